@@ -1,0 +1,79 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/result/result.h"
+
+namespace qx::io {
+
+inline constexpr Sentinel ErrEOF{"EOF"};
+inline constexpr Sentinel ErrUnexpectedEOF{"unexpected EOF"};
+
+class Reader {
+ public:
+  virtual ~Reader() = default;
+  // Waits for at least one byte. Gives 0 only at the end of the input.
+  virtual Result<size_t> Read(std::span<char> buffer) = 0;
+};
+
+class Writer {
+ public:
+  virtual ~Writer() = default;
+  // Writes all of the bytes, or fails.
+  virtual Status Write(std::string_view bytes) = 0;
+
+  template <class... Args>
+  Status Print(fmt::format_string<const Args&...> format, const Args&... args) {
+    return Write(fmt::vformat(format, fmt::make_format_args(args...)));
+  }
+};
+
+Result<std::string> ReadAll(Reader& reader);
+
+// Exactly that many bytes. Fails with ErrEOF when there were none, and with ErrUnexpectedEOF when there were too few.
+Result<std::string> ReadExactly(Reader& reader, size_t size);
+
+// The next line without its "\n" or "\r\n", or nothing at the end of the input. It never reads past the line, so what
+// follows stays for the next reader; wrap the input in a BufferedReader where that does not matter.
+Result<std::optional<std::string>> ReadLine(Reader& reader);
+
+Status Copy(Reader& from, Writer& to);
+
+class StringReader final : public Reader {
+ public:
+  explicit StringReader(std::string text) : text_(std::move(text)) {}
+  Result<size_t> Read(std::span<char> buffer) override;
+
+ private:
+  std::string text_;
+  size_t position_ = 0;
+};
+
+class StringWriter final : public Writer {
+ public:
+  Status Write(std::string_view bytes) override;
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+class BufferedReader final : public Reader {
+ public:
+  explicit BufferedReader(Reader& source) : source_(source) {}
+  Result<size_t> Read(std::span<char> buffer) override;
+
+  // The bytes read ahead, waiting for more when there are none. Empty only at the end of the input.
+  Result<std::string_view> Peek();
+  void Consume(size_t count) { position_ += count; }
+
+ private:
+  Reader& source_;
+  std::string buffer_;
+  size_t position_ = 0;
+};
+
+}  // namespace qx::io

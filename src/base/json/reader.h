@@ -1,0 +1,100 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/io/stream.h"
+#include "base/json/value.h"
+#include "base/result/result.h"
+
+namespace qx::json {
+
+inline constexpr int kMaxDepth = 500;
+
+// The text is not JSON. Like every error of this package, it gives a position and never the text, which may be secret.
+struct SyntaxError : ErrorDetail {
+  SyntaxError(std::string_view problem, size_t offset) : Problem(problem), Offset(offset) {}
+  std::string Message() const override;
+
+  std::string_view Problem;
+  size_t Offset;
+};
+
+// The text is JSON, but a value does not fit its place.
+struct TypeError : ErrorDetail {
+  TypeError(std::string_view found, std::string_view wanted) : Found(found), Wanted(wanted) {}
+  std::string Message() const override;
+
+  std::string_view Found;
+  std::string_view Wanted;
+  std::string Path;  // the record keys that lead to it, joined by "."
+};
+
+// Pulls values out of a text, which must outlive it. Invalid UTF-8 and lone surrogates read as U+FFFD.
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {}
+
+  // The kind of the next value, without consuming it.
+  Result<Kind> Peek();
+
+  // Consumes the next value if it is null.
+  bool SkipNull();
+
+  Result<bool> ReadBool();
+  Result<std::string_view> ReadNumber();
+  Result<std::string> ReadString();
+  Result<Value> ReadValue();
+
+  // Checks and skips the next value, and gives its source text.
+  Result<std::string_view> ReadRaw();
+
+  // After BeginArray, read one value each time NextElement gives true.
+  Status BeginArray();
+  Result<bool> NextElement();
+
+  // After BeginObject, read one value each time NextKey gives true.
+  Status BeginObject();
+  Result<bool> NextKey(std::string& key);
+
+  // Fails unless only white space is left.
+  Status Finish();
+
+ private:
+  void skipSpace();
+  Status expect(Kind kind);
+  Status begin(Kind kind);
+  Result<bool> next(char closer);
+  Status scanString(std::string* decoded);
+  Status scanEscape(std::string* decoded);
+  Status scanWord(std::string_view word);
+  Error syntaxError(std::string_view problem) const;
+
+  std::string_view text_;
+  size_t position_ = 0;
+  int depth_ = 0;
+  bool first_ = false;
+};
+
+Result<Value> Parse(std::string_view text);
+Status Validate(std::string_view text);
+
+// Takes values from a stream one at a time, each as soon as it is complete.
+class Stream {
+ public:
+  explicit Stream(io::BufferedReader& input) : input_(input) {}
+
+  // The next byte that is not white space, or nothing at the end of the input. With Skip, this lets a caller walk the
+  // brackets and commas of an outer array.
+  Result<std::optional<char>> Peek();
+  void Skip() { input_.Consume(1); }
+
+  // The checked source text of the next value, or nothing at the end of the input.
+  Result<std::optional<std::string>> Next();
+
+ private:
+  io::BufferedReader& input_;
+};
+
+}  // namespace qx::json

@@ -1,0 +1,280 @@
+#pragma once
+
+#include <concepts>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json/reader.h"
+#include "base/json/value.h"
+#include "base/json/writer.h"
+#include "base/time/time.h"
+
+// Typed reading and writing. A record names its keys once, and reader and writer follow from that list:
+//
+//   static void Describe(auto& self, auto& field) {
+//     Base::Describe(self, field);  // inherited keys, if any
+//     field("fileId", self.FileID);
+//     field("encKey", self.EncKey, json::kOmitEmpty);
+//   }
+//
+// Members may be bool, numbers, enums (as numbers), std::string, time::Time (RFC 3339), Value, Raw, other records, and
+// std::optional, std::shared_ptr, std::unique_ptr, std::vector and string-keyed std::map of those. A type with a form
+// of its own has the members `Status ReadJSON(json::Reader&)` and `void WriteJSON(json::Writer&) const` (either one may
+// be left to Describe), or a specialisation of Codec.
+//
+// Reading skips unknown keys and ignores letter case, though an exactly spelled key wins over its variants. An absent
+// key leaves its member alone. Null empties an optional, pointer, vector or map, and leaves anything else alone; to
+// tell null from absent, use std::optional<std::optional<T>>. Writing follows the order of the list.
+namespace qx::json {
+
+enum Option : unsigned {
+  kOmitEmpty = 1,    // not written when false, zero, empty or absent; records and times are always written
+  kNullIfEmpty = 2,  // written as null in those cases
+  kBase64 = 4,       // a std::string of bytes, as standard base64
+};
+
+template <class T>
+struct Codec;
+
+template <class T>
+Status Read(Reader& reader, T& value) {
+  return Codec<T>::Read(reader, value);
+}
+
+template <class T>
+void Write(Writer& writer, const T& value) {
+  Codec<T>::Write(writer, value);
+}
+
+namespace internal {
+
+// Members are reached through a table of functions, so that one compiled loop serves every record.
+struct Operations {
+  Status (*Read)(Reader&, void*);
+  void (*Write)(Writer&, const void*);
+  bool (*IsEmpty)(const void*);
+};
+
+template <class T>
+bool IsEmpty(const void* member) {
+  const T& value = *static_cast<const T*>(member);
+  if constexpr (requires { value.empty(); }) {
+    return value.empty();
+  } else if constexpr (requires { value.IsNull(); }) {
+    return value.IsNull();
+  } else if constexpr (std::is_scalar_v<T>) {
+    return value == T{};
+  } else if constexpr (
+      requires { value.reset(), !value; } || requires { value.has_value(); } || requires { value.get(); }) {
+    return !value;
+  } else {
+    return false;
+  }
+}
+
+template <class T>
+inline constexpr Operations kOperations = {
+    [](Reader& reader, void* member) { return Codec<T>::Read(reader, *static_cast<T*>(member)); },
+    [](Writer& writer, const void* member) { Codec<T>::Write(writer, *static_cast<const T*>(member)); },
+    IsEmpty<T>,
+};
+
+class Fields {
+ public:
+  Fields();
+  ~Fields();
+
+  template <class T>
+  void operator()(std::string_view key, T& member, unsigned options = 0) {
+    add(key, &member, kOperations<T>, options);
+  }
+
+  Status Read(Reader& reader);
+  void Write(Writer& writer) const;
+
+ private:
+  struct Field;
+  void add(std::string_view key, void* member, const Operations& operations, unsigned options);
+  Field* find(std::string_view key);
+
+  std::vector<Field> fields_;
+};
+
+Result<int64_t> ReadInt(Reader& reader, int64_t min, int64_t max);
+Result<uint64_t> ReadUint(Reader& reader, uint64_t max);
+Status ReadDocument(std::string_view text, void* value, Status (*read)(Reader&, void*));
+
+}  // namespace internal
+
+// The form that Describe gives a record, for a ReadJSON or WriteJSON that builds on it.
+template <class Record>
+Status ReadFields(Reader& reader, Record& record) {
+  internal::Fields fields;
+  Record::Describe(record, fields);
+  return fields.Read(reader);
+}
+
+template <class Record>
+void WriteFields(Writer& writer, const Record& record) {
+  internal::Fields fields;
+  Record::Describe(const_cast<Record&>(record), fields);
+  fields.Write(writer);
+}
+
+template <class T>
+struct Codec {
+  static Status Read(Reader& reader, T& value) {
+    if constexpr (requires { value.ReadJSON(reader); }) {
+      return value.ReadJSON(reader);
+    } else {
+      return ReadFields(reader, value);
+    }
+  }
+  static void Write(Writer& writer, const T& value) {
+    if constexpr (requires { value.WriteJSON(writer); }) {
+      value.WriteJSON(writer);
+    } else {
+      WriteFields(writer, value);
+    }
+  }
+};
+
+#define QX_JSON_DECLARE_CODEC(Type)                       \
+  template <>                                             \
+  struct Codec<Type> {                                    \
+    static Status Read(Reader& reader, Type& value);      \
+    static void Write(Writer& writer, const Type& value); \
+  }
+QX_JSON_DECLARE_CODEC(bool);
+QX_JSON_DECLARE_CODEC(double);
+QX_JSON_DECLARE_CODEC(std::string);
+QX_JSON_DECLARE_CODEC(time::Time);
+QX_JSON_DECLARE_CODEC(Value);
+QX_JSON_DECLARE_CODEC(Raw);
+#undef QX_JSON_DECLARE_CODEC
+
+template <>
+struct Codec<std::string_view> {
+  static void Write(Writer& writer, std::string_view value) { writer.String(value); }
+};
+
+template <class T>
+requires std::integral<T> || std::is_enum_v<T>
+struct Codec<T> {
+  using Integer = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+  using Limits = std::numeric_limits<Integer>;
+
+  static Status Read(Reader& reader, T& value) {
+    if (reader.SkipNull()) return {};
+    if constexpr (Limits::is_signed) {
+      value = static_cast<T>(QX_TRY(internal::ReadInt(reader, Limits::min(), Limits::max())));
+    } else {
+      value = static_cast<T>(QX_TRY(internal::ReadUint(reader, Limits::max())));
+    }
+    return {};
+  }
+  static void Write(Writer& writer, T value) {
+    Limits::is_signed ? writer.Int(static_cast<int64_t>(value)) : writer.Uint(static_cast<uint64_t>(value));
+  }
+};
+
+namespace internal {
+template <class Holder, class T>
+struct NullableCodec {
+  static Status Read(Reader& reader, Holder& holder) {
+    if (!requires(T inner) { inner.has_value(); } && reader.SkipNull()) {
+      holder.reset();
+      return {};
+    }
+    if constexpr (requires { holder.has_value(); }) {
+      if (!holder) holder = T();
+    } else {
+      holder = std::make_unique<T>();
+    }
+    return json::Read(reader, *holder);
+  }
+  static void Write(Writer& writer, const Holder& holder) { holder ? json::Write(writer, *holder) : writer.Null(); }
+};
+}  // namespace internal
+
+template <class T>
+struct Codec<std::optional<T>> : internal::NullableCodec<std::optional<T>, T> {};
+template <class T>
+struct Codec<std::shared_ptr<T>> : internal::NullableCodec<std::shared_ptr<T>, T> {};
+template <class T>
+struct Codec<std::unique_ptr<T>> : internal::NullableCodec<std::unique_ptr<T>, T> {};
+
+template <class T>
+struct Codec<std::vector<T>> {
+  static Status Read(Reader& reader, std::vector<T>& elements) {
+    elements.clear();
+    if (reader.SkipNull()) return {};
+    QX_TRY(reader.BeginArray());
+    while (QX_TRY(reader.NextElement())) QX_TRY(json::Read(reader, elements.emplace_back()));
+    return {};
+  }
+  static void Write(Writer& writer, const std::vector<T>& elements) {
+    writer.BeginArray();
+    for (const T& element : elements) json::Write(writer, element);
+    writer.EndArray();
+  }
+};
+
+template <class T, class Less>
+struct Codec<std::map<std::string, T, Less>> {
+  static Status Read(Reader& reader, std::map<std::string, T, Less>& members) {
+    if (reader.SkipNull()) {
+      members.clear();
+      return {};
+    }
+    QX_TRY(reader.BeginObject());
+    for (std::string key; QX_TRY(reader.NextKey(key));) QX_TRY(json::Read(reader, members[key] = T()));
+    return {};
+  }
+  static void Write(Writer& writer, const std::map<std::string, T, Less>& members) {
+    writer.BeginObject();
+    for (const auto& [key, member] : members) {
+      writer.Key(key);
+      json::Write(writer, member);
+    }
+    writer.EndObject();
+  }
+};
+
+// Reads a whole text over what the value already holds. After a failure the value may be partly filled.
+template <class T>
+Status DecodeInto(std::string_view text, T& value) {
+  return internal::ReadDocument(text, &value,
+                                [](Reader& reader, void* target) { return Read(reader, *static_cast<T*>(target)); });
+}
+
+template <class T>
+Result<T> Decode(std::string_view text) {
+  T value{};
+  QX_TRY(DecodeInto(text, value));
+  return value;
+}
+
+// The JSON text, without a final line break.
+template <class T>
+std::string Encode(const T& value, Format format = {}) {
+  Writer writer(format);
+  Write(writer, value);
+  return writer.Take();
+}
+
+template <class T>
+Value ToValue(const T& value) {
+  return Parse(Encode(value)).value_or(nullptr);
+}
+
+template <class T>
+Result<T> FromValue(const Value& value) {
+  return Decode<T>(Encode(value));
+}
+
+}  // namespace qx::json

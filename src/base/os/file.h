@@ -1,0 +1,128 @@
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/io/stream.h"
+#include "base/os/error.h"
+#include "base/task/context.h"
+#include "base/time/time.h"
+
+// Files and descriptors. Every descriptor is opened close-on-exec, and a path that holds a NUL is refused.
+namespace qx::os {
+
+struct FileInfo {
+  mode_t Mode = 0;
+  uid_t Owner = 0;
+  gid_t Group = 0;
+  int64_t Size = 0;
+  time::Time ModTime;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+
+  mode_t Permissions() const { return Mode & 0777; }
+  bool IsDir() const { return S_ISDIR(Mode); }
+  bool IsRegular() const { return S_ISREG(Mode); }
+  bool IsSymlink() const { return S_ISLNK(Mode); }
+  bool IsNamedPipe() const { return S_ISFIFO(Mode); }
+  bool IsSocket() const { return S_ISSOCK(Mode); }
+};
+
+// Owns a descriptor of any kind: file, pipe, terminal or socket. Nothing is buffered.
+class File final : public io::Reader, public io::Writer {
+ public:
+  File() = default;
+  File(int descriptor, std::string name) : descriptor_(descriptor), name_(std::move(name)) {}
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  ~File() override;
+
+  static Result<File> Open(std::string_view path, int flags = O_RDONLY, mode_t mode = 0600);
+
+  bool IsOpen() const { return descriptor_ >= 0; }
+  int Descriptor() const { return descriptor_; }
+  const std::string& Name() const { return name_; }
+  bool IsTerminal() const;
+
+  // Writing to a socket whose peer has gone is an error; writing to such a pipe raises SIGPIPE.
+  Result<size_t> Read(std::span<char> buffer) override;
+  Status Write(std::string_view bytes) override;
+
+  // From now on, reads and writes that wait fail when the context ends. Writes can only give up on a descriptor that is
+  // non-blocking, as the sockets of socket.h are.
+  void SetContext(task::Context context) { context_ = std::move(context); }
+
+  // Waits for poll events, such as POLLIN, or for the end of the context.
+  Status Await(short events) const;
+
+  Result<FileInfo> Stat() const;
+  Status Chmod(mode_t mode);
+  Status Truncate(int64_t size);
+  Status Seek(int64_t offset);
+  Status Sync();
+
+  // Advisory locks, released when the file is closed. TryLock gives false when another holds it.
+  enum class LockKind { kExclusive, kShared };
+  Status Lock(LockKind kind = LockKind::kExclusive);
+  Result<bool> TryLock(LockKind kind = LockKind::kExclusive);
+  Status Unlock();
+
+  // Reports what the destructor would have to ignore.
+  Status Close();
+  // Hands the descriptor over to the caller.
+  int Release() { return std::exchange(descriptor_, -1); }
+
+ private:
+  int descriptor_ = -1;
+  std::string name_;
+  task::Context context_;
+  bool notSocket_ = false;
+};
+
+File& Stdin();
+File& Stdout();
+File& Stderr();
+
+struct Pipe {
+  File ReadEnd;
+  File WriteEnd;
+};
+Result<Pipe> MakePipe();
+
+Result<FileInfo> Stat(std::string_view path);
+Result<FileInfo> Lstat(std::string_view path);
+bool Exists(std::string_view path);  // follows links
+
+Result<std::string> ReadFile(std::string_view path);
+
+// Creates or truncates. The mode applies only to a new file.
+Status WriteFile(std::string_view path, std::string_view content, mode_t mode = 0600);
+
+// Writes a temporary file beside the path, flushes it and renames it, so that readers and crashes see either the old
+// content or the new. The temporary name is ".", the base name, ".tmp-" and random characters.
+Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode = 0600);
+
+// The names of the entries, sorted.
+Result<std::vector<std::string>> ReadDir(std::string_view path);
+
+Status Mkdir(std::string_view path, mode_t mode = 0700);
+Status MkdirAll(std::string_view path, mode_t mode = 0700);
+Status Mkfifo(std::string_view path, mode_t mode = 0600);
+
+// A new owner-only entry of the directory, named by the prefix and random characters.
+Result<File> CreateTemp(std::string_view directory, std::string_view prefix);
+Result<std::string> MkdirTemp(std::string_view directory, std::string_view prefix);
+
+Status Remove(std::string_view path);     // a file or an empty directory
+Status RemoveAll(std::string_view path);  // follows no link; a missing path is no failure
+Status Rename(std::string_view from, std::string_view to);
+Status Chmod(std::string_view path, mode_t mode);
+Status SetModTime(std::string_view path, time::Time when);
+Result<std::string> ReadLink(std::string_view path);
+
+}  // namespace qx::os
