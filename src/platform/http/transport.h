@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+#include "base/result/result.h"
+#include "platform/http/message.h"
+
+namespace qx::http {
+
+// A connection took too long to open. To recognise every kind of time-out, use IsTimeout.
+inline constexpr Sentinel ErrTimeout{"i/o timeout"};
+bool IsTimeout(const Error& error);
+
+// One exchange, without following redirects. A reply of any status is a success. Safe from any thread.
+class Transport {
+ public:
+  virtual ~Transport() = default;
+  virtual Result<Response> RoundTrip(const Request& request) = 0;
+};
+
+struct TransportOptions {
+  // Asks for gzip and unpacks it, unless the request has an Accept-Encoding of its own.
+  bool Compression = true;
+  // Further requests to a host wait for their turn. 0 is no limit.
+  size_t MaxConnectionsPerHost = 0;
+};
+
+// A transport over the network: TLS 1.2 or later, verified against the system's roots, SSL_CERT_FILE and SSL_CERT_DIR,
+// and through the proxy of proxy.h. All of them share one pool of connections. Making one costs nothing; the first
+// request of the process loads libcurl.
+std::shared_ptr<Transport> NewTransport(TransportOptions options = {});
+
+// The transport of every client that has none of its own. Null restores the plain one.
+std::shared_ptr<Transport> DefaultTransport();
+void SetDefaultTransport(std::shared_ptr<Transport> transport);
+
+}  // namespace qx::http
