@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/os/file.h"
+#include "base/result/result.h"
+
+// Access to the files that qx keeps for itself, so that no other local user can plant, read or swap them. A missing
+// path gives the system's error (os::IsNotExist), except where a file is about to be made.
+namespace qx::safety {
+
+inline constexpr mode_t kDirMode = 0700;
+inline constexpr mode_t kFileMode = 0600;
+
+inline constexpr Sentinel ErrPermissionsTooBroad{"its permissions are too broad"};
+
+// The owner-only check: no symbolic link, ours, and exactly kDirMode or kFileMode. Parents are not checked.
+Status AssertOnlyCurrentUserCanReadWrite(std::string_view path);
+
+// The same, but others may read.
+Status AssertOnlyCurrentUserCanWrite(std::string_view path);
+
+Result<std::string> ReadFile(std::string_view path);
+
+// Rewrites the file in place.
+Status WriteFile(std::string_view path, std::string_view content);
+
+// Replaces the file as a whole: readers see the old content or the new.
+Status OverwriteFile(std::string_view path, std::string_view content);
+
+Result<os::File> OpenFile(std::string_view path, int flags, mode_t mode = kFileMode);
+
+// A new file, open for reading and writing. Fails when the path exists (os::IsExist).
+Result<os::File> CreateFile(std::string_view path, mode_t mode);
+
+struct DirEntry {
+  std::string Name;
+  bool IsDir = false;
+};
+
+// Sorted by name.
+Result<std::vector<DirEntry>> ReadDir(std::string_view path);
+
+Status MkdirAll(std::string_view path);
+Status DeleteFile(std::string_view path);
+
+}  // namespace qx::safety

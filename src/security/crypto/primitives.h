@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/result/result.h"
+#include "security/crypto/secret_bytes.h"
+
+// The building blocks, on raw bytes. Only this layer includes OpenSSL or libsodium.
+namespace qx::crypto {
+
+enum class Hash { kMD5, kSHA1, kSHA256, kSHA512 };
+
+std::string Digest(Hash hash, std::string_view data);
+inline std::string MD5(std::string_view data) { return Digest(Hash::kMD5, data); }
+inline std::string SHA1(std::string_view data) { return Digest(Hash::kSHA1, data); }
+inline std::string SHA256(std::string_view data) { return Digest(Hash::kSHA256, data); }
+inline std::string SHA512(std::string_view data) { return Digest(Hash::kSHA512, data); }
+
+std::string HMAC(Hash hash, std::string_view key, std::string_view data);
+inline std::string HMACSHA256(std::string_view key, std::string_view data) { return HMAC(Hash::kSHA256, key, data); }
+
+// RFC 5869 with SHA-256, for at most 8160 bytes.
+SecretBytes HKDF(std::string_view secret, std::string_view salt, std::string_view info, size_t size = 32);
+
+// RFC 8018 with HMAC-SHA256. Fails for an iteration count below 1 or beyond 31 bits.
+Result<SecretBytes> PBKDF2(std::string_view password, std::string_view salt, int64_t iterations, size_t size = 32);
+
+// The time taken depends on the lengths only.
+bool ConstantTimeEqual(std::string_view a, std::string_view b);
+
+inline constexpr size_t kGCMNonceSize = 12;
+inline constexpr size_t kGCMTagSize = 16;
+inline constexpr Sentinel ErrAuthentication{"message authentication failed"};
+
+// AES-GCM; the key's length of 16, 24 or 32 bytes picks the variant. Sealed bytes are the ciphertext and then the tag.
+// Never seal twice with one key and nonce. OpenGCM works in place: move a large buffer in, and nothing is copied.
+Result<std::string> SealGCM(std::string_view key, std::string_view nonce, std::string_view plaintext,
+                            std::string_view additionalData = {});
+Result<std::string> OpenGCM(std::string_view key, std::string_view nonce, std::string sealed,
+                            std::string_view additionalData = {});
+
+class Ed25519PrivateKey {
+ public:
+  static Ed25519PrivateKey Generate();
+  static Result<Ed25519PrivateKey> FromSeed(std::string_view seed);  // 32 bytes
+
+  std::string_view Seed() const { return pair_.View().substr(0, 32); }
+  std::string_view PublicKey() const { return pair_.View().substr(32); }
+  std::string Sign(std::string_view message) const;
+
+ private:
+  explicit Ed25519PrivateKey(std::string_view seed);
+
+  SecretBytes pair_;
+};
+
+// False as well for a key or signature of the wrong length.
+bool Ed25519Verify(std::string_view publicKey, std::string_view message, std::string_view signature);
+
+}  // namespace qx::crypto
