@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/result/result.h"
+#include "base/time/time.h"
+#include "state/daemon/backend.h"
+
+namespace qx::model {
+struct AccountOverview;
+struct EncryptedKeysets;
+struct Vault;
+struct VaultItemResponse;
+struct VaultItemsResponse;
+}  // namespace qx::model
+
+namespace qx::cache {
+
+using OverviewPtr = std::shared_ptr<const model::AccountOverview>;
+
+// One user's objects as the service sent them, still encrypted. A read gives only what the version counters of the
+// account overview show to be current. Nothing fails: trouble is a miss or a skipped store, and is logged. Safe from
+// any thread.
+class Cache {
+ public:
+  Cache(std::unique_ptr<daemon::Backend> backend, OverviewPtr overview, std::string userUUID);
+
+  // The overview by which this cache judges; never refreshed.
+  OverviewPtr AccountOverview() const;
+
+  std::optional<model::EncryptedKeysets> EncryptedKeysets();
+  std::optional<model::Vault> Vault(std::string_view vaultUUID);
+  std::optional<model::VaultItemsResponse> VaultItems(std::string_view vaultUUID);
+  std::optional<model::VaultItemResponse> Item(std::string_view vaultUUID, std::string_view itemUUID);
+
+  // Nothing unless every vault of the listing is current and none is missing from it.
+  std::optional<std::vector<model::Vault>> ReadableVaults();
+
+  void SetEncryptedKeysets(const model::EncryptedKeysets& keysets);
+  void SetVault(const model::Vault& vault);  // only with its combined access
+  void SetVaultItems(std::string_view vaultUUID, const model::VaultItemsResponse& items);
+  void SetItem(std::string_view vaultUUID, const model::VaultItemResponse& item);
+
+  // Stores each vault, and those whose items may be viewed as the listing.
+  void SetAllVaults(const std::vector<model::Vault>& vaults);
+
+  // Drops the objects of other users: the daemon holds those of one at a time.
+  void Cleanup();
+
+ private:
+  using ItemVersions = std::unordered_map<std::string, int64_t>;
+
+  std::string keysetsKey() const;
+  std::string vaultsKey() const;
+  std::string vaultKey(std::string_view vaultUUID, std::string_view name) const;
+  bool isItemStale(std::string_view vaultUUID, const model::VaultItemResponse& cached);
+  std::shared_ptr<const ItemVersions> listedVersions(std::string_view vaultUUID);
+  void rememberVersions(std::string_view vaultUUID, const model::VaultItemsResponse* listing);
+
+  std::unique_ptr<daemon::Backend> backend_;
+  OverviewPtr overview_;
+  std::string userUUID_;
+
+  // Of each current item listing, so that checking many items decodes it once.
+  std::mutex versionsMutex_;
+  std::map<std::string, std::shared_ptr<const ItemVersions>, std::less<>> versions_;
+};
+
+// What the service's resources know the cache as. They hold it by a pointer that is null when caching is off.
+using VelmoObjects = Cache;
+
+using FetchOverview = std::function<Result<model::AccountOverview>()>;
+
+// Fetches once per user and process; every later call gives the same overview, or the same error.
+Result<OverviewPtr> Overview(std::string_view userUUID, const FetchOverview& fetch);
+
+// Connects to the daemon and builds the user's cache on Overview(userUUID, fetch). The spawn time is when this process
+// started a daemon, which then gets 250 ms to listen, or the zero time. After a failure, go on without a cache.
+Result<std::shared_ptr<Cache>> InitDefaultCache(std::string_view userUUID, time::Time spawnTime,
+                                                const FetchOverview& fetch);
+
+// What the last InitDefaultCache for that user gave, or null.
+std::shared_ptr<Cache> DefaultCache(std::string_view userUUID);
+
+}  // namespace qx::cache

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <any>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result/result.h"
+
+namespace qx::cache {
+
+// Remembers the results of lookups for the rest of the process. Values are copied out, so hold large ones by shared
+// pointer, and use one type for each kind of key. Safe from any thread.
+class InMemory {
+ public:
+  template <class T>
+  std::optional<T> Get(std::string_view key) const {
+    const std::any* stored = find(key);
+    return stored == nullptr ? std::nullopt : std::optional<T>(as<T>(*stored));
+  }
+
+  // On a miss, calls `Result<T> compute(std::string& storeKey)` without holding a lock. The value is stored under
+  // storeKey, which starts as the key, unless one is there by then: the first value wins. Failures are not stored.
+  template <class T>
+  Result<T> Get(std::string_view key, const auto& compute) {
+    if (const std::any* stored = find(key)) return as<T>(*stored);
+    std::string storeKey(key);
+    T value = QX_TRY(compute(storeKey));
+    return as<T>(store(std::move(storeKey), std::move(value)));
+  }
+
+ private:
+  template <class T>
+  static const T& as(const std::any& stored) {
+    const T* value = std::any_cast<T>(&stored);
+    if (value == nullptr) Panic("one cache key was used for two types");
+    return *value;
+  }
+
+  // Entries are never changed or removed, so these stay valid.
+  const std::any* find(std::string_view key) const;
+  const std::any& store(std::string key, std::any value);
+
+  mutable std::mutex mutex_;
+  std::map<std::string, std::any, std::less<>> entries_;
+};
+
+// A vault or an item may be named by its UUID or by the text that was searched for.
+std::string VaultKey(std::string_view vault, std::string_view accountUUID, std::string_view userUUID);
+std::string VaultItemsKey(std::string_view vaultUUID, std::string_view accountUUID, std::string_view userUUID);
+std::string ItemKey(std::string_view item, std::string_view vaultUUID, std::string_view accountUUID,
+                    std::string_view userUUID);
+std::string AccountTierKey(std::string_view accountUUID, std::string_view userUUID);
+std::string AllVaultsKey(std::string_view accountUUID, std::string_view userUUID);
+
+}  // namespace qx::cache
