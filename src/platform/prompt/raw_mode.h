@@ -1,0 +1,28 @@
+#pragma once
+
+#include "base/os/file.h"
+#include "base/result/result.h"
+
+namespace qx::prompt {
+
+// While it lives, the terminal hands over every key at once, Ctrl-C included, and echoes none. The settings come back
+// with the destructor, or just before a signal ends the process. Only one may be active at a time.
+class RawMode {
+ public:
+  explicit RawMode(const os::File& terminal) : terminal_(terminal) {}
+  RawMode(const RawMode&) = delete;
+  ~RawMode() { leave(); }
+
+  Status Enter();
+
+  // What Ctrl-Z would have done. Returns when the job is resumed.
+  Status Suspend();
+
+ private:
+  void leave();
+
+  const os::File& terminal_;
+  bool active_ = false;
+};
+
+}  // namespace qx::prompt
