@@ -40,8 +40,8 @@ class Client {
 
  private:
   Status send(std::string_view call, const task::Context& context);
-  Result<std::string> await(uint32_t id, const task::Context& context);
-  Status deliver(std::string reply);
+  Status receive(std::unique_lock<std::mutex>& lock, const task::Context& context);
+  void note(const Status& status);  // the first failure stays
 
   Link link_;
   std::mutex writeMutex_;

@@ -1,0 +1,77 @@
+#include "platform/http/client.h"
+
+#include "base/text/unicode.h"
+#include "base/url/url.h"
+#include "platform/http/origin.h"
+
+namespace qx::http {
+namespace {
+
+constexpr int kMaxRedirects = 10;
+
+// Any other header may be a credential.
+constexpr std::string_view kHarmlessHeaders[] = {"Accept",       "Accept-Encoding", "Accept-Language",
+                                                 "Content-Type", "Range",           "User-Agent"};
+
+bool isRedirect(const Response& response) {
+  const int code = response.StatusCode;
+  return (code == 301 || code == 302 || code == 303 || code == 307 || code == 308) && response.Header.Has("Location");
+}
+
+Headers harmless(const Headers& headers) {
+  Headers kept;
+  for (const std::string_view name : kHarmlessHeaders) {
+    if (headers.Has(name)) kept.Set(name, headers.Get(name));
+  }
+  return kept;
+}
+
+Status follow(const Response& redirect, Request& request) {
+  const Result<url::URL> from = url::Parse(request.URL);
+  const Result<url::URL> location = url::Parse(redirect.Header.Get("Location"));
+  if (!from || !location) return Fail("failed to parse Location header");
+
+  const url::URL to = from->Resolve(*location);
+  if (from->Scheme == "https" && to.Scheme == "http") return Fail("refusing a redirect from https to http");
+  if (OriginOf(to) != OriginOf(*from)) request.Header = harmless(request.Header);
+  if (redirect.StatusCode <= 303 && request.Method != "HEAD") {
+    request.Method = "GET";
+    request.Body.clear();
+    request.Header.Remove("Content-Type");
+  }
+  request.URL = to.String();
+  return {};
+}
+
+Result<Response> exchange(Transport& transport, Request& request) {
+  for (int redirects = 0;; ++redirects) {
+    Response response = QX_TRY(transport.RoundTrip(request));
+    if (!isRedirect(response)) return response;
+    if (redirects == kMaxRedirects) return Fail("stopped after {} redirects", kMaxRedirects);
+    QX_TRY(follow(response, request));
+  }
+}
+
+std::string withoutPassword(const std::string& address) {
+  Result<url::URL> parsed = url::Parse(address);
+  if (!parsed) return address.find('@') == address.npos ? address : "***" + address.substr(address.rfind('@'));
+  if (!parsed->User || !parsed->User->Password) return address;
+  parsed->User->Password.reset();
+  return parsed->String();
+}
+
+}  // namespace
+
+std::string URLError::Message() const { return fmt::format("{} {}: {}", Op, Quote(URL), Err); }
+
+Result<Response> Client::Do(Request request) const {
+  if (Timeout > 0s) request.Context = request.Context.WithTimeout(Timeout);
+  const std::string operation = CanonicalName(request.Method);
+  Result<Response> response = exchange(*(Transport ? Transport : DefaultTransport()), request);
+  if (!response) return URLError(operation, withoutPassword(request.URL), response.error());
+  return response;
+}
+
+Result<Response> Client::Get(std::string url) const { return Do({.URL = std::move(url)}); }
+
+}  // namespace qx::http

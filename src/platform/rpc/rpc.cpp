@@ -1,0 +1,87 @@
+#include "platform/rpc/rpc.h"
+
+#include "base/result/cleanup.h"
+#include "platform/rpc/frame.h"
+
+namespace qx::rpc {
+namespace {
+
+enum Outcome : uint32_t { kResult = 0, kError = 1 };
+
+constexpr time::Duration kCancelCheckInterval = 20ms;
+
+std::string packReply(uint32_t id, const Result<std::string>& result) {
+  if (!result) return Packer().Number(id).Number(kError).Rest(result.error().Message()).Take();
+  return Packer().Number(id).Number(kResult).Rest(*result).Take();
+}
+
+}  // namespace
+
+Result<std::string> Client::Call(std::string_view method, std::string_view argument, const task::Context& context) {
+  std::unique_lock lock(mutex_);
+  QX_TRY(health_);
+  const uint32_t id = ++lastID_;
+  const auto call = calls_.try_emplace(id).first;
+  const Cleanup forget([&] { calls_.erase(call); });
+
+  lock.unlock();
+  const Status sent = send(Packer().Number(id).Field(method).Rest(argument).Take(), context);
+  lock.lock();
+  note(sent);
+
+  while (!call->second && health_) {
+    if (reading_) {
+      changed_.wait_for(lock, kCancelCheckInterval);
+      if (!call->second) note(context.Check());
+    } else {
+      note(receive(lock, context));
+    }
+  }
+  if (!call->second) return health_.error();
+  return std::move(*call->second);
+}
+
+Status Client::send(std::string_view call, const task::Context& context) {
+  const std::lock_guard lock(writeMutex_);
+  if (link_.BoundWrites) link_.BoundWrites(context);
+  return WriteFrame(link_.Out, call);
+}
+
+Status Client::receive(std::unique_lock<std::mutex>& lock, const task::Context& context) {
+  reading_ = true;
+  lock.unlock();
+  if (link_.BoundReads) link_.BoundReads(context);
+  Result<std::string> frame = ReadFrame(link_.In);
+  lock.lock();
+  reading_ = false;
+  changed_.notify_all();
+
+  std::string reply = QX_TRY(std::move(frame));
+  Unpacker parts(reply);
+  const auto call = calls_.find(QX_TRY(parts.Number()));
+  const uint32_t outcome = QX_TRY(parts.Number());
+  if (call == calls_.end() || call->second || outcome > kError) return Fail("unexpected reply");
+  reply.erase(0, reply.size() - parts.Rest().size());
+  call->second = outcome == kResult ? Result<std::string>(std::move(reply)) : Error(std::move(reply));
+  return {};
+}
+
+void Client::note(const Status& status) {
+  if (status || !health_) return;
+  health_ = status;
+  changed_.notify_all();
+}
+
+Status Serve(io::Reader& in, io::Writer& out, const Handler& handler) {
+  while (true) {
+    const Result<std::string> call = ReadFrame(in);
+    if (!call) return call.error().Is(io::ErrEOF) ? Status() : call.error();
+    Unpacker parts(*call);
+    const uint32_t id = QX_TRY(parts.Number());
+    const std::string_view method = QX_TRY(parts.Field());
+    const std::string reply = packReply(id, handler(method, parts.Rest()));
+    QX_TRY(WriteFrame(out, reply));
+  }
+}
+
+}  // namespace qx::rpc
