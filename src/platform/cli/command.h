@@ -45,6 +45,10 @@ class Command {
   // Puts off adding the subcommands until someone asks for them, so that a run pays only for the groups it enters.
   void AddCommandsOnDemand(std::function<void(Command&)> add) { pending_ = std::move(add); }
 
+  // Declares --help and -h.
+  void AddHelpFlag(std::string usage) { Flags.Add("help", helpWanted_, std::move(usage), {.Short = 'h'}); }
+  bool HelpWanted() const { return helpWanted_; }
+
   std::string_view Name() const;
   std::string Path() const;  // the names from the root down, such as "qx item get"
   Command* Parent() const { return parent_; }
@@ -71,6 +75,7 @@ class Command {
   Command* parent_ = nullptr;
   std::vector<std::unique_ptr<Command>> commands_;
   std::function<void(Command&)> pending_;
+  bool helpWanted_ = false;
 };
 
 }  // namespace qx::cli
