@@ -13,7 +13,8 @@ Status validateArgCountsAndFormat(std::span<const ArgValue> values, size_t count
   const bool hasArray = !values.empty() && isArray(values.back());
   const auto singles = values.first(values.size() - (hasArray ? 1 : 0));
   const auto isOptional = [](const ArgValue& value) { return value.Options.Optional; };
-  if (std::ranges::any_of(singles, isArray)) return Fail("only the last ArgValue passed into Bind can be an array type");
+  if (std::ranges::any_of(singles, isArray))
+    return Fail("only the last ArgValue passed into Bind can be an array type");
   if (hasArray && std::ranges::any_of(singles, isOptional)) {
     return Fail("optional ArgValue cannot precede array type ArgValue");
   }

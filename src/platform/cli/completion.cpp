@@ -94,14 +94,10 @@ Register-ArgumentCompleter -Native -CommandName '@NAME@' -ScriptBlock {
 
 std::string_view scriptFor(Shell shell) {
   switch (shell) {
-    case Shell::kBash:
-      return kBashScript;
-    case Shell::kZsh:
-      return kZshScript;
-    case Shell::kFish:
-      return kFishScript;
-    case Shell::kPowerShell:
-      return kPowerShellScript;
+    case Shell::kBash: return kBashScript;
+    case Shell::kZsh: return kZshScript;
+    case Shell::kFish: return kFishScript;
+    case Shell::kPowerShell: return kPowerShellScript;
   }
   return {};
 }

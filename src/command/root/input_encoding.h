@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/result/result.h"
+#include "platform/cli/command.h"
+
+namespace qx::command {
+
+// Converts the arguments, and the text and list flags that were given, from the named encoding to UTF-8.
+Status ConvertCommandLine(std::string encoding, const cli::Command& command, std::vector<std::string>& args);
+
+}  // namespace qx::command
