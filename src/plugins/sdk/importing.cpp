@@ -40,7 +40,8 @@ std::vector<Diagnostic> ImportOutput::Errors() const {
 
 std::vector<ImportCandidate> ImportOutput::AllCandidates() const {
   std::vector<ImportCandidate> all;
-  for (const ImportAttempt& attempt : Attempts) all.insert(all.end(), attempt.Candidates.begin(), attempt.Candidates.end());
+  for (const ImportAttempt& attempt : Attempts)
+    all.insert(all.end(), attempt.Candidates.begin(), attempt.Candidates.end());
   return all;
 }
 

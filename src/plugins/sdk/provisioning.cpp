@@ -12,13 +12,19 @@ std::string ProvisionInput::Field(std::string_view name) const {
   return value == nullptr ? "" : *value;
 }
 
-void ProvisionOutput::AddEnvVar(std::string_view name, std::string_view value) { Environment[std::string(name)] = value; }
+void ProvisionOutput::AddEnvVar(std::string_view name, std::string_view value) {
+  Environment[std::string(name)] = value;
+}
 
 void ProvisionOutput::AddFile(std::string_view path, OutputFile file) { Files[std::string(path)] = std::move(file); }
 
-void ProvisionOutput::AddSecretFile(std::string_view path, std::string contents) { AddFile(path, {std::move(contents)}); }
+void ProvisionOutput::AddSecretFile(std::string_view path, std::string contents) {
+  AddFile(path, {std::move(contents)});
+}
 
-void ProvisionOutput::AddNonSecretFile(std::string_view path, std::string contents) { AddFile(path, {std::move(contents)}); }
+void ProvisionOutput::AddNonSecretFile(std::string_view path, std::string contents) {
+  AddFile(path, {std::move(contents)});
+}
 
 void ProvisionOutput::AddArgs(const std::vector<std::string>& words) {
   CommandLine.insert(CommandLine.end(), words.begin(), words.end());

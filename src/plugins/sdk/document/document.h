@@ -73,8 +73,8 @@ struct INIOptions {
   bool NestedValues = false;  // indented lines after a key without a value belong to it, and are skipped
 };
 
-// A map of sections, each a map of texts. The first is always "DEFAULT", for the keys before any header. Sections of one
-// name merge, and the later of two equal keys wins. Only whole lines are comments: a value keeps its "#" and ";".
+// A map of sections, each a map of texts. The first is always "DEFAULT", for the keys before any header. Sections of
+// one name merge, and the later of two equal keys wins. Only whole lines are comments: a value keeps its "#" and ";".
 Result<Node> ParseINI(std::string_view text, INIOptions options);
 Result<Node> ParseINI(std::string_view text);
 

@@ -6,8 +6,8 @@ namespace qx::document {
 namespace {
 
 std::string_view unquote(std::string_view value) {
-  const bool quoted = value.size() >= 2 && text::Contains("\"'", value.front()) &&
-                      value.find(value.front(), 1) == value.size() - 1;
+  const bool quoted =
+      value.size() >= 2 && text::Contains("\"'", value.front()) && value.find(value.front(), 1) == value.size() - 1;
   return quoted ? value.substr(1, value.size() - 2) : value;
 }
 

@@ -10,7 +10,9 @@
 namespace qx::document {
 namespace {
 
-std::string dateText(const toml::date& date) { return fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day); }
+std::string dateText(const toml::date& date) {
+  return fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
+}
 
 std::string timeText(const toml::time& time) {
   return fmt::format("{:02}:{:02}:{:02}", time.hour, time.minute, time.second);

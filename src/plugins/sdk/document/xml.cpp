@@ -28,7 +28,9 @@ void startElement(void* data, const char* /*name*/, const char** attributes) {
   if (state.Open.size() > kMaxDepth) XML_StopParser(state.Parser, XML_FALSE);
 }
 
-void characters(void* data, const char* text, int size) { static_cast<builder*>(data)->Open.back().Text.append(text, size); }
+void characters(void* data, const char* text, int size) {
+  static_cast<builder*>(data)->Open.back().Text.append(text, size);
+}
 
 void endElement(void* data, const char* name) {
   auto& open = static_cast<builder*>(data)->Open;

@@ -18,7 +18,9 @@ using enum Node::Kind;
 // Aliases are copies, so a few lines could otherwise fill the memory.
 constexpr size_t kMaxCopiedBytes = 32 << 20;
 
-Error invalid(const YAML::Mark& mark) { return Fail("invalid YAML at line {}, column {}", mark.line + 1, mark.column + 1); }
+Error invalid(const YAML::Mark& mark) {
+  return Fail("invalid YAML at line {}, column {}", mark.line + 1, mark.column + 1);
+}
 
 // Builds the tree from the parser's events. The library's own tree has cycles and applies no merge keys.
 class builder final : public YAML::EventHandler {
@@ -28,9 +30,12 @@ class builder final : public YAML::EventHandler {
   void OnDocumentStart(const YAML::Mark&) override {}
   void OnDocumentEnd() override {}
 
-  void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override { add({Format::kYAML, kNull, "null"}, mark, anchor); }
+  void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override {
+    add({Format::kYAML, kNull, "null"}, mark, anchor);
+  }
 
-  void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor, const std::string& value) override {
+  void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
+                const std::string& value) override {
     const bool asText = tag == "!" || tag == "tag:yaml.org,2002:str";
     add({Format::kYAML, !asText && IsYAMLLiteral(value) ? kLiteral : kText, value}, mark, anchor);
   }
@@ -42,10 +47,12 @@ class builder final : public YAML::EventHandler {
     fail(mark);
   }
 
-  void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor, YAML::EmitterStyle::value) override {
+  void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
+                       YAML::EmitterStyle::value) override {
     begin(kList, mark, anchor);
   }
-  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor, YAML::EmitterStyle::value) override {
+  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
+                  YAML::EmitterStyle::value) override {
     begin(kMap, mark, anchor);
   }
   void OnSequenceEnd() override { end(); }

@@ -11,11 +11,13 @@ namespace {
 
 using document::Node;
 
-sdk::Importer tryDocument(std::string path, Reader reader, std::function<Status(const Node&, sdk::ImportAttempt&)> parser) {
-  return TryFile(std::move(path), [reader, parser = std::move(parser)](const FileContents& contents, const sdk::ImportInput&,
-                                                   sdk::ImportAttempt& attempt) -> Status {
-    return parser(QX_TRY(reader(contents.ToString())), attempt);
-  });
+sdk::Importer tryDocument(std::string path, Reader reader,
+                          std::function<Status(const Node&, sdk::ImportAttempt&)> parser) {
+  return TryFile(std::move(path),
+                 [reader, parser = std::move(parser)](const FileContents& contents, const sdk::ImportInput&,
+                                                      sdk::ImportAttempt& attempt) -> Status {
+                   return parser(QX_TRY(reader(contents.ToString())), attempt);
+                 });
 }
 
 // No fields stand for no candidate.
@@ -33,26 +35,29 @@ Result<sdk::FieldValues> readFields(const Node& node, const Keys& keys) {
 }  // namespace
 
 sdk::Importer TryConfigFile(std::string path, Reader reader, Keys keys, std::string hintPath) {
-  return tryDocument(std::move(path), reader, [keys, hintPath](const Node& root, sdk::ImportAttempt& attempt) -> Status {
-    sdk::FieldValues fields = QX_TRY(readFields(root, keys));
-    if (std::ranges::all_of(fields, [](const auto& field) { return field.second.empty(); })) return {};
-    const std::string name = hintPath.empty() ? "" : QX_TRY(root.Text(hintPath));
-    attempt.AddCandidate({std::move(fields), SanitizeNameHint(name)});
-    return {};
-  });
+  return tryDocument(std::move(path), reader,
+                     [keys, hintPath](const Node& root, sdk::ImportAttempt& attempt) -> Status {
+                       sdk::FieldValues fields = QX_TRY(readFields(root, keys));
+                       if (std::ranges::all_of(fields, [](const auto& field) { return field.second.empty(); }))
+                         return {};
+                       const std::string name = hintPath.empty() ? "" : QX_TRY(root.Text(hintPath));
+                       attempt.AddCandidate({std::move(fields), SanitizeNameHint(name)});
+                       return {};
+                     });
 }
 
 sdk::Importer TryProfiles(std::string path, Reader reader, Profiles profiles, Keys keys) {
-  return tryDocument(std::move(path), reader, [profiles, keys](const Node& root, sdk::ImportAttempt& attempt) -> Status {
-    const bool listed = !profiles.NamePath.empty();
-    for (const Node& profile : QX_TRY(listed ? root.Elements(profiles.In) : root.Members(profiles.In))) {
-      sdk::FieldValues fields = QX_TRY(readFields(profile, keys));
-      if (fields.empty()) continue;
-      const std::string name = listed ? QX_TRY(profile.Text(profiles.NamePath)) : profile.Key();
-      attempt.AddCandidate({std::move(fields), profiles.WholeNames ? name : SanitizeNameHint(name)});
-    }
-    return {};
-  });
+  return tryDocument(
+      std::move(path), reader, [profiles, keys](const Node& root, sdk::ImportAttempt& attempt) -> Status {
+        const bool listed = !profiles.NamePath.empty();
+        for (const Node& profile : QX_TRY(listed ? root.Elements(profiles.In) : root.Members(profiles.In))) {
+          sdk::FieldValues fields = QX_TRY(readFields(profile, keys));
+          if (fields.empty()) continue;
+          const std::string name = listed ? QX_TRY(profile.Text(profiles.NamePath)) : profile.Key();
+          attempt.AddCandidate({std::move(fields), profiles.WholeNames ? name : SanitizeNameHint(name)});
+        }
+        return {};
+      });
 }
 
 sdk::Importer TryMergedSections(std::string path, Reader reader, Keys keys) {
@@ -69,11 +74,12 @@ sdk::Importer TryMergedSections(std::string path, Reader reader, Keys keys) {
 }
 
 sdk::Importer TryTokenFile(std::string path, sdk::FieldName field) {
-  return TryFile(std::move(path), [field](const FileContents& contents, const sdk::ImportInput&, sdk::ImportAttempt& attempt) {
-    const std::string token(text::TrimSpace(contents.ToString()));
-    if (!token.empty()) attempt.AddCandidate({.Fields = {{field, token}}});
-    return Status();
-  });
+  return TryFile(std::move(path),
+                 [field](const FileContents& contents, const sdk::ImportInput&, sdk::ImportAttempt& attempt) {
+                   const std::string token(text::TrimSpace(contents.ToString()));
+                   if (!token.empty()) attempt.AddCandidate({.Fields = {{field, token}}});
+                   return Status();
+                 });
 }
 
 }  // namespace qx::importer

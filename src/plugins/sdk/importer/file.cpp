@@ -11,7 +11,8 @@ std::string resolve(const std::string& file, const sdk::ImportInput& in) {
   return path::IsAbs(file) ? in.FromRootDir(file) : file;
 }
 
-Status parseFile(const std::string& file, const FileParser& parser, const sdk::ImportInput& in, sdk::ImportAttempt& attempt) {
+Status parseFile(const std::string& file, const FileParser& parser, const sdk::ImportInput& in,
+                 sdk::ImportAttempt& attempt) {
   // Such a pipe is how a running tool is being handed its credentials: reading it would steal them, or hang.
   if (const auto info = os::Stat(file); info && info->IsNamedPipe()) return Fail("read {}: is a named pipe", file);
 

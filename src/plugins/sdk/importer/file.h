@@ -11,6 +11,9 @@
 
 namespace qx::importer {
 
+// Parsers that go line by line give up on a line of this size.
+inline constexpr size_t kMaxLineSize = 64 << 10;
+
 class FileContents {
  public:
   explicit FileContents(std::string bytes) : bytes_(std::move(bytes)) {}

@@ -51,7 +51,8 @@ Rule NotForExactArgs(Words words) {
 Rule NotWithoutArgs() { return NotForExactArgs({}); }
 
 Rule ForAnyCommand(Words commands) {
-  return onArgs(commands, [](const strings& args, const strings& any) { return !args.empty() && isOneOf(args[0], any); });
+  return onArgs(commands,
+                [](const strings& args, const strings& any) { return !args.empty() && isOneOf(args[0], any); });
 }
 
 Rule NotForAnyCommand(Words commands) { return negate(ForAnyCommand(commands)); }
@@ -63,7 +64,8 @@ Rule NotWhenContainsAny(Words words) {
 }
 
 Rule NotForSoleArg(Words words) {
-  return onArgs(words, [](const strings& args, const strings& any) { return args.size() != 1 || !isOneOf(args[0], any); });
+  return onArgs(words,
+                [](const strings& args, const strings& any) { return args.size() != 1 || !isOneOf(args[0], any); });
 }
 
 Rule NotForHelp() { return NotWhenContainsAny({"-h", "--help", "-help", "help"}); }

@@ -25,10 +25,10 @@ class functionProvisioner final : public sdk::Provisioner {
   ProvisionFunction provision_;
 };
 
-Result<std::string> choosePath(const sdk::ProvisionInput& in, const FileOptions& options) {
+std::string choosePath(const sdk::ProvisionInput& in, const FileOptions& options) {
   if (!options.AtFixedPath.empty()) return options.AtFixedPath;
   if (!options.Filename.empty()) return in.FromTempDir(options.Filename);
-  return in.FromTempDir(hex::Encode(QX_TRY(random::Bytes(16), "generating random file name")));
+  return in.FromTempDir(hex::Encode(random::NBytes(16)));
 }
 
 Result<std::string> render(std::string_view argTemplate, std::string_view path) {
@@ -53,7 +53,7 @@ Result<std::vector<std::string>> renderAll(const std::vector<std::string>& templ
 
 Status provisionFile(std::string contents, const FileOptions& options, const sdk::ProvisionInput& in,
                      sdk::ProvisionOutput& out) {
-  const std::string file = QX_TRY(choosePath(in, options));
+  const std::string file = choosePath(in, options);
   out.AddSecretFile(file, std::move(contents));
   if (!options.SetPathAsEnvVar.empty()) out.AddEnvVar(options.SetPathAsEnvVar, file);
   if (!options.SetDirAsEnvVar.empty()) out.AddEnvVar(options.SetDirAsEnvVar, path::Dir(file));
@@ -80,10 +80,11 @@ sdk::ProvisionerPtr EnvVars(sdk::EnvTable table) {
 }
 
 sdk::ProvisionerPtr TempFile(ItemToFileContents contents, FileOptions options) {
-  return Custom("Provision secret file", [contents = std::move(contents), options = std::move(options)](
-                                             const sdk::ProvisionInput& in, sdk::ProvisionOutput& out) -> Status {
-    return provisionFile(QX_TRY(contents(in)), options, in, out);
-  });
+  return Custom("Provision secret file",
+                [contents = std::move(contents), options = std::move(options)](const sdk::ProvisionInput& in,
+                                                                               sdk::ProvisionOutput& out) -> Status {
+                  return provisionFile(QX_TRY(contents(in)), options, in, out);
+                });
 }
 
 sdk::ProvisionerPtr Custom(std::string description, ProvisionFunction provision) {

@@ -21,8 +21,8 @@ struct FileOptions {
   std::string AtFixedPath;  // wins over Filename. Variables and arguments get it as written, "~/" and all
   std::string SetPathAsEnvVar;
   std::string SetDirAsEnvVar;
-  // Templates in which "{{ .Path }}" stands for the file's path: for the end of the command line, and for directly after
-  // the command word.
+  // Templates in which "{{ .Path }}" stands for the file's path: for the end of the command line, and for directly
+  // after the command word.
   std::vector<std::string> AddArgs;
   std::vector<std::string> PrependArgs;
 };

@@ -60,7 +60,8 @@ ValidationReport Validate(const Plugin& plugin) {
           {"Has a credential type or executable defined", !plugin.Credentials.empty() || !plugin.Executables.empty()},
           {"Has no more than one credential type defined. Plugins with multiple credential types are not supported yet",
            plugin.Credentials.size() <= 1},
-          {"Credentials referenced in executables are included in the same plugin definition", definesAllItUses(plugin)},
+          {"Credentials referenced in executables are included in the same plugin definition",
+           definesAllItUses(plugin)},
           {"Credentials are uniquely identifiable inside a plugin", NoDuplicateCredentials(plugin)},
       },
   };
@@ -142,8 +143,9 @@ bool NoDuplicateCredentials(const Plugin& plugin) { return haveDistinctIDs(plugi
 bool HasNoDuplicateFieldNames(const CredentialType& credential) {
   std::set<std::string> seen;
   const auto isNew = [&](const std::string& name) { return seen.insert(name).second; };
-  return all_of(credential.Fields,
-                [&](const CredentialField& field) { return isNew(field.Name) && all_of(field.AlternativeNames, isNew); });
+  return all_of(credential.Fields, [&](const CredentialField& field) {
+    return isNew(field.Name) && all_of(field.AlternativeNames, isNew);
+  });
 }
 
 bool AreCredentialUsagesUniquelyIdentifiable(const Executable& executable) { return haveDistinctIDs(executable.Uses); }
