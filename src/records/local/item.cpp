@@ -1,0 +1,90 @@
+#include "records/local/item.h"
+
+#include <algorithm>
+
+#include "base/text/unicode.h"
+#include "base/url/public_suffix.h"
+#include "core/uuid/uuid.h"
+#include "records/decryptedvaultitem/password_strength.h"
+
+namespace qx::local {
+namespace {
+
+using decryptedvaultitem::ItemDetails;
+using decryptedvaultitem::VaultItemOverview;
+using decryptedvaultitem::VaultItemURL;
+
+Result<DecryptedVaultItem> newItem(std::string_view vaultID, std::string_view categoryCode, ItemDetails details,
+                                   VaultItemOverview overview) {
+  const uuid::UUID id = QX_TRY(uuid::New());
+  const time::Time now = time::Time::Now();
+  return DecryptedVaultItem{
+      .UUID = id.Short(),
+      .TemplateUUID = std::string(categoryCode),
+      .CreatedAt = now,
+      .UpdatedAt = now,
+      .VaultUUID = std::string(vaultID),
+      .Details = std::move(details),
+      .Overview = std::move(overview),
+  };
+}
+
+// The address is taken as it is stored, not parsed as a URL.
+bool hasDomain(const VaultItemURL& entry, std::string_view domain) {
+  return !domain.empty() && entry.U.ends_with(domain) && url::RegistrableDomain(entry.U) == domain;
+}
+
+}  // namespace
+
+void DecryptedVaultItem::SetTitle(std::string title) {
+  if (!title.empty()) Overview.Title = std::move(title);
+}
+
+Status DecryptedVaultItem::SetURL(std::string address) {
+  if (address.empty()) return {};
+  if (!category::IsLoginOrPassword(TemplateUUID) && TemplateUUID != category::kAPICredential) {
+    return Fail("You can only set URL fields for Login, Password, and API Credential items.");
+  }
+  Overview.SetURL(std::move(address));
+  return {};
+}
+
+void DecryptedVaultItem::AppendTags(std::span<const std::string> tags) {
+  std::vector<std::string> distinct;
+  for (const std::span<const std::string> list : {Overview.GetTags(), tags}) {
+    for (const std::string& tag : list) {
+      if (std::find(distinct.begin(), distinct.end(), tag) == distinct.end()) distinct.push_back(tag);
+    }
+  }
+  SetTags(distinct);
+}
+
+bool DecryptedVaultItem::Match(std::string_view query) const {
+  if (text::EqualFold(UUID, query) || text::EqualFold(Overview.Title, query)) return true;
+  const std::string owner = query.find('@') != query.npos ? Overview.Ainfo + "@" : "";
+  if (!owner.empty() && text::EqualFold(owner + Overview.Title, query)) return true;
+  const std::string_view ownedDomain = !owner.empty() && query.starts_with(owner) ? query.substr(owner.size()) : "";
+  return std::any_of(Overview.URLs.begin(), Overview.URLs.end(), [&](const VaultItemURL& entry) {
+    return hasDomain(entry, query) || hasDomain(entry, ownedDomain);
+  });
+}
+
+void DecryptedVaultItem::WriteJSON(json::Writer& writer) const { json::WriteFields(writer, *this); }
+
+Result<DecryptedVaultItem> NewDecryptedVaultItem(std::string_view vaultID, std::string_view categoryCode,
+                                                 ItemDetails details) {
+  VaultItemOverview overview;
+  if (category::IsLoginOrPassword(categoryCode)) {
+    overview.PS = decryptedvaultitem::CalculatePasswordStrength(details.PrimaryUsername(), details.PrimaryPassword());
+  }
+  return newItem(vaultID, categoryCode, std::move(details), std::move(overview));
+}
+
+Result<DecryptedVaultItem> NewDecryptedShareItem(std::string_view vaultID, std::string_view categoryCode,
+                                                 ItemDetails details, VaultItemOverview overview) {
+  overview.RemoveIcons();
+  details.TrimForSharing();
+  return newItem(vaultID, categoryCode, std::move(details), std::move(overview));
+}
+
+}  // namespace qx::local

@@ -1,0 +1,73 @@
+#include "records/local/item.h"
+#include "records/local/vault.h"
+#include "records/model/item.h"
+
+namespace qx::local {
+namespace {
+
+using decryptedvaultitem::DocumentAttributes;
+
+// The part that the service's record and the decrypted item have in common.
+template <class To, class From>
+To withIdentityOf(const From& item) {
+  return {
+      .UUID = item.UUID,
+      .TemplateUUID = item.TemplateUUID,
+      .FaveIndex = item.FaveIndex,
+      .Scope = item.Scope,
+      .Trashed = item.Trashed,
+      .CreatedAt = item.CreatedAt,
+      .UpdatedAt = item.UpdatedAt,
+      .ChangerUUID = item.ChangerUUID,
+      .ItemVersion = item.ItemVersion,
+  };
+}
+
+Result<model::FileReference> signReference(const DecryptedVaultItem& item, std::string_view fileID,
+                                           const std::optional<jwk::SymmetricKey>& signingKey) {
+  if (!signingKey) return Fail("Couldn't sign the document because the signing key is missing.");
+  const crypto::SymmetricKey key = QX_TRY(crypto::SymmetricKeyFromJWK(*signingKey));
+  return model::FileReferenceForFile(fileID, &key, item.UUID, item.ItemVersion);
+}
+
+Result<std::vector<model::FileReference>> fileReferences(const DecryptedVaultItem& item) {
+  std::vector<model::FileReference> references;
+  if (const auto& icons = item.Overview.Icons; icons && icons->Detail) {
+    const decryptedvaultitem::VaultItemIconDetail& icon = *icons->Detail;
+    if (!icon.FileID.empty() && icon.SigningKey)
+      references.push_back(QX_TRY(signReference(item, icon.FileID, icon.SigningKey)));
+  }
+  for (const DocumentAttributes& file : QX_TRY(item.Files())) {
+    references.push_back(QX_TRY(signReference(item, file.DocumentID, file.SigningKey)));
+  }
+  return references;
+}
+
+}  // namespace
+
+Result<DecryptedVaultItem> DecryptedVault::DecryptVaultItem(const model::VaultItem& item) const {
+  auto decrypted = withIdentityOf<DecryptedVaultItem>(item);
+  decrypted.VaultUUID = UUID;
+  decrypted.VaultName = Attrs.Name;
+  if (item.EncDetails) {
+    std::string details = QX_TRY(Key.DecryptV1(*item.EncDetails));
+    decrypted.Details = QX_TRY(decryptedvaultitem::UnmarshalItemDetails(item.TemplateUUID, std::move(details)));
+  }
+  if (!item.EncOverview) return crypto::ErrMissingMessage;
+  std::string overview = QX_TRY(Key.DecryptV1(*item.EncOverview));
+  decrypted.Overview = QX_TRY(decryptedvaultitem::UnmarshalOverview(std::move(overview)));
+  return decrypted;
+}
+
+Result<model::VaultItem> DecryptedVault::EncryptVaultItem(DecryptedVaultItem& item) const {
+  if (!item.Details) return Fail("failed to encryptWithVaultKey, data is nil");
+  item.UpdateSubtitle();
+  auto encrypted = withIdentityOf<model::VaultItem>(item);
+  encrypted.EncryptedBy = Key.KeyID();
+  encrypted.EncOverview = QX_TRY(Key.EncryptV1(json::Encode(item.Overview)));
+  encrypted.EncDetails = QX_TRY(Key.EncryptV1(json::Encode(*item.Details)));
+  encrypted.FileReferences = QX_TRY(fileReferences(item));
+  return encrypted;
+}
+
+}  // namespace qx::local
