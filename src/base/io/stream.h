@@ -31,7 +31,8 @@ class Writer {
   }
 };
 
-Result<std::string> ReadAll(Reader& reader);
+// Knowing the size in advance saves copying a large input as it grows.
+Result<std::string> ReadAll(Reader& reader, size_t expectedSize = 0);
 
 // Exactly that many bytes. Fails with ErrEOF when there were none, and with ErrUnexpectedEOF when there were too few.
 Result<std::string> ReadExactly(Reader& reader, size_t size);

@@ -8,6 +8,8 @@
 
 namespace qx::json {
 
+class Reader;
+
 struct Format {
   // One level of indentation; empty for compact text. Empty arrays and objects stay "[]" and "{}".
   std::string_view Indent;
@@ -48,7 +50,7 @@ class Writer {
   void newLine();
   void literal(std::string_view text);
   void quoted(std::string_view text);
-  bool copyValue(class Reader& reader);
+  void copyValue(Reader& reader);
 
   Format format_;
   std::string text_;

@@ -81,7 +81,6 @@ class File final : public io::Reader, public io::Writer {
   int descriptor_ = -1;
   std::string name_;
   task::Context context_;
-  bool notSocket_ = false;
 };
 
 File& Stdin();

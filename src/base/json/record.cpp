@@ -1,0 +1,151 @@
+#include "base/json/record.h"
+
+#include <cmath>
+
+#include "base/encoding/encoding.h"
+#include "base/text/strings.h"
+#include "base/text/unicode.h"
+
+namespace qx::json {
+namespace internal {
+namespace {
+
+Status readBase64(Reader& reader, std::string& bytes) {
+  bytes = reader.SkipNull() ? "" : QX_TRY(base64::Decode(QX_TRY(reader.ReadString())));
+  return {};
+}
+
+Error inField(Error error, std::string_view key) {
+  if (auto* mismatch = error.Outermost<TypeError>()) {
+    mismatch->Path = mismatch->Path.empty() ? std::string(key) : fmt::format("{}.{}", key, mismatch->Path);
+  }
+  return error;
+}
+
+}  // namespace
+
+struct Fields::Field {
+  std::string_view key;
+  void* member;
+  const Operations* operations;
+  unsigned options;
+  bool seenExactly = false;
+};
+
+Fields::Fields() { fields_.reserve(16); }
+Fields::~Fields() = default;
+
+void Fields::add(std::string_view key, void* member, const Operations& operations, unsigned options) {
+  if ((options & kBase64) != 0 && &operations != &kOperations<std::string>) Panic("kBase64 needs a std::string");
+  fields_.push_back({key, member, &operations, options});
+}
+
+Fields::Field* Fields::find(std::string_view key) {
+  for (Field& field : fields_) {
+    if (field.key != key) continue;
+    field.seenExactly = true;
+    return &field;
+  }
+  for (Field& field : fields_) {
+    if (text::EqualFold(field.key, key)) return field.seenExactly ? nullptr : &field;
+  }
+  return nullptr;
+}
+
+Status Fields::Read(Reader& reader) {
+  if (reader.SkipNull()) return {};
+  QX_TRY(reader.BeginObject());
+  for (std::string key; QX_TRY(reader.NextKey(key));) {
+    const Field* field = find(key);
+    if (field == nullptr) {
+      QX_TRY(reader.ReadRaw());
+      continue;
+    }
+    const Status read = (field->options & kBase64) != 0 ? readBase64(reader, *static_cast<std::string*>(field->member))
+                                                        : field->operations->Read(reader, field->member);
+    if (!read) return inField(read.error(), field->key);
+  }
+  return {};
+}
+
+void Fields::Write(Writer& writer) const {
+  writer.BeginObject();
+  for (const Field& field : fields_) {
+    const bool empty = field.operations->IsEmpty(field.member);
+    if (empty && (field.options & kOmitEmpty) != 0) continue;
+    writer.Key(field.key);
+    if (empty && (field.options & kNullIfEmpty) != 0) {
+      writer.Null();
+    } else if ((field.options & kBase64) != 0) {
+      writer.String(base64::Encode(*static_cast<const std::string*>(field.member)));
+    } else {
+      field.operations->Write(writer, field.member);
+    }
+  }
+  writer.EndObject();
+}
+
+Result<int64_t> ReadInt(Reader& reader, int64_t min, int64_t max) {
+  const Result<int64_t> number = text::ParseInt(QX_TRY(reader.ReadNumber()));
+  if (!number || *number < min || *number > max) return TypeError("number", "an integer in range");
+  return number;
+}
+
+Result<uint64_t> ReadUint(Reader& reader, uint64_t max) {
+  const Result<uint64_t> number = text::ParseUint(QX_TRY(reader.ReadNumber()));
+  if (!number || *number > max) return TypeError("number", "an unsigned integer in range");
+  return number;
+}
+
+Status ReadDocument(std::string_view text, void* value, Status (*read)(Reader&, void*)) {
+  Reader reader(text);
+  const Status status = read(reader, value);
+  if (status) return reader.Finish();
+  // A text that is not JSON at all says so, even where a mismatch came first.
+  QX_TRY(Validate(text));
+  return status;
+}
+
+}  // namespace internal
+
+Status Codec<bool>::Read(Reader& reader, bool& value) {
+  if (!reader.SkipNull()) value = QX_TRY(reader.ReadBool());
+  return {};
+}
+
+Status Codec<double>::Read(Reader& reader, double& value) {
+  if (reader.SkipNull()) return {};
+  const double number = Number{std::string(QX_TRY(reader.ReadNumber()))}.AsDouble();
+  if (!std::isfinite(number)) return TypeError("number", "a number in range");
+  value = number;
+  return {};
+}
+
+Status Codec<std::string>::Read(Reader& reader, std::string& value) {
+  if (!reader.SkipNull()) value = QX_TRY(reader.ReadString());
+  return {};
+}
+
+Status Codec<time::Time>::Read(Reader& reader, time::Time& value) {
+  if (!reader.SkipNull()) value = QX_TRY(time::Time::ParseRFC3339(QX_TRY(reader.ReadString())));
+  return {};
+}
+
+Status Codec<Value>::Read(Reader& reader, Value& value) {
+  value = QX_TRY(reader.ReadValue());
+  return {};
+}
+
+Status Codec<Raw>::Read(Reader& reader, Raw& value) {
+  value.Text = QX_TRY(reader.ReadRaw());
+  return {};
+}
+
+void Codec<bool>::Write(Writer& writer, const bool& value) { writer.Bool(value); }
+void Codec<double>::Write(Writer& writer, const double& value) { writer.Double(value); }
+void Codec<std::string>::Write(Writer& writer, const std::string& value) { writer.String(value); }
+void Codec<time::Time>::Write(Writer& writer, const time::Time& value) { writer.String(value.RFC3339Nano()); }
+void Codec<Value>::Write(Writer& writer, const Value& value) { writer.Write(value); }
+void Codec<Raw>::Write(Writer& writer, const Raw& value) { writer.WriteRaw(value.Text); }
+
+}  // namespace qx::json

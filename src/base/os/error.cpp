@@ -1,0 +1,28 @@
+#include "base/os/error.h"
+
+#include <cstring>
+
+#include "base/text/strings.h"
+
+namespace qx::os {
+
+SystemError::SystemError(std::string_view operation, std::string_view path, int code)
+    : Code(code), Operation(operation), Path(path) {}
+
+std::string SystemError::Message() const {
+  const char* description = strerrordesc_np(Code);
+  std::string reason = description != nullptr ? description : fmt::format("errno {}", Code);
+  if (text::IsAsciiUpper(reason[0]) && text::IsAsciiLower(reason[1])) reason[0] += 'a' - 'A';
+  return fmt::format("{}{}{}: {}", Operation, Path.empty() ? "" : " ", Path, reason);
+}
+
+bool HasCode(const Error& error, int code) {
+  const auto* failure = error.As<SystemError>();
+  return failure != nullptr && failure->Code == code;
+}
+
+bool IsNotExist(const Error& error) { return HasCode(error, ENOENT); }
+bool IsExist(const Error& error) { return HasCode(error, EEXIST) || HasCode(error, ENOTEMPTY); }
+bool IsPermission(const Error& error) { return HasCode(error, EACCES) || HasCode(error, EPERM); }
+
+}  // namespace qx::os

@@ -1,0 +1,311 @@
+#include "base/os/file.h"
+
+#include <dirent.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/os/path.h"
+#include "base/result/cleanup.h"
+#include "base/text/strings.h"
+
+namespace qx::os {
+namespace {
+
+// How soon a wait notices that its context was cancelled.
+constexpr time::Duration kCancelCheck = 20ms;
+
+// Makes a system call, again if a signal interrupts it. A negative result is a failure.
+Result<ssize_t> call(std::string_view operation, std::string_view name, const auto& function) {
+  while (true) {
+    const ssize_t result = function();
+    if (result >= 0) return result;
+    if (errno != EINTR) return SystemError(operation, name);
+  }
+}
+
+Result<ssize_t> callOnPath(std::string_view operation, std::string_view path, const auto& function) {
+  if (text::Contains(path, '\0')) return SystemError(operation, path, EINVAL);
+  const std::string terminated(path);
+  return call(operation, path, [&] { return function(terminated.c_str()); });
+}
+
+Status statusOf(const Result<ssize_t>& result) { return result ? Status() : result.error(); }
+
+FileInfo infoOf(const struct stat& status) {
+  return {.Mode = status.st_mode,
+          .Owner = status.st_uid,
+          .Group = status.st_gid,
+          .Size = status.st_size,
+          .ModTime = time::Time::FromUnix(status.st_mtim.tv_sec, status.st_mtim.tv_nsec),
+          .Device = status.st_dev,
+          .Inode = status.st_ino};
+}
+
+int lockOperation(File::LockKind kind) { return kind == File::LockKind::kShared ? LOCK_SH : LOCK_EX; }
+
+std::string tempTemplate(std::string_view directory, std::string_view prefix) {
+  return path::Join(directory, std::string(prefix) + "XXXXXX");
+}
+
+}  // namespace
+
+File::File(File&& other) noexcept { *this = std::move(other); }
+
+File& File::operator=(File&& other) noexcept {
+  if (this == &other) return *this;
+  Ignore(Close());
+  descriptor_ = other.Release();
+  name_ = std::move(other.name_);
+  context_ = std::move(other.context_);
+  return *this;
+}
+
+File::~File() { Ignore(Close()); }
+
+Result<File> File::Open(std::string_view path, int flags, mode_t mode) {
+  const auto open = [&](const char* name) { return ::open(name, flags | O_CLOEXEC | O_NOCTTY, mode); };
+  return File(static_cast<int>(QX_TRY(callOnPath("open", path, open))), std::string(path));
+}
+
+bool File::IsTerminal() const { return isatty(descriptor_) == 1; }
+
+Result<size_t> File::Read(std::span<char> buffer) {
+  for (bool wait = context_.CanEnd();; wait = true) {
+    if (wait) QX_TRY(Await(POLLIN));
+    const Result<ssize_t> count = call("read", name_, [&] { return read(descriptor_, buffer.data(), buffer.size()); });
+    if (count) return static_cast<size_t>(*count);
+    if (!HasCode(count.error(), EAGAIN)) return count.error();
+  }
+}
+
+Status File::Write(std::string_view bytes) {
+  bool maybeSocket = true;
+  const auto writeSome = [&] {
+    if (maybeSocket) {
+      const ssize_t count = send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (count >= 0 || errno != ENOTSOCK) return count;
+      maybeSocket = false;
+    }
+    return write(descriptor_, bytes.data(), bytes.size());
+  };
+  while (!bytes.empty()) {
+    const Result<ssize_t> count = call("write", name_, writeSome);
+    if (count) {
+      bytes.remove_prefix(*count);
+    } else if (HasCode(count.error(), EAGAIN)) {
+      QX_TRY(Await(POLLOUT));
+    } else {
+      return count.error();
+    }
+  }
+  return {};
+}
+
+Status File::Await(short events) const {
+  if (!IsOpen()) return SystemError("poll", name_, EBADF);
+  pollfd watched{.fd = descriptor_, .events = events};
+  while (true) {
+    QX_TRY(context_.Check());
+    const time::Duration slice = std::min(context_.Remaining().value_or(kCancelCheck), kCancelCheck);
+    const int timeout = context_.CanEnd() ? static_cast<int>(slice / 1ms) + 1 : -1;
+    if (QX_TRY(call("poll", name_, [&] { return poll(&watched, 1, timeout); })) > 0) return {};
+  }
+}
+
+Result<FileInfo> File::Stat() const {
+  struct stat status {};
+  QX_TRY(call("stat", name_, [&] { return fstat(descriptor_, &status); }));
+  return infoOf(status);
+}
+
+Status File::Chmod(mode_t mode) {
+  return statusOf(call("chmod", name_, [&] { return fchmod(descriptor_, mode); }));
+}
+
+Status File::Truncate(int64_t size) {
+  return statusOf(call("truncate", name_, [&] { return ftruncate(descriptor_, size); }));
+}
+
+Status File::Seek(int64_t offset) {
+  return statusOf(call("seek", name_, [&] { return lseek(descriptor_, offset, SEEK_SET); }));
+}
+
+Status File::Sync() {
+  return statusOf(call("sync", name_, [&] { return fsync(descriptor_); }));
+}
+
+Status File::Lock(LockKind kind) {
+  return statusOf(call("flock", name_, [&] { return flock(descriptor_, lockOperation(kind)); }));
+}
+
+Result<bool> File::TryLock(LockKind kind) {
+  const Result<ssize_t> locked = call("flock", name_, [&] { return flock(descriptor_, lockOperation(kind) | LOCK_NB); });
+  if (!locked && !HasCode(locked.error(), EWOULDBLOCK)) return locked.error();
+  return locked.ok();
+}
+
+Status File::Unlock() {
+  return statusOf(call("flock", name_, [&] { return flock(descriptor_, LOCK_UN); }));
+}
+
+Status File::Close() {
+  if (IsOpen() && close(Release()) != 0 && errno != EINTR) return SystemError("close", name_);
+  return {};
+}
+
+// Never destroyed, so that they stay open for whatever runs last.
+File& Stdin() {
+  static auto* file = new File(STDIN_FILENO, "/dev/stdin");
+  return *file;
+}
+
+File& Stdout() {
+  static auto* file = new File(STDOUT_FILENO, "/dev/stdout");
+  return *file;
+}
+
+File& Stderr() {
+  static auto* file = new File(STDERR_FILENO, "/dev/stderr");
+  return *file;
+}
+
+Result<Pipe> MakePipe() {
+  std::array<int, 2> ends{};
+  if (pipe2(ends.data(), O_CLOEXEC) != 0) return SystemError("pipe");
+  return Pipe{File(ends[0], "|0"), File(ends[1], "|1")};
+}
+
+Result<FileInfo> Stat(std::string_view path) {
+  struct stat status {};
+  QX_TRY(callOnPath("stat", path, [&](const char* name) { return stat(name, &status); }));
+  return infoOf(status);
+}
+
+Result<FileInfo> Lstat(std::string_view path) {
+  struct stat status {};
+  QX_TRY(callOnPath("lstat", path, [&](const char* name) { return lstat(name, &status); }));
+  return infoOf(status);
+}
+
+bool Exists(std::string_view path) { return Stat(path).ok(); }
+
+Result<std::string> ReadFile(std::string_view path) {
+  File file = QX_TRY(File::Open(path));
+  return io::ReadAll(file, QX_TRY(file.Stat()).Size);
+}
+
+Status WriteFile(std::string_view path, std::string_view content, mode_t mode) {
+  File file = QX_TRY(File::Open(path, O_WRONLY | O_CREAT | O_TRUNC, mode));
+  QX_TRY(file.Write(content));
+  return file.Close();
+}
+
+Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode) {
+  // The base name is cut so that the temporary name fits wherever the final one does.
+  File file = QX_TRY(CreateTemp(path::Dir(path), "." + path::Base(path).substr(0, 200) + ".tmp-"));
+  Cleanup discard([&] { Ignore(Remove(file.Name())); });
+  QX_TRY(file.Write(content));
+  QX_TRY(file.Chmod(mode));
+  QX_TRY(file.Sync());
+  QX_TRY(file.Close());
+  QX_TRY(Rename(file.Name(), path));
+  discard.Cancel();
+  return {};
+}
+
+Result<std::vector<std::string>> ReadDir(std::string_view path) {
+  File file = QX_TRY(File::Open(path, O_RDONLY | O_DIRECTORY));
+  DIR* directory = fdopendir(file.Descriptor());
+  if (directory == nullptr) return SystemError("open", path);
+  file.Release();
+  const Cleanup close([&] { closedir(directory); });
+
+  std::vector<std::string> names;
+  for (const dirent* entry = nullptr; errno = 0, (entry = readdir(directory)) != nullptr;) {
+    if (const std::string_view name = entry->d_name; name != "." && name != "..") names.emplace_back(name);
+  }
+  if (errno != 0) return SystemError("readdir", path);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Status Mkdir(std::string_view path, mode_t mode) {
+  return statusOf(callOnPath("mkdir", path, [&](const char* name) { return mkdir(name, mode); }));
+}
+
+Status MkdirAll(std::string_view path, mode_t mode) {
+  Status made = Mkdir(path, mode);
+  const std::string_view parent = text::CutLast(text::TrimRight(path, "/"), "/").Before;
+  if (!made && IsNotExist(made.error()) && !parent.empty() && text::Contains(text::TrimRight(path, "/"), '/')) {
+    QX_TRY(MkdirAll(parent, mode));
+    made = Mkdir(path, mode);
+  }
+  if (made) return {};
+  const Result<FileInfo> existing = Stat(path);
+  if (!existing) return made;
+  return existing->IsDir() ? Status() : SystemError("mkdir", path, ENOTDIR);
+}
+
+Status Mkfifo(std::string_view path, mode_t mode) {
+  return statusOf(callOnPath("mkfifo", path, [&](const char* name) { return mkfifo(name, mode); }));
+}
+
+Result<File> CreateTemp(std::string_view directory, std::string_view prefix) {
+  std::string name = tempTemplate(directory, prefix);
+  const ssize_t descriptor = QX_TRY(callOnPath("open", name, [&](const char*) { return mkostemp(name.data(), O_CLOEXEC); }));
+  return File(static_cast<int>(descriptor), name);
+}
+
+Result<std::string> MkdirTemp(std::string_view directory, std::string_view prefix) {
+  std::string name = tempTemplate(directory, prefix);
+  QX_TRY(callOnPath("mkdir", name, [&](const char*) { return mkdtemp(name.data()) == nullptr ? -1 : 0; }));
+  return name;
+}
+
+Status Remove(std::string_view path) { return statusOf(callOnPath("remove", path, std::remove)); }
+
+Status RemoveAll(std::string_view path) {
+  Status outcome;
+  if (const Result<FileInfo> info = Lstat(path); info && info->IsDir()) {
+    for (const std::string& name : ReadDir(path).value_or({})) {
+      const Status removed = RemoveAll(fmt::format("{}/{}", path, name));
+      if (outcome) outcome = removed;
+    }
+  }
+  const Status removed = Remove(path);
+  if (removed || IsNotExist(removed.error())) return {};
+  return outcome ? removed : outcome;
+}
+
+Status Rename(std::string_view from, std::string_view to) {
+  const std::string both = fmt::format("{} {}", from, to);
+  return statusOf(callOnPath("rename", both, [&](const char*) {
+    return std::rename(std::string(from).c_str(), std::string(to).c_str());
+  }));
+}
+
+Status Chmod(std::string_view path, mode_t mode) {
+  return statusOf(callOnPath("chmod", path, [&](const char* name) { return chmod(name, mode); }));
+}
+
+Status SetModTime(std::string_view path, time::Time when) {
+  const timespec instant{when.Unix(), when.ToCivil().Nanosecond};
+  const std::array<timespec, 2> times = {instant, instant};
+  return statusOf(callOnPath("chtimes", path, [&](const char* name) { return utimensat(AT_FDCWD, name, times.data(), 0); }));
+}
+
+Result<std::string> ReadLink(std::string_view path) {
+  std::array<char, PATH_MAX> buffer;
+  const auto read = [&](const char* name) { return readlink(name, buffer.data(), buffer.size()); };
+  return std::string(buffer.data(), QX_TRY(callOnPath("readlink", path, read)));
+}
+
+}  // namespace qx::os

@@ -1,0 +1,88 @@
+#include "base/result/error.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace qx {
+namespace {
+
+struct TextDetail final : ErrorDetail {
+  TextDetail(std::string text, std::optional<Error> cause) : text(std::move(text)), cause(std::move(cause)) {}
+  std::string Message() const override { return text; }
+  const Error* Cause() const override { return cause ? &*cause : nullptr; }
+
+  std::string text;
+  std::optional<Error> cause;
+};
+
+struct SentinelDetail final : ErrorDetail {
+  explicit SentinelDetail(const Sentinel& sentinel) : sentinel(&sentinel) {}
+  std::string Message() const override { return std::string(sentinel->Text); }
+
+  const Sentinel* sentinel;
+};
+
+}  // namespace
+
+Error::Error(std::string message) : Error(TextDetail(std::move(message), std::nullopt)) {}
+Error::Error(std::string message, Error cause) : Error(TextDetail(std::move(message), std::move(cause))) {}
+Error::Error(const Sentinel& sentinel) : Error(SentinelDetail(sentinel)) {}
+
+Error::Error(const Error&) = default;
+Error::Error(Error&&) noexcept = default;
+Error& Error::operator=(const Error&) = default;
+Error& Error::operator=(Error&&) noexcept = default;
+Error::~Error() = default;
+
+bool Error::Is(const Sentinel& sentinel) const {
+  const auto* found = As<SentinelDetail>();
+  return found != nullptr && found->sentinel == &sentinel;
+}
+
+bool Error::Is(const Error& other) const {
+  for (const Error* link = this; link != nullptr; link = link->Cause()) {
+    if (link->detail_ == other.detail_) return true;
+  }
+  return false;
+}
+
+namespace internal {
+
+void FirstCause::Offer(const Error* candidate) {
+  if (error == nullptr && sentinel == nullptr) error = candidate;
+}
+
+void FirstCause::Offer(const Sentinel* candidate) {
+  if (error == nullptr && sentinel == nullptr) sentinel = candidate;
+}
+
+Error FormatError(fmt::string_view format, fmt::format_args args, FirstCause cause) {
+  std::string text = fmt::vformat(format, args);
+  if (cause.error != nullptr) return {std::move(text), *cause.error};
+  if (cause.sentinel != nullptr) return {std::move(text), *cause.sentinel};
+  return Error(std::move(text));
+}
+
+Error FormatContext(Error cause, fmt::string_view format, fmt::format_args args) {
+  std::string text = fmt::vformat(format, args) + ": " + cause.Message();
+  return {std::move(text), std::move(cause)};
+}
+
+}  // namespace internal
+
+void Panic(std::string_view message) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+  // Not abort(): a core dump would hold secrets.
+  std::_Exit(2);
+}
+
+}  // namespace qx
+
+fmt::appender fmt::formatter<qx::Error>::format(const qx::Error& error, fmt::format_context& context) const {
+  return formatter<fmt::string_view>::format(error.Message(), context);
+}
+
+fmt::appender fmt::formatter<qx::Sentinel>::format(const qx::Sentinel& sentinel, fmt::format_context& context) const {
+  return formatter<fmt::string_view>::format(sentinel.Text, context);
+}
