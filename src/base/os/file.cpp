@@ -147,7 +147,8 @@ Status File::Lock(LockKind kind) {
 }
 
 Result<bool> File::TryLock(LockKind kind) {
-  const Result<ssize_t> locked = call("flock", name_, [&] { return flock(descriptor_, lockOperation(kind) | LOCK_NB); });
+  const Result<ssize_t> locked =
+      call("flock", name_, [&] { return flock(descriptor_, lockOperation(kind) | LOCK_NB); });
   if (!locked && !HasCode(locked.error(), EWOULDBLOCK)) return locked.error();
   return locked.ok();
 }
@@ -260,7 +261,8 @@ Status Mkfifo(std::string_view path, mode_t mode) {
 
 Result<File> CreateTemp(std::string_view directory, std::string_view prefix) {
   std::string name = tempTemplate(directory, prefix);
-  const ssize_t descriptor = QX_TRY(callOnPath("open", name, [&](const char*) { return mkostemp(name.data(), O_CLOEXEC); }));
+  const ssize_t descriptor =
+      QX_TRY(callOnPath("open", name, [&](const char*) { return mkostemp(name.data(), O_CLOEXEC); }));
   return File(static_cast<int>(descriptor), name);
 }
 
@@ -270,7 +272,9 @@ Result<std::string> MkdirTemp(std::string_view directory, std::string_view prefi
   return name;
 }
 
-Status Remove(std::string_view path) { return statusOf(callOnPath("remove", path, std::remove)); }
+Status Remove(std::string_view path) {
+  return statusOf(callOnPath("remove", path, [](const char* name) { return std::remove(name); }));
+}
 
 Status RemoveAll(std::string_view path) {
   Status outcome;
@@ -287,9 +291,8 @@ Status RemoveAll(std::string_view path) {
 
 Status Rename(std::string_view from, std::string_view to) {
   const std::string both = fmt::format("{} {}", from, to);
-  return statusOf(callOnPath("rename", both, [&](const char*) {
-    return std::rename(std::string(from).c_str(), std::string(to).c_str());
-  }));
+  return statusOf(callOnPath(
+      "rename", both, [&](const char*) { return std::rename(std::string(from).c_str(), std::string(to).c_str()); }));
 }
 
 Status Chmod(std::string_view path, mode_t mode) {
@@ -299,7 +302,8 @@ Status Chmod(std::string_view path, mode_t mode) {
 Status SetModTime(std::string_view path, time::Time when) {
   const timespec instant{when.Unix(), when.ToCivil().Nanosecond};
   const std::array<timespec, 2> times = {instant, instant};
-  return statusOf(callOnPath("chtimes", path, [&](const char* name) { return utimensat(AT_FDCWD, name, times.data(), 0); }));
+  return statusOf(
+      callOnPath("chtimes", path, [&](const char* name) { return utimensat(AT_FDCWD, name, times.data(), 0); }));
 }
 
 Result<std::string> ReadLink(std::string_view path) {

@@ -68,7 +68,8 @@ std::optional<time::Duration> Context::Remaining() const {
 
 Status Context::Sleep(time::Duration duration) const {
   std::unique_lock lock(sleepers().mutex);
-  sleepers().wake.wait_until(lock, std::min(after(duration), state_ ? state_->deadline : kNever), [&] { return Done(); });
+  sleepers().wake.wait_until(lock, std::min(after(duration), state_ ? state_->deadline : kNever),
+                             [&] { return Done(); });
   return Check();
 }
 

@@ -110,7 +110,8 @@ Result<Time> parseRFC3339(std::string_view text) {
 
 std::string formatRFC3339(const Time& time, bool withFraction) {
   const Civil c = time.ToCivil();
-  std::string text = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second);
+  std::string text =
+      fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second);
   if (withFraction && c.Nanosecond != 0) text += text::TrimRight(fmt::format(".{:09}", c.Nanosecond), "0");
   const int minutes = std::abs(time.OffsetSeconds()) / 60;
   if (minutes == 0) return text + "Z";

@@ -50,7 +50,8 @@ Result<std::string> parseHost(std::string_view host) {
     if (!text::Contains(host, ']')) return Fail("missing ']' in host");
     portStart = host.rfind(']') + 1;
   }
-  if (const std::string_view port = host.substr(portStart); !port.empty() && (port[0] != ':' || !isPort(port.substr(1)))) {
+  if (const std::string_view port = host.substr(portStart);
+      !port.empty() && (port[0] != ':' || !isPort(port.substr(1)))) {
     return Fail("invalid port {} after host", Quote(port));
   }
 
