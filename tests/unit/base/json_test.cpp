@@ -1,0 +1,99 @@
+#include "base/json/record.h"
+#include "support/testing.h"
+
+namespace qx::json {
+namespace {
+
+struct Inner {
+  uint8_t Small = 0;
+
+  static void Describe(auto& self, auto& field) { field("small", self.Small); }
+};
+
+struct Record {
+  std::string Name;
+  int64_t Size = 0;
+  std::vector<Inner> List;
+  std::optional<std::optional<std::string>> Maybe;
+  std::map<std::string, double> Weights;
+  std::string Blob;
+  Raw Extra;
+
+  static void Describe(auto& self, auto& field) {
+    field("name", self.Name);
+    field("size", self.Size, kOmitEmpty);
+    field("list", self.List, kNullIfEmpty);
+    field("maybe", self.Maybe, kOmitEmpty);
+    field("weights", self.Weights, kOmitEmpty);
+    field("blob", self.Blob, kOmitEmpty | kBase64);
+    field("extra", self.Extra, kOmitEmpty);
+  }
+};
+
+TEST(JSON, RecordsSurviveReadingAndWriting) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"null", R"({"name":"","list":null})"},
+      {R"({"maybe":null,"name":null,"other":[{}]})", R"({"name":"","list":null,"maybe":null})"},
+      {R"({"maybe":"","SIZE":9007199254740993})", R"({"name":"","size":9007199254740993,"list":null,"maybe":""})"},
+      {R"({"Name":"a","name":"b","NAME":"c","list":[null]})", R"({"name":"b","list":[{"small":0}]})"},
+      {R"({"weights":{"b":42.0,"a":1e-7},"blob":"AQ==","extra":{"z": 1.0, "a":[ ]}})",
+       R"({"name":"","list":null,"weights":{"a":1e-7,"b":42},"blob":"AQ==","extra":{"z":1.0,"a":[]}})"},
+  };
+  for (const auto& [read, written] : cases) EXPECT_EQ(Encode(MUST(Decode<Record>(read))), written);
+}
+
+TEST(JSON, MismatchesNameTheKeyAndNeverTheValue) {
+  EXPECT_EQ(ErrorText(Decode<Record>(R"({"list":[{"small":"hunter2"}]})")),
+            R"(cannot read JSON string as number in "list.small")");
+  for (const char* bad : {R"({"list":[{"small":256}]})", R"({"size":1.5})", R"({"weights":{"a":1e999}})", "[]"}) {
+    EXPECT_TRUE(FailsWith(Decode<Record>(bad), "cannot read JSON")) << bad;
+  }
+}
+
+TEST(JSON, RefusesWhatIsNotJSON) {
+  for (const std::string& bad : std::vector<std::string>{"", "{", "[1,]", "[,1]", R"({"a":1,})", R"({"a" 1})", "01",
+                                                         "1.", "-", "nul", "\"a\nb\"", R"("\x")", R"("\u12")", "{} {}",
+                                                         "[[] 1]", "[}", std::string(100'000, '[')}) {
+    const Result<Value> value = Parse(bad);
+    EXPECT_TRUE(!value && value.error().As<SyntaxError>()) << bad.substr(0, 20);
+    EXPECT_FALSE(Validate(bad).ok());
+  }
+}
+
+TEST(JSON, Strings) {
+  EXPECT_EQ(MUST(Parse("\"12345678\\ud83d\\ude00\\ud800x\\/\\né\xff\"")).String(), "12345678😀\uFFFDx/\né\uFFFD");
+  EXPECT_EQ(Encode(Value("<&>\u2028\x01\t\"é\xff")), R"("\u003c\u0026\u003e\u2028\u0001\t\"é\ufffd")");
+  EXPECT_EQ(Encode(Value("<\x7f\U000e0001"), {.EscapeHTML = false, .EscapeUnprintable = true}),
+            R"("<\u007f\udb40\udc01")");
+}
+
+TEST(JSON, IndentsAsJqDoes) {
+  const std::string text = R"({"a":[1,{"b":[]},{}],"c":{"d":null}})";
+  EXPECT_EQ(Encode(Raw{text}, {.Indent = "  "}) + "\n", Shell("jq .", text));
+}
+
+// Gives one byte a read, and fails where a real pipe would wait.
+struct Trickle : io::Reader {
+  Result<size_t> Read(std::span<char> buffer) override {
+    if (Left.empty()) return Fail("read too far");
+    buffer[0] = Left[0];
+    Left.remove_prefix(1);
+    return 1;
+  }
+  std::string_view Left;
+};
+
+TEST(JSON, StreamGivesEachValueAsSoonAsItIsComplete) {
+  Trickle source;
+  source.Left = R"( {"a":"}\\"}12 "\""[[]])";
+  io::BufferedReader input(source);
+  Stream stream(input);
+  for (const char* value : {R"({"a":"}\\"})", "12", R"("\"")", "[[]]"}) EXPECT_EQ(MUST(stream.Next()), value);
+
+  io::StringReader cut(R"({"a":[1)");
+  io::BufferedReader cutInput(cut);
+  EXPECT_TRUE(FailsWith(Stream(cutInput).Next(), "unexpected end"));
+}
+
+}  // namespace
+}  // namespace qx::json

@@ -1,0 +1,128 @@
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+
+#include "base/log/log.h"
+#include "base/os/file.h"
+#include "base/os/path.h"
+#include "base/os/process.h"
+#include "base/os/socket.h"
+#include "base/task/event.h"
+#include "base/task/pool.h"
+#include "support/testing.h"
+
+namespace qx {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(Path, Clean) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "."}, {"/../a//b/./", "/a/b"}, {"a/../../b", "../b"}, {"a/..", "."}};
+  for (const auto& [given, clean] : cases) EXPECT_EQ(path::Clean(given), clean);
+  EXPECT_EQ(path::Join("", "a", "/b"), "a/b");
+  EXPECT_EQ(path::Dir("/a"), "/");
+  EXPECT_EQ(path::Base("a/b/"), "b");
+}
+
+TEST(File, ReplaceLeavesNoTemporaryFileAndRemoveAllFollowsNoLink) {
+  const TempDir dir;
+  const std::string kept = dir.Write("kept/file", "old", 0644);
+  ASSERT_OK(os::ReplaceFile(kept, "new"));
+  EXPECT_EQ(MUST(os::Stat(kept)).Permissions(), 0600U);
+  EXPECT_FALSE(os::ReplaceFile(dir / "kept", "onto a directory").ok());
+  EXPECT_THAT(MUST(os::ReadDir(dir.Path())), ElementsAre("kept"));
+
+  ASSERT_OK(os::MkdirAll(dir / "a/b/c"));
+  ASSERT_EQ(symlink((dir / "kept").c_str(), (dir / "a/b/link").c_str()), 0);
+  ASSERT_OK(os::RemoveAll(dir / "a"));
+  EXPECT_FALSE(os::Exists(dir / "a"));
+  EXPECT_EQ(MUST(os::ReadFile(kept)), "new");
+  EXPECT_FALSE(os::ReadFile(kept + "\0.txt"s).ok());
+}
+
+TEST(File, LockExcludesOthersUntilClosed) {
+  const TempDir dir;
+  os::File first = MUST(os::File::Open(dir.Write("lock", "")));
+  os::File second = MUST(os::File::Open(dir / "lock"));
+  ASSERT_OK(first.Lock());
+  EXPECT_FALSE(MUST(second.TryLock()));
+  ASSERT_OK(first.Close());
+  EXPECT_TRUE(MUST(second.TryLock()));
+}
+
+TEST(Socket, WaitsEndWithTheContextAndADeadPeerIsAnError) {
+  const TempDir dir;
+  os::File listener = MUST(os::ListenUnix(dir / "s"));
+  EXPECT_EQ(MUST(os::Stat(dir / "s")).Permissions(), 0600U);
+  os::File client = MUST(os::DialUnix(dir / "s"));
+  os::File server = MUST(os::Accept(listener));
+  EXPECT_EQ(MUST(os::PeerOf(server)).ProcessID, getpid());
+
+  client.SetContext(task::Context().WithTimeout(10ms));
+  EXPECT_TRUE(io::ReadExactly(client, 1).error().Is(task::ErrDeadlineExceeded));
+  EXPECT_TRUE(client.Write(std::string(8 << 20, 'x')).error().Is(task::ErrDeadlineExceeded));
+  ASSERT_OK(client.Close());
+  EXPECT_TRUE(FailsWith(server.Write("x"), "broken pipe"));
+
+  os::Shutdown(listener);
+  EXPECT_FALSE(os::Accept(listener).ok());
+}
+
+TEST(Process, GetsOnlyWhatItIsGiven) {
+  const os::Pipe ours = MUST(os::MakePipe());
+  const auto previous = std::signal(SIGUSR1, SIG_IGN);
+  const os::Command command{
+      .Args = {"sh", "-c", fmt::format("echo $A; test -e /dev/fd/{} || kill -USR1 $$", ours.ReadEnd.Descriptor())},
+      .Env = {{"A=1", "A=2"}}};
+  const os::Output output = MUST(os::Capture(command));
+  std::signal(SIGUSR1, previous);
+  EXPECT_EQ(output.Stdout, "2\n");
+  EXPECT_EQ(output.Exit.Signal, SIGUSR1);
+
+  EXPECT_TRUE(FailsWith(os::Capture({.Args = {"true"}, .Env = {{"A=b\0c"s}}}), "contains NUL"));
+  EXPECT_TRUE(os::Capture({.Args = {"no-such-program"}}).error().Is(os::ErrNotFound));
+}
+
+TEST(Process, CaptureNeitherDeadlocksNorOutlivesItsContext) {
+  const std::string large(1 << 20, 'x');
+  EXPECT_EQ(MUST(os::Capture({.Args = {"cat"}}, large)).Stdout.size(), large.size());
+  EXPECT_EQ(MUST(os::Capture({.Args = {"sh", "-c", "exit 3"}}, large)).Exit.Code, 3);
+  EXPECT_FALSE(os::Capture({.Args = {"sleep", "100"}}, "", task::Context().WithTimeout(10ms)).ok());
+}
+
+TEST(Task, NestedPoolsFinishAndTheFirstFailureWins) {
+  std::atomic<int> calls = 0;
+  ASSERT_OK(task::ForEach(100, 100,
+                          [&](size_t) { return task::ForEach(100, 100, [&](size_t) { return ++calls, Status(); }); }));
+  EXPECT_EQ(calls, 10'000);
+
+  const auto halve = [](int n) -> Result<int> { return n % 2 == 0 ? Result<int>(n / 2) : Fail("odd {}", n); };
+  EXPECT_THAT(MUST(task::Map(std::vector{2, 4, 6}, 3, halve)), ElementsAre(1, 2, 3));
+  EXPECT_EQ(ErrorText(task::Map(std::vector{2, 3, 5}, 3, halve)), "odd 3");
+}
+
+TEST(Task, CancellingAParentWakesItsChildren) {
+  const task::Context parent = task::Context().WithCancel();
+  const task::Context child = parent.WithTimeout(1h);
+  const task::Event woken = task::Spawn([child] { EXPECT_TRUE(child.Sleep(1h).error().Is(task::ErrCanceled)); });
+  EXPECT_FALSE(woken.WaitFor(5ms));
+  parent.Cancel();
+  EXPECT_TRUE(woken.WaitFor(1min));
+}
+
+TEST(Log, IsSilentUntilEnabled) {
+  io::StringWriter output;
+  log::SetOutput(&output);
+  log::Error("unheard");
+  log::SetLevel(log::Level::kDebug);
+  log::Debug("request", {{"path", "/a b"}, {"dur", 12}, {"retry", false}});
+  log::SetLevel(log::Level::kOff);
+  log::SetOutput(nullptr);
+  EXPECT_THAT(output.Text(),
+              ::testing::MatchesRegex("[0-9]+:[0-9]+[AP]M \\| DEBUG \\| request dur=12 path=\"/a b\" retry=false\n"));
+}
+
+}  // namespace
+}  // namespace qx
