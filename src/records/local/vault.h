@@ -95,7 +95,7 @@ Result<std::vector<DecryptedVault>> DecryptVaults(const std::vector<model::Vault
 Result<DecryptedVault> NewVault(std::string_view name, std::string_view type,
                                 const std::vector<VaultAccessDescriptor>& descriptors);
 
-// A vault without attributes or accessors, at its first versions.
+// A vault at its first versions, without name, type or accessors.
 DecryptedVault NewEmptyVault(std::string_view uuid, crypto::SymmetricKey key);
 
 }  // namespace qx::local

@@ -128,7 +128,7 @@ struct ObjectDataAccessDeprecated {
   std::string AccessorType;
   std::string KID;
   std::optional<jwk::RSAPublicKey> PubKey;
-  std::optional<crypto::EncryptedKeyset> EncKeyset;
+  crypto::EncryptedKeyset EncKeyset;
   std::string EncryptedBy;
   time::Time CreatedAt;
   time::Time UpdatedAt;
@@ -195,7 +195,7 @@ struct ObjectDataPreflightResponseDeprecated {
 struct ObjectDataAccessorPreflightResponseDeprecated {
   std::string ObjectType;
   std::vector<std::string> RequiredGroups;
-  std::optional<crypto::EncryptedKeyset> Keyset;
+  crypto::EncryptedKeyset Keyset;
   std::vector<ObjectDataTransition> Data;
   std::optional<ObjectDataAccessDeprecated> ExistingAccess;
 
