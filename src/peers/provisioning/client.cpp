@@ -1,8 +1,7 @@
 #include "peers/provisioning/client.h"
 
-#include <ctime>
-
 #include <algorithm>
+#include <ctime>
 #include <optional>
 
 #include "base/text/strings.h"

@@ -61,7 +61,9 @@ bool Validator::ValidDeviceUUID(std::string_view uuid) {
 }
 
 bool Validator::ValidateEmail(std::string_view email) {
-  const auto refuse = [&](std::string_view problem) { return Refuse(fmt::format("{}: {}", problem, QuoteASCII(email))); };
+  const auto refuse = [&](std::string_view problem) {
+    return Refuse(fmt::format("{}: {}", problem, QuoteASCII(email)));
+  };
   if (email.empty()) return Refuse("email is empty");
   if (email.size() < 6) return Refuse("email length is too small. Minimum size is 6 characters");
   if (email.size() > 255) return Refuse("email length is too large. Maximum size is 255 characters");
@@ -95,6 +97,18 @@ bool Validator::ValidateClientOrServerUUID(std::string_view uuid) {
     if (!text::IsAsciiAlnum(rune)) return Refuse(fmt::format("invalid rune: '{}'", QuoteRune(rune)));
   }
   return true;
+}
+
+std::string QuoteASCII(std::string_view text) {
+  std::string quoted;
+  for (const uint32_t rune : text::ToRunes(Quote(text))) {
+    if (rune < 0x80) {
+      quoted += static_cast<char>(rune);
+    } else {
+      quoted += rune < 0x10000 ? fmt::format("\\u{:04x}", rune) : fmt::format("\\U{:08x}", rune);
+    }
+  }
+  return quoted;
 }
 
 }  // namespace qx::constraints

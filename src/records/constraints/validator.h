@@ -43,4 +43,7 @@ class Validator {
   std::vector<Error> problems_;
 };
 
+// Quote with every character beyond ASCII escaped, so that look-alikes in an address stand out.
+std::string QuoteASCII(std::string_view text);
+
 }  // namespace qx::constraints

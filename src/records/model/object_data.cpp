@@ -97,7 +97,8 @@ Status EncryptedObjectDataValueTransition::Decrypt(const crypto::Keysets& keyset
 Status EncryptedObjectDataValueTransition::ReadJSON(json::Reader& reader) {
   const std::string_view text = QX_TRY(reader.ReadRaw());
   const bool older = QX_TRY(json::Decode<json::Object>(text)).contains("encKey");
-  return older ? readAs<EncryptedObjectDataValueDeprecated>(text, *this) : readAs<EncryptedObjectDataValue>(text, *this);
+  return older ? readAs<EncryptedObjectDataValueDeprecated>(text, *this)
+               : readAs<EncryptedObjectDataValue>(text, *this);
 }
 
 void EncryptedObjectDataValueTransition::WriteJSON(json::Writer& writer) const {
