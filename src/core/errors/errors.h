@@ -55,6 +55,13 @@ struct Reason {
 // threads at once.
 qx::Error WrapError(std::optional<qx::Error> cause, ErrorType type, std::string_view clientMessage);
 
+// The result, with any failure wrapped by WrapError.
+template <class T>
+Result<T> OrWrap(Result<T> result, ErrorType type, std::string_view clientMessage) {
+  if (result.ok()) return result;
+  return WrapError(result.error(), type, clientMessage);
+}
+
 // WrapError with a fixed kind; that of Wrap and Wrapf is kServer.
 qx::Error Wrap(std::optional<qx::Error> cause, std::string_view clientMessage);
 qx::Error WrapAuthorizationError(std::optional<qx::Error> cause, std::string_view clientMessage);

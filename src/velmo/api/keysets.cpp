@@ -1,0 +1,100 @@
+#include "velmo/api/keysets.h"
+
+#include <map>
+
+#include "base/log/log.h"
+#include "core/errors/errors.h"
+#include "records/model/session.h"
+#include "state/cache/cache.h"
+#include "velmo/endpoint/account.h"
+
+namespace qx::api {
+
+Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::EncryptedKeysets& encrypted) {
+  OpenKeysets open;
+  std::map<std::string, const crypto::Keyset*> byID;
+  const auto add = [&](std::shared_ptr<const crypto::Keyset> keyset) {
+    byID[keyset->KeyID()] = keyset.get();
+    open.List.push_back(std::move(keyset));
+  };
+
+  if (const crypto::EncryptedKeysetV1* primary = encrypted.EncryptedByMP()) {
+    open.Active = std::make_shared<crypto::KeysetV1>(QX_TRY(primary->DecryptV1(muk)));
+    add(open.Active);
+  }
+
+  // A record may open to a keyset of another ID than its own, so the IDs cannot tell which records are done.
+  std::vector<bool> opened(encrypted.Keysets.size());
+  for (bool progress = true; std::exchange(progress, false);) {
+    for (size_t index = 0; index < opened.size(); ++index) {
+      const crypto::EncryptedKeyset& record = encrypted.Keysets[index];
+      if (opened[index] || byID.contains(record.GetUUID())) continue;
+      const Result<std::string> parentID = record.GetEncryptedBy();
+      if (!parentID.ok()) {
+        return errors::Wrapf(parentID.error(), "failed to GetEncryptedBy for encrypted keyset {}", record.GetUUID());
+      }
+      const auto parent = byID.find(*parentID);
+      if (parent == byID.end()) continue;
+      if (auto keyset = QX_TRY(record.Decrypt(*parent->second))) add(std::move(keyset));
+      opened[index] = progress = true;
+    }
+  }
+  return open;
+}
+
+KeysetController::KeysetController(Client client, std::shared_ptr<cache::Cache> cache)
+    : client_(std::move(client)), cache_(std::move(cache)) {}
+
+Result<OpenKeysets> KeysetController::All() {
+  const std::lock_guard lock(mutex_);
+  QX_TRY(ensureKeysets());
+  return loaded_;
+}
+
+Result<std::shared_ptr<const crypto::KeysetV1>> KeysetController::ActiveKeyset() { return QX_TRY(All()).Active; }
+
+Result<crypto::Keysets> KeysetController::Keysets() { return QX_TRY(All()).List; }
+
+Result<std::shared_ptr<const crypto::Keyset>> KeysetController::KeysetWithKID(std::string_view kid) {
+  const std::lock_guard lock(mutex_);
+  QX_TRY(ensureKeysets());
+  if (auto keyset = crypto::KeysetWithKID(loaded_.List, kid)) return keyset;
+  QX_TRY(load());
+  return crypto::KeysetWithKID(loaded_.List, kid);
+}
+
+void KeysetController::SetActiveSigningKeyPair(crypto::ECDSAPrivateKey key) {
+  const std::lock_guard lock(mutex_);
+  if (!loaded_.Active) return;
+  // A copy, as other threads may be reading the keyset that they were given.
+  auto changed = std::make_shared<crypto::KeysetV1>(*loaded_.Active);
+  changed->SigningKeyPair = std::move(key);
+  loaded_.List.front() = loaded_.Active = std::move(changed);
+}
+
+Result<model::EncryptedKeysets> KeysetController::AllEncrypted() const {
+  if (auto cached = cache_ ? cache_->EncryptedKeysets() : std::nullopt) return *std::move(cached);
+  auto keysets = QX_TRY(client_.Read<model::EncryptedKeysets>(endpoint::AccountKeysets(), request::Freshness::Any()));
+  if (cache_) cache_->SetEncryptedKeysets(keysets);
+  return keysets;
+}
+
+Result<OpenKeysets> KeysetController::DecryptKeysets(const model::EncryptedKeysets& encrypted) const {
+  const auto session = QX_TRY(client_.Session());
+  if (!session->MUK) return Fail("the session has no master unlock key");
+  return api::DecryptKeysets(*session->MUK, encrypted);
+}
+
+Status KeysetController::load() {
+  loaded_ = QX_TRY(DecryptKeysets(QX_TRY(AllEncrypted())));
+  return {};
+}
+
+Status KeysetController::ensureKeysets() {
+  if (loaded_.Active) return {};
+  const Status status = load();
+  if (!status.ok()) log::Debug(fmt::format("ensureKeysets: lazy keyset fetch failed: {}", status.error()));
+  return status;
+}
+
+}  // namespace qx::api

@@ -1,0 +1,57 @@
+#include "velmo/endpoint/items.h"
+
+#include "records/model/item.h"
+#include "records/model/item_share.h"
+#include "velmo/endpoint/route.h"
+
+namespace qx::endpoint {
+namespace {
+
+struct BatchVaultRequest {
+  std::vector<std::string> ItemUUIDs;
+
+  static void Describe(auto& self, auto& field) { field("itemUuids", self.ItemUUIDs); }
+};
+
+}  // namespace
+
+Endpoint VaultItem(std::string_view vaultUUID, std::string_view itemUUID) {
+  return Route(kGet, "/api/v1/vault/{}/item/{}", {vaultUUID, itemUUID});
+}
+
+Endpoint VaultItemOverviews(std::string_view vaultUUID) {
+  return Route(kGet, "/api/v1/vault/{}/items/overviews", {vaultUUID});
+}
+
+Endpoint VaultContentUpdates(std::string_view vaultUUID, uint32_t contentVersion) {
+  return Route(kGet, "/api/v2/vault/{}/{}/items", {vaultUUID, contentVersion});
+}
+
+Endpoint GetBatchFromVault(std::string_view vaultUUID, const std::vector<std::string>& itemUUIDs) {
+  return Route(kPost, "/api/v3/vault/{}/items/batch", {vaultUUID}).JSON(BatchVaultRequest{itemUUIDs});
+}
+
+Endpoint UpdateVaultItems(std::string_view vaultUUID, uint32_t contentVersion,
+                          const std::vector<model::VaultItem>& items) {
+  return Route(kPatch, "/api/v3/vault/{}/{}/items", {vaultUUID, contentVersion}).JSON(items);
+}
+
+Endpoint ShareItemPreflight(std::string_view vaultUUID, std::string_view itemUUID) {
+  return Route(kGet, "/api/v3/itemshare/preflight/{}/{}", {vaultUUID, itemUUID});
+}
+
+Endpoint ShareItem(const model::ItemShareRequest& request) { return Route(kPost, "/api/v3/itemshare").JSON(request); }
+
+Endpoint UpdateVaultItemUsage(const std::vector<model::ItemUsage>& reports) {
+  return Route(kPost, "/api/v3/user/itemusage").JSON(reports);
+}
+
+Endpoint FileDownloadV1(std::string_view fileID) { return Route(kGet, "/api/v1/file/{}", {fileID}); }
+
+Endpoint FileDownloadV2(std::string_view vaultUUID, std::string_view itemUUID, std::string_view fileID) {
+  return Route(kGet, "/api/v2/file/{}/{}/{}", {vaultUUID, itemUUID, fileID});
+}
+
+Endpoint FileUpload(std::string content) { return Route(kPost, "/api/v3/file").Bytes(std::move(content)); }
+
+}  // namespace qx::endpoint

@@ -1,0 +1,42 @@
+#include "velmo/endpoint/route.h"
+
+#include "base/text/strings.h"
+
+namespace qx::endpoint {
+
+Segment::Segment(const std::vector<std::string>& list) {
+  for (const std::string& element : list) {
+    if (&element != list.data()) Escaped += ',';
+    Escaped += url::PathEscape(element);
+  }
+}
+
+Route::Route(request::HttpMethod method, std::string_view path, std::initializer_list<Segment> segments) {
+  std::string escaped(path);
+  for (const Segment& segment : segments) escaped = text::ReplaceFirst(escaped, "{}", segment.Escaped);
+  endpoint_.Method = method;
+  endpoint_.URL.Path = *url::PathUnescape(escaped);
+  endpoint_.URL.RawPath = std::move(escaped);
+}
+
+Route&& Route::Query(std::string_view key, std::string_view value) && {
+  return value.empty() ? std::move(*this) : std::move(*this).QueryEvenIfEmpty(key, value);
+}
+
+Route&& Route::QueryEvenIfEmpty(std::string_view key, std::string_view value) && {
+  url::Values query = endpoint_.URL.Query();
+  query.Set(key, value);
+  endpoint_.URL.RawQuery = query.Encode();
+  return std::move(*this);
+}
+
+Route&& Route::Attrs(const Attributes& attributes) && {
+  return std::move(*this).Query("attrs", text::Join(attributes, ","));
+}
+
+Route&& Route::Bytes(std::string body) && {
+  endpoint_.Body = std::move(body);
+  return std::move(*this);
+}
+
+}  // namespace qx::endpoint

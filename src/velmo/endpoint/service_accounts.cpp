@@ -1,0 +1,43 @@
+#include "velmo/endpoint/service_accounts.h"
+
+#include "records/model/service_account.h"
+#include "records/model/service_account_token.h"
+#include "velmo/endpoint/route.h"
+
+namespace qx::endpoint {
+
+Endpoint GetServiceAccounts() { return Route(kGet, "/api/v1/serviceaccounts"); }
+
+Endpoint CreateServiceAccountPreflight(std::string_view accountType) {
+  return Route(kGet, "/api/v1/serviceaccounts/preflight/{}", {accountType});
+}
+
+Endpoint CreateServiceAccount(const model::CreateServiceAccountRequest& request) {
+  return Route(kPost, "/api/v3/serviceaccounts").JSON(request);
+}
+
+Endpoint FindServiceAccount(std::string_view uuid, const Attributes& attributes) {
+  return Route(kGet, "/api/v1/serviceaccount/{}", {uuid}).Attrs(attributes);
+}
+
+Endpoint GetRateLimits(std::string_view uuid) { return Route(kGet, "/api/v1/serviceaccount/{}/ratelimits", {uuid}); }
+
+Endpoint RegisterServiceAccountToken(const model::RegisterServiceAccountTokenRequest& request) {
+  return Route(kPost, "/api/v2/serviceaccounts/token").JSON(request);
+}
+
+Endpoint GetServiceAccountTokensByAccountUUID(std::string_view uuid) {
+  return Route(kGet, "/api/v1/serviceaccount/{}/tokens", {uuid});
+}
+
+Endpoint UpdateServiceAccountTokenName(std::string_view serviceAccountUUID, std::string_view tokenID,
+                                       std::string_view name) {
+  return Route(kPatch, "/api/v1/serviceaccounts/{}/tokens/{}", {serviceAccountUUID, tokenID})
+      .JSON(model::ChangeServiceAccountTokenNameRequest{std::string(name)});
+}
+
+Endpoint RevokeServiceAccountToken(std::string_view serviceAccountUUID, std::string_view tokenID) {
+  return Route(kDelete, "/api/v1/serviceaccounts/{}/tokens/{}", {serviceAccountUUID, tokenID});
+}
+
+}  // namespace qx::endpoint

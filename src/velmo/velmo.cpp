@@ -1,0 +1,39 @@
+#include "velmo/velmo.h"
+
+#include "velmo/api/client.h"
+#include "velmo/api/keysets.h"
+#include "velmo/auth/static_source.h"
+
+namespace qx::velmo {
+
+std::string API::ServerURL() const { return AuthController()->ServerURL(); }
+
+Result<api::OpenKeysets> API::Keysets() const { return KeysetController().All(); }
+
+Result<api::OpenKeysets> API::DecryptKeysets(std::vector<crypto::EncryptedKeyset> keysets) const {
+  return KeysetController().DecryptKeysets({.Keysets = std::move(keysets)});
+}
+
+Result<std::shared_ptr<API>> NewAPIWithAuthControllerAndCache(std::shared_ptr<request::AuthSource> auth,
+                                                              const CacheInitializer& initCache, TrustLog trustLog) {
+  auto cache = initCache ? initCache(NewLazyAPIWithAuthController(auth)->Account()) : nullptr;
+  auto facade = std::make_shared<API>(api::Client(std::move(auth)), std::move(cache), std::move(trustLog));
+  QX_TRY(facade->Keysets());
+  return facade;
+}
+
+Result<std::shared_ptr<API>> NewAPIWithSessionAndCache(std::shared_ptr<model::Session> session,
+                                                       const CacheInitializer& initCache, TrustLog trustLog) {
+  return NewAPIWithAuthControllerAndCache(auth::NewStaticSessionAuthController(std::move(session)), initCache,
+                                          std::move(trustLog));
+}
+
+std::shared_ptr<API> NewLazyAPIWithAuthController(std::shared_ptr<request::AuthSource> auth, TrustLog trustLog) {
+  return std::make_shared<API>(api::Client(std::move(auth)), nullptr, std::move(trustLog));
+}
+
+std::shared_ptr<API> NewLazyAPIWithSession(std::shared_ptr<model::Session> session, TrustLog trustLog) {
+  return NewLazyAPIWithAuthController(auth::NewStaticSessionAuthController(std::move(session)), std::move(trustLog));
+}
+
+}  // namespace qx::velmo

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "velmo/api/hub.h"
+
+namespace qx::api {
+struct OpenKeysets;
+}
+namespace qx::crypto {
+class EncryptedKeyset;
+}
+namespace qx::model {
+class Session;
+}
+
+namespace qx::velmo {
+
+// The account service as a command sees it. Include the header of each resource that you use:
+//   #include "velmo/api/account.h"
+//   const auto account = QX_TRY(api->Account().GetInfo());
+class API final : public api::Hub {
+ public:
+  using Hub::Hub;
+
+  std::string ServerURL() const;
+  Result<api::OpenKeysets> Keysets() const;
+  Result<api::OpenKeysets> DecryptKeysets(std::vector<crypto::EncryptedKeyset> keysets) const;
+};
+
+// Gives the object cache, or null to go without. The account resource is valid during the call only.
+using CacheInitializer = std::function<std::shared_ptr<cache::Cache>(api::AccountAPI& account)>;
+
+// Without a trust-log source, every account counts as keeping no log.
+using TrustLog = std::shared_ptr<api::TrustLogSource>;
+
+// These load the keysets at once, and fail when that does.
+Result<std::shared_ptr<API>> NewAPIWithAuthControllerAndCache(std::shared_ptr<request::AuthSource> auth,
+                                                              const CacheInitializer& initCache = {},
+                                                              TrustLog trustLog = {});
+Result<std::shared_ptr<API>> NewAPIWithSessionAndCache(std::shared_ptr<model::Session> session,
+                                                       const CacheInitializer& initCache = {}, TrustLog trustLog = {});
+
+// These send nothing before their first use, and never use the object cache.
+std::shared_ptr<API> NewLazyAPIWithAuthController(std::shared_ptr<request::AuthSource> auth, TrustLog trustLog = {});
+std::shared_ptr<API> NewLazyAPIWithSession(std::shared_ptr<model::Session> session, TrustLog trustLog = {});
+
+}  // namespace qx::velmo
