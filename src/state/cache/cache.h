@@ -57,20 +57,19 @@ class Cache {
   void Cleanup();
 
  private:
-  using ItemVersions = std::unordered_map<std::string, int64_t>;
+  using ItemVersions = std::unordered_map<std::string, uint32_t>;
 
   std::string keysetsKey() const;
   std::string vaultsKey() const;
   std::string vaultKey(std::string_view vaultUUID, std::string_view name) const;
   bool isItemStale(std::string_view vaultUUID, const model::VaultItemResponse& cached);
   std::shared_ptr<const ItemVersions> listedVersions(std::string_view vaultUUID);
-  void rememberVersions(std::string_view vaultUUID, const model::VaultItemsResponse* listing);
 
   std::unique_ptr<daemon::Backend> backend_;
   OverviewPtr overview_;
   std::string userUUID_;
 
-  // Of each current item listing, so that checking many items decodes it once.
+  // By vault, once they have been read; null without a current listing.
   std::mutex versionsMutex_;
   std::map<std::string, std::shared_ptr<const ItemVersions>, std::less<>> versions_;
 };
@@ -88,7 +87,7 @@ Result<OverviewPtr> Overview(std::string_view userUUID, const FetchOverview& fet
 Result<std::shared_ptr<Cache>> InitDefaultCache(std::string_view userUUID, time::Time spawnTime,
                                                 const FetchOverview& fetch);
 
-// What the last InitDefaultCache for that user gave, or null.
+// The cache that was last built for that user, or null.
 std::shared_ptr<Cache> DefaultCache(std::string_view userUUID);
 
 }  // namespace qx::cache

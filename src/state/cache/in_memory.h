@@ -6,45 +6,42 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
 
 #include "base/result/result.h"
 
 namespace qx::cache {
 
 // Remembers the results of lookups for the rest of the process. Values are copied out, so hold large ones by shared
-// pointer, and use one type for each kind of key. Safe from any thread.
+// pointer. Each type of value has its own keys: a vault's name could otherwise spell the key of an item list. Safe from
+// any thread.
 class InMemory {
  public:
   template <class T>
   std::optional<T> Get(std::string_view key) const {
-    const std::any* stored = find(key);
-    return stored == nullptr ? std::nullopt : std::optional<T>(as<T>(*stored));
+    const std::any* stored = find({typeid(T), std::string(key)});
+    return stored == nullptr ? std::nullopt : std::optional<T>(*std::any_cast<T>(stored));
   }
 
   // On a miss, calls `Result<T> compute(std::string& storeKey)` without holding a lock. The value is stored under
   // storeKey, which starts as the key, unless one is there by then: the first value wins. Failures are not stored.
   template <class T>
   Result<T> Get(std::string_view key, const auto& compute) {
-    if (const std::any* stored = find(key)) return as<T>(*stored);
+    if (std::optional<T> stored = Get<T>(key)) return std::move(*stored);
     std::string storeKey(key);
     T value = QX_TRY(compute(storeKey));
-    return as<T>(store(std::move(storeKey), std::move(value)));
+    return *std::any_cast<T>(store({typeid(T), std::move(storeKey)}, std::move(value)));
   }
 
  private:
-  template <class T>
-  static const T& as(const std::any& stored) {
-    const T* value = std::any_cast<T>(&stored);
-    if (value == nullptr) Panic("one cache key was used for two types");
-    return *value;
-  }
+  using Key = std::pair<std::type_index, std::string>;
 
   // Entries are never changed or removed, so these stay valid.
-  const std::any* find(std::string_view key) const;
-  const std::any& store(std::string key, std::any value);
+  const std::any* find(const Key& key) const;
+  const std::any* store(Key key, std::any value);
 
   mutable std::mutex mutex_;
-  std::map<std::string, std::any, std::less<>> entries_;
+  std::map<Key, std::any> entries_;
 };
 
 // A vault or an item may be named by its UUID or by the text that was searched for.

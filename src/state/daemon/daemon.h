@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "base/io/stream.h"
 #include "base/result/result.h"
 #include "base/time/time.h"
@@ -26,9 +24,5 @@ Status DetachStandardStreams(bool keepStdout);
 // Serves until no call has come for the time-out, or for ever when that is not positive. Returns at once when another
 // daemon runs. Progress and problems go to the output, which is not used after the return.
 void RunDaemon(io::Writer& output, time::Duration timeout);
-
-// $QX_SOCK, or a file in the runtime directory, or failing that, in the configuration directory.
-Result<std::string> SocketPath();
-Result<std::string> PIDPath();
 
 }  // namespace qx::daemon

@@ -1,0 +1,342 @@
+#include "state/cache/cache.h"
+
+#include <set>
+
+#include "base/json/record.h"
+#include "base/log/log.h"
+#include "base/text/strings.h"
+#include "platform/rpc/frame.h"
+#include "records/model/item.h"
+#include "records/model/keysets.h"
+#include "records/model/overview.h"
+#include "records/model/permissions.h"
+#include "records/model/vault.h"
+
+namespace qx::cache {
+namespace {
+
+// What a read logs. {0} is the vault, {1} the item and {2} a detail.
+struct Messages {
+  std::string_view NoOverview;
+  std::string_view NotInOverview;
+  std::string_view Absent;
+  std::string_view Undecodable;
+  std::string_view Outdated;
+  std::string_view Hit;
+};
+
+constexpr Messages kKeysets = {
+    .NoOverview = "EncryptedKeysets: Cache's account overview is nil, cache will not be looked up for keysets",
+    .Absent = "EncryptedKeysets: Cache miss on keyset",
+    .Undecodable = "EncryptedKeysets: Failed to unmarshal keyset after cache hit: {2}",
+    .Outdated = "EncryptedKeysets: Outdated keyset in cache - invalidating",
+    .Hit = "EncryptedKeysets: Cache hit on keyset",
+};
+constexpr Messages kVault = {
+    .NoOverview = "Vault: Cache's account overview is nil, cache will not be looked up for vault {0}",
+    .NotInOverview = "Vault: vault {0} is not present in cache vault overview",
+    .Absent = "Vault: cache miss on vault {0}",
+    .Undecodable = "Vault: failed to unmarshal cached vault {0}: {2}",
+    .Outdated = "Vault: cached vault {0} is outdated - invalidating",
+    .Hit = "Vault: cache hit on vault {0}",
+};
+constexpr Messages kVaultItems = {
+    .NoOverview = "VaultItems: Cache's account overview is nil, cache will not be looked up for vault items of vault {0}",
+    .NotInOverview = "VaultItems: vault {0} is not present in cache vault overview - cache miss",
+    .Absent = "VaultItems: cache miss on vault items of vault {0}",
+    .Undecodable = "VaultItems: failed to unmarshal cached vault items of vault {0}: {2}",
+    .Outdated = "VaultItems: cached vault items of vault {0} is outdated - invalidating",
+    .Hit = "VaultItems: cache hit on vault items of vault {0}",
+};
+constexpr Messages kItem = {
+    .NoOverview = "Item: Cache's account overview is nil, cache will not be looked up for item {1} of vault {0}",
+    .Absent = "Item: cache miss on item {1} of vault {0}",
+    .Undecodable = "Item: failed to unmarshal cached item {1} of vault {0}: {2}",
+    .Outdated = "Item: cached item {1} of vault {0} is outdated - invalidating",
+    .Hit = "Item: cache hit on item {1} of vault {0}",
+};
+constexpr Messages kReadableVaults = {
+    .NoOverview = "ReadableVaults: Cache's account overview is nil, cache will not be looked up for all vaults",
+    .NotInOverview = "ReadableVaults: vault {2} is not present in cache vault overview",
+    .Absent = "ReadableVaults: cache miss on all vaults",
+    .Undecodable = "ReadableVaults: failed to unmarshal cached vaults: {2}",
+    .Outdated = "ReadableVaults: cached vault {2} is outdated - invalidating",
+    .Hit = "ReadableVaults: cache hit on all {2} vaults",
+};
+
+template <class... Args>
+void debug(fmt::format_string<const Args&...> format, const Args&... args) {
+  if (log::Enabled(log::Level::kDebug)) log::Debug(fmt::vformat(format, fmt::make_format_args(args...)));
+}
+
+// One read of the cache: the steps that all objects share, and their log lines.
+class Lookup {
+ public:
+  explicit Lookup(const Messages& messages, std::string_view vault = {}, std::string_view item = {})
+      : messages_(messages), vault_(vault), item_(item) {
+    if (log::Enabled(log::Level::kDebug)) stopwatch_.emplace();
+  }
+
+  bool HasOverview(const OverviewPtr& overview) const {
+    if (!overview) log::Warn(fill(messages_.NoOverview, ""));
+    return overview != nullptr;
+  }
+
+  std::optional<model::UserVaultVersions> VersionsIn(const OverviewPtr& overview) const {
+    if (!HasOverview(overview)) return std::nullopt;
+    std::optional<model::UserVaultVersions> versions = overview->VersionsForVault(vault_);
+    if (!versions) Miss(messages_.NotInOverview);
+    return versions;
+  }
+
+  template <class T>
+  std::optional<T> Load(daemon::Backend& backend, std::string_view key,
+                        Result<T> (*decode)(std::string_view) = json::Decode<T>) const {
+    const std::string stored = backend.Get(key).value_or("");
+    if (stored.empty()) return Miss(messages_.Absent);
+    Result<T> decoded = decode(stored);
+    if (decoded) return *std::move(decoded);
+    log::Warn(fill(messages_.Undecodable, decoded.error().Message()));
+    return std::nullopt;
+  }
+
+  bool Judge(bool current) const {
+    if (!current) Miss(messages_.Outdated);
+    if (current) Hit(messages_.Hit);
+    return current;
+  }
+
+  void Hit(std::string_view message, std::string_view detail = {}) const { record("cache", message, detail); }
+
+  std::nullopt_t Miss(std::string_view message, std::string_view detail = {}) const {
+    record("cache_miss", message, detail);
+    return std::nullopt;
+  }
+
+ private:
+  std::string fill(std::string_view message, std::string_view detail) const {
+    return fmt::vformat(message, fmt::make_format_args(vault_, item_, detail));
+  }
+
+  void record(std::string_view source, std::string_view message, std::string_view detail) const {
+    if (!stopwatch_) return;
+    log::Debug(fill(message, detail), {{"data_source", source}, {"dur", time::FormatMillis(stopwatch_->Elapsed())}});
+  }
+
+  const Messages& messages_;
+  std::string_view vault_;
+  std::string_view item_;
+  std::optional<time::Stopwatch> stopwatch_;
+};
+
+void logStore(const Status& stored, std::string_view operation, std::string_view object) {
+  if (!stored) return log::Warn(fmt::format("{}: Failed to cache {}: {}", operation, object, stored.error()));
+  debug("{}: successfully cached {}", operation, object);
+}
+
+bool isOneOf(std::string_view vaultType, std::string_view letters) {
+  return vaultType.size() == 1 && text::Contains(letters, vaultType);
+}
+bool isExpectedType(std::string_view vaultType) { return isOneOf(vaultType, "DEPTU"); }
+bool listingMayOmit(std::string_view vaultType) { return isOneOf(vaultType, "DGRS"); }
+
+bool isCurrent(const model::Vault& vault, const model::UserVaultVersions& versions) {
+  return vault.ContentVersion >= versions.ContentVersion && vault.AttrVersion >= versions.AttrVersion &&
+         (!vault.CombinedAccess || vault.CombinedAccess->AccessVersion == versions.AccessVersion);
+}
+
+// The first vault of the overview that a listing must hold and does not.
+const model::UserVaultVersions* findUnlisted(const model::AccountOverview& overview,
+                                             const std::vector<model::Vault>& listing) {
+  std::set<std::string_view> listed;
+  for (const model::Vault& vault : listing) listed.insert(vault.UUID);
+  for (const model::UserVaultVersions& vault : overview.Vaults) {
+    if (listingMayOmit(vault.VaultType)) {
+      debug("ReadableVaults: overview vault {} has listing-omitted type {}; exempting from completeness check",
+            vault.UUID, Quote(vault.VaultType));
+      continue;
+    }
+    if (!isExpectedType(vault.VaultType)) {
+      debug("ReadableVaults: overview vault {} has unexpected type {}", vault.UUID, Quote(vault.VaultType));
+    }
+    if (!listed.contains(vault.UUID)) return &vault;
+  }
+  return nullptr;
+}
+
+// The item versions of a listing, stored beside it. Checking one item then costs a thirtieth of reading the listing.
+struct VersionIndex {
+  uint32_t ContentVersion = 0;
+  std::unordered_map<std::string, uint32_t> Items;
+
+  static std::string Pack(const model::VaultItemsResponse& listing) {
+    rpc::Packer index;
+    index.Number(listing.ContentVersion);
+    for (const model::VaultItem& item : listing.Items) index.Field(item.UUID).Number(item.ItemVersion);
+    return index.Take();
+  }
+
+  static Result<VersionIndex> Unpack(std::string_view bytes) {
+    rpc::Unpacker packed(bytes);
+    VersionIndex index;
+    index.ContentVersion = QX_TRY(packed.Number());
+    while (!packed.Rest().empty()) {
+      const std::string_view uuid = QX_TRY(packed.Field());
+      index.Items.emplace(uuid, QX_TRY(packed.Number()));
+    }
+    return index;
+  }
+};
+
+}  // namespace
+
+Cache::Cache(std::unique_ptr<daemon::Backend> backend, OverviewPtr overview, std::string userUUID)
+    : backend_(std::move(backend)), overview_(std::move(overview)), userUUID_(std::move(userUUID)) {}
+
+OverviewPtr Cache::AccountOverview() const {
+  static constexpr Messages kOverview = {.Hit = "AccountOverview: cache hit on account"};
+  Lookup(kOverview).Hit(kOverview.Hit);
+  return overview_;
+}
+
+std::optional<model::EncryptedKeysets> Cache::EncryptedKeysets() {
+  const Lookup lookup(kKeysets);
+  if (!lookup.HasOverview(overview_)) return std::nullopt;
+  auto keysets = lookup.Load<model::EncryptedKeysets>(*backend_, keysetsKey());
+  if (keysets && !lookup.Judge(static_cast<uint32_t>(keysets->Version) >= overview_->KeysetVersion)) keysets.reset();
+  return keysets;
+}
+
+std::optional<model::Vault> Cache::Vault(std::string_view vaultUUID) {
+  const Lookup lookup(kVault, vaultUUID);
+  const auto versions = lookup.VersionsIn(overview_);
+  if (!versions) return std::nullopt;
+  auto vault = lookup.Load<model::Vault>(*backend_, vaultKey(vaultUUID, "vault"));
+  if (vault && !lookup.Judge(isCurrent(*vault, *versions))) vault.reset();
+  return vault;
+}
+
+std::optional<model::VaultItemsResponse> Cache::VaultItems(std::string_view vaultUUID) {
+  const Lookup lookup(kVaultItems, vaultUUID);
+  const auto versions = lookup.VersionsIn(overview_);
+  if (!versions) return std::nullopt;
+  auto listing = lookup.Load<model::VaultItemsResponse>(*backend_, vaultKey(vaultUUID, "overview"));
+  if (listing && !lookup.Judge(listing->ContentVersion == versions->ContentVersion)) listing.reset();
+  return listing;
+}
+
+std::optional<model::VaultItemResponse> Cache::Item(std::string_view vaultUUID, std::string_view itemUUID) {
+  const Lookup lookup(kItem, vaultUUID, itemUUID);
+  if (!lookup.HasOverview(overview_)) return std::nullopt;
+  auto item = lookup.Load<model::VaultItemResponse>(*backend_, vaultKey(vaultUUID, "items/").append(itemUUID));
+  if (item && !lookup.Judge(!isItemStale(vaultUUID, *item))) item.reset();
+  return item;
+}
+
+std::optional<std::vector<model::Vault>> Cache::ReadableVaults() {
+  const Lookup lookup(kReadableVaults);
+  if (!lookup.HasOverview(overview_)) return std::nullopt;
+  auto listing = lookup.Load<std::vector<model::Vault>>(*backend_, vaultsKey());
+  if (!listing) return std::nullopt;
+
+  for (const model::Vault& vault : *listing) {
+    const auto versions = overview_->VersionsForVault(vault.UUID);
+    if (!versions) return lookup.Miss(kReadableVaults.NotInOverview, vault.UUID);
+    if (!isCurrent(vault, *versions)) return lookup.Miss(kReadableVaults.Outdated, vault.UUID);
+    debug("ReadableVaults: cache hit on vault {}", vault.UUID);
+  }
+  if (const model::UserVaultVersions* unlisted = findUnlisted(*overview_, *listing)) {
+    return lookup.Miss("ReadableVaults: overview vault {2} is missing from the cached listing - invalidating",
+                       unlisted->UUID);
+  }
+  lookup.Hit(kReadableVaults.Hit, std::to_string(listing->size()));
+  return listing;
+}
+
+void Cache::SetEncryptedKeysets(const model::EncryptedKeysets& keysets) {
+  const Status stored = backend_->Set(keysetsKey(), json::Encode(keysets));
+  if (!stored) return log::Warn(fmt::format("SetEncryptedKeysets: Failed to cache keyset: {}", stored.error()));
+  debug("SetEncryptedKeysets: Successfully cached keyset");
+}
+
+void Cache::SetVault(const model::Vault& vault) {
+  if (!vault.CombinedAccess) {
+    return debug("SetVault: Failed to cache vault {}: vault is missing required attributes for caching", vault.UUID);
+  }
+  logStore(backend_->Set(vaultKey(vault.UUID, "vault"), json::Encode(vault)), "SetVault", "vault " + vault.UUID);
+}
+
+void Cache::SetVaultItems(std::string_view vaultUUID, const model::VaultItemsResponse& items) {
+  Status stored = backend_->Set(vaultKey(vaultUUID, "overview"), json::Encode(items));
+  if (stored) stored = backend_->Set(vaultKey(vaultUUID, "versions"), VersionIndex::Pack(items));
+  logStore(stored, "SetVaultItems", fmt::format("vault items of vault {}", vaultUUID));
+  const std::lock_guard lock(versionsMutex_);
+  versions_.erase(std::string(vaultUUID));
+}
+
+void Cache::SetItem(std::string_view vaultUUID, const model::VaultItemResponse& item) {
+  logStore(backend_->Set(vaultKey(vaultUUID, "items/" + item.Item.UUID), json::Encode(item)), "SetItem",
+           fmt::format("item {} of vault {}", item.Item.UUID, vaultUUID));
+}
+
+void Cache::SetAllVaults(const std::vector<model::Vault>& vaults) {
+  const uint64_t viewItems = model::VaultPermissionBits(model::permission::kViewItems);
+  std::vector<model::Vault> readable;
+  for (const model::Vault& vault : vaults) {
+    if (!isExpectedType(vault.Type)) {
+      debug("SetAllVaults: vault {} has unexpected type {}", vault.UUID, Quote(vault.Type));
+    }
+    if (!vault.CombinedAccess) {
+      return log::Warn(fmt::format(
+          "SetAllVaults: Failed to cache vault {}: vault is missing required attributes for caching", vault.UUID));
+    }
+    SetVault(vault);
+    if ((vault.CombinedAccess->ACL & viewItems) == viewItems) readable.push_back(vault);
+  }
+  const Status stored = backend_->Set(vaultsKey(), readable.empty() ? "null" : json::Encode(readable));
+  logStore(stored, "SetAllVaults", stored ? "all vaults" : "vaults");
+}
+
+void Cache::Cleanup() {
+  // The listing's key is a prefix of the keys of all the user's vaults.
+  if (backend_->KeepAll({keysetsKey(), vaultsKey()}).value_or(false)) Ignore(backend_->Remove(keysetsKey()));
+}
+
+std::string Cache::keysetsKey() const { return fmt::format("/{}/keysets", userUUID_); }
+
+std::string Cache::vaultsKey() const { return fmt::format("/{}/vaults", userUUID_); }
+
+std::string Cache::vaultKey(std::string_view vaultUUID, std::string_view name) const {
+  return fmt::format("{}/{}/{}", vaultsKey(), vaultUUID, name);
+}
+
+bool Cache::isItemStale(std::string_view vaultUUID, const model::VaultItemResponse& cached) {
+  if (const auto listed = listedVersions(vaultUUID)) {
+    debug("Item: VaultItems cache hit for vault {} - validating staleness using item version", vaultUUID);
+    const auto found = listed->find(cached.Item.UUID);
+    if (found != listed->end()) return found->second != cached.Item.ItemVersion;
+  }
+  debug(
+      "Item: VaultItem cache miss for vault {}, falling back to comparing vault content version instead of item "
+      "version for Item cache staleness check",
+      vaultUUID);
+  const auto versions = overview_->VersionsForVault(vaultUUID);
+  return !versions || versions->ContentVersion != cached.ContentVersion;
+}
+
+std::shared_ptr<const Cache::ItemVersions> Cache::listedVersions(std::string_view vaultUUID) {
+  const std::lock_guard lock(versionsMutex_);
+  const auto [entry, first] = versions_.try_emplace(std::string(vaultUUID));
+  if (!first) return entry->second;
+
+  const Lookup lookup(kVaultItems, vaultUUID);
+  const auto versions = lookup.VersionsIn(overview_);
+  if (!versions) return nullptr;
+  auto index = lookup.Load<VersionIndex>(*backend_, vaultKey(vaultUUID, "versions"), VersionIndex::Unpack);
+  if (index && lookup.Judge(index->ContentVersion == versions->ContentVersion)) {
+    entry->second = std::make_shared<ItemVersions>(std::move(index->Items));
+  }
+  return entry->second;
+}
+
+}  // namespace qx::cache

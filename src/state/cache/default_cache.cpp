@@ -1,0 +1,110 @@
+#include <algorithm>
+
+#include "base/log/log.h"
+#include "base/os/error.h"
+#include "records/model/overview.h"
+#include "state/cache/cache.h"
+#include "state/cache/memory_backend.h"
+
+namespace qx::cache {
+namespace {
+
+using Dialled = Result<std::unique_ptr<daemon::Backend>>;
+
+constexpr time::Duration kSpawnPatience = 250ms;
+constexpr time::Duration kRedialInterval = 10ms;
+
+struct UserState {
+  std::once_flag Fetched;
+  Result<OverviewPtr> Overview = nullptr;
+  std::mutex Mutex;
+  std::shared_ptr<Cache> Default;
+};
+
+// Never destroyed, as background work may still use a cache while the process ends.
+UserState& stateOf(std::string_view userUUID) {
+  static std::mutex mutex;
+  static auto& users = *new std::map<std::string, UserState>;
+  const std::lock_guard lock(mutex);
+  return users[std::string(userUUID)];
+}
+
+bool isDaemonStarting(const Error& error) { return os::HasCode(error, ENOENT) || os::HasCode(error, ECONNREFUSED); }
+
+std::string_view dialFailureReason(const Error& error, bool spawned) {
+  if (spawned && isDaemonStarting(error)) return "spawn_not_listening";
+  if (os::HasCode(error, ECONNREFUSED)) return "stale_socket";
+  if (os::HasCode(error, ENOENT)) return "socket_missing";
+  return "other";
+}
+
+void logDialFailure(const Error& error, bool spawned, std::vector<log::Field> fields = {}) {
+  log::Write(log::Level::kWarn, fmt::format("InitDefaultCache: failed to establish RPC connection with daemon: {}", error),
+             fields);
+  fields.emplace_back("error", error);
+  fields.emplace_back("reason", dialFailureReason(error, spawned));
+  log::Write(log::Level::kDebug, "InitDefaultCache: couldn't connect to daemon", std::move(fields));
+}
+
+Dialled dialSpawnedDaemon(time::Time spawnTime) {
+  for (int attempt = 1;; ++attempt) {
+    Dialled connection = daemon::NewRPCBackend();
+    const time::Duration sinceSpawn = time::Time::Now() - spawnTime;
+    const std::vector<log::Field> fields = {{"retries", attempt}, {"since_spawn", time::FormatMillis(sinceSpawn)}};
+    if (connection) {
+      log::Write(log::Level::kDebug, "InitDefaultCache: connected to spawned daemon", fields);
+      return connection;
+    }
+    // A negative time means that the clock was set back, and waiting for it could take hours.
+    if (!isDaemonStarting(connection.error()) || sinceSpawn >= kSpawnPatience || sinceSpawn < 0s) {
+      logDialFailure(connection.error(), /*spawned=*/true, fields);
+      return connection;
+    }
+    time::SystemClock().Sleep(std::min(kSpawnPatience - sinceSpawn, kRedialInterval));
+  }
+}
+
+}  // namespace
+
+Result<OverviewPtr> Overview(std::string_view userUUID, const FetchOverview& fetch) {
+  UserState& user = stateOf(userUUID);
+  std::call_once(user.Fetched, [&] {
+    user.Overview = [&]() -> Result<OverviewPtr> { return std::make_shared<model::AccountOverview>(QX_TRY(fetch())); }();
+  });
+  return user.Overview;
+}
+
+Result<std::shared_ptr<Cache>> InitDefaultCache(std::string_view userUUID, time::Time spawnTime,
+                                                const FetchOverview& fetch) {
+  const bool spawned = !spawnTime.IsZero();
+  Dialled connection = daemon::NewRPCBackend();
+  if (!connection && !(spawned && isDaemonStarting(connection.error()))) {
+    logDialFailure(connection.error(), spawned);
+    return connection.error();
+  }
+
+  // A new daemon gets ready while this is under way.
+  const Result<OverviewPtr> overview = Overview(userUUID, fetch);
+  if (!overview) {
+    log::Debug("InitDefaultCache: failed to fetch account overview", {{"error", overview.error()}});
+    return overview.error();
+  }
+  if (!connection) connection = dialSpawnedDaemon(spawnTime);
+
+  auto backend = std::make_unique<MemoryBackend>(QX_TRY(std::move(connection)));
+  auto cache = std::make_shared<Cache>(std::move(backend), *overview, std::string(userUUID));
+  cache->Cleanup();
+  log::Debug("InitDefaultCache: successfully initialized cache");
+
+  UserState& user = stateOf(userUUID);
+  const std::lock_guard lock(user.Mutex);
+  return user.Default = std::move(cache);
+}
+
+std::shared_ptr<Cache> DefaultCache(std::string_view userUUID) {
+  UserState& user = stateOf(userUUID);
+  const std::lock_guard lock(user.Mutex);
+  return user.Default;
+}
+
+}  // namespace qx::cache

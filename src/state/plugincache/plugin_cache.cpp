@@ -1,0 +1,162 @@
+#include "state/plugincache/plugin_cache.h"
+
+#include <algorithm>
+
+#include "base/encoding/encoding.h"
+#include "base/json/record.h"
+#include "base/os/env.h"
+#include "base/os/path.h"
+#include "base/text/strings.h"
+#include "core/safety/safety.h"
+#include "core/settings/settings.h"
+#include "security/crypto/primitives.h"
+#include "security/paseto/paseto.h"
+#include "security/random/random.h"
+#include "state/plugincache/padding.h"
+
+namespace qx::plugincache {
+namespace {
+
+constexpr std::string_view kAudience = "CLI token cache";
+constexpr std::string_view kVersion = "v2";
+constexpr time::Duration kMaxLifetime = 36h;
+constexpr size_t kKeySize = 32;
+constexpr size_t kUUIDSize = 26;
+constexpr size_t kFileNameSize = 16;
+constexpr std::string_view kFileNameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+struct Footer {
+  std::string CacheEntryVersion;
+
+  static void Describe(auto& self, auto& field) { field("cacheEntryVersion", self.CacheEntryVersion); }
+};
+
+bool isUUID(std::string_view uuid, bool (*isLetter)(char32_t)) {
+  return uuid.size() == kUUIDSize &&
+         std::all_of(uuid.begin(), uuid.end(), [&](char c) { return isLetter(c) || text::IsDigit(c); });
+}
+
+bool isValid(const PluginEntryIndex& index) {
+  return isUUID(index.UserUUID, text::IsAsciiUpper) && isUUID(index.VaultUUID, text::IsAsciiLower) &&
+         isUUID(index.ItemUUID, text::IsAsciiLower) && !index.PluginIdentifier.empty();
+}
+
+Error initializationFailure(std::string_view reason) {
+  return Fail("internal: plugin cache initialization failed: {}", reason);
+}
+
+Status checkClaims(const paseto::Token& token) {
+  const time::Time now = time::Time::Now();
+  QX_TRY(token.CheckNotExpired(now));
+  QX_TRY(token.CheckAudience(kAudience));
+  QX_TRY(token.CheckIssuer(settings::kPluginCacheIssuer));
+  return token.CheckValidAt(now);
+}
+
+Result<Entry> toEntry(const paseto::Token& token, std::string_view fileName) {
+  Entry entry = {.FileName = std::string(fileName)};
+  entry.Data = DecodeConstantLengthPlaintext(QX_TRY(token.GetBytes("data")));
+  entry.Key = QX_TRY(token.GetString("plugin_key"));
+  entry.IssuedAt = QX_TRY(token.GetTime("iat"));
+  entry.ExpiresAt = QX_TRY(token.GetTime("exp"));
+  return entry;
+}
+
+}  // namespace
+
+Result<PluginCache> InitPluginCache(const PluginEntryIndex& index, std::string_view aukBytes) {
+  if (aukBytes.size() != kKeySize) return initializationFailure("the auk bytes are invalid");
+  if (!isValid(index)) return initializationFailure("the provided index was invalid");
+
+  const std::string subject = index.VaultUUID + index.ItemUUID + index.PluginIdentifier;
+  crypto::SecretBytes key = crypto::HKDF(crypto::HKDF(aukBytes, "", settings::kPluginCacheKeyLabel), "", subject);
+  const crypto::SecretBytes directoryKey = crypto::HKDF(key, "", settings::kPluginCacheDirectoryLabel);
+  const std::string name = hex::Encode(crypto::HMACSHA256(directoryKey, index.UserUUID + subject));
+  return PluginCache(std::move(key), path::Join(os::TempDir(), name));
+}
+
+Status PluginCache::WriteEncrypted(std::string_view key, time::Time expiresAt, std::string_view data) const {
+  const auto padded = crypto::SecretBytes::Take(QX_TRY(EncodePlaintextToConstantLength(data)));
+  const time::Time now = time::Time::Now();
+  paseto::Token token = {.Footer = json::Encode(Footer{std::string(kVersion)})};
+  token.SetString("iss", settings::kPluginCacheIssuer);
+  token.SetTime("iat", now);
+  token.SetTime("nbf", now);
+  token.SetTime("exp", std::min(expiresAt, now + kMaxLifetime));
+  token.SetString("aud", kAudience);
+  token.SetString("kid", settings::kPluginCacheKeyLabel);
+  token.SetString("plugin_key", key);
+  token.SetBytes("data", padded);
+  const std::string text = QX_TRY(paseto::Encrypt(token, key_, settings::kPluginCacheEntryLabel),
+                                  "internal: could not create PASETO token");
+
+  // One half-written entry would fail every read. Until it is whole it has a longer name, which readers pass over.
+  QX_TRY(safety::MkdirAll(directory_));
+  return safety::OverwriteFile(path::Join(directory_, random::String(kFileNameCharacters, kFileNameSize)), text);
+}
+
+Result<std::map<std::string, Entry>> PluginCache::ReadAndCleanAllEncrypted() const {
+  std::vector<Entry> entries = QX_TRY(readAll());
+  std::map<std::string, Entry> newest;
+  for (Entry& entry : entries) {
+    const auto [kept, first] = newest.try_emplace(entry.Key, entry);
+    if (first) continue;
+    if (kept->second.IssuedAt < entry.IssuedAt) std::swap(kept->second, entry);
+    QX_TRY(remove(entry.FileName));
+  }
+  return newest;
+}
+
+Result<Entry> PluginCache::ReadEncryptedOrClean(std::string_view fileName) const {
+  const Result<std::string> text = safety::ReadFile(path::Join(directory_, fileName));
+  if (!text) return os::IsNotExist(text.error()) ? ErrEntryNotFound : text.error();
+
+  const std::string footer = QX_TRY(paseto::UnverifiedFooter(*text, paseto::Purpose::kLocal));
+  if (QX_TRY(json::Decode<Footer>(footer)).CacheEntryVersion != kVersion) {
+    QX_TRY(remove(fileName));
+    return ErrEntryVersion;
+  }
+
+  const paseto::Token token = QX_TRY(paseto::Decrypt(*text, key_, settings::kPluginCacheEntryLabel));
+  if (const Status valid = checkClaims(token); !valid) {
+    if (!valid.error().Is(paseto::ErrExpired)) return valid.error();
+    QX_TRY(remove(fileName));
+    return ErrEntryExpired;
+  }
+  return toEntry(token, fileName);
+}
+
+Status PluginCache::Delete(const std::vector<std::string>& keys) const {
+  const std::vector<Entry> entries = QX_TRY(readAll());
+  for (const Entry& entry : entries) {
+    if (std::find(keys.begin(), keys.end(), entry.Key) != keys.end()) QX_TRY(remove(entry.FileName));
+  }
+  return {};
+}
+
+Result<std::vector<Entry>> PluginCache::readAll() const {
+  std::vector<Entry> entries;
+  const auto files = safety::ReadDir(directory_);
+  if (!files && os::IsNotExist(files.error())) return entries;
+  if (!files) return files.error();
+
+  for (const safety::DirEntry& file : *files) {
+    if (file.IsDir || file.Name.size() != kFileNameSize) continue;
+    Result<Entry> entry = ReadEncryptedOrClean(file.Name);
+    if (entry) {
+      entries.push_back(*std::move(entry));
+    } else if (const Error& error = entry.error();
+               !error.Is(ErrEntryNotFound) && !error.Is(ErrEntryExpired) && !error.Is(ErrEntryVersion)) {
+      return error;
+    }
+  }
+  return entries;
+}
+
+// A parallel run cleans up the same files.
+Status PluginCache::remove(std::string_view fileName) const {
+  const Status removed = safety::DeleteFile(path::Join(directory_, fileName));
+  return removed || os::IsNotExist(removed.error()) ? Status() : removed;
+}
+
+}  // namespace qx::plugincache
