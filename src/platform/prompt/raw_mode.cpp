@@ -37,9 +37,15 @@ Status RawMode::Enter() {
   swapHandlers(SIG_DFL, restoreAndDie);
 
   termios raw = savedSettings;
-  raw.c_lflag &= ~(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  raw.c_lflag &= ~(ECHO | ECHONL);
+  if (input_ == Input::kLines) {
+    raw.c_lflag |= ICANON | ISIG;
+    raw.c_iflag |= ICRNL;
+  } else {
+    raw.c_lflag &= ~(ICANON | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+  }
   // TCSANOW keeps what was typed ahead.
   if (tcsetattr(savedDescriptor, TCSANOW, &raw) != 0) return os::SystemError("tcsetattr", terminal_.Name());
   return {};

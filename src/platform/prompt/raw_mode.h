@@ -9,7 +9,10 @@ namespace qx::prompt {
 // with the destructor, or just before a signal ends the process. Only one may be active at a time.
 class RawMode {
  public:
-  explicit RawMode(const os::File& terminal) : terminal_(terminal) {}
+  // With kLines only the echo goes: the terminal still edits lines, and Ctrl-C is a signal.
+  enum class Input { kKeys, kLines };
+
+  explicit RawMode(const os::File& terminal, Input input = Input::kKeys) : terminal_(terminal), input_(input) {}
   RawMode(const RawMode&) = delete;
   ~RawMode() { leave(); }
 
@@ -22,6 +25,7 @@ class RawMode {
   void leave();
 
   const os::File& terminal_;
+  Input input_;
   bool active_ = false;
 };
 

@@ -32,7 +32,8 @@ Result<spg::CharRecipe> NewPasswordRecipe(int64_t length, const std::optional<st
   for (const std::string& name : classes.value_or(text::Split(kDefaultClasses, ","))) {
     named |= QX_TRY(classNamed(text::ToLower(name)));
   }
-  return spg::CharRecipe{.Length = static_cast<int>(length), .Allow = named, .Require = named, .Exclude = spg::kAmbiguous};
+  return spg::CharRecipe{
+      .Length = static_cast<int>(length), .Allow = named, .Require = named, .Exclude = spg::kAmbiguous};
 }
 
 }  // namespace qx::ask

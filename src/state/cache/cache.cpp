@@ -5,6 +5,7 @@
 #include "base/json/record.h"
 #include "base/log/log.h"
 #include "base/text/strings.h"
+#include "core/requesttrace/requesttrace.h"
 #include "platform/rpc/frame.h"
 #include "records/model/item.h"
 #include "records/model/keysets.h"
@@ -41,7 +42,8 @@ constexpr Messages kVault = {
     .Hit = "Vault: cache hit on vault {0}",
 };
 constexpr Messages kVaultItems = {
-    .NoOverview = "VaultItems: Cache's account overview is nil, cache will not be looked up for vault items of vault {0}",
+    .NoOverview =
+        "VaultItems: Cache's account overview is nil, cache will not be looked up for vault items of vault {0}",
     .NotInOverview = "VaultItems: vault {0} is not present in cache vault overview - cache miss",
     .Absent = "VaultItems: cache miss on vault items of vault {0}",
     .Undecodable = "VaultItems: failed to unmarshal cached vault items of vault {0}: {2}",
@@ -120,7 +122,8 @@ class Lookup {
 
   void record(std::string_view source, std::string_view message, std::string_view detail) const {
     if (!stopwatch_) return;
-    log::Debug(fill(message, detail), {{"data_source", source}, {"dur", time::FormatMillis(stopwatch_->Elapsed())}});
+    log::Debug(fill(message, detail),
+               {{"data_source", source}, {"dur", requesttrace::FormatMillis(stopwatch_->Elapsed())}});
   }
 
   const Messages& messages_;

@@ -2,6 +2,7 @@
 
 #include "base/log/log.h"
 #include "base/os/error.h"
+#include "core/requesttrace/requesttrace.h"
 #include "records/model/overview.h"
 #include "state/cache/cache.h"
 #include "state/cache/memory_backend.h"
@@ -39,9 +40,9 @@ std::string_view dialFailureReason(const Error& error, bool spawned) {
 }
 
 void logDialFailure(const Error& error, bool spawned, std::vector<log::Field> fields = {}) {
-  log::Write(log::Level::kWarn, fmt::format("InitDefaultCache: failed to establish RPC connection with daemon: {}", error),
-             fields);
-  fields.emplace_back("error", error);
+  log::Write(log::Level::kWarn,
+             fmt::format("InitDefaultCache: failed to establish RPC connection with daemon: {}", error), fields);
+  fields.emplace_back("err", error);
   fields.emplace_back("reason", dialFailureReason(error, spawned));
   log::Write(log::Level::kDebug, "InitDefaultCache: couldn't connect to daemon", std::move(fields));
 }
@@ -50,7 +51,8 @@ Dialled dialSpawnedDaemon(time::Time spawnTime) {
   for (int attempt = 1;; ++attempt) {
     Dialled connection = daemon::NewRPCBackend();
     const time::Duration sinceSpawn = time::Time::Now() - spawnTime;
-    const std::vector<log::Field> fields = {{"retries", attempt}, {"since_spawn", time::FormatMillis(sinceSpawn)}};
+    const std::vector<log::Field> fields = {{"retries", attempt},
+                                            {"since_spawn", requesttrace::FormatMillis(sinceSpawn)}};
     if (connection) {
       log::Write(log::Level::kDebug, "InitDefaultCache: connected to spawned daemon", fields);
       return connection;
@@ -69,7 +71,9 @@ Dialled dialSpawnedDaemon(time::Time spawnTime) {
 Result<OverviewPtr> Overview(std::string_view userUUID, const FetchOverview& fetch) {
   UserState& user = stateOf(userUUID);
   std::call_once(user.Fetched, [&] {
-    user.Overview = [&]() -> Result<OverviewPtr> { return std::make_shared<model::AccountOverview>(QX_TRY(fetch())); }();
+    user.Overview = [&]() -> Result<OverviewPtr> {
+      return std::make_shared<model::AccountOverview>(QX_TRY(fetch()));
+    }();
   });
   return user.Overview;
 }
@@ -86,7 +90,7 @@ Result<std::shared_ptr<Cache>> InitDefaultCache(std::string_view userUUID, time:
   // A new daemon gets ready while this is under way.
   const Result<OverviewPtr> overview = Overview(userUUID, fetch);
   if (!overview) {
-    log::Debug("InitDefaultCache: failed to fetch account overview", {{"error", overview.error()}});
+    log::Debug("InitDefaultCache: failed to fetch account overview", {{"err", overview.error()}});
     return overview.error();
   }
   if (!connection) connection = dialSpawnedDaemon(spawnTime);

@@ -90,7 +90,8 @@ class Server : public std::enable_shared_from_this<Server> {
   std::atomic<time::Duration> lastCall_{};
 };
 
-// By default the allocator would keep the buffers of the largest listing, once for each thread, for the rest of the day.
+// By default the allocator would keep the buffers of the largest listing, once for each thread, for the rest of the
+// day.
 void keepMemorySmall() {
   mallopt(M_ARENA_MAX, 1);
   mallopt(M_MMAP_THRESHOLD, 256 << 10);

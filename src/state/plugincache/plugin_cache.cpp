@@ -87,8 +87,8 @@ Status PluginCache::WriteEncrypted(std::string_view key, time::Time expiresAt, s
   token.SetString("kid", settings::kPluginCacheKeyLabel);
   token.SetString("plugin_key", key);
   token.SetBytes("data", padded);
-  const std::string text = QX_TRY(paseto::Encrypt(token, key_, settings::kPluginCacheEntryLabel),
-                                  "internal: could not create PASETO token");
+  const std::string text =
+      QX_TRY(paseto::Encrypt(token, key_, settings::kPluginCacheEntryLabel), "internal: could not create PASETO token");
 
   // One half-written entry would fail every read. Until it is whole it has a longer name, which readers pass over.
   QX_TRY(safety::MkdirAll(directory_));

@@ -9,13 +9,13 @@
 #include "base/time/time.h"
 #include "security/crypto/secret_bytes.h"
 
-// Short-lived credentials that a shell plugin keeps between runs: one PASETO token a file, in a directory under $TMPDIR.
-// Neither the key nor the directory's name can be found without the account's unlock key. Nothing is locked.
+// Short-lived credentials that a shell plugin keeps between runs: one PASETO token a file, in a directory under
+// $TMPDIR. Neither the key nor the directory's name can be found without the account's unlock key. Nothing is locked.
 namespace qx::plugincache {
 
 // Whose cache it is.
 struct PluginEntryIndex {
-  std::string UserUUID;  // 26 upper-case letters and digits
+  std::string UserUUID;   // 26 upper-case letters and digits
   std::string VaultUUID;  // 26 lower-case letters and digits, like the next
   std::string ItemUUID;
   std::string PluginIdentifier;
@@ -48,7 +48,8 @@ class PluginCache {
 
  private:
   friend Result<PluginCache> InitPluginCache(const PluginEntryIndex& index, std::string_view aukBytes);
-  PluginCache(crypto::SecretBytes key, std::string directory) : key_(std::move(key)), directory_(std::move(directory)) {}
+  PluginCache(crypto::SecretBytes key, std::string directory)
+      : key_(std::move(key)), directory_(std::move(directory)) {}
 
   Result<std::vector<Entry>> readAll() const;
   Status remove(std::string_view fileName) const;
