@@ -29,6 +29,7 @@ struct TypeError : ErrorDetail {
   std::string_view Found;
   std::string_view Wanted;
   std::string Path;  // the record keys that lead to it, joined by "."
+  size_t Offset = 0;  // how far the text had been read
 };
 
 // Pulls values out of a text, which must outlive it. Invalid UTF-8 and lone surrogates read as U+FFFD.
@@ -60,6 +61,8 @@ class Reader {
 
   // Fails unless only white space is left.
   Status Finish();
+
+  size_t Offset() const { return position_; }
 
  private:
   void skipSpace();

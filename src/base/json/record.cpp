@@ -103,6 +103,7 @@ Status ReadDocument(std::string_view text, void* value, Status (*read)(Reader&, 
   if (status) return reader.Finish();
   // A text that is not JSON at all says so, even where a mismatch came first.
   QX_TRY(Validate(text));
+  if (auto* mismatch = status.error().Outermost<TypeError>()) mismatch->Offset = reader.Offset();
   return status;
 }
 

@@ -1,0 +1,200 @@
+#include "velmo/api/items.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "base/task/pool.h"
+#include "base/text/strings.h"
+#include "core/errors/errors.h"
+#include "state/cache/cache.h"
+#include "velmo/api/client.h"
+#include "velmo/api/item_usage.h"
+#include "velmo/api/vaults.h"
+#include "velmo/api/network_error.h"
+#include "velmo/endpoint/items.h"
+
+namespace qx::api {
+namespace {
+
+using Item = ItemAPI::Item;
+using request::Freshness;
+
+constexpr size_t kBatchSize = 50;
+constexpr size_t kItemsWorthAThread = 64;
+
+Status checkReadAccess(const local::DecryptedVault& vault) {
+  if (vault.AllowsReadAccess()) return {};
+  return errors::WrapAuthorizationError(
+      Fail("The user you specified doesn't have read access to the {} vault.", Quote(vault.Attrs.Name)),
+      "GetAllFromVault failed to AllowsReadAccess");
+}
+
+template <class T>
+Result<T> explainTimeout(Result<T> result, std::string_view what, const local::DecryptedVault& vault) {
+  if (result || !http::IsTimeout(result.error())) return result;
+  return Fail("Retrieving {} from the {} vault timed out - the request took longer than 30 seconds to respond", what,
+              Quote(vault.Attrs.Name));
+}
+
+// Decrypts straight into the end of the list, and frees each record as it goes, so that a large vault is not held twice.
+Status decryptItems(std::vector<model::VaultItem> encrypted, const local::DecryptedVault& vault,
+                    std::vector<Item>& items) {
+  const size_t first = items.size();
+  items.resize(first + encrypted.size());
+  const size_t workers = std::min(task::CoreCount(), 1 + encrypted.size() / kItemsWorthAThread);
+  return task::ForEach(encrypted.size(), workers, [&](size_t index) -> Status {
+    const model::VaultItem record = std::move(encrypted[index]);
+    items[first + index] = QX_TRY(vault.DecryptVaultItem(record));
+    return {};
+  });
+}
+
+// The vault went away, or access to it did, since it was listed.
+bool isOutOfReach(const Error& error) {
+  return errors::Is(error, errors::kBadRequest) || errors::Is(error, errors::kForbidden) ||
+         errors::Is(error, errors::kNotFound);
+}
+
+Status findAllItemsInBatchResponse(const model::BatchVaultItemResponse& reply, std::string_view vaultUUID,
+                                   std::vector<std::string> missing) {
+  for (const auto& item : reply.Items) {
+    if (item) std::erase(missing, item->UUID);
+  }
+  if (missing.empty()) return {};
+  return Fail("could not find items: {} in batch vault item response for vault {}", text::Join(missing, ","), vaultUUID);
+}
+
+}  // namespace
+
+ItemAPI& Hub::Items() { return resource<ItemAPI>(); }
+
+ItemAPI::ItemAPI(Hub& hub) : Resource(hub), usage_(std::make_shared<UsageReporter>(client_)) {}
+
+void ItemAPI::SetOverrideHTTPClient(http::Client client) {
+  usage_->SetHTTPClient(client);
+  overrideClient_ = std::move(client);
+}
+
+Result<ItemsAndVaults> ItemAPI::GetAllItemsAndVaults() const {
+  auto vaults = QX_TRY(hub_.Vaults().GetAll());
+  auto items = itemsOf(vaults);
+  if (!items) return errors::Wrap(items.error(), "failed to get all items from all vaults");
+  return ItemsAndVaults{.Items = *std::move(items), .Vaults = std::move(vaults)};
+}
+
+Result<std::vector<Item>> ItemAPI::itemsOf(const std::vector<local::DecryptedVault>& vaults) const {
+  std::vector<std::vector<model::VaultItem>> listings(vaults.size());
+  QX_TRY(task::ForEach(vaults.size(), task::kRequestWorkers, [&](size_t index) -> Status {
+    if (!vaults[index].AllowsReadAccess()) return {};
+    auto listing = readableListing(vaults[index]);
+    if (!listing && isOutOfReach(listing.error())) return {};
+    listings[index] = QX_TRY(std::move(listing));
+    return {};
+  }));
+
+  size_t total = 0;
+  for (const auto& listing : listings) total += listing.size();
+  std::vector<Item> items;
+  items.reserve(total);
+  for (size_t index = 0; index < vaults.size(); ++index) {
+    QX_TRY(decryptItems(std::move(listings[index]), vaults[index], items));
+  }
+  return items;
+}
+
+Result<std::vector<Item>> ItemAPI::GetAll() const { return QX_TRY(GetAllItemsAndVaults()).Items; }
+
+Result<std::vector<Item>> ItemAPI::GetAllFromVault(const local::DecryptedVault& vault) const {
+  auto listing = QX_TRY(readableListing(vault));
+  std::vector<Item> items;
+  QX_TRY(decryptItems(std::move(listing), vault, items));
+  return items;
+}
+
+Result<std::vector<model::VaultItem>> ItemAPI::readableListing(const local::DecryptedVault& vault) const {
+  QX_TRY(checkReadAccess(vault));
+  return explainTimeout(GetAllFromVaultEncrypted(vault.UUID), "all items", vault);
+}
+
+Result<std::vector<model::VaultItem>> ItemAPI::GetAllFromVaultEncrypted(std::string_view vaultUUID) const {
+  cache::Cache* cache = hub_.Cache();
+  if (auto cached = cache != nullptr ? cache->VaultItems(vaultUUID) : std::nullopt) return std::move(cached->Items);
+
+  endpoint::Endpoint route = endpoint::VaultItemOverviews(vaultUUID);
+  route.Client = overrideClient_;
+  auto listing = QX_TRY(client_.Read<model::VaultItemsResponse>(std::move(route), Freshness::Items(vaultUUID)));
+  if (cache != nullptr) cache->SetVaultItems(vaultUUID, listing);
+  return std::move(listing.Items);
+}
+
+Result<std::vector<Item>> ItemAPI::GetBatchFromVault(const local::DecryptedVault& vault,
+                                                     std::span<const std::string> itemUUIDs) const {
+  QX_TRY(checkReadAccess(vault));
+  std::vector<model::VaultItem> encrypted;
+  for (size_t first = 0; first < itemUUIDs.size(); first += kBatchSize) {
+    const auto chunk = itemUUIDs.subspan(first, std::min(kBatchSize, itemUUIDs.size() - first));
+    auto fetched = QX_TRY(explainTimeout(GetBatchFromVaultEncrypted(vault.UUID, chunk), "the requested items", vault));
+    std::ranges::move(fetched, std::back_inserter(encrypted));
+  }
+  std::vector<Item> items;
+  QX_TRY(decryptItems(std::move(encrypted), vault, items));
+  return items;
+}
+
+Result<std::vector<model::VaultItem>> ItemAPI::GetBatchFromVaultEncrypted(
+    std::string_view vaultUUID, std::span<const std::string> itemUUIDs) const {
+  cache::Cache* cache = hub_.Cache();
+  std::vector<model::VaultItem> items;
+  std::vector<std::string> toFetch;
+  for (const std::string& uuid : itemUUIDs) {
+    if (auto cached = cache != nullptr ? cache->Item(vaultUUID, uuid) : std::nullopt) {
+      items.push_back(std::move(cached->Item));
+    } else {
+      toFetch.push_back(uuid);
+    }
+  }
+  if (!toFetch.empty()) QX_TRY(fetchBatch(vaultUUID, toFetch, items));
+  recordItemUsage(vaultUUID, items);
+  return items;
+}
+
+Status ItemAPI::fetchBatch(std::string_view vaultUUID, const std::vector<std::string>& itemUUIDs,
+                           std::vector<model::VaultItem>& items) const {
+  auto reply = QX_TRY(client_.Read<model::BatchVaultItemResponse>(endpoint::GetBatchFromVault(vaultUUID, itemUUIDs),
+                                                                  Freshness::ItemBatch(vaultUUID)));
+  QX_TRY(findAllItemsInBatchResponse(reply, vaultUUID, itemUUIDs));
+  for (auto& entry : reply.Items) {
+    if (!entry) continue;
+    model::VaultItemResponse single{.ContentVersion = reply.ContentVersion, .Item = *std::move(entry)};
+    if (cache::Cache* cache = hub_.Cache()) cache->SetItem(vaultUUID, single);
+    items.push_back(std::move(single.Item));
+  }
+  return {};
+}
+
+Result<Item> ItemAPI::GetByUUID(std::string_view vaultUUID, std::string_view itemUUID) const {
+  return GetByVaultAndUUID(QX_TRY(hub_.Vaults().GetExisting(vaultUUID)), itemUUID);
+}
+
+Result<Item> ItemAPI::GetByVaultAndUUID(const local::DecryptedVault& vault, std::string_view itemUUID) const {
+  return vault.DecryptVaultItem(QX_TRY(GetByUUIDEncrypted(vault.UUID, itemUUID)));
+}
+
+Result<model::VaultItem> ItemAPI::GetByUUIDEncrypted(std::string_view vaultUUID, std::string_view itemUUID) const {
+  cache::Cache* cache = hub_.Cache();
+  auto reply = cache != nullptr ? cache->Item(vaultUUID, itemUUID) : std::nullopt;
+  if (!reply) {
+    reply = QX_TRY(
+        client_.Read<model::VaultItemResponse>(endpoint::VaultItem(vaultUUID, itemUUID), Freshness::Items(vaultUUID)));
+    if (cache != nullptr) cache->SetItem(vaultUUID, *reply);
+  }
+  recordItemUsage(vaultUUID, {&reply->Item, 1});
+  return std::move(reply->Item);
+}
+
+Result<model::VaultItemsResponse> ItemAPI::GetUpdatesWithVersionEncrypted(std::string_view vaultUUID,
+                                                                          uint32_t version) const {
+  return AsNetworkError(client_.Send<model::VaultItemsResponse>(endpoint::VaultContentUpdates(vaultUUID, version)));
+}
+
+}  // namespace qx::api

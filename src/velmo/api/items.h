@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/io/stream.h"
+#include "base/task/context.h"
+#include "platform/http/client.h"
+#include "records/local/item.h"
+#include "records/local/vault.h"
+#include "records/model/item.h"
+#include "velmo/api/hub.h"
+
+namespace qx::api {
+
+class UsageReporter;
+
+struct ItemsAndVaults {
+  std::vector<local::DecryptedVaultItem> Items;
+  std::vector<local::DecryptedVault> Vaults;
+};
+
+struct ShareOptions {
+  time::Duration Expiry{};          // zero for the default of seven days
+  std::vector<std::string> Emails;  // none for anyone with the link
+  bool ViewOnce = false;
+};
+
+enum class Deletion { kDelete, kArchive };
+
+// A file without a signing key is fetched by its ID alone, any other through the item that holds it.
+enum class FileRoute { kByID, kThroughItem };
+
+// Items, their files, share links and usage reports. Reads are safe from any thread.
+class ItemAPI final : public Resource {
+ public:
+  using Item = local::DecryptedVaultItem;
+
+  explicit ItemAPI(Hub& hub);
+
+  // Listings give overviews without details, archived and deleted items included, and report no usage. One item that
+  // does not open fails the whole read. Those over all vaults skip a vault that the service refuses to list.
+  Result<ItemsAndVaults> GetAllItemsAndVaults() const;
+  Result<std::vector<Item>> GetAll() const;
+  Result<std::vector<Item>> GetAllFromVault(const local::DecryptedVault& vault) const;
+  Result<std::vector<model::VaultItem>> GetAllFromVaultEncrypted(std::string_view vaultUUID) const;
+  Result<std::vector<Item>> GetAllDocumentItems(const local::DecryptedVault* vault) const;  // null: of all vaults
+
+  // Reads by ID give every item asked for or fail, and report each as revealed, from the cache too. A batch comes in
+  // any order; only the decrypted one is cut into requests of a size that the service takes.
+  Result<std::vector<Item>> GetBatchFromVault(const local::DecryptedVault& vault,
+                                              std::span<const std::string> itemUUIDs) const;
+  Result<std::vector<model::VaultItem>> GetBatchFromVaultEncrypted(std::string_view vaultUUID,
+                                                                   std::span<const std::string> itemUUIDs) const;
+  Result<Item> GetByUUID(std::string_view vaultUUID, std::string_view itemUUID) const;
+  Result<Item> GetByVaultAndUUID(const local::DecryptedVault& vault, std::string_view itemUUID) const;
+  Result<model::VaultItem> GetByUUIDEncrypted(std::string_view vaultUUID, std::string_view itemUUID) const;
+
+  // What changed in a vault since that content version.
+  Result<model::VaultItemsResponse> GetUpdatesWithVersionEncrypted(std::string_view vaultUUID, uint32_t version) const;
+
+  // The client for listings and usage reports. Set it before the reads start.
+  void SetOverrideHTTPClient(http::Client client);
+  const http::Client& GetOverrideHTTPClient() const { return overrideClient_; }
+
+  // An item that the service refuses is no error: look at FailedItems, or use CheckWritten. Code 409 means that the
+  // vault has changed since it was read. Both renew the item's subtitle and advance the vault's content version, and
+  // Update stamps the item's time; the item's new version is in the reply only.
+  Result<model::UpdateVaultItemsResponse> Create(local::DecryptedVault& vault, Item& item) const;
+  Result<model::UpdateVaultItemsResponse> Update(local::DecryptedVault& vault, Item& item) const;
+
+  // An item of a listing is fetched whole first. One that is already in that state is left alone.
+  Status Delete(Item item, Deletion deletion) const;
+
+  // The link. Its fragment holds the secret that opens the shared copy, and is never sent.
+  Result<std::string> Share(const Item& item, const ShareOptions& options) const;
+
+  // Encrypts and stores a file, and gives what an item needs to hold it.
+  Result<decryptedvaultitem::DocumentAttributes> UploadDocument(std::string_view fileName, io::Reader& content) const;
+  Result<std::string> DownloadDocument(const local::DecryptedVault& vault, const Item& item) const;
+  Result<std::string> DownloadEncryptedFile(const task::Context& context, std::string_view vaultUUID,
+                                            std::string_view itemUUID, std::string_view fileID, FileRoute route) const;
+
+  // Usage reports leave in the background, and no read fails because of them. Buffering holds them back, so that those
+  // of many reads leave together.
+  Result<bool> SupportsItemUsage() const;
+  void StartItemUsageBuffering() const;
+  void FinishItemUsageBuffering() const;
+
+  // For the end of the process: what is not sent within the time is dropped.
+  void WaitForPendingItemUsageReports(time::Duration timeout) const;
+
+  // These two send at once.
+  Status UpdateVaultItemUsage(std::string_view vaultUUID, std::string_view itemUUID, uint32_t itemVersion,
+                              std::string_view action) const;
+  Status BatchUpdateVaultItemUsage(const std::vector<model::ItemUsage>& reports) const;
+
+ private:
+  Result<std::vector<model::VaultItem>> readableListing(const local::DecryptedVault& vault) const;
+  Result<std::vector<Item>> itemsOf(const std::vector<local::DecryptedVault>& vaults) const;
+  Status fetchBatch(std::string_view vaultUUID, const std::vector<std::string>& itemUUIDs,
+                    std::vector<model::VaultItem>& items) const;
+  void recordItemUsage(std::string_view vaultUUID, std::span<const model::VaultItem> items) const;
+
+  enum class Write { kCreate, kUpdate };
+  Result<model::UpdateVaultItemsResponse> write(local::DecryptedVault& vault, Item& item, Write mode) const;
+
+  http::Client overrideClient_;
+  const std::shared_ptr<UsageReporter> usage_;
+
+  mutable std::mutex supportMutex_;
+  mutable bool supportsItemUsage_ = false;
+  mutable time::Time supportCheckedAt_;
+};
+
+// Fails with the core error of the first item that the service refused.
+Status CheckWritten(const model::UpdateVaultItemsResponse& reply);
+
+}  // namespace qx::api
