@@ -28,7 +28,7 @@ struct TypeError : ErrorDetail {
 
   std::string_view Found;
   std::string_view Wanted;
-  std::string Path;  // the record keys that lead to it, joined by "."
+  std::string Path;   // the record keys that lead to it, joined by "."
   size_t Offset = 0;  // how far the text had been read
 };
 

@@ -41,9 +41,9 @@ Result<std::string> ItemAPI::DownloadEncryptedFile(const task::Context& context,
                                                    std::string_view itemUUID, std::string_view fileID,
                                                    FileRoute route) const {
   if (fileID.empty()) return Fail("file for item {} cannot be found; it might not have finished uploading", itemUUID);
-  request::Request call = QX_TRY(client_.Bind(route == FileRoute::kByID
-                                                  ? endpoint::FileDownloadV1(fileID)
-                                                  : endpoint::FileDownloadV2(vaultUUID, itemUUID, fileID)));
+  request::Request call =
+      QX_TRY(client_.Bind(route == FileRoute::kByID ? endpoint::FileDownloadV1(fileID)
+                                                    : endpoint::FileDownloadV2(vaultUUID, itemUUID, fileID)));
   call.Context = context;
   return call.DoFileDownload();
 }

@@ -35,7 +35,8 @@ Result<Preflight> preflight(const Client& client, const ItemAPI::Item& item) {
 }
 
 Result<uint32_t> expirySeconds(const Preflight& rules, const ShareOptions& options) {
-  if (options.ViewOnce && options.Expiry > 0s) return Fail("The expiration cannot be set when the share is only one view");
+  if (options.ViewOnce && options.Expiry > 0s)
+    return Fail("The expiration cannot be set when the share is only one view");
   const seconds longest(rules.MaxExpiry);
   seconds expiry = options.Expiry == 0s ? kDefaultExpiry : duration_cast<seconds>(options.Expiry);
   if (options.ViewOnce) expiry = longest;

@@ -79,7 +79,8 @@ void UsageReporter::flush() {
 std::vector<model::ItemUsage> UsageReporter::nextBatch() {
   const std::lock_guard lock(mutex_);
   std::vector<model::ItemUsage> batch;
-  for (; !buffer_.empty() && batch.size() < kBatchSize; buffer_.pop_front()) batch.push_back(std::move(buffer_.front()));
+  for (; !buffer_.empty() && batch.size() < kBatchSize; buffer_.pop_front())
+    batch.push_back(std::move(buffer_.front()));
   if (batch.empty()) {
     sending_ = false;
     idle_.notify_all();
@@ -103,7 +104,8 @@ Result<bool> ItemAPI::SupportsItemUsage() const {
 void ItemAPI::recordItemUsage(std::string_view vaultUUID, std::span<const model::VaultItem> items) const {
   if (items.empty() || !SupportsItemUsage().value_or(false)) return;
   std::vector<model::ItemUsage> reports;
-  for (const model::VaultItem& item : items) reports.push_back(usedNow(vaultUUID, item.UUID, item.ItemVersion, "reveal"));
+  for (const model::VaultItem& item : items)
+    reports.push_back(usedNow(vaultUUID, item.UUID, item.ItemVersion, "reveal"));
   usage_->Record(std::move(reports));
 }
 

@@ -5,8 +5,8 @@
 #include "state/cache/cache.h"
 #include "velmo/api/client.h"
 #include "velmo/api/items.h"
-#include "velmo/api/vaults.h"
 #include "velmo/api/network_error.h"
+#include "velmo/api/vaults.h"
 #include "velmo/endpoint/items.h"
 
 namespace qx::api {

@@ -9,8 +9,8 @@
 #include "state/cache/cache.h"
 #include "velmo/api/client.h"
 #include "velmo/api/item_usage.h"
-#include "velmo/api/vaults.h"
 #include "velmo/api/network_error.h"
+#include "velmo/api/vaults.h"
 #include "velmo/endpoint/items.h"
 
 namespace qx::api {
@@ -36,7 +36,8 @@ Result<T> explainTimeout(Result<T> result, std::string_view what, const local::D
               Quote(vault.Attrs.Name));
 }
 
-// Decrypts straight into the end of the list, and frees each record as it goes, so that a large vault is not held twice.
+// Decrypts straight into the end of the list, and frees each record as it goes, so that a large vault is not held
+// twice.
 Status decryptItems(std::vector<model::VaultItem> encrypted, const local::DecryptedVault& vault,
                     std::vector<Item>& items) {
   const size_t first = items.size();
@@ -61,7 +62,8 @@ Status findAllItemsInBatchResponse(const model::BatchVaultItemResponse& reply, s
     if (item) std::erase(missing, item->UUID);
   }
   if (missing.empty()) return {};
-  return Fail("could not find items: {} in batch vault item response for vault {}", text::Join(missing, ","), vaultUUID);
+  return Fail("could not find items: {} in batch vault item response for vault {}", text::Join(missing, ","),
+              vaultUUID);
 }
 
 }  // namespace
