@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/url/url.h"
+#include "platform/http/message.h"
+
+namespace qx::sandbox {
+
+struct Request {
+  std::string Method;
+  url::URL Target;
+  http::Headers Header;
+  std::string Body;
+  int Connection = 0;  // the server numbers its connections from 1
+
+  // The segments that stand for each "*" of a pattern such as "GET /api/v1/vault/*/item/*", if this request fits it.
+  // The pattern "*" fits every request.
+  std::optional<std::vector<std::string>> Match(std::string_view pattern) const;
+};
+
+struct Response {
+  int Status = 200;
+  std::string Body;
+  http::Headers Header;
+  // Makes the connection a WebSocket, which gets each text that this gives until it gives none.
+  std::function<std::optional<std::string>()> NextMessage;
+};
+
+}  // namespace qx::sandbox

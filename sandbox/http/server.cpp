@@ -1,0 +1,217 @@
+#include "sandbox/http/server.h"
+
+#include <netinet/tcp.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <list>
+#include <mutex>
+#include <utility>
+
+#include "base/os/socket.h"
+#include "base/task/event.h"
+#include "base/text/strings.h"
+
+namespace qx::sandbox {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using Socket = asio::ip::tcp::socket;
+using Incoming = beast::http::request<beast::http::string_body>;
+
+constexpr size_t kMaxKeptBody = 1 << 20;
+
+// Made by hand, as Asio's sockets would be inherited by the programs that tests start.
+os::File listenOnLoopback(int& port) {
+  os::File listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), "sandbox");
+  sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+  auto* generic = reinterpret_cast<sockaddr*>(&address);
+  socklen_t size = sizeof address;
+  const int descriptor = listener.Descriptor();
+  if (bind(descriptor, generic, size) != 0 || listen(descriptor, SOMAXCONN) != 0 ||
+      getsockname(descriptor, generic, &size) != 0) {
+    Panic(os::SystemError("listen").Message());
+  }
+  port = ntohs(address.sin_port);
+  return listener;
+}
+
+Request requestOf(Incoming& incoming, int connection) {
+  Request request{.Method = std::string(incoming.method_string()),
+                  .Target = url::Parse(std::string(incoming.target())).value_or({}),
+                  .Body = std::move(incoming.body()),
+                  .Connection = connection};
+  for (const auto& field : incoming) request.Header.Add(std::string(field.name_string()), std::string(field.value()));
+  return request;
+}
+
+std::string headOf(const Response& response) {
+  std::string head = fmt::format("HTTP/1.1 {} {}\r\nContent-Length: {}\r\n", response.Status,
+                                 http::StatusText(response.Status), response.Body.size());
+  for (const auto& [name, values] : response.Header.All()) {
+    for (const std::string& value : values) head += fmt::format("{}: {}\r\n", name, value);
+  }
+  return head + "\r\n";
+}
+
+// Near the end, which in a sealed reply is ciphertext, and so that JSON stays JSON.
+void corrupt(std::string& body) {
+  if (body.empty()) return;
+  char& victim = body[body.size() - std::min<size_t>(body.size(), 8)];
+  victim = victim == 'A' ? 'B' : 'A';
+}
+
+void serveWebSocket(auto& stream, const Incoming& incoming, const Response& response) {
+  beast::websocket::stream<decltype(stream), false> socket(stream);
+  socket.accept(incoming);
+  while (const std::optional<std::string> message = response.NextMessage()) socket.write(asio::buffer(*message));
+}
+
+}  // namespace
+
+class Server::Listener {
+ public:
+  Listener(Handler handler, const std::optional<Certificate>& certificate)
+      : handler_(std::move(handler)), socket_(listenOnLoopback(port_)) {
+    if (certificate) {
+      tls_.emplace(asio::ssl::context::tls_server);
+      tls_->use_certificate_chain(asio::buffer(certificate->PEM));
+      tls_->use_private_key(asio::buffer(certificate->KeyPEM), asio::ssl::context::pem);
+    }
+    accepting_ = task::Spawn([this] { acceptAll(); });
+  }
+
+  ~Listener() {
+    os::Shutdown(socket_);
+    accepting_.Wait();
+    for (const Connection& connection : connections_) os::Shutdown(connection.socket);
+    for (const Connection& connection : connections_) connection.done.Wait();
+  }
+
+ private:
+  friend Server;
+
+  struct Connection {
+    os::File socket;
+    task::Event done;
+  };
+
+  void acceptAll() {
+    for (int number = 1;; ++number) {
+      const int descriptor = accept4(socket_.Descriptor(), nullptr, nullptr, SOCK_CLOEXEC);
+      if (descriptor < 0 && errno == ECONNABORTED) continue;
+      if (descriptor < 0) return;
+      connections_.remove_if([](const Connection& connection) { return connection.done.IsSet(); });
+      connections_.push_back({os::File(descriptor, "client"), task::Spawn([=, this] { serve(descriptor, number); })});
+    }
+  }
+
+  void serve(int descriptor, int number) {
+    asio::io_context unused;
+    Socket socket(unused, asio::ip::tcp::v4(), descriptor);
+    try {
+      socket.set_option(asio::ip::tcp::no_delay(true));
+      if (tls_) {
+        beast::ssl_stream<Socket&> stream(socket, *tls_);
+        stream.handshake(asio::ssl::stream_base::server);
+        converse(stream, number);
+      } else {
+        converse(socket, number);
+      }
+    } catch (const boost::system::system_error&) {
+      // The client has left, or does not speak HTTP.
+    }
+    shutdown(socket.release(), SHUT_RDWR);
+  }
+
+  void converse(auto& stream, int connection) {
+    beast::flat_buffer buffer;
+    buffer.reserve(64 << 10);
+    while (true) {
+      beast::http::request_parser<beast::http::string_body> parser;
+      parser.body_limit(UINT32_MAX);
+      parser.header_limit(1 << 20);
+      beast::http::read(stream, buffer, parser);
+      const Request request = requestOf(parser.get(), connection);
+
+      const std::optional<Fault> fault = record(request);
+      const auto does = [&](Fault::Kind kind) { return fault && fault->Does == kind; };
+      if (does(Fault::kStall)) stream.read_some(buffer.prepare(1));
+      if (does(Fault::kStall) || does(Fault::kHangUp)) return;
+
+      Response response = does(Fault::kAnswer) ? fault->Reply : handler_(request);
+      if (response.NextMessage) return serveWebSocket(stream, parser.get(), response);
+      if (does(Fault::kCorrupt)) corrupt(response.Body);
+
+      const std::string head = headOf(response);
+      const size_t size = does(Fault::kTruncate) ? response.Body.size() / 2 : response.Body.size();
+      asio::write(stream, std::array{asio::buffer(head), asio::buffer(std::as_const(response.Body), size)});
+      if (does(Fault::kTruncate) || !parser.keep_alive()) return;
+    }
+  }
+
+  // Keeps the request, and gives the fault that it triggers.
+  std::optional<Fault> record(const Request& request) {
+    const std::lock_guard lock(mutex_);
+    requests_.push_back({request.Method, request.Target, request.Header,
+                         request.Body.size() <= kMaxKeptBody ? request.Body : "", request.Connection});
+    for (Fault& fault : faults_) {
+      if (fault.Times == 0 || !request.Match(fault.Route) || fault.After-- > 0) continue;
+      if (fault.Times > 0) --fault.Times;
+      return fault;
+    }
+    return std::nullopt;
+  }
+
+  Handler handler_;
+  int port_ = 0;
+  os::File socket_;
+  std::optional<asio::ssl::context> tls_;
+  task::Event accepting_;
+  std::list<Connection> connections_;  // of the accepting thread
+
+  std::mutex mutex_;
+  std::vector<Fault> faults_;
+  std::vector<Request> requests_;
+};
+
+Server::Server(Handler handler, const std::optional<Certificate>& certificate)
+    : listener_(std::make_unique<Listener>(std::move(handler), certificate)) {}
+
+Server::~Server() = default;
+
+int Server::Port() const { return listener_->port_; }
+
+std::string Server::URL(std::string_view host) const {
+  return fmt::format("{}://{}:{}", listener_->tls_ ? "https" : "http", host, Port());
+}
+
+void Server::Inject(Fault fault) {
+  const std::lock_guard lock(listener_->mutex_);
+  listener_->faults_.push_back(std::move(fault));
+}
+
+void Server::ClearFaults() {
+  const std::lock_guard lock(listener_->mutex_);
+  listener_->faults_.clear();
+}
+
+std::vector<Request> Server::Requests(std::string_view route) const {
+  const std::lock_guard lock(listener_->mutex_);
+  std::vector<Request> fitting;
+  for (const Request& request : listener_->requests_) {
+    if (request.Match(route)) fitting.push_back(request);
+  }
+  return fitting;
+}
+
+void Server::ForgetRequests() {
+  const std::lock_guard lock(listener_->mutex_);
+  listener_->requests_.clear();
+}
+
+}  // namespace qx::sandbox

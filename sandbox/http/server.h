@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sandbox/http/certificate.h"
+#include "sandbox/http/message.h"
+
+namespace qx::sandbox {
+
+// A way for a server to misbehave.
+struct Fault {
+  enum Kind {
+    kAnswer,    // gives Reply, and does nothing
+    kStall,     // does nothing, and stays silent until the client or the server leaves
+    kHangUp,    // does nothing, and closes the connection
+    kTruncate,  // does the work, and closes the connection halfway through the reply
+    kCorrupt,   // does the work, and changes one character of the reply
+  };
+  static constexpr int kAlways = -1;
+
+  std::string Route = "*";  // a pattern of Request::Match
+  Kind Does = kAnswer;
+  Response Reply;
+  int Times = 1;
+  int After = 0;  // so many fitting requests pass first
+};
+
+// An HTTP/1.1 server on a free port of 127.0.0.1, with TLS if it has a certificate. Each connection has a thread, so the
+// handler is called concurrently. Destroying the server ends them all.
+class Server {
+ public:
+  using Handler = std::function<Response(const Request&)>;
+
+  explicit Server(Handler handler, const std::optional<Certificate>& certificate = std::nullopt);
+  ~Server();
+
+  int Port() const;
+  std::string URL(std::string_view host = "127.0.0.1") const;
+
+  void Inject(Fault fault);
+  void ClearFaults();
+
+  // The requests received so far that fit the pattern. A body of over a mebibyte is not kept.
+  std::vector<Request> Requests(std::string_view route = "*") const;
+  void ForgetRequests();
+
+ private:
+  class Listener;
+  std::unique_ptr<Listener> listener_;
+};
+
+}  // namespace qx::sandbox

@@ -1,0 +1,77 @@
+#include "sandbox/sandbox.h"
+
+#include "base/task/pool.h"
+#include "core/settings/settings.h"
+#include "records/decryptedvaultitem/category.h"
+#include "sandbox/service/templates.h"
+#include "security/keygen/keygen.h"
+
+namespace qx::sandbox {
+namespace {
+
+std::vector<std::string> hostNames() {
+  std::vector<std::string> names = {"localhost", "*.amazonaws.com"};
+  for (const settings::Domain& domain : settings::Domains()) names.push_back(fmt::format("*.{}", domain.Name));
+  return names;
+}
+
+model::Account acme() {
+  return {.UUID = NewUpperCaseID(),
+          .Name = "Acme",
+          .Type = "B",
+          .State = "A",
+          .Domain = "my",
+          .AttrVersion = 1,
+          .CreatedAt = time::Time::FromCivil({2024, 1, 2}),
+          .Tier = {{.Name = "business", .AccountType = "B"}}};
+}
+
+PlainItem database() {
+  const json::Array fields = {FieldOf("hostname", "hostname", "string", "db.acme.example"),
+                              FieldOf("port", "port", "string", "5432"), FieldOf("username", "username", "string", "app"),
+                              FieldOf("password", "password", "concealed", "db-s3cret")};
+  return {.Category = std::string(category::kDatabase),
+          .Overview = json::Object{{"title", "Database"}, {"ainfo", "db.acme.example"}},
+          .Details = json::Object{{"sections", json::Array{SectionOf("", "", fields)}}}};
+}
+
+PlainItem website() {
+  constexpr std::string_view kAddress = "https://www.acme.example";
+  const json::Array fields = {FieldOf("token", "token", "concealed", "tok-s3cret"),
+                              FieldOf("TOTP_code", "one-time password", "concealed", kWebsiteTOTPSecret)};
+  return {.Overview = json::Object{{"title", "Website"},
+                                   {"ainfo", "admin"},
+                                   {"url", kAddress},
+                                   {"URLs", json::Array{json::Object{{"l", "website"}, {"u", kAddress}}}},
+                                   {"tags", json::Array{"web"}}},
+          .Details = LoginDetails("admin", "web-s3cret", {SectionOf("api", "API", fields)})};
+}
+
+}  // namespace
+
+Sandbox::Sandbox() : Certificate(Certificate::Generate(hostNames())), Service(Certificate), Seed(Service) {
+  Service.Lock()->Account = acme();
+  Service.Lock()->Templates = StandardTemplates();
+
+  const auto keysets = *task::Map(std::array<int, 6>{}, 6, [](int) { return keygen::GenerateKeysetV1(); });
+  Owner = Seed.AddUser("Ada Quill", "ada@acme.example", keysets[0]);
+  Robot = Seed.AddServiceAccount("Deploy", keysets[1]);
+  Owners = Seed.AddGroup("Owners", model::group_type::kOwners, model::kPermissionOwner, keysets[2]);
+  Administrators = Seed.AddGroup("Administrators", model::group_type::kAdministrators, model::kPermissionAdmin, keysets[3]);
+  Recovery = Seed.AddGroup("Recovery", model::group_type::kRecovery, 0, keysets[4]);
+  TeamMembers = Seed.AddGroup("Team Members", model::group_type::kTeamMembers, 0, keysets[5]);
+  for (const Accessor* group : {&Owners, &Administrators, &Recovery, &TeamMembers}) {
+    Seed.Join(*group, Owner, model::membership_role::kManager);
+  }
+
+  Personal = Seed.AddVault("Personal", Owner, model::vault_type::kPersonal);
+  Shared = Seed.AddVault("Shared", TeamMembers, model::vault_type::kEveryone);
+  Production = Seed.AddVault("Production", Owner);
+  Seed.Grant(Production, Robot, kReadWrite);
+
+  MailID = Seed.AddLogin(Personal, "Mail", "ada", "mail-s3cret");
+  DatabaseID = Seed.PutItem(Production, database());
+  WebsiteID = Seed.PutItem(Production, website());
+}
+
+}  // namespace qx::sandbox

@@ -1,0 +1,195 @@
+#include "sandbox/seeder.h"
+
+#include "base/encoding/encoding.h"
+#include "base/text/strings.h"
+#include "records/credentials/token.h"
+#include "records/decryptedvaultitem/category.h"
+#include "records/local/file.h"
+#include "security/crypto/account_srp.h"
+#include "security/crypto/muk.h"
+#include "security/keygen/keygen.h"
+
+namespace qx::sandbox {
+namespace {
+
+// Far below a real account's, so that tests sign in quickly.
+constexpr uint32_t kIterations = 1000;
+
+template <class T>
+T must(Result<T> result) {
+  if (!result) Panic("seeding the sandbox: " + result.error().Message());
+  return *std::move(result);
+}
+
+time::Time now() { return time::Time::Now().UTC().Truncate(1s); }
+
+crypto::KeysetV1 orNew(std::optional<crypto::KeysetV1> keyset) {
+  return keyset ? std::move(*keyset) : must(keygen::GenerateKeysetV1());
+}
+
+void collectFiles(const json::Value& value, std::vector<model::FileReference>& references) {
+  if (const json::Value* id = value.Find("documentId")) references.push_back({.FileID = id->String()});
+  for (const json::Value& element : value.Elements()) collectFiles(element, references);
+  for (const auto& [key, member] : value.Members()) collectFiles(member, references);
+}
+
+}  // namespace
+
+Member Seeder::AddUser(std::string_view name, std::string_view email, std::optional<crypto::KeysetV1> keyset) {
+  Member member{{NewUpperCaseID(), model::accessor_type::kUser, orNew(std::move(keyset))},
+                std::string(email),
+                "sandbox-" + NewID().substr(0, 8),
+                crypto::GenerateSecretKey("A3")};
+  const std::string algorithm(crypto::kPBES2gHS256);
+  const crypto::UserAuth auth{std::string(crypto::kDefaultSRPMethod), algorithm, kIterations, crypto::GenerateP2S()};
+  const crypto::MUK muk = must(
+      crypto::ComputeExistingMUK(email, member.Password, member.SecretKey, {algorithm, kIterations, crypto::GenerateP2S()}));
+  const crypto::BigInt verifier =
+      must(crypto::VerifierForEmailPasswordAccountKeyUserAuth(email, member.Password, member.SecretKey, auth));
+
+  member.Computed.URL = service_.URL();
+  member.Computed.Email = email;
+  member.Computed.SecretKey = member.SecretKey;
+  member.Computed.HexMUK = hex::Encode(muk.Key.Key);
+  member.Computed.SRPComputedX =
+      must(crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID(email, member.Password, member.SecretKey, "any", auth))
+          .ComputedX();
+
+  const text::Halves names = text::Cut(name, " ");
+  service_.Lock()->Users[member.UUID] = {
+      .Record = {.UUID = member.UUID,
+                 .CreatedAt = now(),
+                 .UpdatedAt = now(),
+                 .Email = member.Email,
+                 .FirstName = std::string(names.Before),
+                 .LastName = std::string(names.After),
+                 .Name = std::string(name),
+                 .AttrVersion = 1,
+                 .KeysetVersion = 1,
+                 .State = std::string(model::user_state::kActive),
+                 .Type = std::string(model::user_type::kMember),
+                 .Language = "en",
+                 .AccountKeyFormat = member.SecretKey.Format(),
+                 .AccountKeyUUID = member.SecretKey.UUID()},
+      .Auth = {auth.Method, auth.AlgString, auth.Iterations, auth.Salt, verifier.Hex()},
+      .Keyset = must(member.Keyset.EncryptSelf(muk))};
+  return member;
+}
+
+Member Seeder::AddServiceAccount(std::string_view name, std::optional<crypto::KeysetV1> keyset) {
+  Member member = AddUser(name, NewID() + "@service-accounts.example", std::move(keyset));
+  member.Computed.DeviceUUID = NewID();
+  member.Computed.ThrottleSecret = {crypto::Ed25519PrivateKey::Generate(), NewID()};
+  member.Token = must(credentials::SerializeServiceAccountAuthToken(member.Computed));
+  service_.Lock()->Users.at(member.UUID).Record.Type = model::user_type::kServiceAccount;
+  return member;
+}
+
+Accessor Seeder::AddGroup(std::string_view name, std::string_view type, uint64_t permissions,
+                          std::optional<crypto::KeysetV1> keyset) {
+  Accessor group{NewID(), model::accessor_type::kGroup, orNew(std::move(keyset))};
+  service_.Lock()->Groups[group.UUID] = {.UUID = group.UUID,
+                                         .Type = std::string(type),
+                                         .Name = std::string(name),
+                                         .CreatedAt = now(),
+                                         .UpdatedAt = now(),
+                                         .ActiveKeysetUUID = group.Keyset.UUID,
+                                         .AttrVersion = 1,
+                                         .State = std::string(model::group_state::kActive),
+                                         .Permissions = permissions,
+                                         .PubKey = group.Keyset.EncryptionKeyPair.PubKey().JWK()};
+  return group;
+}
+
+void Seeder::Join(const Accessor& group, const Accessor& member, std::string_view role) {
+  const Service::Locked state = service_.Lock();
+  state->Groups.at(group.UUID).Memberships.push_back(
+      {group.UUID, member.UUID, now(), now(), 1, "A", std::string(role), must(group.Keyset.EncryptSelf(member.Keyset))});
+  ++state->Users.at(member.UUID).Record.KeysetVersion;
+  for (auto& [id, vault] : state->Vaults) ++vault.AccessVersion;
+}
+
+local::DecryptedVault Seeder::AddVault(std::string_view name, const Accessor& owner, std::string_view type) {
+  local::DecryptedVault vault = must(local::NewVault(name, type, {}));
+  service_.Lock()->Vaults[vault.UUID] = {.Record = must(vault.Encrypt())};
+  Grant(vault, owner, kEverything);
+  return vault;
+}
+
+void Seeder::Grant(const local::DecryptedVault& vault, const Accessor& accessor, uint64_t acl) {
+  const Service::Locked state = service_.Lock();
+  Vault& stored = state->Vaults.at(vault.UUID);
+  std::erase_if(stored.Record.Access, [&](const model::VaultAccess& entry) { return entry.AccessorUUID == accessor.UUID; });
+  stored.Record.Access.push_back(must(vault.NewVaultAccess(accessor.Type, accessor.UUID, acl, accessor.Keyset)));
+  ++stored.AccessVersion;
+}
+
+std::string Seeder::PutItem(const local::DecryptedVault& vault, const PlainItem& item, std::string uuid) {
+  const Service::Locked state = service_.Lock();
+  Vault& storedVault = state->Vaults.at(vault.UUID);
+  model::VaultItem& stored = storedVault.Items[uuid];
+  stored = {.UUID = uuid,
+            .TemplateUUID = item.Category,
+            .Trashed = item.Trashed,
+            .CreatedAt = stored.CreatedAt.IsZero() ? now() : stored.CreatedAt,
+            .UpdatedAt = now(),
+            .ChangerUUID = state->Users.begin()->first,
+            .ItemVersion = stored.ItemVersion + 1,
+            .EncryptedBy = vault.Key.KID,
+            .EncOverview = must(vault.Key.EncryptV1(json::Encode(item.Overview))),
+            .EncDetails = must(vault.Key.EncryptV1(json::Encode(item.Details)))};
+  for (const auto& [id, user] : state->Users) {
+    if (state->UserRecord(user).IsOwner()) stored.ChangerUUID = id;
+  }
+  collectFiles(item.Details, stored.FileReferences);
+  ++storedVault.Record.ContentVersion;
+  return uuid;
+}
+
+std::string Seeder::AddLogin(const local::DecryptedVault& vault, std::string_view title, std::string_view username,
+                             std::string_view password) {
+  return PutItem(vault, {.Overview = json::Object{{"title", title}, {"ainfo", username}},
+                         .Details = LoginDetails(username, password)});
+}
+
+std::string Seeder::AddDocument(const local::DecryptedVault& vault, std::string_view title, std::string_view fileName,
+                                std::string_view content) {
+  return PutItem(vault, {.Category = std::string(category::kDocument),
+                         .Overview = json::Object{{"title", title}},
+                         .Details = json::Object{{"documentAttributes", AddFile(fileName, content)}}});
+}
+
+json::Value Seeder::AddFile(std::string_view name, std::string_view content) {
+  io::StringReader reader{std::string(content)};
+  local::EncryptedFile encrypted = must(local::EncryptFile(name, reader));
+  decryptedvaultitem::DocumentAttributes attributes = encrypted.DocumentAttributes();
+  File file{std::move(encrypted.EncryptedContent), keygen::GenerateSymmetric()};
+  attributes.DocumentID = NewID();
+  attributes.SigningKey = file.SigningKey.JWK();
+  service_.Lock()->Files[attributes.DocumentID] = std::move(file);
+  return json::ToValue(attributes);
+}
+
+PlainItem Seeder::OpenItem(const local::DecryptedVault& vault, std::string_view uuid) {
+  const model::VaultItem item = service_.Lock()->Vaults.at(vault.UUID).Items.at(std::string(uuid));
+  const auto open = [&](const crypto::JweB& message) { return must(json::Parse(must(vault.Key.DecryptV1(message)))); };
+  return {item.TemplateUUID, open(*item.EncOverview), open(*item.EncDetails), item.Trashed};
+}
+
+json::Value LoginDetails(std::string_view username, std::string_view password, json::Array sections) {
+  const auto field = [](std::string_view name, std::string_view type, std::string_view value) {
+    return json::Object{{"name", name}, {"designation", name}, {"type", type}, {"value", value}};
+  };
+  return json::Object{{"fields", json::Array{field("username", "T", username), field("password", "P", password)}},
+                      {"sections", std::move(sections)}};
+}
+
+json::Value SectionOf(std::string_view name, std::string_view title, json::Array fields) {
+  return json::Object{{"name", name}, {"title", title}, {"fields", std::move(fields)}};
+}
+
+json::Value FieldOf(std::string_view name, std::string_view title, std::string_view kind, json::Value value) {
+  return json::Object{{"n", name}, {"t", title}, {"k", kind}, {"v", std::move(value)}};
+}
+
+}  // namespace qx::sandbox

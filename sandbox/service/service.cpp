@@ -1,0 +1,124 @@
+#include "sandbox/service/service.h"
+
+#include "base/encoding/encoding.h"
+#include "base/text/strings.h"
+#include "base/text/unicode.h"
+#include "core/settings/settings.h"
+#include "security/crypto/primitives.h"
+
+namespace qx::sandbox {
+namespace {
+
+Routes allRoutes() {
+  Routes all;
+  for (const Routes& routes : {
+           SignInRoutes(),
+           AccountRoutes(),
+           VaultRoutes(),
+           ItemRoutes(),
+       }) {
+    all.insert(all.end(), routes.begin(), routes.end());
+  }
+  return all;
+}
+
+bool hasValidMAC(const Request& request, const Session& session) {
+  const std::vector<std::string> fields = text::Split(request.Header.Get("X-Drummalin-MAC"), "|");
+  if (fields.size() != 3 || fields[0] != "v1" || !request.Target.Query().Has("__t")) return false;
+
+  const std::string host = text::ToLower(text::Cut(request.Header.Get("Host"), ":").Before);
+  const std::string message = fmt::format("{}|{}|{}{}?{}|v1|{}", session.ID, request.Method, host, request.Target.Path,
+                                          request.Target.RawQuery, fields[1]);
+  const std::string key = crypto::HMACSHA256(session.Key.Key, settings::kRequestMACLabel);
+  return fields[2] == base64::RawURLEncode(crypto::HMACSHA256(key, message).substr(0, 12));
+}
+
+Session* sessionOf(State& state, const Request& request) {
+  return Find(state.Sessions, request.Header.Get("X-Drummalin-Session-ID")).value_or(nullptr);
+}
+
+Status authenticate(const Call& call, Route::Form form) {
+  const Session* session = call.Session;
+  if (session == nullptr || session->Reached == Session::Stage::kStarted || !hasValidMAC(call.Request, *session)) {
+    return Refusal(401);
+  }
+  const User* user = Find(call.Stored.Users, session->UserUUID).value_or(nullptr);
+  if (user == nullptr || !user->Record.IsActive()) return Refusal(401);
+
+  const bool signingIn = form == Route::kSigningIn || form == Route::kSigningInUnsealed;
+  if (signingIn || session->Reached == Session::Stage::kSignedIn) return {};
+  return Refusal(401, session->Reached == Session::Stage::kNeedsSecondFactor ? "mfa_required" : "");
+}
+
+Result<std::string> openBody(const Request& request, const Session& session) {
+  if (request.Body.empty()) return "";
+  return session.Key.DecryptV1(QX_TRY(json::Decode<crypto::JweB>(request.Body)));
+}
+
+Result<std::string> run(const Route& route, Call call) {
+  call.Session = sessionOf(call.Stored, call.Request);
+  if (route.Is != Route::kPublic) QX_TRY(authenticate(call, route.Is));
+
+  const bool opens = route.Is == Route::kSealed || route.Is == Route::kSigningIn;
+  call.Body = opens ? QX_TRY(openBody(call.Request, *call.Session)) : call.Request.Body;
+  if (!opens && route.Is != Route::kUpload) return QX_TRY(route.Handle(call)).Body;
+
+  const crypto::SymmetricKey key = call.Session->Key;  // the route may end the session
+  return json::Encode(QX_TRY(key.EncryptV1(QX_TRY(route.Handle(call)).Body)));
+}
+
+Response responseTo(const Error& error) {
+  if (const auto* refusal = error.As<Refusal>()) {
+    return {refusal->Status, json::Encode(json::Object{{"reason", refusal->Reason}})};
+  }
+  return {400, json::Encode(json::Object{{"reason", "bad_request"}, {"message", error.Message()}})};
+}
+
+}  // namespace
+
+Service::Service(const Certificate& certificate)
+    : routes_(allRoutes()), server_([this](const Request& request) { return serve(request); }, certificate) {
+  Lock()->URL = URL();
+}
+
+Service::~Service() {
+  const std::lock_guard lock(mutex_);
+  stopping_ = true;
+  notified_.notify_all();
+}
+
+Result<json::Value> Service::OpenBody(const Request& request) {
+  const Locked state = Lock();
+  const Session* session = sessionOf(*state, request);
+  if (session == nullptr) return Fail("the request has no session");
+  return json::Parse(QX_TRY(openBody(request, *session)));
+}
+
+void Service::Notify(const model::ClientMessage& message) {
+  const std::lock_guard lock(mutex_);
+  notifications_.push_back(json::Encode(message));
+  notified_.notify_all();
+}
+
+Response Service::serve(const Request& request) {
+  if (request.Match("GET /notifier")) return notifier();
+  for (const Route& route : routes_) {
+    std::optional<std::vector<std::string>> arguments = request.Match(route.Pattern);
+    if (!arguments) continue;
+    const Locked state = Lock();
+    Result<std::string> body = run(route, {*state, request, std::move(*arguments)});
+    return body ? Response{200, *std::move(body)} : responseTo(body.error());
+  }
+  return responseTo(Fail("the sandbox has no route {} {}", request.Method, request.Target.Path));
+}
+
+Response Service::notifier() {
+  return {.NextMessage = [this, sent = size_t{0}]() mutable -> std::optional<std::string> {
+    std::unique_lock lock(mutex_);
+    notified_.wait(lock, [&] { return stopping_ || sent < notifications_.size(); });
+    if (stopping_) return std::nullopt;
+    return notifications_[sent++];
+  }};
+}
+
+}  // namespace qx::sandbox

@@ -1,0 +1,111 @@
+#include "e2e/harness.h"
+
+#include <unistd.h>
+
+#include <csignal>
+
+#include "base/os/env.h"
+#include "base/os/path.h"
+#include "base/text/strings.h"
+#include "base/text/unicode.h"
+
+namespace qx::e2e {
+namespace {
+
+std::string programDirectory() { return path::Dir(MUST(os::Executable())); }
+
+bool hasEntry(const std::string& environment, const std::string& entry) {
+  return text::Contains('\0' + environment, '\0' + entry + '\0');
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& stream, const Outcome& outcome) {
+  return stream << fmt::format("exit code {}\nstdout: {}\nstderr: {}", outcome.Code, outcome.Out, outcome.Err);
+}
+
+::testing::AssertionResult Failed(const Outcome& outcome, std::string_view message) {
+  if (outcome.Code > 0 && text::Contains(outcome.Err, message)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "wanted a failure with " << Quote(message) << ", got " << outcome;
+}
+
+QxTest::QxTest()
+    : Env{{"HOME", Home},
+          {"TMPDIR", Root / "tmp"},
+          {"XDG_RUNTIME_DIR", Root / "run"},
+          {"PATH", programDirectory() + ":" + os::Getenv("PATH")},
+          {"LANG", "C.UTF-8"},
+          {"TERM", "xterm"},
+          {"TZ", "UTC"}} {
+  for (const char* variable : {"HOME", "TMPDIR", "XDG_RUNTIME_DIR"}) MUST(os::Mkdir(Env[variable]));
+  for (const char* variable : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    if (const auto value = os::LookupEnv(variable)) Env[variable] = *value;
+  }
+}
+
+QxTest::~QxTest() { stopDaemon(); }
+
+sandbox::Sandbox& QxTest::Box() {
+  if (!box_) {
+    box_ = std::make_unique<sandbox::Sandbox>();
+    Env["SSL_CERT_FILE"] = Root.Write("certificate.pem", box_->Certificate.PEM);
+  }
+  return *box_;
+}
+
+void QxTest::SignIn(const sandbox::Member& member) {
+  Env.erase("QX_SERVICE_ACCOUNT_TOKEN");
+  const std::string token = Ok({"account", "add", "--address", Box().Service.URL(), "--email", member.Email, "--secret-key",
+                                member.SecretKey.String(), "--shorthand", "s" + sandbox::NewID(), "--signin", "--raw"},
+                               member.Password + "\n");
+  Env["QX_SESSION_" + member.UUID] = text::TrimSpace(token);
+  Env["QX_ACCOUNT"] = member.UUID;
+}
+
+Outcome QxTest::Qx(const Args& args, std::string_view input) {
+  Args words = args;
+  words.insert(words.begin(), "qx");
+  return run(CommandOf(std::move(words)), input);
+}
+
+std::string QxTest::Ok(const Args& args, std::string_view input) {
+  Outcome outcome = Qx(args, input);
+  if (outcome.Code != 0) {
+    throw std::runtime_error(fmt::format("qx {}: {}", text::Join(args, " "), ::testing::PrintToString(outcome)));
+  }
+  return std::move(outcome.Out);
+}
+
+json::Value QxTest::Json(Args args, std::string_view input) {
+  args.insert(args.end(), {"--format", "json"});
+  return MUST(json::Parse(Ok(args, input)));
+}
+
+Outcome QxTest::Sh(std::string_view script, std::string_view input) {
+  return run(CommandOf({"bash", "-o", "pipefail", "-c", std::string(script)}), input);
+}
+
+os::Command QxTest::CommandOf(Args words) const {
+  os::Command command{.Args = std::move(words), .Dir = Home, .NewSession = true, .CloseInherited = true};
+  if (command.Args.front() == "qx") command.Path = path::Join(programDirectory(), "qx");
+  command.Env.emplace();
+  for (const auto& [name, value] : Env) command.Env->push_back(name + "=" + value);
+  return command;
+}
+
+Outcome QxTest::run(const os::Command& command, std::string_view input) {
+  os::Output output = MUST(os::Capture(command, input, task::Context().WithTimeout(2min)));
+  return {output.Exit.Code, std::move(output.Stdout), std::move(output.Stderr)};
+}
+
+// By its home rather than its PID file, which a daemon that has only just started may not have written yet.
+void QxTest::stopDaemon() {
+  for (const std::string& name : os::ReadDir("/proc").value_or({})) {
+    const Result<int64_t> id = text::ParseInt(name);
+    if (!id || !text::Contains(os::ReadFile(path::Join("/proc", name, "cmdline")).value_or(""), "daemon")) continue;
+    const std::string environment = os::ReadFile(path::Join("/proc", name, "environ")).value_or("");
+    if (hasEntry(environment, "HOME=" + Env["HOME"])) kill(static_cast<pid_t>(*id), SIGKILL);
+  }
+}
+
+}  // namespace qx::e2e
