@@ -27,9 +27,9 @@ model::Account acme() {
 }
 
 PlainItem database() {
-  const json::Array fields = {FieldOf("hostname", "hostname", "string", "db.acme.example"),
-                              FieldOf("port", "port", "string", "5432"), FieldOf("username", "username", "string", "app"),
-                              FieldOf("password", "password", "concealed", "db-s3cret")};
+  const json::Array fields = {
+      FieldOf("hostname", "hostname", "string", "db.acme.example"), FieldOf("port", "port", "string", "5432"),
+      FieldOf("username", "username", "string", "app"), FieldOf("password", "password", "concealed", "db-s3cret")};
   return {.Category = std::string(category::kDatabase),
           .Overview = json::Object{{"title", "Database"}, {"ainfo", "db.acme.example"}},
           .Details = json::Object{{"sections", json::Array{SectionOf("", "", fields)}}}};
@@ -57,7 +57,8 @@ Sandbox::Sandbox() : Certificate(Certificate::Generate(hostNames())), Service(Ce
   Owner = Seed.AddUser("Ada Quill", "ada@acme.example", keysets[0]);
   Robot = Seed.AddServiceAccount("Deploy", keysets[1]);
   Owners = Seed.AddGroup("Owners", model::group_type::kOwners, model::kPermissionOwner, keysets[2]);
-  Administrators = Seed.AddGroup("Administrators", model::group_type::kAdministrators, model::kPermissionAdmin, keysets[3]);
+  Administrators =
+      Seed.AddGroup("Administrators", model::group_type::kAdministrators, model::kPermissionAdmin, keysets[3]);
   Recovery = Seed.AddGroup("Recovery", model::group_type::kRecovery, 0, keysets[4]);
   TeamMembers = Seed.AddGroup("Team Members", model::group_type::kTeamMembers, 0, keysets[5]);
   for (const Accessor* group : {&Owners, &Administrators, &Recovery, &TeamMembers}) {

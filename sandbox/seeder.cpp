@@ -42,8 +42,8 @@ Member Seeder::AddUser(std::string_view name, std::string_view email, std::optio
                 crypto::GenerateSecretKey("A3")};
   const std::string algorithm(crypto::kPBES2gHS256);
   const crypto::UserAuth auth{std::string(crypto::kDefaultSRPMethod), algorithm, kIterations, crypto::GenerateP2S()};
-  const crypto::MUK muk = must(
-      crypto::ComputeExistingMUK(email, member.Password, member.SecretKey, {algorithm, kIterations, crypto::GenerateP2S()}));
+  const crypto::MUK muk = must(crypto::ComputeExistingMUK(email, member.Password, member.SecretKey,
+                                                          {algorithm, kIterations, crypto::GenerateP2S()}));
   const crypto::BigInt verifier =
       must(crypto::VerifierForEmailPasswordAccountKeyUserAuth(email, member.Password, member.SecretKey, auth));
 
@@ -51,9 +51,9 @@ Member Seeder::AddUser(std::string_view name, std::string_view email, std::optio
   member.Computed.Email = email;
   member.Computed.SecretKey = member.SecretKey;
   member.Computed.HexMUK = hex::Encode(muk.Key.Key);
-  member.Computed.SRPComputedX =
-      must(crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID(email, member.Password, member.SecretKey, "any", auth))
-          .ComputedX();
+  member.Computed.SRPComputedX = must(crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID(
+                                          email, member.Password, member.SecretKey, "any", auth))
+                                     .ComputedX();
 
   const text::Halves names = text::Cut(name, " ");
   service_.Lock()->Users[member.UUID] = {
@@ -103,8 +103,9 @@ Accessor Seeder::AddGroup(std::string_view name, std::string_view type, uint64_t
 
 void Seeder::Join(const Accessor& group, const Accessor& member, std::string_view role) {
   const Service::Locked state = service_.Lock();
-  state->Groups.at(group.UUID).Memberships.push_back(
-      {group.UUID, member.UUID, now(), now(), 1, "A", std::string(role), must(group.Keyset.EncryptSelf(member.Keyset))});
+  state->Groups.at(group.UUID)
+      .Memberships.push_back({group.UUID, member.UUID, now(), now(), 1, "A", std::string(role),
+                              must(group.Keyset.EncryptSelf(member.Keyset))});
   ++state->Users.at(member.UUID).Record.KeysetVersion;
   for (auto& [id, vault] : state->Vaults) ++vault.AccessVersion;
 }
@@ -119,7 +120,8 @@ local::DecryptedVault Seeder::AddVault(std::string_view name, const Accessor& ow
 void Seeder::Grant(const local::DecryptedVault& vault, const Accessor& accessor, uint64_t acl) {
   const Service::Locked state = service_.Lock();
   Vault& stored = state->Vaults.at(vault.UUID);
-  std::erase_if(stored.Record.Access, [&](const model::VaultAccess& entry) { return entry.AccessorUUID == accessor.UUID; });
+  std::erase_if(stored.Record.Access,
+                [&](const model::VaultAccess& entry) { return entry.AccessorUUID == accessor.UUID; });
   stored.Record.Access.push_back(must(vault.NewVaultAccess(accessor.Type, accessor.UUID, acl, accessor.Keyset)));
   ++stored.AccessVersion;
 }

@@ -42,12 +42,14 @@ Certificate Certificate::Generate(const std::vector<std::string>& hostNames) {
 
   std::string names = "IP:127.0.0.1";
   for (const std::string& name : hostNames) names += ",DNS:" + name;
-  const auto extension = own(X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, names.c_str()), X509_EXTENSION_free);
+  const auto extension =
+      own(X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, names.c_str()), X509_EXTENSION_free);
   X509_add_ext(x509, extension.get(), -1);
   X509_sign(x509, key.get(), EVP_sha256());
 
   return {.PEM = pemOf([&](BIO* out) { PEM_write_bio_X509(out, x509); }),
-          .KeyPEM = pemOf([&](BIO* out) { PEM_write_bio_PrivateKey(out, key.get(), nullptr, nullptr, 0, nullptr, nullptr); })};
+          .KeyPEM = pemOf(
+              [&](BIO* out) { PEM_write_bio_PrivateKey(out, key.get(), nullptr, nullptr, 0, nullptr, nullptr); })};
 }
 
 }  // namespace qx::sandbox

@@ -1,12 +1,12 @@
 #include "sandbox/http/server.h"
 
-#include <netinet/tcp.h>
-
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <netinet/tcp.h>
+
 #include <list>
 #include <mutex>
 #include <utility>

@@ -29,8 +29,8 @@ struct Fault {
   int After = 0;  // so many fitting requests pass first
 };
 
-// An HTTP/1.1 server on a free port of 127.0.0.1, with TLS if it has a certificate. Each connection has a thread, so the
-// handler is called concurrently. Destroying the server ends them all.
+// An HTTP/1.1 server on a free port of 127.0.0.1, with TLS if it has a certificate. Each connection has a thread, so
+// the handler is called concurrently. Destroying the server ends them all.
 class Server {
  public:
   using Handler = std::function<Response(const Request&)>;

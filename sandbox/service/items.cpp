@@ -25,7 +25,8 @@ Result<model::VaultItemsResponse> listing(const Call& call) {
   const Vault* vault = QX_TRY(call.OpenVault(call.Args[0], permission::kViewItems));
   model::VaultItemsResponse response{.ContentVersion = vault->Record.ContentVersion, .BatchComplete = true};
   for (const auto& [id, item] : vault->Items) {
-    item.Trashed == model::item_state::kDeleted ? response.DeletedItemUUIDs.push_back(id) : response.Items.push_back(item);
+    item.Trashed == model::item_state::kDeleted ? response.DeletedItemUUIDs.push_back(id)
+                                                : response.Items.push_back(item);
   }
   return response;
 }
@@ -64,7 +65,8 @@ const char* permissionToWrite(const model::VaultItem& item, const model::VaultIt
 bool isSigned(State& state, const model::VaultItem& item, const model::FileReference& reference) {
   const File* file = Find(state.Files, reference.FileID).value_or(nullptr);
   if (file == nullptr) return false;
-  const std::string message = fmt::format("{}{}{}{}", file->SigningKey.KID, reference.FileID, item.UUID, item.ItemVersion);
+  const std::string message =
+      fmt::format("{}{}{}{}", file->SigningKey.KID, reference.FileID, item.UUID, item.ItemVersion);
   return reference.Signature == base64::RawURLEncode(crypto::HMACSHA256(file->SigningKey.Key, message));
 }
 
@@ -137,7 +139,8 @@ Result<Reply> download(Call& call) {
   Vault* vault = QX_TRY(call.OpenVault(call.Args[0], permission::kViewItems));
   const model::VaultItem* item = QX_TRY(findItem(*vault, call.Args[1]));
   for (const model::FileReference& reference : item->FileReferences) {
-    if (reference.FileID == call.Args[2]) return Reply::Bytes(QX_TRY(Find(call.Stored.Files, reference.FileID))->Content);
+    if (reference.FileID == call.Args[2])
+      return Reply::Bytes(QX_TRY(Find(call.Stored.Files, reference.FileID))->Content);
   }
   return Refusal(404);
 }

@@ -23,9 +23,9 @@ struct Refusal : ErrorDetail {
 struct Call {
   State& Stored;
   const sandbox::Request& Request;
-  std::vector<std::string> Args;         // what the pattern's "*" stand for
+  std::vector<std::string> Args;        // what the pattern's "*" stand for
   sandbox::Session* Session = nullptr;  // null on routes that need none
-  std::string Body;                      // opened, where the route is sealed
+  std::string Body;                     // opened, where the route is sealed
 
   template <class T>
   Result<T> Read() const {
@@ -63,9 +63,9 @@ struct Reply {
 struct Route {
   // What the route demands of a request, and what it does to the bodies.
   enum Form {
-    kSealed,    // a signed-in session's MAC; both bodies are sealed
-    kUpload,    // likewise, but only the reply is sealed
-    kUnsealed,  // likewise, and neither is
+    kSealed,             // a signed-in session's MAC; both bodies are sealed
+    kUpload,             // likewise, but only the reply is sealed
+    kUnsealed,           // likewise, and neither is
     kSigningIn,          // as kSealed, for a session that has its key but is not yet signed in
     kSigningInUnsealed,  // as kUnsealed, for such a session
     kPublic,             // nothing

@@ -9,7 +9,8 @@ namespace {
 constexpr struct {
   std::string_view Code;
   std::string_view Name;
-  std::string_view Fields;  // each is name[:kind[:label]], the kind being "string" by default; "_" is a blank in a label
+  std::string_view
+      Fields;  // each is name[:kind[:label]], the kind being "string" by default; "_" is a blank in a label
 } kCategories[] = {
     {"001", "Login", ""},
     {"002", "Credit Card", "holder brand:cctype ccnum:string:number code:concealed expires:monthYear"},

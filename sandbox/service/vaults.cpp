@@ -11,7 +11,8 @@ model::Vault vaultRecord(const Call& call, const Vault& vault) {
   const std::set<std::string> attributes = call.Words();
   const model::User me = call.Stored.UserRecord(call.Me(), {"groups"});
   model::Vault record = vault.Record;
-  for (const auto& [id, item] : vault.Items) record.ActiveItemCount += item.Trashed == model::item_state::kActive ? 1 : 0;
+  for (const auto& [id, item] : vault.Items)
+    record.ActiveItemCount += item.Trashed == model::item_state::kActive ? 1 : 0;
   if (attributes.contains("combined-access")) record.CombinedAccess = call.Stored.CombinedAccess(vault, me.UUID);
   if (!attributes.contains("accessors")) {
     std::erase_if(record.Access, [&](const model::VaultAccess& entry) {
@@ -21,7 +22,8 @@ model::Vault vaultRecord(const Call& call, const Vault& vault) {
   }
   record.AccessorCount = record.Access.size();
   for (const model::VaultAccess& entry : record.Access) {
-    (entry.AccessorType == model::accessor_type::kUser ? record.UserUUIDs : record.GroupUUIDs).push_back(entry.AccessorUUID);
+    (entry.AccessorType == model::accessor_type::kUser ? record.UserUUIDs : record.GroupUUIDs)
+        .push_back(entry.AccessorUUID);
   }
   return record;
 }

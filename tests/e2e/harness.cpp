@@ -55,9 +55,10 @@ sandbox::Sandbox& QxTest::Box() {
 
 void QxTest::SignIn(const sandbox::Member& member) {
   Env.erase("QX_SERVICE_ACCOUNT_TOKEN");
-  const std::string token = Ok({"account", "add", "--address", Box().Service.URL(), "--email", member.Email, "--secret-key",
-                                member.SecretKey.String(), "--shorthand", "s" + sandbox::NewID(), "--signin", "--raw"},
-                               member.Password + "\n");
+  const std::string token =
+      Ok({"account", "add", "--address", Box().Service.URL(), "--email", member.Email, "--secret-key",
+          member.SecretKey.String(), "--shorthand", "s" + sandbox::NewID(), "--signin", "--raw"},
+         member.Password + "\n");
   Env["QX_SESSION_" + member.UUID] = text::TrimSpace(token);
   Env["QX_ACCOUNT"] = member.UUID;
 }

@@ -37,8 +37,8 @@ class QxTest : public ::testing::Test {
   sandbox::Sandbox& Box();
   sandbox::Server& HTTP() { return Box().Service.HTTP(); }
 
-  // Each makes the commands that follow run as that member, in place of any earlier one. By default that is the sandbox's
-  // owner, or its service account.
+  // Each makes the commands that follow run as that member, in place of any earlier one. By default that is the
+  // sandbox's owner, or its service account.
   void SignIn() { SignIn(Box().Owner); }
   void SignIn(const sandbox::Member& member);
   void UseServiceAccount() { UseServiceAccount(Box().Robot.Token); }
