@@ -21,7 +21,7 @@ inline std::string SHA512(std::string_view data) { return Digest(Hash::kSHA512, 
 std::string HMAC(Hash hash, std::string_view key, std::string_view data);
 inline std::string HMACSHA256(std::string_view key, std::string_view data) { return HMAC(Hash::kSHA256, key, data); }
 
-// RFC 5869 with SHA-256, for at most 8160 bytes.
+// RFC 5869 with SHA-256, for at most 8160 bytes and an info of at most 1024.
 SecretBytes HKDF(std::string_view secret, std::string_view salt, std::string_view info, size_t size = 32);
 
 // RFC 8018 with HMAC-SHA256. Fails for an iteration count below 1 or beyond 31 bits.
@@ -40,6 +40,11 @@ Result<std::string> SealGCM(std::string_view key, std::string_view nonce, std::s
                             std::string_view additionalData = {});
 Result<std::string> OpenGCM(std::string_view key, std::string_view nonce, std::string sealed,
                             std::string_view additionalData = {});
+
+// For PASETO. BLAKE2b takes a key and gives an output of at most 64 bytes. XChaCha20 takes a key of 32 bytes and a nonce
+// of 24, is its own inverse, and authenticates nothing.
+SecretBytes BLAKE2b(std::string_view key, std::string_view data, size_t size);
+std::string XChaCha20(std::string_view key, std::string_view nonce, std::string_view data);
 
 class Ed25519PrivateKey {
  public:

@@ -1,0 +1,72 @@
+#include "core/char_encoding/char_encoding.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "base/os/error.h"
+#include "base/result/cleanup.h"
+#include "base/text/unicode.h"
+#include "core/errors/errors.h"
+
+namespace qx::char_encoding {
+namespace {
+
+// CP932, because glibc's SHIFT_JIS reads a backslash as a yen sign.
+const char* iconvName(Encoding encoding) { return encoding == Encoding::kGBK ? "GBK" : "CP932"; }
+
+Result<std::string> convert(const char* from, const char* to, std::string_view text) {
+  iconv_t converter = iconv_open(to, from);
+  if (reinterpret_cast<intptr_t>(converter) == -1) return os::SystemError("iconv_open");
+  const Cleanup close = [&] { iconv_close(converter); };
+
+  std::string converted;
+  char* input = const_cast<char*>(text.data());
+  size_t inputLeft = text.size();
+  while (inputLeft > 0) {
+    char buffer[16384];
+    char* output = buffer;
+    size_t outputLeft = sizeof buffer;
+    if (iconv(converter, &input, &inputLeft, &output, &outputLeft) == static_cast<size_t>(-1) && errno != E2BIG) {
+      return Fail("invalid or unsupported character at input byte {}", text.size() - inputLeft);
+    }
+    converted.append(buffer, output);
+  }
+  return converted;
+}
+
+}  // namespace
+
+Result<Encoding> GetEncoding(std::string_view name) {
+  const std::string lower = text::ToLower(name);
+  if (lower == "gbk") return Encoding::kGBK;
+  for (const char* alias : {"sjis", "s-jis", "s_jis", "shiftjis", "shift-jis", "shift_jis"}) {
+    if (lower == alias) return Encoding::kShiftJIS;
+  }
+  return Fail("{} is not a supported character-encoding", name);
+}
+
+Result<std::string> ConvertToUTF8Encoding(std::string_view name, std::string_view text) {
+  if (name.empty()) return std::string(text);
+  const Encoding encoding = QX_TRY(GetEncoding(name));
+  auto converted = convert(iconvName(encoding), "UTF-8", text);
+  if (!converted) return errors::Wrapf(converted.error(), "failed to convert {} to UTF-8", name);
+  return converted;
+}
+
+Result<std::string> ConvertFromUTF8Encoding(std::string_view name, std::string_view text) {
+  if (name.empty()) return std::string(text);
+  const Encoding encoding = QX_TRY(GetEncoding(name));
+  auto converted = convert("UTF-8", iconvName(encoding), text);
+  if (!converted) return errors::Wrapf(converted.error(), "failed to convert UTF-8 to {}", name);
+  return converted;
+}
+
+bool IsValidUnderEncoding(std::string_view bytes, std::string_view name) {
+  if (name.empty()) return text::IsValidUTF8(bytes);
+  const auto converted = ConvertToUTF8Encoding(name, bytes);
+  return converted && text::IsValidUTF8(*converted);
+}
+
+}  // namespace qx::char_encoding

@@ -1,0 +1,97 @@
+#include "core/safety/safety.h"
+
+#include <unistd.h>
+
+#include "base/os/path.h"
+
+namespace qx::safety {
+namespace {
+
+Error refusal(std::string_view path, const Error& reason) {
+  return Fail("Can't continue. We can't safely access {} because {}", Quote(path), reason);
+}
+
+// The status of a path that is ours and no link.
+Result<os::FileInfo> statOwn(std::string_view path) {
+  const os::FileInfo info = QX_TRY(os::Lstat(path));
+  if (info.IsSymlink()) {
+    return refusal(path, Fail("it's a symbolic link. Replace the linked file with the original file and try again."));
+  }
+  if (info.Owner != getuid()) {
+    return refusal(path, Fail("it's not owned by the current user. Change the owner or logged in user and try again."));
+  }
+  return info;
+}
+
+Status checkUnlessMissing(std::string_view path) {
+  const Status checked = AssertOnlyCurrentUserCanReadWrite(path);
+  return !checked && os::IsNotExist(checked.error()) ? Status() : checked;
+}
+
+}  // namespace
+
+Status AssertOnlyCurrentUserCanReadWrite(std::string_view path) {
+  const os::FileInfo info = QX_TRY(statOwn(path));
+  const mode_t required = info.IsDir() ? kDirMode : kFileMode;
+  if (info.Permissions() == required) return {};
+  return refusal(path, Fail("{}. Change its permissions to {:o} and try again.", ErrPermissionsTooBroad, required));
+}
+
+Status AssertOnlyCurrentUserCanWrite(std::string_view path) {
+  const os::FileInfo info = QX_TRY(statOwn(path));
+  if ((info.Permissions() & (S_IWUSR | S_IWGRP | S_IWOTH)) == S_IWUSR) return {};
+  return refusal(path, Fail("{}. Delete the file and try again", ErrPermissionsTooBroad));
+}
+
+Result<os::File> OpenFile(std::string_view path, int flags, mode_t mode) {
+  QX_TRY(checkUnlessMissing(path));
+  // A link could have been put there since the check.
+  return os::File::Open(path, flags | O_NOFOLLOW, mode);
+}
+
+Result<std::string> ReadFile(std::string_view path) {
+  QX_TRY(AssertOnlyCurrentUserCanReadWrite(path));
+  os::File file = QX_TRY(os::File::Open(path, O_RDONLY | O_NOFOLLOW));
+  return io::ReadAll(file);
+}
+
+Status WriteFile(std::string_view path, std::string_view content) {
+  os::File file = QX_TRY(OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC));
+  QX_TRY(file.Write(content));
+  return file.Close();
+}
+
+Status OverwriteFile(std::string_view path, std::string_view content) {
+  QX_TRY(checkUnlessMissing(path));
+  return os::ReplaceFile(path, content, kFileMode);
+}
+
+Result<os::File> CreateFile(std::string_view path, mode_t mode) {
+  return os::File::Open(path, O_RDWR | O_CREAT | O_EXCL, mode);
+}
+
+Result<std::vector<DirEntry>> ReadDir(std::string_view path) {
+  QX_TRY(AssertOnlyCurrentUserCanReadWrite(path));
+  std::vector<std::string> names = QX_TRY(os::ReadDir(path));
+  std::vector<DirEntry> entries;
+  for (std::string& name : names) {
+    // An entry that has gone meanwhile is listed all the same, as one that goes a moment later would be.
+    const auto info = os::Lstat(path::Join(path, name));
+    entries.push_back({std::move(name), info && info->IsDir()});
+  }
+  return entries;
+}
+
+Status MkdirAll(std::string_view path) {
+  if (const Status made = os::MkdirAll(path, kDirMode); !made) {
+    return Fail("cannot create directory {} and the parent directories: {}\n", Quote(path), made.error());
+  }
+  return AssertOnlyCurrentUserCanReadWrite(path);
+}
+
+Status DeleteFile(std::string_view path) {
+  QX_TRY(AssertOnlyCurrentUserCanReadWrite(path));
+  return os::Remove(path);
+}
+
+}  // namespace qx::safety
