@@ -211,13 +211,14 @@ Status WriteFile(std::string_view path, std::string_view content, mode_t mode) {
 
 Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode) {
   // The base name is cut so that the temporary name fits wherever the final one does.
-  File file = QX_TRY(CreateTemp(path::Dir(path), "." + path::Base(path).substr(0, 200) + ".tmp-"));
+  const std::string prefix = "." + path::Base(path).substr(0, 200) + ".tmp-";
+  File file = QX_TRY(CreateTemp(path::Dir(path), prefix), "cannot create temp file");
   Cleanup discard([&] { Ignore(Remove(file.Name())); });
-  QX_TRY(file.Write(content));
-  QX_TRY(file.Chmod(mode));
-  QX_TRY(file.Sync());
-  QX_TRY(file.Close());
-  QX_TRY(Rename(file.Name(), path));
+  QX_TRY(file.Write(content), "cannot write data to tempfile {}", Quote(file.Name()));
+  QX_TRY(file.Chmod(mode), "can't set filemode on tempfile {}", Quote(file.Name()));
+  QX_TRY(file.Sync(), "can't flush tempfile {}", Quote(file.Name()));
+  QX_TRY(file.Close(), "can't close tempfile {}", Quote(file.Name()));
+  QX_TRY(Rename(file.Name(), path), "cannot replace {} with tempfile {}", Quote(path), Quote(file.Name()));
   discard.Cancel();
   return {};
 }

@@ -31,7 +31,9 @@ BigInt compute(auto function, const auto&... operands) {
 }  // namespace
 
 // OpenSSL also wipes the copies that it makes of a secure number.
-BigInt::BigInt(uint64_t value) : number_(BN_secure_new()) { Require(number_ != nullptr && BN_set_word(number_, value) == 1); }
+BigInt::BigInt(uint64_t value) : number_(BN_secure_new()) {
+  Require(number_ != nullptr && BN_set_word(number_, value) == 1);
+}
 
 BigInt::BigInt(const BigInt& other) : BigInt() { *this = other; }
 

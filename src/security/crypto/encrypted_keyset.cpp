@@ -71,8 +71,10 @@ Result<Jwe> EncryptedKeysetV2::EncryptV2(std::string_view plaintext) const { ret
 Status EncryptedKeysetV2::ReadJSON(json::Reader& reader) { return readKeepingBytes(reader, *this); }
 void EncryptedKeysetV2::WriteJSON(json::Writer& writer) const { json::WriteFields(writer, *this); }
 
-EncryptedKeyset::EncryptedKeyset(EncryptedKeysetV1 record) : v1_(std::make_shared<EncryptedKeysetV1>(std::move(record))) {}
-EncryptedKeyset::EncryptedKeyset(EncryptedKeysetV2 record) : v2_(std::make_shared<EncryptedKeysetV2>(std::move(record))) {}
+EncryptedKeyset::EncryptedKeyset(EncryptedKeysetV1 record)
+    : v1_(std::make_shared<EncryptedKeysetV1>(std::move(record))) {}
+EncryptedKeyset::EncryptedKeyset(EncryptedKeysetV2 record)
+    : v2_(std::make_shared<EncryptedKeysetV2>(std::move(record))) {}
 
 Result<const EncryptedKeysetV1*> EncryptedKeyset::AsV1() const {
   if (v1_) return v1_.get();

@@ -98,13 +98,15 @@ Result<EncryptedKeysetV2> KeysetV2::EncryptSelf(const EncryptorV2& parent) const
       .SPubKey = SigningKeyPair.ECDSAPublicKey::JWK(),
   };
   QX_TRY(record.SPubKey->Validate());
-  record.EncKeyData = QX_TRY(parent.EncryptV2(EncodeSecretRecord(KeyData{EncryptionKeyPair.JWK(), SigningKeyPair.JWK()})));
+  record.EncKeyData =
+      QX_TRY(parent.EncryptV2(EncodeSecretRecord(KeyData{EncryptionKeyPair.JWK(), SigningKeyPair.JWK()})));
   return record;
 }
 
 Result<KeysetV2> EncryptedKeysetV2::DecryptV2(const DecryptorV2& parent) const {
   if (!EncKeyData) return ErrMissingMessage;
-  return LoadSecretRecord<KeyData>(parent.DecryptV2(*EncKeyData), [&](const KeyData& data) { return loadV2(*this, data); });
+  return LoadSecretRecord<KeyData>(parent.DecryptV2(*EncKeyData),
+                                   [&](const KeyData& data) { return loadV2(*this, data); });
 }
 
 std::shared_ptr<const Keyset> KeysetWithKID(const Keysets& keysets, std::string_view kid) {

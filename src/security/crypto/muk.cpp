@@ -41,7 +41,8 @@ Result<MUK> ComputeExistingMUK(std::string_view email, std::string_view password
 }
 
 Result<MUK> GenerateNewMUK(std::string_view email, std::string_view password, const SecretKey& secretKey) {
-  const MUKParams params{.Alg = std::string(kPBES2gHS256), .IterationsCount = kDefaultIterations, .Salt = GenerateP2S()};
+  const MUKParams params{
+      .Alg = std::string(kPBES2gHS256), .IterationsCount = kDefaultIterations, .Salt = GenerateP2S()};
   return ComputeExistingMUK(email, password, secretKey, params);
 }
 

@@ -41,8 +41,8 @@ Result<std::string> SealGCM(std::string_view key, std::string_view nonce, std::s
 Result<std::string> OpenGCM(std::string_view key, std::string_view nonce, std::string sealed,
                             std::string_view additionalData = {});
 
-// For PASETO. BLAKE2b takes a key and gives an output of at most 64 bytes. XChaCha20 takes a key of 32 bytes and a nonce
-// of 24, is its own inverse, and authenticates nothing.
+// For PASETO. BLAKE2b takes a key and gives an output of at most 64 bytes. XChaCha20 takes a key of 32 bytes and a
+// nonce of 24, is its own inverse, and authenticates nothing.
 SecretBytes BLAKE2b(std::string_view key, std::string_view data, size_t size);
 std::string XChaCha20(std::string_view key, std::string_view nonce, std::string_view data);
 

@@ -22,7 +22,9 @@ Ed25519PrivateKey::Ed25519PrivateKey(std::string_view seed) : pair_(SecretBytes:
   crypto_sign_seed_keypair(publicKey, Out(pair_.Writable()), In(seed));
 }
 
-Ed25519PrivateKey Ed25519PrivateKey::Generate() { return Ed25519PrivateKey(SecretBytes::Random(crypto_sign_SEEDBYTES)); }
+Ed25519PrivateKey Ed25519PrivateKey::Generate() {
+  return Ed25519PrivateKey(SecretBytes::Random(crypto_sign_SEEDBYTES));
+}
 
 Result<Ed25519PrivateKey> Ed25519PrivateKey::FromSeed(std::string_view seed) {
   if (seed.size() != crypto_sign_SEEDBYTES) return Fail("invalid Ed25519 seed size {}", seed.size());

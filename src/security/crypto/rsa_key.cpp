@@ -42,8 +42,10 @@ Result<BigInt> exponentOf(const RSAPublicKey& key) {
 Result<openssl::KeyContext> startOAEP(const openssl::Key& key, std::string_view alg, int (*init)(EVP_PKEY_CTX*)) {
   const EVP_MD* hash = QX_TRY(hashForAlg(alg));
   openssl::KeyContext context(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
-  if (!context || init(context.get()) != 1 || EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_OAEP_PADDING) != 1 ||
-      EVP_PKEY_CTX_set_rsa_oaep_md(context.get(), hash) != 1 || EVP_PKEY_CTX_set_rsa_mgf1_md(context.get(), hash) != 1) {
+  if (!context || init(context.get()) != 1 ||
+      EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_OAEP_PADDING) != 1 ||
+      EVP_PKEY_CTX_set_rsa_oaep_md(context.get(), hash) != 1 ||
+      EVP_PKEY_CTX_set_rsa_mgf1_md(context.get(), hash) != 1) {
     return openssl::Failure("invalid RSA key");
   }
   return context;
@@ -91,7 +93,9 @@ struct RSAPrivateKey::Secret {
     if (P.empty() || Q.empty() || Dp.empty() || Dq.empty() || Qi.empty()) {
       return openssl::MakeRSAKey(EVP_PKEY_KEYPAIR, {n, e, d});
     }
-    return openssl::MakeRSAKey(EVP_PKEY_KEYPAIR, {n, e, d,
+    return openssl::MakeRSAKey(EVP_PKEY_KEYPAIR, {n,
+                                                  e,
+                                                  d,
                                                   {OSSL_PKEY_PARAM_RSA_FACTOR1, BigInt::FromBytes(P)},
                                                   {OSSL_PKEY_PARAM_RSA_FACTOR2, BigInt::FromBytes(Q)},
                                                   {OSSL_PKEY_PARAM_RSA_EXPONENT1, BigInt::FromBytes(Dp)},
@@ -166,7 +170,8 @@ Result<RSAPrivateKey> RSAPrivateKey::Generate(std::string_view kid) {
 
 jwk::RSAPrivateKey RSAPrivateKey::JWK() const {
   const jwk::RSAPublicKey pub = RSAPublicKey::JWK();
-  jwk::RSAPrivateKey record{.Alg = Alg, .KID = KID, .Ext = Ext, .E = pub.E, .N = pub.N, .Kty = pub.Kty, .KeyOps = {"decrypt"}};
+  jwk::RSAPrivateKey record{
+      .Alg = Alg, .KID = KID, .Ext = Ext, .E = pub.E, .N = pub.N, .Kty = pub.Kty, .KeyOps = {"decrypt"}};
   if (secret_) {
     record.D = base64::RawURLEncode(secret_->D);
     record.Dp = base64::RawURLEncode(secret_->Dp);

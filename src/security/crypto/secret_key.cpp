@@ -18,7 +18,9 @@ size_t keyLength(std::string_view format) { return format == "A2" ? 25 : 26; }
 }  // namespace
 
 SecretKey::SecretKey(std::string_view format, std::string_view characters)
-    : format_(format), uuid_(characters.substr(0, kUUIDLength)), key_(characters.substr(kUUIDLength, keyLength(format))) {}
+    : format_(format),
+      uuid_(characters.substr(0, kUUIDLength)),
+      key_(characters.substr(kUUIDLength, keyLength(format))) {}
 
 std::string SecretKey::String() const {
   if (key_.empty()) return "";

@@ -33,14 +33,27 @@ Status readValidated(json::Reader& reader, Record& target) {
 std::string SymmetricKey::JSON() const { return json::Encode(*this); }
 
 RSAPublicKey RSAPrivateKey::Public() const {
-  return {.Alg = Alg, .KID = KID, .Ext = Ext, .E = E, .N = N, .KeyOps = publicOps(KeyOps, "decrypt", "encrypt"), .Kty = Kty};
+  return {.Alg = Alg,
+          .KID = KID,
+          .Ext = Ext,
+          .E = E,
+          .N = N,
+          .KeyOps = publicOps(KeyOps, "decrypt", "encrypt"),
+          .Kty = Kty};
 }
 
 Status ECDSAPubKey::Validate() const { return validate(Crv, Alg); }
 Status ECDSAPubKey::ReadJSON(json::Reader& reader) { return readValidated(reader, *this); }
 
 ECDSAPubKey ECDSAKey::Public() const {
-  return {.KID = KID, .Ext = Ext, .Kty = Kty, .KeyOps = publicOps(KeyOps, "sign", "verify"), .Crv = Crv, .X = X, .Y = Y, .Alg = Alg};
+  return {.KID = KID,
+          .Ext = Ext,
+          .Kty = Kty,
+          .KeyOps = publicOps(KeyOps, "sign", "verify"),
+          .Crv = Crv,
+          .X = X,
+          .Y = Y,
+          .Alg = Alg};
 }
 
 Status ECDSAKey::Validate() const { return validate(Crv, Alg); }

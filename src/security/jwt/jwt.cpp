@@ -17,7 +17,9 @@ struct AudienceClaim {
   std::vector<std::string>& Names;
 
   bool empty() const { return Names.empty(); }
-  void WriteJSON(json::Writer& writer) const { Names.size() == 1 ? writer.String(Names[0]) : json::Write(writer, Names); }
+  void WriteJSON(json::Writer& writer) const {
+    Names.size() == 1 ? writer.String(Names[0]) : json::Write(writer, Names);
+  }
   Status ReadJSON(json::Reader& reader) {
     if (QX_TRY(reader.Peek()) != json::Kind::kString) return json::Read(reader, Names);
     Names.resize(1);
@@ -69,7 +71,9 @@ struct Payload {
 
 }  // namespace
 
-bool SAJWT::HasFeature(std::string_view feature) const { return std::ranges::find(Features, feature) != Features.end(); }
+bool SAJWT::HasFeature(std::string_view feature) const {
+  return std::ranges::find(Features, feature) != Features.end();
+}
 
 void SAJWT::AddFeatures(const std::vector<std::string>& features) {
   for (const std::string& feature : features) {

@@ -35,7 +35,8 @@ struct Envelope {
 };
 
 std::string serialize(std::string_view header, std::string_view body, std::string_view footer) {
-  return fmt::format("{}{}{}{}", header, base64::RawURLEncode(body), footer.empty() ? "" : ".", base64::RawURLEncode(footer));
+  return fmt::format("{}{}{}{}", header, base64::RawURLEncode(body), footer.empty() ? "" : ".",
+                     base64::RawURLEncode(footer));
 }
 
 Result<Envelope> parse(std::string_view text, Purpose purpose) {
@@ -46,7 +47,8 @@ Result<Envelope> parse(std::string_view text, Purpose purpose) {
   Envelope envelope;
   envelope.Body = QX_TRY(base64::RawURLDecode(parts.Before), "invalid token");
   envelope.Footer = QX_TRY(base64::RawURLDecode(parts.After), "invalid token footer");
-  if (envelope.Body.size() < (local ? kNonceSize + kTagSize : kSignatureSize)) return Fail("invalid token: it is too short");
+  if (envelope.Body.size() < (local ? kNonceSize + kTagSize : kSignatureSize))
+    return Fail("invalid token: it is too short");
   // The decoder forgives stray bits and line breaks, but a token has only one spelling.
   if (serialize(header, envelope.Body, envelope.Footer) != text) return Fail("invalid token: it is not canonical");
   return envelope;
@@ -124,7 +126,8 @@ Status Token::CheckValidAt(time::Time now) const {
 
 std::string Sign(const Token& token, const SecretKey& key, std::string_view implicit) {
   const std::string claims = json::Encode(token.Claims);
-  return serialize(kPublicHeader, claims + key.Sign(pae({kPublicHeader, claims, token.Footer, implicit})), token.Footer);
+  return serialize(kPublicHeader, claims + key.Sign(pae({kPublicHeader, claims, token.Footer, implicit})),
+                   token.Footer);
 }
 
 Result<Token> Verify(std::string_view text, std::string_view publicKey, std::string_view implicit) {
@@ -159,6 +162,8 @@ Result<Token> Decrypt(std::string_view text, std::string_view key, std::string_v
   return makeToken(crypto::SecretBytes::Take(applyStream(key, nonce, ciphertext)), envelope.Footer);
 }
 
-Result<std::string> UnverifiedFooter(std::string_view text, Purpose purpose) { return QX_TRY(parse(text, purpose)).Footer; }
+Result<std::string> UnverifiedFooter(std::string_view text, Purpose purpose) {
+  return QX_TRY(parse(text, purpose)).Footer;
+}
 
 }  // namespace qx::paseto

@@ -20,9 +20,9 @@ class Generator final : public io::Reader {
   Result<size_t> Read(std::span<char> buffer) override;
 
   uint64_t UInt64();
-  uint64_t UIntn(uint64_t n);                             // in [0, n)
-  int64_t Intn(int64_t n);                                // in [0, n)
-  uint64_t UIntRange(uint64_t min, uint64_t upperBound);  // in [min, upperBound)
+  uint64_t UIntn(uint64_t n);                                   // in [0, n)
+  int64_t Intn(int64_t n);                                      // in [0, n)
+  uint64_t UIntRange(uint64_t min, uint64_t upperBound);        // in [min, upperBound)
   std::string String(std::string_view charset, size_t length);  // an ASCII charset
 
  private:

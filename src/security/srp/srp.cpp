@@ -127,7 +127,8 @@ bool SRP::GoodServerProof(std::string_view salt, std::string_view username, std:
 Result<std::string> SRP::ClientProof() {
   if (!isServer_ && !isServerProved_) return Fail("don't construct client proof until server is proved");
   if (!clientProof_.empty()) return clientProof_;
-  if (publicA_.IsZero() || m_.empty() || key_.empty()) return Fail("not enough pieces in place to construct client proof");
+  if (publicA_.IsZero() || m_.empty() || key_.empty())
+    return Fail("not enough pieces in place to construct client proof");
   clientProof_ = SHA256(SecretBytes::Take(fmt::format("{}{}{}", publicA_.Bytes(), m_, key_.View())));
   return clientProof_;
 }
@@ -139,7 +140,8 @@ bool SRP::GoodClientProof(std::string_view proof) {
 
 void SRP::visitState(auto& self, auto& visit) {
   visit(self.group_, self.ephemeralPrivate_, self.publicA_, self.publicB_, self.x_, self.v_, self.u_, self.k_,
-        self.premasterKey_, self.key_, self.isServer_, self.badState_, self.isServerProved_, self.m_, self.clientProof_);
+        self.premasterKey_, self.key_, self.isServer_, self.badState_, self.isServerProved_, self.m_,
+        self.clientProof_);
 }
 
 SecretBytes SRP::MarshalBinary() const {

@@ -94,11 +94,13 @@ Result<openssl::Key> parsePrivateKey(std::string_view pem) {
   if (block->Type == kPKCS8Type) {
     const PKCS8 info(d2i_PKCS8_PRIV_KEY_INFO(nullptr, &input, size));
     if (openssl::Key key{info ? EVP_PKCS82PKEY(info.get()) : nullptr}) return key;
-    return errors::Wrap(openssl::Failure("malformed key"), "error during parsing from PKCS#8, invalid PEM private key passed in");
+    return errors::Wrap(openssl::Failure("malformed key"),
+                        "error during parsing from PKCS#8, invalid PEM private key passed in");
   }
   if (block->Type == kPKCS1Type) {
     if (openssl::Key key{d2i_PrivateKey(EVP_PKEY_RSA, nullptr, &input, size)}) return key;
-    return errors::Wrap(openssl::Failure("malformed key"), "error during parsing from PCKS#1, invalid PEM private key passed in");
+    return errors::Wrap(openssl::Failure("malformed key"),
+                        "error during parsing from PCKS#1, invalid PEM private key passed in");
   }
   return Fail("unsupported key type {} passed with the PEM", Quote(block->Type));
 }
@@ -127,7 +129,8 @@ Result<KeyPair> pairOf(const openssl::Key& key) {
 
 Result<openssl::Key> generate(SSHKeyType type, int length) {
   if (type == SSHKeyType::kRSA) {
-    if (length != 2048 && length != 3072 && length != 4096) return Fail("invalid RSA key length, must be 2048, 3072 or 4096");
+    if (length != 2048 && length != 3072 && length != 4096)
+      return Fail("invalid RSA key length, must be 2048, 3072 or 4096");
     return openssl::GenerateRSAKey(length);
   }
   if (type != SSHKeyType::kEd25519) return Fail("provided key-type is not supported");
