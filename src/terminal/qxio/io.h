@@ -54,6 +54,10 @@ class IO {
   SafeWriter Stdout() const { return SafeWriter(*out_); }
   SafeWriter Stderr() const { return SafeWriter(*err_); }
 
+  // Unfiltered, for a child to inherit.
+  os::File& StdoutFile() const { return *out_; }
+  os::File& StderrFile() const { return *err_; }
+
   // Only a pipe counts: a redirected file or a socket does not.
   bool IsInputPiped() const;
   bool IsOutputPiped() const;

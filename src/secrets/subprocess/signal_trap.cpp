@@ -1,0 +1,78 @@
+#include "secrets/subprocess/signal_trap.h"
+
+#include <semaphore.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+
+namespace qx::subprocess {
+namespace {
+
+constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
+// A handler may run on any thread, and may use little else than these. The semaphore is never destroyed, since a
+// handler or a Wake can still be under way when the trap ends.
+std::atomic<bool> caught[NSIG];
+sem_t wakeUps;
+
+void record(int number) {
+  const int saved = errno;
+  caught[number] = true;
+  sem_post(&wakeUps);
+  errno = saved;
+}
+
+void catchSignal(int number) {
+  struct sigaction action = {};
+  action.sa_handler = record;
+  action.sa_flags = SA_RESTART;
+  sigfillset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+}
+
+}  // namespace
+
+SignalTrap::SignalTrap() {
+  [[maybe_unused]] static const int initialised = sem_init(&wakeUps, 0, 0);
+  for (int number = 1; number < NSIG; ++number) {
+    caught[number] = false;
+    struct sigaction previous = {};
+    if (number == SIGKILL || number == SIGSTOP || std::count(std::begin(kFaults), std::end(kFaults), number) > 0) continue;
+    if (sigaction(number, nullptr, &previous) != 0) continue;
+    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && number != SIGCHLD) continue;
+    replaced_.push_back({number, previous});
+    catchSignal(number);
+  }
+  // A mask left by our parent could hide the end of the child.
+  sigset_t none;
+  sigemptyset(&none);
+  pthread_sigmask(SIG_SETMASK, &none, &mask_);
+}
+
+SignalTrap::~SignalTrap() {
+  pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+  for (const Replaced& replaced : replaced_) sigaction(replaced.Number, &replaced.Action, nullptr);
+}
+
+int SignalTrap::Take() {
+  while (sem_wait(&wakeUps) != 0) continue;
+  for (int number = 1; number < NSIG; ++number) {
+    if (caught[number].exchange(false)) return number;
+  }
+  return 0;
+}
+
+void SignalTrap::Wake() { sem_post(&wakeUps); }
+
+void SignalTrap::Stop(int number) {
+  std::signal(number, SIG_DFL);
+  std::raise(number);
+  catchSignal(number);
+  // As in the kernel, continuing discards the stop signals that were still waiting.
+  for (int other = 1; other < NSIG; ++other) {
+    if (IsStopSignal(other)) caught[other] = false;
+  }
+}
+
+}  // namespace qx::subprocess

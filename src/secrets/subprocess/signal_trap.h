@@ -1,0 +1,39 @@
+#pragma once
+
+#include <csignal>
+#include <vector>
+
+#include "base/result/result.h"
+
+namespace qx::subprocess {
+
+// While it lives, signals have no effect of their own and wait to be taken. It leaves alone the faults, and the signals
+// that have a handler already, such as the profiler's. Only one may exist at a time.
+class SignalTrap {
+ public:
+  SignalTrap();
+  SignalTrap(const SignalTrap&) = delete;
+  ~SignalTrap();
+
+  // Waits for a signal, and gives the lowest of those caught; repeats count once. Gives 0 after a Wake.
+  int Take();
+
+  // From any thread.
+  static void Wake();
+
+  // Lets a stop signal have its usual effect, and returns when the process is continued.
+  void Stop(int number);
+
+ private:
+  struct Replaced {
+    int Number;
+    struct sigaction Action;
+  };
+
+  std::vector<Replaced> replaced_;
+  sigset_t mask_;
+};
+
+constexpr bool IsStopSignal(int number) { return number == SIGTSTP || number == SIGTTIN || number == SIGTTOU; }
+
+}  // namespace qx::subprocess
