@@ -199,17 +199,6 @@ std::string NFKD(std::string_view text) {
   return normal;
 }
 
-int DisplayWidth(char32_t rune) {
-  if (rune < 0x80) return IsControl(rune) ? 0 : 1;
-  return utf8proc_charwidth(static_cast<utf8proc_int32_t>(rune));
-}
-
-int DisplayWidth(std::string_view text) {
-  int width = 0;
-  forEachRune(text, [&](char32_t rune) { width += DisplayWidth(rune); });
-  return width;
-}
-
 std::string StripUnprintable(std::string_view text) {
   std::string kept;
   kept.reserve(text.size());

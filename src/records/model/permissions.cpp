@@ -102,16 +102,6 @@ Result<std::vector<VaultPermission>> brokenDependencies(uint64_t current, const 
   return broken;
 }
 
-const VaultAccess* findEntry(const std::vector<VaultAccess>& entries, std::string_view vaultUUID,
-                             std::string_view accessorType, std::string_view accessorUUID) {
-  for (const VaultAccess& entry : entries) {
-    if (entry.VaultUUID == vaultUUID && entry.AccessorType == accessorType && entry.AccessorUUID == accessorUUID) {
-      return &entry;
-    }
-  }
-  return nullptr;
-}
-
 Result<NewACL> calculate(const VaultAccess* entry, const std::vector<VaultPermission>& requested,
                          const Vocabulary& vocabulary, ACLChange change) {
   const uint64_t current = entry != nullptr ? entry->ACL : 0;
@@ -121,6 +111,16 @@ Result<NewACL> calculate(const VaultAccess* entry, const std::vector<VaultPermis
 }
 
 }  // namespace
+
+const VaultAccess* FindVaultAccess(const std::vector<VaultAccess>& entries, std::string_view vaultUUID,
+                             std::string_view accessorType, std::string_view accessorUUID) {
+  for (const VaultAccess& entry : entries) {
+    if (entry.VaultUUID == vaultUUID && entry.AccessorType == accessorType && entry.AccessorUUID == accessorUUID) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
 
 uint64_t VaultPermissionBits(std::string_view permission) {
   const Permission* row = find(kAll, permission);
@@ -151,14 +151,14 @@ Result<NewACL> CalculateNewVaultACL(std::string_view accessorUUID, std::string_v
                                     const std::vector<VaultAccess>& entries, std::string_view accountType,
                                     const std::vector<VaultPermission>& requested, std::string_view accessorType,
                                     ACLChange change) {
-  return calculate(findEntry(entries, vaultUUID, accessorType, accessorUUID), requested, vocabularyOf(accountType),
+  return calculate(FindVaultAccess(entries, vaultUUID, accessorType, accessorUUID), requested, vocabularyOf(accountType),
                    change);
 }
 
 Result<NewACL> CalculateNewServiceAccountVaultACL(std::string_view accessorUUID, std::string_view vaultUUID,
                                                   const std::vector<VaultAccess>& entries, ACLChange change,
                                                   const std::vector<VaultPermission>& requested) {
-  return calculate(findEntry(entries, vaultUUID, accessor_type::kUser, accessorUUID), requested,
+  return calculate(FindVaultAccess(entries, vaultUUID, accessor_type::kUser, accessorUUID), requested,
                    {kServiceAccount, "service accounts"}, change);
 }
 

@@ -66,6 +66,10 @@ struct ErrMissingVaultDependencies : ErrorDetail {
 
 struct VaultAccess;
 
+// The accessor's first entry on the vault, or null.
+const VaultAccess* FindVaultAccess(const std::vector<VaultAccess>& entries, std::string_view vaultUUID,
+                                   std::string_view accessorType, std::string_view accessorUUID);
+
 struct NewACL {
   uint64_t ACL = 0;
   bool HadAccess = false;  // whether the accessor already had an entry on the vault

@@ -13,9 +13,6 @@ namespace {
 
 using Records = std::span<const output::Printable>;
 
-// Escaped, a character can neither steer the terminal nor get lost on its way back in.
-constexpr json::Format kJSONFormat = {.EscapeUnprintable = true};
-
 Status printJSON(const Printer& printer, json::Writer& json) {
   return output::Writeln(printer.Writer.UnsafeRaw(), printer.Encoding, LayOutJSON(json.Take(), !printer.NoColor));
 }

@@ -14,6 +14,9 @@ inline constexpr std::string_view kFormatJSON = "json";
 inline constexpr std::string_view kFormatCSV = "csv";
 inline constexpr std::string_view kFormatDotenv = "dotenv";
 
+// Escaped, a character can neither steer the terminal nor get lost on its way back in.
+inline constexpr json::Format kJSONFormat = {.EscapeUnprintable = true};
+
 // Which fields a table shows. The other formats ignore it.
 enum class Columns { kAll, kShort };
 
