@@ -113,7 +113,7 @@ Result<NewACL> calculate(const VaultAccess* entry, const std::vector<VaultPermis
 }  // namespace
 
 const VaultAccess* FindVaultAccess(const std::vector<VaultAccess>& entries, std::string_view vaultUUID,
-                             std::string_view accessorType, std::string_view accessorUUID) {
+                                   std::string_view accessorType, std::string_view accessorUUID) {
   for (const VaultAccess& entry : entries) {
     if (entry.VaultUUID == vaultUUID && entry.AccessorType == accessorType && entry.AccessorUUID == accessorUUID) {
       return &entry;
@@ -151,8 +151,8 @@ Result<NewACL> CalculateNewVaultACL(std::string_view accessorUUID, std::string_v
                                     const std::vector<VaultAccess>& entries, std::string_view accountType,
                                     const std::vector<VaultPermission>& requested, std::string_view accessorType,
                                     ACLChange change) {
-  return calculate(FindVaultAccess(entries, vaultUUID, accessorType, accessorUUID), requested, vocabularyOf(accountType),
-                   change);
+  return calculate(FindVaultAccess(entries, vaultUUID, accessorType, accessorUUID), requested,
+                   vocabularyOf(accountType), change);
 }
 
 Result<NewACL> CalculateNewServiceAccountVaultACL(std::string_view accessorUUID, std::string_view vaultUUID,

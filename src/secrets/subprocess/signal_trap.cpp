@@ -38,7 +38,8 @@ SignalTrap::SignalTrap() {
   for (int number = 1; number < NSIG; ++number) {
     caught[number] = false;
     struct sigaction previous = {};
-    if (number == SIGKILL || number == SIGSTOP || std::count(std::begin(kFaults), std::end(kFaults), number) > 0) continue;
+    if (number == SIGKILL || number == SIGSTOP || std::count(std::begin(kFaults), std::end(kFaults), number) > 0)
+      continue;
     if (sigaction(number, nullptr, &previous) != 0) continue;
     if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && number != SIGCHLD) continue;
     replaced_.push_back({number, previous});

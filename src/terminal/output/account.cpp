@@ -15,7 +15,12 @@ constexpr LetterWord kStates[] = {{"A", "ACTIVE"},    {"D", "DELETED"}, {"R", "R
 }  // namespace
 
 Human Account::HumanReadable(TimeFormatter formatTime) const {
-  return Human::Labelled({{"ID", ID}, {"Name", Name}, {"Domain", Domain}, {"Type", Type}, {"State", State}, {"Created", formatTime(CreatedAt)}});
+  return Human::Labelled({{"ID", ID},
+                          {"Name", Name},
+                          {"Domain", Domain},
+                          {"Type", Type},
+                          {"State", State},
+                          {"Created", formatTime(CreatedAt)}});
 }
 
 Human PartialAccount::HumanReadable(TimeFormatter) const {
@@ -44,8 +49,9 @@ Account AccountFromModel(const model::Account& account) {
 }
 
 PartialAccountWithShorthand PartialAccountFromInfoWithShorthand(const config::AccountInformation& account) {
-  return {{.URL = account.URL, .Email = account.Email, .UserUUID = account.UserUUID, .AccountUUID = account.AccountUUID},
-          account.Shorthand};
+  return {
+      {.URL = account.URL, .Email = account.Email, .UserUUID = account.UserUUID, .AccountUUID = account.AccountUUID},
+      account.Shorthand};
 }
 
 PartialAccountWithUserType PartialAccountFromInfoWithUserType(const config::AccountInformation& account,

@@ -12,7 +12,7 @@ struct AccountInformation;
 namespace qx::model {
 struct Account;
 class Session;
-}
+}  // namespace qx::model
 
 namespace qx::output {
 
@@ -93,7 +93,8 @@ struct IntegrationInfo {
 
 Account AccountFromModel(const model::Account& account);
 PartialAccountWithShorthand PartialAccountFromInfoWithShorthand(const config::AccountInformation& account);
-PartialAccountWithUserType PartialAccountFromInfoWithUserType(const config::AccountInformation& account, std::string_view userType);
+PartialAccountWithUserType PartialAccountFromInfoWithUserType(const config::AccountInformation& account,
+                                                              std::string_view userType);
 IntegrationInfo IntegrationInfoFromSASession(const model::Session& session);
 
 }  // namespace qx::output

@@ -5,8 +5,13 @@
 namespace qx::output {
 
 Human PartialDocument::HumanReadable(TimeFormatter formatTime) const {
-  return Human::Row({{"ID", ID}, {"Title", Title}, {"Favorite", Favorite}, {"Size", Size}, {"Vault", Vault.ID},
-    {"Created", formatTime(CreatedAt)}, {"Edited", formatTime(UpdatedAt)}});
+  return Human::Row({{"ID", ID},
+                     {"Title", Title},
+                     {"Favorite", Favorite},
+                     {"Size", Size},
+                     {"Vault", Vault.ID},
+                     {"Created", formatTime(CreatedAt)},
+                     {"Edited", formatTime(UpdatedAt)}});
 }
 
 PartialDocument PartialDocumentFromLocal(const local::DecryptedVaultItem& document) {

@@ -3,8 +3,11 @@
 namespace qx::output {
 
 Human Environment::HumanReadable(TimeFormatter formatTime) const {
-  return Human::Labelled({{"ID", ID}, {"Name", Name}, {"Content version", ContentVersion},
-    {"Created", formatTime(CreatedAt)}, {"Updated", formatTime(UpdatedAt)}});
+  return Human::Labelled({{"ID", ID},
+                          {"Name", Name},
+                          {"Content version", ContentVersion},
+                          {"Created", formatTime(CreatedAt)},
+                          {"Updated", formatTime(UpdatedAt)}});
 }
 
 void EnvironmentSecret::ConcealValue() {

@@ -7,7 +7,6 @@
 #include "terminal/output/human.h"
 #include "terminal/output/printable.h"
 
-
 namespace qx::output {
 
 struct Environment {
@@ -45,7 +44,9 @@ struct EnvironmentSecret {
 };
 
 // The SDK's records have the same fields.
-Environment EnvironmentFromSDK(const auto& from) { return {from.ID, from.Name, from.ContentVersion, from.CreatedAt, from.UpdatedAt}; }
+Environment EnvironmentFromSDK(const auto& from) {
+  return {from.ID, from.Name, from.ContentVersion, from.CreatedAt, from.UpdatedAt};
+}
 EnvironmentSecret EnvironmentSecretFromSDK(const auto& from) { return {from.Name, from.Value, from.Concealed}; }
 
 }  // namespace qx::output

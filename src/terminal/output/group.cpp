@@ -9,20 +9,47 @@ namespace {
 
 constexpr LetterWord kStates[] = {{"A", "ACTIVE"}, {"D", "DELETED"}};
 constexpr LetterWord kTypes[] = {
-    {"A", "ADMINISTRATORS"}, {"C", "BACKOFFICE_CONTENT"}, {"D", "BACKOFFICE_ADVANCED"}, {"E", "EXTERNAL_ACCOUNT_MANAGERS"},
-    {"F", "BACKOFFICE_FINANCE"}, {"M", "TEAM_MEMBERS"}, {"O", "OWNERS"}, {"R", "RECOVERY"}, {"T", "MSP_TECHNICIANS"},
-    {"U", "USER_DEFINED"}, {"V", "BACKOFFICE_DEVELOPERS"}, {"W", "BACKOFFICE_SECURITY"}, {"X", "BACKOFFICE_USERS"},
-    {"Y", "BACKOFFICE_BILLING"}, {"Z", "BACKOFFICE_OWNERS"},
+    {"A", "ADMINISTRATORS"},
+    {"C", "BACKOFFICE_CONTENT"},
+    {"D", "BACKOFFICE_ADVANCED"},
+    {"E", "EXTERNAL_ACCOUNT_MANAGERS"},
+    {"F", "BACKOFFICE_FINANCE"},
+    {"M", "TEAM_MEMBERS"},
+    {"O", "OWNERS"},
+    {"R", "RECOVERY"},
+    {"T", "MSP_TECHNICIANS"},
+    {"U", "USER_DEFINED"},
+    {"V", "BACKOFFICE_DEVELOPERS"},
+    {"W", "BACKOFFICE_SECURITY"},
+    {"X", "BACKOFFICE_USERS"},
+    {"Y", "BACKOFFICE_BILLING"},
+    {"Z", "BACKOFFICE_OWNERS"},
 };
 
 constexpr GroupPermission kPermissions[] = {
-    {0x100, "RECOVER_ACCOUNTS"}, {0x200, "VIEW_ADMINISTRATIVE_SIDEBAR"}, {0x400, "VIEW_ACTIVITIES_LOG"},
-    {0x800, "VIEW_TEMPLATES"}, {0x1000, "VIEW_PEOPLE"}, {0x2000, "ADD_PERSON"}, {0x4000, "CHANGE_PERSON_NAME"},
-    {0x8000, "SUSPEND_PERSON"}, {0x10000, "DELETE_PERSON"}, {0x20000, "VIEW_VAULTS"}, {0x80000, "CREATE_VAULTS"},
-    {0x100000, "MANAGE_TEMPLATES"}, {0x200000, "MANAGE_VAULTS"}, {0x800000, "MANAGE_GROUPS"},
-    {0x1000000, "VIEW_TEAM_SETTINGS"}, {0x2000000, "CHANGE_TEAM_SETTINGS"}, {0x4000000, "CHANGE_TEAM_ATTRIBUTES"},
-    {0x8000000, "CHANGE_TEAM_DOMAIN"}, {0x10000000, "SUSPEND_TEAM"}, {0x20000000, "DELETE_TEAM"},
-    {0x40000000, "VIEW_BILLING"}, {0x80000000, "MANAGE_BILLING"}, {0x10000000000, "PROVISION_PEOPLE"},
+    {0x100, "RECOVER_ACCOUNTS"},
+    {0x200, "VIEW_ADMINISTRATIVE_SIDEBAR"},
+    {0x400, "VIEW_ACTIVITIES_LOG"},
+    {0x800, "VIEW_TEMPLATES"},
+    {0x1000, "VIEW_PEOPLE"},
+    {0x2000, "ADD_PERSON"},
+    {0x4000, "CHANGE_PERSON_NAME"},
+    {0x8000, "SUSPEND_PERSON"},
+    {0x10000, "DELETE_PERSON"},
+    {0x20000, "VIEW_VAULTS"},
+    {0x80000, "CREATE_VAULTS"},
+    {0x100000, "MANAGE_TEMPLATES"},
+    {0x200000, "MANAGE_VAULTS"},
+    {0x800000, "MANAGE_GROUPS"},
+    {0x1000000, "VIEW_TEAM_SETTINGS"},
+    {0x2000000, "CHANGE_TEAM_SETTINGS"},
+    {0x4000000, "CHANGE_TEAM_ATTRIBUTES"},
+    {0x8000000, "CHANGE_TEAM_DOMAIN"},
+    {0x10000000, "SUSPEND_TEAM"},
+    {0x20000000, "DELETE_TEAM"},
+    {0x40000000, "VIEW_BILLING"},
+    {0x80000000, "MANAGE_BILLING"},
+    {0x10000000000, "PROVISION_PEOPLE"},
 };
 
 }  // namespace
@@ -30,7 +57,12 @@ constexpr GroupPermission kPermissions[] = {
 Human PartialGroup::HumanReadable(TimeFormatter) const { return Human::Row({{"ID", ID}, {"Name", Name}}); }
 
 Human Group::HumanReadable(TimeFormatter formatTime) const {
-  return Human::Labelled({{"ID", ID}, {"Name", Name}, {"Description", Description}, {"Created", formatTime(CreatedAt)}, {"Type", Type}, {"Permissions", Permissions}});
+  return Human::Labelled({{"ID", ID},
+                          {"Name", Name},
+                          {"Description", Description},
+                          {"Created", formatTime(CreatedAt)},
+                          {"Type", Type},
+                          {"Permissions", Permissions}});
 }
 
 Human PermissionsGroup::HumanReadable(TimeFormatter) const {
@@ -52,13 +84,15 @@ Group GroupFromLocal(const model::Group& group) {
   for (const auto& [mask, name] : kPermissions) {
     if (group.HasPermission(mask)) permissions.emplace_back(name);
   }
-  return {PartialGroupFromLocal(group), group.UpdatedAt, std::move(permissions), WordFor(group.Type, kTypes, "UNKNOWN_TYPE")};
+  return {PartialGroupFromLocal(group), group.UpdatedAt, std::move(permissions),
+          WordFor(group.Type, kTypes, "UNKNOWN_TYPE")};
 }
 
 PermissionsGroup PermissionsGroupFromLocal(const model::Group& group, std::string_view vaultID,
                                            std::string_view accountType) {
   for (const model::VaultAccess& access : group.VaultAccess) {
-    if (access.VaultUUID == vaultID) return {PartialGroupFromLocal(group), ACLToPermissionList(access.ACL, accountType)};
+    if (access.VaultUUID == vaultID)
+      return {PartialGroupFromLocal(group), ACLToPermissionList(access.ACL, accountType)};
   }
   return {PartialGroupFromLocal(group)};
 }

@@ -66,6 +66,7 @@ std::span<const GroupPermission> GroupPermissions();  // by mask
 
 PartialGroup PartialGroupFromLocal(const model::Group& group);
 Group GroupFromLocal(const model::Group& group);
-PermissionsGroup PermissionsGroupFromLocal(const model::Group& group, std::string_view vaultID, std::string_view accountType);
+PermissionsGroup PermissionsGroupFromLocal(const model::Group& group, std::string_view vaultID,
+                                           std::string_view accountType);
 
 }  // namespace qx::output

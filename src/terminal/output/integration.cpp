@@ -14,8 +14,12 @@ constexpr LetterWord kTokenStates[] = {{"A", "ACTIVE"}, {"R", "REVOKED"}};
 
 Human RateLimit::HumanReadable(TimeFormatter) const {
   const time::Time now = time::Time::Now();
-  return Human::Labelled({{"Type", Type}, {"Action", Action}, {"Limit", Limit}, {"Used", Used}, {"Remaining", Remaining},
-    {"Reset", Reset == 0 ? "N/A" : RelativeTime(now + std::chrono::seconds(Reset), now)}});
+  return Human::Labelled({{"Type", Type},
+                          {"Action", Action},
+                          {"Limit", Limit},
+                          {"Used", Used},
+                          {"Remaining", Remaining},
+                          {"Reset", Reset == 0 ? "N/A" : RelativeTime(now + std::chrono::seconds(Reset), now)}});
 }
 
 Human PartialConnectServer::HumanReadable(TimeFormatter) const {
@@ -23,13 +27,20 @@ Human PartialConnectServer::HumanReadable(TimeFormatter) const {
 }
 
 Human ConnectServer::HumanReadable(TimeFormatter formatTime) const {
-  return Human::Labelled({{"ID", ID}, {"Name", Name}, {"State", State}, {"Created", formatTime(CreatedAt)},
-    {"Creator ID", CreatorID}, {"Tokens Version", TokensVersion}});
+  return Human::Labelled({{"ID", ID},
+                          {"Name", Name},
+                          {"State", State},
+                          {"Created", formatTime(CreatedAt)},
+                          {"Creator ID", CreatorID},
+                          {"Tokens Version", TokensVersion}});
 }
 
 Human PartialConnectToken::HumanReadable(TimeFormatter formatTime) const {
-  return Human::Row({{"ID", ID}, {"Name", Name}, {"State", State}, {"Integration ID", IntegrationID},
-    {"Expires At", ExpiresAt ? formatTime(*ExpiresAt) : "never"}});
+  return Human::Row({{"ID", ID},
+                     {"Name", Name},
+                     {"State", State},
+                     {"Integration ID", IntegrationID},
+                     {"Expires At", ExpiresAt ? formatTime(*ExpiresAt) : "never"}});
 }
 
 RateLimit RateLimitFromModel(const model::RateLimit& limit) {

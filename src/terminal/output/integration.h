@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "base/json/record.h"
-#include "terminal/output/human.h"
 #include "records/model/service_account_token.h"
+#include "terminal/output/human.h"
 
 namespace qx::model {
 struct RateLimit;
 struct ServiceAccountPartialUser;
-}
+}  // namespace qx::model
 
 namespace qx::output {
 

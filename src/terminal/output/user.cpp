@@ -7,12 +7,23 @@
 namespace qx::output {
 namespace {
 
-constexpr LetterWord kTypes[] = {{"R", "MEMBER"}, {"S", "SERVICE_ACCOUNT"}, {"E", "EXTERNAL_ACCOUNT_MANAGER"}, {"G", "GUEST"}};
+constexpr LetterWord kTypes[] = {
+    {"R", "MEMBER"}, {"S", "SERVICE_ACCOUNT"}, {"E", "EXTERNAL_ACCOUNT_MANAGER"}, {"G", "GUEST"}};
 constexpr LetterWord kRoles[] = {{"A", "MANAGER"}, {"R", "MEMBER"}};
 constexpr LetterWord kStates[] = {
-    {"1", "RECOVERY_STARTED"}, {"2", "RECOVERY_ACCEPTED"}, {"3", "TRANSFER_STARTED"}, {"4", "TRANSFER_ACCEPTED"},
-    {"5", "TRANSFER_SUSPENDED"}, {"A", "ACTIVE"}, {"B", "PROVISION_SUSPENDED"}, {"D", "DELETED"}, {"N", "PROVISIONED"},
-    {"P", "PENDING"}, {"R", "TEAM_REGISTRATION_INITIATED"}, {"S", "SUSPENDED"}, {"T", "TRANSFER_PENDING"},
+    {"1", "RECOVERY_STARTED"},
+    {"2", "RECOVERY_ACCEPTED"},
+    {"3", "TRANSFER_STARTED"},
+    {"4", "TRANSFER_ACCEPTED"},
+    {"5", "TRANSFER_SUSPENDED"},
+    {"A", "ACTIVE"},
+    {"B", "PROVISION_SUSPENDED"},
+    {"D", "DELETED"},
+    {"N", "PROVISIONED"},
+    {"P", "PENDING"},
+    {"R", "TEAM_REGISTRATION_INITIATED"},
+    {"S", "SUSPENDED"},
+    {"T", "TRANSFER_PENDING"},
     {"V", "EMAIL_VERIFIED_BUT_REGISTRATION_INCOMPLETE"},
 };
 
@@ -31,7 +42,9 @@ Human PartialUser::HumanReadable(TimeFormatter) const {
 }
 
 Human User::HumanReadable(TimeFormatter formatTime) const {
-  const auto ifSet = [&](const std::optional<time::Time>& when) { return when && !when->IsZero() ? formatTime(*when) : ""; };
+  const auto ifSet = [&](const std::optional<time::Time>& when) {
+    return when && !when->IsZero() ? formatTime(*when) : "";
+  };
   Human form = PartialUser::HumanReadable(formatTime);
   form.Add("Created", ifSet(CreatedAt));
   form.Add("Updated", ifSet(UpdatedAt));

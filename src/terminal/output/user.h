@@ -12,7 +12,7 @@
 namespace qx::model {
 struct PartialUser;
 struct User;
-}
+}  // namespace qx::model
 
 namespace qx::output {
 

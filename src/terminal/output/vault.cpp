@@ -15,13 +15,20 @@ constexpr std::string_view kPlaceholderDescription = "GYkuBJsjEZmMUuiP";
 Human PartialVault::HumanReadable(TimeFormatter) const { return Human::Labelled({{"ID", ID}, {"Name", Name}}); }
 
 Human Vault::HumanReadable(TimeFormatter formatTime) const {
-  return Human::Labelled({{"ID", ID}, {"Name", Name}, {"Description", Description}, {"Type", Type.Text},
-    {"Attribute version", AttrVersion}, {"Content version", ContentVersion}, {"Items", ItemCount},
-    {"Created", formatTime(CreatedAt)}, {"Updated", formatTime(UpdatedAt)}});
+  return Human::Labelled({{"ID", ID},
+                          {"Name", Name},
+                          {"Description", Description},
+                          {"Type", Type.Text},
+                          {"Attribute version", AttrVersion},
+                          {"Content version", ContentVersion},
+                          {"Items", ItemCount},
+                          {"Created", formatTime(CreatedAt)},
+                          {"Updated", formatTime(UpdatedAt)}});
 }
 
 Human VaultAccess::HumanReadable(TimeFormatter) const {
-  return Human::Labelled({{"Vault Name", VaultName}, {"Group Name", GroupName}, {"User Email", UserEmail}, {"Permissions", Permissions}});
+  return Human::Labelled(
+      {{"Vault Name", VaultName}, {"Group Name", GroupName}, {"User Email", UserEmail}, {"Permissions", Permissions}});
 }
 
 PartialVault PartialVaultFromLocal(const local::DecryptedVault& vault) {
@@ -34,7 +41,9 @@ PartialVault PartialVaultFromLocal(const local::DecryptedVault& vault) {
 }
 
 Vault VaultFromLocal(const local::DecryptedVault& vault) {
-  return {PartialVaultFromLocal(vault), SanitizeVaultDescription(vault.Attrs.Desc), vault.AttrVersion,
+  return {PartialVaultFromLocal(vault),
+          SanitizeVaultDescription(vault.Attrs.Desc),
+          vault.AttrVersion,
           {WordFor(vault.Type, kTypes, "UNKNOWN")}};
 }
 

@@ -11,8 +11,8 @@ Result<std::optional<std::vector<model::VaultPermission>>> PromptMissingVaultDep
     const std::vector<model::VaultAccess>& entries, std::string_view accountType,
     std::vector<model::VaultPermission> requested, std::string_view accessorType, model::ACLChange change) {
   const model::VaultAccess* entry = model::FindVaultAccess(entries, vaultUUID, accessorType, accessorUUID);
-  const std::vector<model::VaultPermission> missing = QX_TRY(
-      model::GetMissingVaultDependenciesForAccountType(entry != nullptr ? entry->ACL : 0, requested, accountType, change));
+  const std::vector<model::VaultPermission> missing = QX_TRY(model::GetMissingVaultDependenciesForAccountType(
+      entry != nullptr ? entry->ACL : 0, requested, accountType, change));
   if (missing.empty()) return requested;
 
   const std::string question = fmt::format(

@@ -167,7 +167,9 @@ std::string evaluate(const Value& value, const Variables& variables) {
 
 }  // namespace
 
-std::string ErrUnexpectedCharacter::Message() const { return fmt::format("unexpected character '{}'", RuneText(Actual)); }
+std::string ErrUnexpectedCharacter::Message() const {
+  return fmt::format("unexpected character '{}'", RuneText(Actual));
+}
 
 std::string ErrMissingCharacter::Message() const {
   if (Actual == 0) return fmt::format("missing '{}'", Expected);

@@ -39,7 +39,8 @@ bool hasControlCharacter(std::string_view value) {
 
 bool beginsWithYAMLIndicator(std::string_view value) {
   const std::string_view start = text::TrimLeft(value, " ").substr(0, 2);
-  return text::ContainsAny(start.substr(0, 1), "{[&*!") || start == "-" || start == "- " || start == "?" || start == "? ";
+  return text::ContainsAny(start.substr(0, 1), "{[&*!") || start == "-" || start == "- " || start == "?" ||
+         start == "? ";
 }
 
 }  // namespace
@@ -78,7 +79,8 @@ Result<Rendered> Template::EvaluateWithProblems(const environ::Variables& variab
 }
 
 bool Template::ContainsSecrets() const {
-  return std::any_of(nodes_.begin(), nodes_.end(), [](const Node& node) { return node.Type == Node::Kind::kReference; });
+  return std::any_of(nodes_.begin(), nodes_.end(),
+                     [](const Node& node) { return node.Type == Node::Kind::kReference; });
 }
 
 std::vector<std::string_view> ProblematicCategories(std::string_view value) {

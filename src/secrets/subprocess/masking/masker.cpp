@@ -45,7 +45,8 @@ Status Masker::copyOnce(const os::File& stop, std::span<char> buffer) {
   watched.push_back({.fd = stop.Descriptor(), .events = POLLIN});
 
   const Clock::time_point asked = Clock::now();
-  const int timeout = waiting ? std::max<int>(std::chrono::ceil<std::chrono::milliseconds>(waiting->Due - asked).count(), 0) : -1;
+  const int timeout =
+      waiting ? std::max<int>(std::chrono::ceil<std::chrono::milliseconds>(waiting->Due - asked).count(), 0) : -1;
   const int ready = poll(watched.data(), watched.size(), timeout);
   if (ready < 0) return errno == EINTR ? Status() : Error(os::SystemError("poll"));
   if (ready == 1 && watched.back().revents != 0) return task::ErrCanceled;
