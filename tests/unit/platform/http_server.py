@@ -1,0 +1,90 @@
+"""A peer for http_test.cpp that shares no code with qx: HTTP, HTTPS, a WebSocket and a CONNECT proxy.
+
+Usage: http_server.py CERTIFICATE KEY. Prints its HTTP and HTTPS ports, and serves until its input ends.
+"""
+import base64
+import gzip
+import hashlib
+import http.server
+import json
+import select
+import socket
+import ssl
+import sys
+import threading
+import time
+from urllib.parse import parse_qsl, urlsplit
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    disable_nagle_algorithm = True
+
+    def reply(self, body=b"", status=200, **headers):
+        self.send_response(status)
+        for name, value in {"Content_Length": len(body), **headers}.items():
+            self.send_header(name.replace("_", "-"), value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        url = urlsplit(self.path)
+        query = dict(parse_qsl(url.query))
+        time.sleep(float(query.get("sleep", 0)))
+        if url.path == "/mirror":
+            self.reply(body)
+        elif url.path == "/redirect":
+            self.reply(status=int(query.get("status", 302)), Location=query.get("to", self.path))
+        elif url.path == "/gzip":
+            self.reply(gzip.compress(b"unpacked"), Content_Encoding="gzip")
+        elif url.path == "/cut":
+            self.reply(b"short", Content_Length=100)
+            self.close_connection = True
+        elif url.path == "/socket":
+            self.websocket()
+        else:
+            seen = {"line": self.requestline, "headers": dict(self.headers), "body": body.decode(),
+                    "port": self.client_address[1]}
+            self.reply(json.dumps(seen).encode(), int(query.get("status", 200)), x_reply="yes")
+
+    do_POST = do_PUT = do_DELETE = do_GET
+
+    def do_CONNECT(self):
+        upstream = socket.create_connection(secure.server_address)
+        self.reply()
+        other = {self.connection: upstream, upstream: self.connection}
+        while data := (ready := select.select(list(other), [], [])[0][0]).recv(65536):
+            other[ready].sendall(data)
+        self.close_connection = True
+
+    def websocket(self):
+        key = self.headers["Sec-WebSocket-Key"] + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
+        accept = base64.b64encode(hashlib.sha1(key.encode()).digest()).decode()
+        self.reply(status=101, Upgrade="websocket", Connection="Upgrade", Sec_WebSocket_Accept=accept)
+        self.wfile.write(b"\x01\x03one" + b"\x89\x00" + b"\x80\x04 two")  # a ping between two fragments
+        if self.rfile.read(6)[0] == 0x8A:
+            self.wfile.write(b"\x82\x7f" + (70000).to_bytes(8, "big") + b"x" * 70000)
+        self.wfile.write(b"\x88\x02\x03\xe8")
+        self.rfile.read(8)
+        self.close_connection = True
+
+    def log_message(self, *_):
+        pass
+
+
+class Server(http.server.ThreadingHTTPServer):
+    request_queue_size = 64
+
+    def handle_error(self, *_):
+        pass
+
+
+plain, secure = Server(("127.0.0.1", 0), Handler), Server(("127.0.0.1", 0), Handler)
+tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+tls.load_cert_chain(*sys.argv[1:3])
+secure.socket = tls.wrap_socket(secure.socket, server_side=True, do_handshake_on_connect=False)
+for server in plain, secure:
+    print(server.server_port, flush=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+sys.stdin.read()

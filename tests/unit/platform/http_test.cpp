@@ -1,0 +1,184 @@
+#include <set>
+
+#include "base/json/reader.h"
+#include "base/os/process.h"
+#include "base/task/event.h"
+#include "base/task/pool.h"
+#include "base/text/strings.h"
+#include "platform/http/client.h"
+#include "platform/http/proxy.h"
+#include "platform/websocket/websocket.h"
+#include "support/testing.h"
+
+namespace qx::http {
+namespace {
+
+class Http : public testing::Test {
+ protected:
+  void SetUp() override {
+    Shell(fmt::format("cd {} && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout key -out "
+                      "cert.pem -subj /CN=test -addext subjectAltName=DNS:my.test.localhost,DNS:far.example 2>&1",
+                      directory_.Path()));
+    os::Pipe output = MUST(os::MakePipe());
+    server_ = MUST(os::Process::Start({.Args = {"python3", SourcePath("tests/unit/platform/http_server.py"),
+                                                directory_ / "cert.pem", directory_ / "key"},
+                                       .Stdin = &lifeline_.ReadEnd,
+                                       .Stdout = &output.WriteEnd,
+                                       .Stderr = &os::Stderr()}));
+    ASSERT_OK(output.WriteEnd.Close());
+    plain_ = "http://127.0.0.1:" + MUST(io::ReadLine(output.ReadEnd)).value();
+    securePort_ = MUST(io::ReadLine(output.ReadEnd)).value();
+    secure_ = "https://my.test.localhost:" + securePort_;
+  }
+
+  void TearDown() override {
+    ASSERT_OK(lifeline_.WriteEnd.Close());
+    if (server_) ASSERT_OK(server_->Wait());
+  }
+
+  // The request as it reached the server.
+  static json::Value Seen(Request request, const Client& client = {}) {
+    return MUST(json::Parse(MUST(client.Do(std::move(request))).Body));
+  }
+
+  static std::vector<std::string> HeaderNames(const json::Value& seen) {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : seen["headers"].Members()) names.push_back(name);
+    return names;
+  }
+
+  TempDir directory_;
+  ScopedEnv roots_{"SSL_CERT_FILE", directory_ / "cert.pem"};
+  ScopedEnv exemptions_[2] = {{"NO_PROXY", ""}, {"no_proxy", ""}};
+  os::Pipe lifeline_ = MUST(os::MakePipe());
+  std::optional<os::Process> server_;
+  std::string plain_;
+  std::string securePort_;
+  std::string secure_;
+};
+
+TEST_F(Http, SendsExactlyWhatItIsGiven) {
+  const Client bare = {.Transport = NewTransport({.Compression = false})};
+  const json::Value seen = Seen(
+      {.Method = "PUT", .URL = secure_ + "/a/../%2F?b=%2C&a", .Header = {{"x-MAC", "1"}, {"Empty", ""}}, .Body = "hi"},
+      bare);
+  EXPECT_EQ(seen["line"].String(), "PUT /a/../%2F?b=%2C&a HTTP/1.1");
+  EXPECT_EQ(seen["body"].String(), "hi");
+  EXPECT_THAT(HeaderNames(seen), ElementsAre("Content-Length", "Empty", "Host", "X-Mac"));
+  EXPECT_THAT(HeaderNames(Seen({.URL = secure_})), ElementsAre("Accept-Encoding", "Host"));
+
+  const Response missing = MUST(bare.Get(secure_ + "/?status=404"));
+  EXPECT_EQ(missing.StatusLine(), "404 Not Found");
+  EXPECT_EQ(missing.Header.Get("X-REPLY"), "yes");
+
+  const std::string large = text::Repeat(std::string("\0\xff\r\n", 4), 2 << 20);
+  EXPECT_TRUE(MUST(bare.Do({.Method = "POST", .URL = secure_ + "/mirror", .Body = large})).Body == large);
+  EXPECT_EQ(MUST(Client().Get(plain_ + "/gzip")).Body, "unpacked");
+  EXPECT_THAT(MUST(bare.Get(plain_ + "/gzip")).Body, StartsWith("\x1f\x8b"));
+}
+
+TEST_F(Http, RefusesWhatIsUnsafeOrIncomplete) {
+  const Client client;
+  EXPECT_EQ(ErrorText(client.Do({.URL = plain_, .Header = {{"Token", "secret\r\nEvil: 1"}}})),
+            fmt::format(R"(Get "{}": invalid header field value for "Token")", plain_));
+  EXPECT_TRUE(FailsWith(client.Do({.Method = "GET / HTTP/1.1\r\n", .URL = plain_}), "invalid method"));
+  EXPECT_TRUE(FailsWith(client.Get("file:///etc/passwd"), "unsupported protocol scheme"));
+  EXPECT_TRUE(FailsWith(client.Get(plain_ + "/redirect?to=file:///etc/passwd"), "unsupported protocol scheme"));
+  EXPECT_TRUE(FailsWith(client.Get(secure_ + "/redirect?to=" + plain_), "from https to http"));
+  EXPECT_TRUE(FailsWith(client.Get(plain_ + "/redirect"), "stopped after 10 redirects"));
+  EXPECT_FALSE(client.Get(plain_ + "/cut").ok());
+
+  const Result<Response> refused = client.Get("http://me:hunter2@127.0.0.1:1/");
+  EXPECT_TRUE(FailsWith(refused, "connection refused"));
+  EXPECT_THAT(ErrorText(refused), Not(HasSubstr("hunter2")));
+}
+
+TEST_F(Http, VerifiesTheServer) {
+  EXPECT_TRUE(FailsWith(Client().Get("https://other.localhost:" + securePort_), "certificate"));
+  const ScopedEnv noFile("SSL_CERT_FILE", std::nullopt);
+  EXPECT_TRUE(FailsWith(Client().Get(secure_), "certificate"));
+  Shell("openssl rehash " + directory_.Path());
+  const ScopedEnv hashed("SSL_CERT_DIR", directory_.Path());
+  EXPECT_OK(Client().Get(secure_));
+}
+
+TEST_F(Http, RedirectsCarryCredentialsOnlyToTheSameServer) {
+  Request request = {.Method = "POST", .Header = {{"X-Session", "s"}, {"User-Agent", "u"}}, .Body = "body"};
+  request.URL = plain_ + "/redirect?status=307&to=/here";
+  json::Value seen = Seen(request);
+  EXPECT_EQ(seen["line"].String() + seen["body"].String(), "POST /here HTTP/1.1body");
+  EXPECT_THAT(HeaderNames(seen), Contains("X-Session"));
+
+  request.URL = plain_ + "/redirect?to=" + secure_ + "/there";
+  seen = Seen(request);
+  EXPECT_EQ(seen["line"].String() + seen["body"].String(), "GET /there HTTP/1.1");
+  EXPECT_THAT(HeaderNames(seen), ElementsAre("Accept-Encoding", "Host", "User-Agent"));
+}
+
+TEST_F(Http, GivesUpWhenToldTo) {
+  const time::Stopwatch stopwatch;
+  const Result<Response> late = Client{.Timeout = 50ms}.Get(plain_ + "/?sleep=60");
+  ASSERT_FALSE(late.ok());
+  EXPECT_TRUE(IsTimeout(late.error()));
+
+  const task::Context context = task::Context().WithCancel();
+  task::Spawn([context] {
+    Ignore(context.Sleep(50ms));
+    context.Cancel();
+  });
+  const Result<Response> canceled = Client().Do({.URL = plain_ + "/?sleep=60", .Context = context});
+  ASSERT_FALSE(canceled.ok());
+  EXPECT_TRUE(canceled.error().Is(task::ErrCanceled));
+  EXPECT_FALSE(IsTimeout(canceled.error()));
+  EXPECT_LT(stopwatch.Elapsed(), 20s);
+}
+
+TEST_F(Http, ThreadsShareConnectionsWithinTheLimitAndChildrenGetNone) {
+  const std::string inheritedBefore = Shell("ls /proc/self/fd");
+  const Client client = {.Transport = NewTransport({.MaxConnectionsPerHost = 3})};
+  std::vector<int64_t> ports(40);
+  ASSERT_OK(task::ForEach(ports.size(), 10, [&](size_t i) -> Status {
+    const Response response = QX_TRY(client.Get(secure_ + "/?sleep=0.005"));
+    ports[i] = QX_TRY(json::Parse(response.Body))["port"].Int();
+    return {};
+  }));
+  const std::set<int64_t> connections(ports.begin(), ports.end());
+  EXPECT_GT(connections.size(), 1);
+  EXPECT_LE(connections.size(), 3);
+  EXPECT_THAT(connections, Contains(Seen({.URL = secure_})["port"].Int()));
+  EXPECT_EQ(Shell("ls /proc/self/fd"), inheritedBefore);
+}
+
+TEST_F(Http, TunnelsThroughTheProxy) {
+  const ScopedEnv proxy("HTTPS_PROXY", plain_);
+  EXPECT_EQ(Seen({.URL = "https://far.example/x"})["headers"]["Host"].String(), "far.example");
+  EXPECT_EQ(MUST(MUST(websocket::Connection::Dial("wss://far.example/socket")).ReadMessage()), "one two");
+}
+
+TEST_F(Http, WebSocketReadsWholeMessagesAndAnswersPings) {
+  for (const std::string& server : {plain_, secure_}) {
+    const std::string address = text::ReplaceFirst(server, "http", "ws");
+    websocket::Connection connection = MUST(websocket::Connection::Dial(address + "/socket"));
+    EXPECT_EQ(MUST(connection.ReadMessage()), "one two");
+    EXPECT_EQ(MUST(connection.ReadMessage()).size(), 70000);
+    EXPECT_TRUE(FailsWith(connection.ReadMessage(), "closed"));
+    EXPECT_TRUE(FailsWith(websocket::Connection::Dial(address + "/page"), "handshake"));
+  }
+  EXPECT_TRUE(FailsWith(websocket::Connection::Dial("wss://other.localhost:" + securePort_), "certificate"));
+  EXPECT_TRUE(FailsWith(websocket::Connection::Dial(plain_), "malformed"));
+}
+
+TEST(Proxy, IsNotUsedForThisMachineOrExemptHosts) {
+  const ScopedEnv proxy("HTTPS_PROXY", "proxy:3128");
+  const ScopedEnv exempt("NO_PROXY", "Corp.example, .sub.example,port.example:8443,10.0.0.0/9,fd00::1");
+  for (const char* host : {"localhost", "my.torvane.localhost:1", "127.9.9.9", "[::1]", "corp.example",
+                           "a.CORP.example", "a.sub.example", "port.example:8443", "10.127.0.1", "[fd00:0::1]"}) {
+    EXPECT_EQ(ProxyFor(MUST(url::Parse(fmt::format("https://{}/", host)))), "") << host;
+  }
+  for (const char* host : {"notlocalhost", "127.0.0.1.example", "xcorp.example", "sub.example", "port.example", "10.128.0.1"}) {
+    EXPECT_EQ(ProxyFor(MUST(url::Parse(fmt::format("https://{}/", host)))), "proxy:3128") << host;
+  }
+}
+
+}  // namespace
+}  // namespace qx::http

@@ -1,0 +1,265 @@
+#include "state/daemon/daemon.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "base/os/env.h"
+#include "base/os/process.h"
+#include "base/os/socket.h"
+#include "base/task/event.h"
+#include "base/task/pool.h"
+#include "base/text/strings.h"
+#include "records/model/item.h"
+#include "records/model/keysets.h"
+#include "records/model/overview.h"
+#include "records/model/vault.h"
+#include "state/cache/cache.h"
+#include "state/cache/in_memory.h"
+#include "state/daemon/backend.h"
+#include "state/daemon/pid_file.h"
+#include "state/daemon/socket.h"
+#include "unit/state/home.h"
+
+namespace qx::daemon {
+namespace {
+
+// StartDaemonProcess runs this very program, so it answers to "daemon" as qx does. "command" stands for any other.
+[[gnu::constructor]] void actAsQx(int argc, char** argv) {
+  const std::string_view name = argc > 1 ? argv[1] : "";
+  if (name == "command") _exit(!StartDaemonProcess(ForkMode::kBackground));
+  if (name != "daemon") return;
+  if (argc == 2) {
+    RunDaemon(os::Stdout(), time::ParseDuration(os::Getenv("TEST_DAEMON_TIMEOUT")).value_or(1min));
+    _exit(0);
+  }
+  _exit(!StartDaemonProcess(ForkMode::kForeground));
+}
+
+bool eventually(const std::function<bool()>& condition) {
+  for (const time::Stopwatch waited; waited.Elapsed() < 30s; usleep(2000)) {
+    if (condition()) return true;
+  }
+  return false;
+}
+
+class Daemon : public InOwnHome {
+ protected:
+  ~Daemon() override {
+    for (const pid_t id : Running()) kill(id, SIGKILL);
+  }
+
+  // The processes that work in this test's session directory.
+  std::vector<pid_t> Running() const {
+    std::vector<pid_t> found;
+    for (const std::string& name : MUST(os::ReadDir("/proc"))) {
+      if (os::ReadLink("/proc/" + name + "/cwd").value_or("").starts_with(home_ / "com.")) found.push_back(std::stoi(name));
+    }
+    return found;
+  }
+
+  pid_t Start() {
+    EXPECT_TRUE(MUST(StartDaemonProcess(ForkMode::kBackground)));
+    EXPECT_TRUE(eventually([] { return NewRPCBackend().ok(); }));
+    return std::stoi(MUST(os::ReadFile(MUST(PIDFile::Path()))));
+  }
+
+  // The cache of a command that has just fetched the overview.
+  std::unique_ptr<cache::Cache> NextCommand(std::string user = "U") {
+    auto built = std::make_unique<cache::Cache>(MUST(NewRPCBackend()),
+                                                std::make_shared<model::AccountOverview>(overview_), user);
+    built->Cleanup();
+    return built;
+  }
+
+  static model::Vault Vault(std::string uuid, uint64_t acl = 32) {
+    model::Vault vault;
+    vault.UUID = uuid;
+    vault.AttrVersion = vault.ContentVersion = 5;
+    vault.CombinedAccess = {.AccessVersion = 5, .ACL = acl};
+    return vault;
+  }
+
+  model::AccountOverview overview_ = {.KeysetVersion = 7, .Vaults = {{"v", "U", 5, 5, 5}}};
+};
+
+TEST_F(Daemon, TwentyCommandsLeaveOneThatHoldsNoPipe) {
+  // The pipeline ends only once nobody holds its pipe, as descriptor 1 or 7.
+  Shell(fmt::format("for i in $(seq 20); do {} command 7>&1 & done | cat", MUST(os::Executable())));
+  EXPECT_TRUE(eventually([&] { return Running().size() == 1 && NewRPCBackend().ok(); }));
+  EXPECT_EQ(MUST(os::ReadFile(MUST(PIDFile::Path()))), std::to_string(Running().at(0)));
+  EXPECT_EQ(MUST(os::Stat(MUST(SocketPath()))).Permissions(), 0600);
+  EXPECT_FALSE(MUST(StartDaemonProcess(ForkMode::kBackground)));
+}
+
+TEST_F(Daemon, ReportsItsCallsAndLeavesWhenTheyStop) {
+  const ScopedEnv timeout("TEST_DAEMON_TIMEOUT", "1s");
+  const os::File log = MUST(os::File::Open(home_ / "log", O_WRONLY | O_CREAT));
+  os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}, .Stdout = &log}));
+  ASSERT_TRUE(eventually([] { return NewRPCBackend().ok(); }));
+
+  const auto backend = MUST(NewRPCBackend());
+  for (const char* key : {"/u/vaults/b/vault", "/u/w", "/v/keysets", "/a"}) {
+    ASSERT_OK(backend->Set(key, "data"));
+    usleep(300'000);
+  }
+  EXPECT_TRUE(MUST(backend->KeepAll({"/u/vaults/a/", "/u/keysets", "/u/vaults", "/u/w"})));
+  EXPECT_EQ(MUST(backend->Get("/u/vaults/b/vault")), "data");
+  EXPECT_EQ(MUST(backend->Get("/v/keysets")), "");
+  EXPECT_FALSE(MUST(backend->KeepAll({""})));
+  EXPECT_TRUE(MUST(backend->Remove("/u/w")));
+  EXPECT_FALSE(MUST(backend->Remove("/u/w")));
+
+  EXPECT_TRUE(MUST(process.Wait()).Success());
+  EXPECT_FALSE(os::Exists(MUST(PIDFile::Path())));
+  const std::string output = MUST(os::ReadFile(log.Name()));
+  EXPECT_THAT(output, StartsWith("Starting cleanup process.\nStarting cache process.\nTimeout set to 1s.\n"));
+  EXPECT_THAT(output, HasSubstr("Saving \"/a\": 4 bytes\nKeepAll (2 removed)\nLooking up \"/u/vaults/b/vault\": hit\n"));
+  EXPECT_THAT(output, EndsWith("Removing \"/u/w\"\nExit.\n"));
+}
+
+TEST_F(Daemon, ReplacesOnlyASocket) {
+  const ScopedEnv path("QX_SOCK", home_.Write("precious", "data"));
+  EXPECT_FALSE(Listen().ok());
+  EXPECT_EQ(MUST(os::ReadFile(home_ / "precious")), "data");
+}
+
+TEST_F(Daemon, OfAnotherUserIsNeitherServedNorBelieved) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can become another user";
+  ASSERT_OK(os::Chmod(home_.Path(), 0777));
+  os::File listener = MUST(Listen());
+  ASSERT_OK(os::Chmod(listener.Name(), 0777));
+  const pid_t stranger = fork();
+  if (stranger == 0) _exit(setuid(65534) == 0 && FailsWith(NewRPCBackend(), "belongs to user 0") ? 0 : 1);
+  listener.SetContext(task::Context().WithTimeout(30s));
+  EXPECT_TRUE(FailsWith(daemon::Accept(listener), "belongs to user 65534"));
+  int status = -1;
+  waitpid(stranger, &status, 0);
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(Daemon, StoppedOrKilledCostsOneWaitAndIsReplaced) {
+  const pid_t first = Start();
+  NextCommand()->SetEncryptedKeysets({.Version = 7});
+  const auto connected = NextCommand();
+
+  kill(first, SIGSTOP);
+  ASSERT_TRUE(eventually([&] { return text::Contains(MUST(os::ReadFile(fmt::format("/proc/{}/stat", first))), ") T "); }));
+  const time::Stopwatch stopwatch;
+  const auto stalled = NextCommand();
+  ASSERT_OK(task::ForEach(100, 10, [&](size_t) { return stalled->EncryptedKeysets() ? Fail("a hit") : Status(); }));
+  EXPECT_FALSE(MUST(NewRPCBackend())->Set("larger than the socket's buffer", std::string(8 << 20, 'x')).ok());
+  EXPECT_LT(stopwatch.Elapsed(), 8s);
+
+  kill(first, SIGKILL);
+  ASSERT_TRUE(eventually([] { return !MUST(PIDFile::IsHeld()) && !NewRPCBackend().ok(); }));
+  connected->SetEncryptedKeysets({.Version = 7});
+  EXPECT_FALSE(connected->EncryptedKeysets());
+  EXPECT_NE(Start(), first);
+}
+
+TEST_F(Daemon, ThatTalksNonsenseIsAMiss) {
+  using namespace std::string_literals;
+  os::File listener = MUST(Listen());
+  for (const std::string& nonsense : {"HTTP/1.1 400 Bad Request\r\n"s, "\x01\0\0\0x"s, "\x08\0\0\0who?\0\0\0\0"s,
+                                      "\x09\0\0\0\x01\0\0\0\0\0\0\0{"s, "\xff\xff\0\0"s}) {
+    cache::Cache cache(MUST(NewRPCBackend()), std::make_shared<model::AccountOverview>(overview_), "U");
+    os::File connection = MUST(daemon::Accept(listener));
+    ASSERT_OK(connection.Write(nonsense));
+    EXPECT_FALSE(cache.EncryptedKeysets());
+  }
+}
+
+TEST_F(Daemon, ServesTheNextCommandUntilAVersionChanges) {
+  Start();
+  const auto first = NextCommand();
+  first->SetEncryptedKeysets({.Version = 7});
+  first->SetAllVaults({Vault("v"), Vault("unreadable", 0)});
+  first->SetVaultItems("v", {.ContentVersion = 5, .Items = {{.UUID = "i", .ItemVersion = 2}}});
+  first->SetItem("v", {.ContentVersion = 5, .Item = {.UUID = "i", .ItemVersion = 2}});
+
+  const struct {
+    uint32_t KeysetVersion;
+    std::vector<model::UserVaultVersions> Vaults;
+    std::string_view Hits;  // keysets, vault, listing of vaults, items, one item
+  } cases[] = {
+      {7, {{"v", "U", 5, 5, 5}}, "kvlsi"},
+      {8, {{"v", "U", 6, 5, 5}}, "---si"},
+      {6, {{"v", "U", 5, 6, 5}}, "k----"},
+      {7, {{"v", "U", 4, 4, 5}}, "kvl--"},
+      {7, {{"v", "U", 5, 5, 4}}, "k--si"},
+      {7, {{"v", "U", 5, 5, 5}, {"system", "S"}}, "kvlsi"},
+      {7, {{"v", "U", 5, 5, 5}, {"unreadable", "P", 5, 5, 5}}, "kv-si"},
+      {7, {}, "k----"},
+  };
+  for (const auto& [keysetVersion, vaults, expected] : cases) {
+    overview_ = {.KeysetVersion = keysetVersion, .Vaults = vaults};
+    const auto next = NextCommand();
+    const std::string hits = {next->EncryptedKeysets() ? 'k' : '-', next->Vault("v") ? 'v' : '-',
+                              next->ReadableVaults() ? 'l' : '-', next->VaultItems("v") ? 's' : '-',
+                              next->Item("v", "i") ? 'i' : '-'};
+    EXPECT_EQ(hits, expected);
+  }
+
+  EXPECT_FALSE(NextCommand("OTHER")->EncryptedKeysets());
+  EXPECT_FALSE(NextCommand()->EncryptedKeysets());
+}
+
+TEST_F(Daemon, KeepsUnchangedItemsOfAChangedVault) {
+  Start();
+  const auto cache = NextCommand();
+  model::VaultItemsResponse listing = {.ContentVersion = 5};
+  for (int i = 0; i < 10'000; ++i) {
+    listing.Items.push_back({.UUID = std::to_string(i), .ItemVersion = 1});
+    cache->SetItem("v", {.ContentVersion = 4, .Item = listing.Items.back()});
+  }
+  EXPECT_FALSE(cache->Item("v", "0"));
+  listing.Items[7].ItemVersion = 2;
+  listing.Items.pop_back();
+  cache->SetVaultItems("v", listing);
+  EXPECT_TRUE(cache->Item("v", "0"));
+
+  const auto next = NextCommand();
+  ASSERT_OK(task::ForEach(10'000, 8, [&](size_t i) -> Status {
+    EXPECT_EQ(next->Item("v", std::to_string(i)).has_value(), i != 7 && i != 9'999) << i;
+    return {};
+  }));
+}
+
+TEST_F(Daemon, IsWaitedForOnlyWhenJustSpawnedAndEachUserHasAnOverview) {
+  int fetches = 0;
+  const cache::FetchOverview fetch = [&]() -> Result<model::AccountOverview> {
+    overview_.UserVersion = ++fetches;
+    return overview_;
+  };
+  EXPECT_TRUE(FailsWith(cache::InitDefaultCache("A", {}, fetch), "no such file"));
+  EXPECT_EQ(fetches, 0);
+  const time::Time spawned = time::Time::Now();
+  EXPECT_FALSE(cache::InitDefaultCache("A", spawned, fetch).ok());
+  EXPECT_GE(time::Time::Now() - spawned, 250ms);
+
+  const auto late = MUST(cache::InitDefaultCache("B", time::Time::Now(), [&] { return Start(), fetch(); }));
+  EXPECT_EQ(late->AccountOverview()->UserVersion, 2);
+  EXPECT_EQ(MUST(cache::InitDefaultCache("A", {}, fetch))->AccountOverview()->UserVersion, 1);
+  EXPECT_EQ(cache::DefaultCache("B"), late);
+  EXPECT_TRUE(FailsWith(cache::InitDefaultCache("C", {}, [] { return Fail("offline"); }), "offline"));
+  EXPECT_TRUE(FailsWith(cache::Overview("C", fetch), "offline"));
+}
+
+TEST(QueryCache, TheFirstValueUnderAKeyWins) {
+  cache::InMemory queries;
+  const auto resolveTo = [](int value) {
+    return [value](std::string& storeKey) -> Result<int> {
+      storeKey = "uuid";
+      return value;
+    };
+  };
+  EXPECT_FALSE(queries.Get<int>("uuid", [](std::string&) -> Result<int> { return Fail("no"); }).ok());
+  EXPECT_EQ(MUST(queries.Get<int>("name", resolveTo(1))), 1);
+  EXPECT_EQ(MUST(queries.Get<int>("other name", resolveTo(2))), 1);
+  EXPECT_EQ(queries.Get<int>("uuid"), 1);
+  EXPECT_EQ(queries.Get<int>("name"), std::nullopt);
+  EXPECT_EQ(queries.Get<std::string>("uuid"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qx::daemon
