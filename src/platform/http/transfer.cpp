@@ -53,11 +53,17 @@ Status setMethodAndBody(Handle& handle, const Request& request) {
   return handle.Set(CURLOPT_CUSTOMREQUEST, method.c_str());
 }
 
-// Collects a reply from libcurl's callbacks, which stop the transfer by taking fewer bytes than they are given.
+// Collects a reply from libcurl's callbacks, which can also stop the transfer.
 struct Receiver {
   Response Reply;
   size_t HeaderSize = 0;
   bool TooLarge = false;
+  int Attempts = 0;
+
+  // When a reused connection dies without a reply, libcurl sends the request again, though it may have taken effect.
+  static int RefuseSecondAttempt(Receiver* self, char*, char*, int, int) {
+    return ++self->Attempts == 1 ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+  }
 
   void ReadStatusLine(std::string_view line) {
     const text::Halves status = text::Cut(text::Cut(line, " ").After, " ");
@@ -108,9 +114,14 @@ Result<Response> Transfer(Handle& handle, const url::URL& target, const Request&
   QX_TRY(handle.Set(CURLOPT_HEADERDATA, &receiver));
   QX_TRY(handle.Set(CURLOPT_WRITEFUNCTION, Receiver::OnBody));
   QX_TRY(handle.Set(CURLOPT_WRITEDATA, &receiver));
+  if (request.Method != "GET" && request.Method != "HEAD") {
+    QX_TRY(handle.Set(CURLOPT_PREREQFUNCTION, Receiver::RefuseSecondAttempt));
+    QX_TRY(handle.Set(CURLOPT_PREREQDATA, &receiver));
+  }
 
   const Status performed = handle.Perform(request.Context);
   if (receiver.TooLarge) return Fail("the reply is too large");
+  if (receiver.Attempts > 1) return Fail("the server closed the connection without a reply");
   QX_TRY(performed);
   if (unpack && receiver.Reply.Header.Has("Content-Encoding")) {
     receiver.Reply.Header.Remove("Content-Encoding");

@@ -15,6 +15,8 @@ import threading
 import time
 from urllib.parse import parse_qsl, urlsplit
 
+dropped = set()
+
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
@@ -40,6 +42,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(gzip.compress(b"unpacked"), Content_Encoding="gzip")
         elif url.path == "/cut":
             self.reply(b"short", Content_Length=100)
+            self.close_connection = True
+        elif url.path == "/drop" and self.path not in dropped:
+            dropped.add(self.path)
             self.close_connection = True
         elif url.path == "/socket":
             self.websocket()

@@ -33,7 +33,7 @@ class Http : public testing::Test {
 
   void TearDown() override {
     ASSERT_OK(lifeline_.WriteEnd.Close());
-    if (server_) ASSERT_OK(server_->Wait());
+    if (server_) MUST(server_->Wait());
   }
 
   // The request as it reached the server.
@@ -91,6 +91,12 @@ TEST_F(Http, RefusesWhatIsUnsafeOrIncomplete) {
   const Result<Response> refused = client.Get("http://me:hunter2@127.0.0.1:1/");
   EXPECT_TRUE(FailsWith(refused, "connection refused"));
   EXPECT_THAT(ErrorText(refused), Not(HasSubstr("hunter2")));
+}
+
+TEST_F(Http, RepeatsOnlyReadsWhenAConnectionDies) {
+  ASSERT_OK(Client().Get(plain_));
+  EXPECT_OK(Client().Get(plain_ + "/drop?read"));
+  EXPECT_TRUE(FailsWith(Client().Do({.Method = "POST", .URL = plain_ + "/drop?write"}), "without a reply"));
 }
 
 TEST_F(Http, VerifiesTheServer) {
