@@ -16,9 +16,10 @@ namespace {
 class Http : public testing::Test {
  protected:
   void SetUp() override {
-    Shell(fmt::format("cd {} && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout key -out "
-                      "cert.pem -subj /CN=test -addext subjectAltName=DNS:my.test.localhost,DNS:far.example 2>&1",
-                      directory_.Path()));
+    Shell(
+        fmt::format("cd {} && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout key -out "
+                    "cert.pem -subj /CN=test -addext subjectAltName=DNS:my.test.localhost,DNS:far.example 2>&1",
+                    directory_.Path()));
     os::Pipe output = MUST(os::MakePipe());
     server_ = MUST(os::Process::Start({.Args = {"python3", SourcePath("tests/unit/platform/http_server.py"),
                                                 directory_ / "cert.pem", directory_ / "key"},
@@ -181,7 +182,8 @@ TEST(Proxy, IsNotUsedForThisMachineOrExemptHosts) {
                            "a.CORP.example", "a.sub.example", "port.example:8443", "10.127.0.1", "[fd00:0::1]"}) {
     EXPECT_EQ(ProxyFor(MUST(url::Parse(fmt::format("https://{}/", host)))), "") << host;
   }
-  for (const char* host : {"notlocalhost", "127.0.0.1.example", "xcorp.example", "sub.example", "port.example", "10.128.0.1"}) {
+  for (const char* host :
+       {"notlocalhost", "127.0.0.1.example", "xcorp.example", "sub.example", "port.example", "10.128.0.1"}) {
     EXPECT_EQ(ProxyFor(MUST(url::Parse(fmt::format("https://{}/", host)))), "proxy:3128") << host;
   }
 }

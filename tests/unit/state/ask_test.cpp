@@ -33,7 +33,10 @@ TEST(Ask, EachQuestionTakesOnlyItsOwnLine) {
   EXPECT_EQ(withPiped("me\r\nkey\n\n pass \n\n123",
                       [] {
                         show(ReadEmail("https://my.example"));
-                        show(ReadSecretKey("m\x1b" "e", "my.example"));
+                        show(
+                            ReadSecretKey("m\x1b"
+                                          "e",
+                                          "my.example"));
                         show(ReadPassword("me", "my.example"));
                         show(ReadTOTP(6));
                         show(ReadCode(7, "sms"));
@@ -64,7 +67,8 @@ TEST(Ask, SecretsAreNotEchoedAndTheTerminalIsRestored) {
 
 TEST(Ask, DuoAsksUntilAChoiceOrTheEnd) {
   const auto choose = [] {
-    const auto chosen = ChooseDuoDeviceAndMethod({{.Device = "D", .Number = "5", .Capabilities = {"push", "sms", "phone"}}});
+    const auto chosen =
+        ChooseDuoDeviceAndMethod({{.Device = "D", .Number = "5", .Capabilities = {"push", "sms", "phone"}}});
     show(chosen ? Result<std::string>(chosen->DeviceID + chosen->Method) : chosen.error());
   };
   const std::string menu = "Choose a Duo device to authorize your signin:\n\n1: 5 (push)\n2: 5 (phone)\n";
@@ -79,8 +83,13 @@ TEST(Ask, YesOrNo) {
     std::string Input;
     bool EnterIsYes;
     bool OnlyDefaultNo;
-  } cases[] = {{"", false, false}, {"\n", true, false}, {"Yes please\n", true, true}, {"n\ny\n", false, false},
-               {"what\ny\n", false, true}, {"what\n", false, false}, {std::string(65535, 'y') + "\n", true, true}};
+  } cases[] = {{"", false, false},
+               {"\n", true, false},
+               {"Yes please\n", true, true},
+               {"n\ny\n", false, false},
+               {"what\ny\n", false, true},
+               {"what\n", false, false},
+               {std::string(65535, 'y') + "\n", true, true}};
   io::StringWriter prompts;
   for (const auto& [input, enterIsYes, onlyDefaultNo] : cases) {
     io::StringReader first(input), second(input);

@@ -12,7 +12,11 @@ namespace {
 using Configuration = InOwnHome;
 
 AccountInformation account(std::string shorthand, std::string user) {
-  return {.Shorthand = shorthand, .URL = "https://team.torvane.example", .Email = shorthand + "@é.example", .SecretKey = "A3", .UserUUID = user};
+  return {.Shorthand = shorthand,
+          .URL = "https://team.torvane.example",
+          .Email = shorthand + "@é.example",
+          .SecretKey = "A3",
+          .UserUUID = user};
 }
 
 std::vector<std::string> shorthands(std::string_view filter) {

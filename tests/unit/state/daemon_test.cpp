@@ -52,7 +52,8 @@ class Daemon : public InOwnHome {
   std::vector<pid_t> Running() const {
     std::vector<pid_t> found;
     for (const std::string& name : MUST(os::ReadDir("/proc"))) {
-      if (os::ReadLink("/proc/" + name + "/cwd").value_or("").starts_with(home_ / "com.")) found.push_back(std::stoi(name));
+      if (os::ReadLink("/proc/" + name + "/cwd").value_or("").starts_with(home_ / "com."))
+        found.push_back(std::stoi(name));
     }
     return found;
   }
@@ -113,7 +114,8 @@ TEST_F(Daemon, ReportsItsCallsAndLeavesWhenTheyStop) {
   EXPECT_FALSE(os::Exists(MUST(PIDFile::Path())));
   const std::string output = MUST(os::ReadFile(log.Name()));
   EXPECT_THAT(output, StartsWith("Starting cleanup process.\nStarting cache process.\nTimeout set to 1s.\n"));
-  EXPECT_THAT(output, HasSubstr("Saving \"/a\": 4 bytes\nKeepAll (2 removed)\nLooking up \"/u/vaults/b/vault\": hit\n"));
+  EXPECT_THAT(output,
+              HasSubstr("Saving \"/a\": 4 bytes\nKeepAll (2 removed)\nLooking up \"/u/vaults/b/vault\": hit\n"));
   EXPECT_THAT(output, EndsWith("Removing \"/u/w\"\nExit.\n"));
 }
 
@@ -143,7 +145,8 @@ TEST_F(Daemon, StoppedOrKilledCostsOneWaitAndIsReplaced) {
   const auto connected = NextCommand();
 
   kill(first, SIGSTOP);
-  ASSERT_TRUE(eventually([&] { return text::Contains(MUST(os::ReadFile(fmt::format("/proc/{}/stat", first))), ") T "); }));
+  ASSERT_TRUE(
+      eventually([&] { return text::Contains(MUST(os::ReadFile(fmt::format("/proc/{}/stat", first))), ") T "); }));
   const time::Stopwatch stopwatch;
   const auto stalled = NextCommand();
   ASSERT_OK(task::ForEach(100, 10, [&](size_t) { return stalled->EncryptedKeysets() ? Fail("a hit") : Status(); }));

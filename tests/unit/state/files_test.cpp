@@ -27,8 +27,12 @@ class SessionFiles : public InOwnHome {
     return path;
   }
 
-  model::Session session_{"https://my.torvane.example", "SESSION", crypto::SecretBytes::Random(32),
-                          crypto::MUKFromRawBytes(std::string(32, 'm')), "ACCOUNT", "USER"};
+  model::Session session_{"https://my.torvane.example",
+                          "SESSION",
+                          crypto::SecretBytes::Random(32),
+                          crypto::MUKFromRawBytes(std::string(32, 'm')),
+                          "ACCOUNT",
+                          "USER"};
 };
 
 TEST_F(SessionFiles, LastThirtyMinutesFromTheirLastUse) {
