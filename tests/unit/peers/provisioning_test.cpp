@@ -1,0 +1,48 @@
+#include "peers/provisioning/client.h"
+#include "support/testing.h"
+
+namespace qx::provisioning {
+namespace {
+
+struct FakeTransport : http::Transport {
+  Result<http::Response> RoundTrip(const http::Request& request) override {
+    Sent = request;
+    return Reply;
+  }
+
+  http::Request Sent;
+  http::Response Reply;
+};
+
+TEST(Provisioning, ReportsWhatTheServiceAnswers) {
+  const auto transport = std::make_shared<FakeTransport>();
+  const Client client("https://p.example/", {.HTTP = {.Transport = transport}, .UserAgent = "agent"});
+  const auto trigger = [&](int status, std::string_view retryAfter = "") {
+    transport->Reply = {.StatusCode = status, .Header = {{"Retry-After", retryAfter}}, .Body = std::string(40000, 'x')};
+    return client.TriggerGoogleReconciliation({}, "secret");
+  };
+
+  EXPECT_OK(trigger(202));
+  EXPECT_EQ(transport->Sent.Method + " " + transport->Sent.URL, "POST https://p.example/google/v1/reconciliation");
+  EXPECT_EQ(transport->Sent.Header.Get("Authorization"), "Bearer secret");
+
+  EXPECT_EQ(ErrorText(trigger(500)), "the Provisioning Service returned 500 Internal Server Error");
+  EXPECT_THAT(trigger(500).error().As<APIError>()->Body, SizeIs(32768));
+  EXPECT_TRUE(FailsWith(trigger(503, "120"), "busy, retry in 2m0s"));
+  for (const char* hint : {"", "-5", "soon", "Sun, 06 Nov 1994 08:49:37 GMT"}) {
+    EXPECT_TRUE(FailsWith(trigger(429, hint), "busy, retry later")) << hint;
+  }
+  const time::Time later = time::Time::Now().UTC() + 90min + 30s;
+  for (const char* layout : {"%a, %d %b %Y %H:%M:%S GMT", "%A, %d-%b-%y %H:%M:%S GMT", "%a %b %e %H:%M:%S %Y"}) {
+    EXPECT_TRUE(FailsWith(trigger(429, later.Format(layout)), "busy, retry in 1h30m")) << layout;
+  }
+}
+
+TEST(Provisioning, FindsTheServiceOfAnEnvironment) {
+  EXPECT_EQ(MUST(ServiceURLForServer("my.torvane.localhost:8443/a")), "https://provisioning.torvane.localhost");
+  EXPECT_TRUE(FailsWith(ServiceURLForServer("https://my:1"), R"(environment from server address "my")"));
+  EXPECT_TRUE(FailsWith(ServiceURLForServer("my.other.example"), "no hosted Provisioning Service is known"));
+}
+
+}  // namespace
+}  // namespace qx::provisioning
