@@ -25,7 +25,7 @@ To withIdentityOf(const From& item) {
 
 Result<model::FileReference> signReference(const DecryptedVaultItem& item, std::string_view fileID,
                                            const std::optional<jwk::SymmetricKey>& signingKey) {
-  if (!signingKey) return Fail("Couldn't sign the document because the signing key is missing.");
+  if (!signingKey) return model::FileReferenceForFile(fileID, nullptr, item.UUID, item.ItemVersion);
   const crypto::SymmetricKey key = QX_TRY(crypto::SymmetricKeyFromJWK(*signingKey));
   return model::FileReferenceForFile(fileID, &key, item.UUID, item.ItemVersion);
 }

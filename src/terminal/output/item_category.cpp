@@ -4,6 +4,7 @@
 
 #include "base/text/unicode.h"
 #include "core/errors/errors.h"
+#include "records/model/codes.h"
 #include "records/model/templates.h"
 
 namespace qx::output {
@@ -94,15 +95,15 @@ Status ItemState::ReadJSON(json::Reader& reader) {
 }
 
 ItemState TrashedToItemState(std::string_view trashed) {
-  if (trashed == "D") return {"DELETED"};
-  if (trashed == "Y") return {"ARCHIVED"};
+  if (trashed == model::item_state::kDeleted) return {"DELETED"};
+  if (trashed == model::item_state::kArchived) return {"ARCHIVED"};
   return {};
 }
 
 std::string_view ItemStateToTrashed(const ItemState& state) {
-  if (state == "DELETED") return "D";
-  if (state == "ARCHIVED") return "Y";
-  return "N";
+  if (state == "DELETED") return model::item_state::kDeleted;
+  if (state == "ARCHIVED") return model::item_state::kArchived;
+  return model::item_state::kActive;
 }
 
 }  // namespace qx::output
