@@ -8,7 +8,9 @@
 namespace qx::decryptedvaultitem {
 namespace {
 
-ItemDetails details(std::string_view code, std::string document) { return MUST(UnmarshalItemDetails(code, std::move(document))).value(); }
+ItemDetails details(std::string_view code, std::string document) {
+  return MUST(UnmarshalItemDetails(code, std::move(document))).value();
+}
 
 ItemDetails withFields(std::string_view code, std::string_view fields) {
   return details(code, fmt::format(R"({{"sections":[{{"name":"s","fields":[{}]}}]}})", fields));
@@ -21,10 +23,12 @@ std::vector<std::string> namesOf(const std::vector<ItemField>& fields) {
 }
 
 TEST(ItemDetails, UnknownKeysTravelWithTheirRecords) {
-  ItemDetails read = details("110", R"({"z":{"b":9007199254740993,"a":"<"},"sections":[{"name":"a","x":1},null,{"name":"b","y":2}]})");
+  ItemDetails read =
+      details("110", R"({"z":{"b":9007199254740993,"a":"<"},"sections":[{"name":"a","x":1},null,{"name":"b","y":2}]})");
   std::swap(read.Sections.front(), read.Sections.back());
-  EXPECT_EQ(json::Encode(read), R"({"notesPlain":"","passwordHistory":[],"sections":[{"name":"b","title":"","y":2},)"
-                                R"({"name":"","title":""},{"name":"a","title":"","x":1}],"z":{"a":"\u003c","b":9007199254740993}})");
+  EXPECT_EQ(json::Encode(read),
+            R"({"notesPlain":"","passwordHistory":[],"sections":[{"name":"b","title":"","y":2},)"
+            R"({"name":"","title":""},{"name":"a","title":"","x":1}],"z":{"a":"\u003c","b":9007199254740993}})");
 }
 
 TEST(ItemDetails, RemovedFieldsStayRemoved) {
@@ -39,8 +43,9 @@ TEST(ItemDetails, MalformedDocumentsFail) {
   for (const char* document : {"", "word", "{", "{} {}"}) {
     EXPECT_TRUE(FailsWith(UnmarshalItemDetails("001", document), "item data doesn't appear to be JSON")) << document;
   }
-  for (const char* document : {"[]", R"({"sections":["x"]})", R"({"fields":[{"value":1}]})", R"({"passwordHistory":[{"time":1.5}]})",
-                               R"({"sections":[{"fields":[{"a":[]}]}]})", R"({"sections":[{"fields":[{"k":"file","v":"x"}]}]})"}) {
+  for (const char* document :
+       {"[]", R"({"sections":["x"]})", R"({"fields":[{"value":1}]})", R"({"passwordHistory":[{"time":1.5}]})",
+        R"({"sections":[{"fields":[{"a":[]}]}]})", R"({"sections":[{"fields":[{"k":"file","v":"x"}]}]})"}) {
     EXPECT_FALSE(UnmarshalItemDetails("001", document).ok()) << document;
   }
   EXPECT_FALSE(MUST(UnmarshalItemDetails("001", " null")).has_value());
@@ -49,7 +54,8 @@ TEST(ItemDetails, MalformedDocumentsFail) {
 }
 
 TEST(ItemDetails, LoginsGetTheirMissingFields) {
-  const ItemDetails login = details("001", R"({"fields":[{"designation":"Username"},{"designation":"password","value":"p"}]})");
+  const ItemDetails login =
+      details("001", R"({"fields":[{"designation":"Username"},{"designation":"password","value":"p"}]})");
   EXPECT_THAT(namesOf(login.GetFields()), ElementsAre("Username", "password", "username", "notesPlain"));
   EXPECT_EQ(login.PrimaryPassword(), "p");
   EXPECT_THAT(namesOf(details("0001", "{}").GetFields()), ElementsAre("notesPlain"));
@@ -60,7 +66,8 @@ TEST(ItemDetails, PrimaryValues) {
     const char *Code, *Fields, *Username, *Password, *TOTP;
   } kCases[] = {
       {"110", R"({"n":"email","v":"e"},{"n":"UserName","v":"u"},{"k":"concealed","v":"p"})", "u", "p", ""},
-      {"110", R"({"k":"concealed"},{"n":"account","v":7},{"n":"email","v":"e"},{"k":"concealed","v":"p"})", "7", "", ""},
+      {"110", R"({"k":"concealed"},{"n":"account","v":7},{"n":"email","v":"e"},{"k":"concealed","v":"p"})", "7", "",
+       ""},
       {"110", R"({"k":"email","v":"e"},{"k":"concealed","n":"TOTP_1","v":"t"})", "", "", "t"},
       {"110", R"({"k":"concealed","n":"totp","v":"t"})", "", "t", ""},
       {"110", R"({"k":"concealed","v":{}})", "", "", ""},
@@ -76,7 +83,8 @@ TEST(ItemDetails, PrimaryValues) {
 }
 
 TEST(ItemDetails, MergingAFileKeepsEverythingElse) {
-  const ItemDetails old = details("006", R"({"x":1,"passwordHistory":[{"value":"h"}],"documentAttributes":{"fileName":"a","uti":"u"}})");
+  const ItemDetails old =
+      details("006", R"({"x":1,"passwordHistory":[{"value":"h"}],"documentAttributes":{"fileName":"a","uti":"u"}})");
   const json::Value merged = json::ToValue(MUST(MergeDocumentItemDetails({.FileName = "b"}, old)));
   EXPECT_EQ(merged["x"].Int(), 1);
   EXPECT_EQ(merged["passwordHistory"][0]["value"].String(), "h");
@@ -110,10 +118,14 @@ TEST(ItemField, TypeAndText) {
 
 TEST(Address, FollowsItsCountry) {
   const std::pair<const char*, const char*> kCases[] = {
-      {"us", "street, city, state, zip, United States"}, {"es-cn", "street, zip, city, state, Canary Islands"},
-      {"AT", "street, zip, city, Austria"},              {"KY", "street, state, Cayman Islands"},
-      {"TW", "Taiwan, zip, state, city, street"},        {"CI", "street, zip, city, Côte d`Ivoire"},
-      {"Canada", "street, city, state, Canada, zip"},    {"", "street, city, state, zip"},
+      {"us", "street, city, state, zip, United States"},
+      {"es-cn", "street, zip, city, state, Canary Islands"},
+      {"AT", "street, zip, city, Austria"},
+      {"KY", "street, state, Cayman Islands"},
+      {"TW", "Taiwan, zip, state, city, street"},
+      {"CI", "street, zip, city, Côte d`Ivoire"},
+      {"Canada", "street, city, state, Canada, zip"},
+      {"", "street, city, state, zip"},
   };
   for (const auto& [country, text] : kCases) {
     EXPECT_EQ(AddressToString(json::ToValue(AddressFieldValue{"city", country, "state", "street", "zip"})), text);
@@ -123,7 +135,8 @@ TEST(Address, FollowsItsCountry) {
 
 TEST(Overview, EditedAndRemovedURLsSurviveAWrite) {
   for (const char* key : {"URLs", "urls"}) {
-    VaultItemOverview overview = MUST(UnmarshalOverview(fmt::format(R"({{"url":"a","{}":[{{"l":"x","u":"a"}}]}})", key)));
+    VaultItemOverview overview =
+        MUST(UnmarshalOverview(fmt::format(R"({{"url":"a","{}":[{{"l":"x","u":"a"}}]}})", key)));
     overview.SetURL("b");
     EXPECT_EQ(json::Encode(MUST(UnmarshalOverview(json::Encode(overview))).URLs), R"([{"l":"","u":"b"}])");
     overview.URL.clear();
@@ -137,18 +150,31 @@ TEST(PasswordStrength, Scores) {
     const char *Username, *Password;
     double Score;
   } kCases[] = {
-      {"u", "", 0},          {"", "PassWord", 1},     {"", "dr4g0n", 10},     {"", "Dr4g0n", 16},
-      {"", "qzxjvkwpfm", 42}, {"", "qzxjvkwpfmb", 45}, {"", " ", 8},           {"", "\t", 2},
-      {"éü", "éü", 0},       {"QZXJV", "qzxjv8262.", 32}, {"", "assword draft", 57}, {"", "dragon dragon1", 66},
-      {"", "Qzxjvkwpfm8262#qzxjv", 90}, {"", "Qzxjvkwpfm8262#qzxjvkwpfmbb", 100},
+      {"u", "", 0},
+      {"", "PassWord", 1},
+      {"", "dr4g0n", 10},
+      {"", "Dr4g0n", 16},
+      {"", "qzxjvkwpfm", 42},
+      {"", "qzxjvkwpfmb", 45},
+      {"", " ", 8},
+      {"", "\t", 2},
+      {"éü", "éü", 0},
+      {"QZXJV", "qzxjv8262.", 32},
+      {"", "assword draft", 57},
+      {"", "dragon dragon1", 66},
+      {"", "Qzxjvkwpfm8262#qzxjv", 90},
+      {"", "Qzxjvkwpfm8262#qzxjvkwpfmbb", 100},
   };
-  for (const auto& test : kCases) EXPECT_EQ(CalculatePasswordStrength(test.Username, test.Password), test.Score) << test.Password;
+  for (const auto& test : kCases)
+    EXPECT_EQ(CalculatePasswordStrength(test.Username, test.Password), test.Score) << test.Password;
 }
 
 TEST(SSHKey, DerivedFieldsAreShownAndNeverStored) {
-  const ItemDetails key = withFields("114", R"({"n":"other"},{"k":"sshKey","n":"private_key","a":{"sshKeyAttributes":{"publicKey":"pub"}}})");
+  const ItemDetails key = withFields(
+      "114", R"({"n":"other"},{"k":"sshKey","n":"private_key","a":{"sshKeyAttributes":{"publicKey":"pub"}}})");
   const std::vector<ItemField> fields = key.GetFields();
-  EXPECT_THAT(namesOf(fields), ElementsAre("public_key", "fingerprint", "private_key", "key_type", "notesPlain", "other"));
+  EXPECT_THAT(namesOf(fields),
+              ElementsAre("public_key", "fingerprint", "private_key", "key_type", "notesPlain", "other"));
   EXPECT_TRUE(fields[0].ReadOnly);
   EXPECT_EQ(fields[0].GetValueAsString(), "pub");
   EXPECT_THAT(json::Encode(key), Not(HasSubstr("public_key")));

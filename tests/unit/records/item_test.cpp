@@ -17,7 +17,8 @@ namespace {
 using decryptedvaultitem::ItemField;
 
 DecryptedVaultItem makeItem(std::string_view code, std::string details, std::string overview = "{}") {
-  DecryptedVaultItem item = MUST(NewDecryptedVaultItem("vault", code, *MUST(decryptedvaultitem::UnmarshalItemDetails(code, details))));
+  DecryptedVaultItem item =
+      MUST(NewDecryptedVaultItem("vault", code, *MUST(decryptedvaultitem::UnmarshalItemDetails(code, details))));
   item.Overview = MUST(decryptedvaultitem::UnmarshalOverview(overview));
   return item;
 }
@@ -29,7 +30,9 @@ ItemField named(const DecryptedVaultItem& item, std::string_view name) {
   throw std::runtime_error(fmt::format("no field {}", name));
 }
 
-std::string section(std::string_view fields) { return fmt::format(R"({{"sections":[{{"name":"s","fields":[{}]}}]}})", fields); }
+std::string section(std::string_view fields) {
+  return fmt::format(R"({{"sections":[{{"name":"s","fields":[{}]}}]}})", fields);
+}
 
 struct SetField : FieldModification {
   SetField(std::string name, std::string value, double entropy = 0) : Name(name), Value(value), Entropy(entropy) {}
@@ -43,8 +46,9 @@ struct SetField : FieldModification {
 
 TEST(KeyChain, OpensAnAccountSealedByAnotherImplementation) {
   const std::string secretKey = "A3-23456B-CDEFGH-JKLMN-PQRST-VWXYZ-23456";
-  const json::Value account = MUST(json::Parse(Shell(fmt::format("/usr/bin/python3 {} Ada@example.com ' pässword ' {}",
-                                                                text::ShellQuote(SourcePath("tests/data/seal_account.py")), secretKey))));
+  const json::Value account =
+      MUST(json::Parse(Shell(fmt::format("/usr/bin/python3 {} Ada@example.com ' pässword ' {}",
+                                         text::ShellQuote(SourcePath("tests/data/seal_account.py")), secretKey))));
   const auto stored = MUST(json::FromValue<crypto::EncryptedKeysets>(account["keysets"]));
   const crypto::EncryptedKeysetV1& first = *MUST(stored[0].AsV1());
   const auto unlock = [&](std::string_view password) {
@@ -60,8 +64,10 @@ TEST(KeyChain, OpensAnAccountSealedByAnotherImplementation) {
   EXPECT_EQ(item.VaultName, "Shared");
   EXPECT_EQ(item.Overview.Title, "Mail");
   EXPECT_EQ(named(item, "password").GetValueAsString(), "s3crét 🔑");
-  EXPECT_EQ(MUST(DecryptFile(MUST(item.Files()).at(0), MUST(base64::RawURLDecode(account["file"].String())))).Content, "1234 5678\n");
-  EXPECT_TRUE(FailsWith(vault.EncryptVaultItem(item), "Couldn't sign the document because the signing key is missing."));
+  EXPECT_EQ(MUST(DecryptFile(MUST(item.Files()).at(0), MUST(base64::RawURLDecode(account["file"].String())))).Content,
+            "1234 5678\n");
+  EXPECT_TRUE(
+      FailsWith(vault.EncryptVaultItem(item), "Couldn't sign the document because the signing key is missing."));
 }
 
 TEST(Item, EveryCategoryKeepsItsUnknownKeysThroughAnEdit) {
@@ -77,11 +83,14 @@ TEST(Item, EveryCategoryKeepsItsUnknownKeysThroughAnEdit) {
       "sections":[{"name":"s","title":"S","attributes":{"new":7},"new":4,"fields":[
         {"k":"string","n":"edited","t":"","v":"before","a":{"new":8},"new":5},
         {"k":"address","n":"home","t":"","v":{"city":"c","new":9}},
-        {"k":"file","n":"f","t":"","v":FILE}]}]})", "FILE", file);
-  const std::string overview = withKeys(R"({"title":"before","url":"u","URLs":[{"l":"","u":"u","new":1}],"tags":["t"],"ps":5,
+        {"k":"file","n":"f","t":"","v":FILE}]}]})",
+                                               "FILE", file);
+  const std::string overview =
+      withKeys(R"({"title":"before","url":"u","URLs":[{"l":"","u":"u","new":1}],"tags":["t"],"ps":5,
       "pbe":0,"pgrng":false,"icons":{"new":2,"detail":{"fileId":"icon","nonce":"","encryptionKey":KEY,"signingKey":KEY,"new":3}},"new":[4]})");
 
-  for (const std::string& code : text::Split("001 002 003 004 005 006 100 101 102 103 104 105 106 107 108 109 110 111 112 113 114 999", " ")) {
+  for (const std::string& code :
+       text::Split("001 002 003 004 005 006 100 101 102 103 104 105 106 107 108 109 110 111 112 113 114 999", " ")) {
     SCOPED_TRACE(code);
     DecryptedVaultItem item = MUST(vault.DecryptVaultItem({
         .UUID = std::string(26, 'a'),
@@ -96,7 +105,9 @@ TEST(Item, EveryCategoryKeepsItsUnknownKeysThroughAnEdit) {
     EXPECT_OK(itemvalidator::ValidateVaultItem(item));
 
     const model::VaultItem written = MUST(vault.EncryptVaultItem(item));
-    const auto edited = [](std::string_view text) { return MUST(json::Parse(text::ReplaceAll(text, "before", "after"))); };
+    const auto edited = [](std::string_view text) {
+      return MUST(json::Parse(text::ReplaceAll(text, "before", "after")));
+    };
     json::Value wantedOverview = edited(overview);
     wantedOverview.Set("ainfo", item.Overview.Ainfo);
     EXPECT_EQ(MUST(vault.Key.DecryptV1(*written.EncOverview)), json::Encode(wantedOverview));
@@ -184,7 +195,8 @@ TEST(Item, Match) {
   for (const char* query : {"éMAIL", "ADA@émail", "example.co.uk", "ada@example.co.uk", "other.org/login"}) {
     EXPECT_TRUE(item.Match(query)) << query;
   }
-  for (const char* query : {"", "ada@", "Example.co.uk", "co.uk", "www.example.co.uk", "ADA@example.co.uk", "other.org"}) {
+  for (const char* query :
+       {"", "ada@", "Example.co.uk", "co.uk", "www.example.co.uk", "ADA@example.co.uk", "other.org"}) {
     EXPECT_FALSE(item.Match(query)) << query;
   }
   EXPECT_TRUE(item.Match(item.UUID));
@@ -193,11 +205,13 @@ TEST(Item, Match) {
 TEST(Item, AShareCarriesNoFilesHistoryOrIcon) {
   const DecryptedVaultItem item = makeItem("006", R"({"kept":1,"PasswordHistory":[{"value":"secret"}],
       "documentAttributes":{"documentId":"secret"},"sections":[{"name":"s","secret":1,
-      "fields":[{"k":"file","v":{"documentId":"secret"}},{"k":"reference","v":"secret"}]}]})", R"({"icons":{"detail":{"fileId":"secret"}}})");
+      "fields":[{"k":"file","v":{"documentId":"secret"}},{"k":"reference","v":"secret"}]}]})",
+                                           R"({"icons":{"detail":{"fileId":"secret"}}})");
   const DecryptedVaultItem share = MUST(NewDecryptedShareItem("vault", "006", *item.Details, item.Overview));
   EXPECT_THAT(json::Encode(share), Not(HasSubstr("secret")));
-  EXPECT_EQ(json::Encode(share.Details),
-            R"({"documentAttributes":null,"kept":1,"notesPlain":"","passwordHistory":[],"sections":[{"name":"s","title":""}]})");
+  EXPECT_EQ(
+      json::Encode(share.Details),
+      R"({"documentAttributes":null,"kept":1,"notesPlain":"","passwordHistory":[],"sections":[{"name":"s","title":""}]})");
   EXPECT_NE(share.UUID, item.UUID);
 }
 
@@ -235,29 +249,33 @@ TEST(ItemValidator, Findings) {
   const std::string field = "details.sections[0].fields[0]";
   const std::string badNonce = "Document nonce must be 12 bytes base64url encoded";
   const std::pair<std::string, std::vector<std::string>> kCases[] = {
-      {R"({"faveIndex":3.000001,"trashed":1,"createdAt":"1970-01-01T00:00:00Z","overview":{"icons":{"detail":1}}})", {}},
-      {R"({"templateUuid":null})", {R"(Field of unexpected type "" at "item.templateUuid". Requires one of ["string"])"}},
+      {R"({"faveIndex":3.000001,"trashed":1,"createdAt":"1970-01-01T00:00:00Z","overview":{"icons":{"detail":1}}})",
+       {}},
+      {R"({"templateUuid":null})",
+       {R"(Field of unexpected type "" at "item.templateUuid". Requires one of ["string"])"}},
       {R"({"trashed":"y","overview":{"tags":["a",1],"URLs":[{}]}})",
        {R"(Required field "item.overview.URLs[0].u" not found)",
         R"(Field of unexpected type "number" at "item.overview.tags[1]". Requires one of ["string"])"}},
       {R"({"uuid":"","createdAt":"1969-12-31T23:59:59.5Z","updatedAt":"9999-01-01T00:00:00Z","templateUuid":"1","faveIndex":-0.5,
            "itemVersion":-1,"vaultVersion":0.5,"trashed":"y","encryptedBy":"x"})",
-       {"Item UUID is not valid client generated uuid", "Item createdAt must be > 1970-01-01", "Item updatedAt must not be in the future",
+       {"Item UUID is not valid client generated uuid", "Item createdAt must be > 1970-01-01",
+        "Item updatedAt must not be in the future",
         "Item templateUuid is not a valid system uuid nor a client generated uuid", "Item faveIndex must be positive",
         "Item faveIndex must be an integer", "Item version must be positive", "Item vault version must be an integer",
         "Item trashed must be in [Y,N,D]", "Item encryptedBy is not valid"}},
-      {R"({"details":{"sections":[{"name":"a"},{"name":"b"},{"name":"a"}]}})", {"details.sections[2] has non-unique name"}},
+      {R"({"details":{"sections":[{"name":"a"},{"name":"b"},{"name":"a"}]}})",
+       {"details.sections[2] has non-unique name"}},
       {fields(R"({"k":"x","n":"","a":{"guarded":"no"}},{"k":"file","n":""})"),
        {field + " has unsupported field type: x", "details.sections[0].fields[1] has non-unique name"}},
       {fields(R"({"k":"date","n":"","a":{"generate":"on","inputTraits":{"keyboard":"URL","autocorrection":""}}})"),
        {field + ".a.generate has unsupported value", field + ".a.inputTraits.autocorrection has unsupported value"}},
       {fields(R"({"k":"file","n":"","v":"x"})"),
-       {field + R"(.v has invalid type: "string". Requires one of [object] value)", "Item field of type file requires documentAttributes",
-        "Document attributes requires nonce field", badNonce}},
+       {field + R"(.v has invalid type: "string". Requires one of [object] value)",
+        "Item field of type file requires documentAttributes", "Document attributes requires nonce field", badNonce}},
       {fields(R"({"k":"file","n":"","v":{"nonce":"short","signingKey":{"alg":1,"ext":"true"},
                   "encryptionKey":{"alg":"A256GCM","kty":"oct","ext":1,"key_ops":["sign",1]}}})"),
-       {badNonce, "Unsupported key algorithm:", "Key key_ops must be an array", "Key ext must be true", "Key kty must be 'oct'",
-        "Unsupported key op:sign", "Unsupported key op:"}},
+       {badNonce, "Unsupported key algorithm:", "Key key_ops must be an array", "Key ext must be true",
+        "Key kty must be 'oct'", "Unsupported key op:sign", "Unsupported key op:"}},
       {R"({"templateUuid":"005","overview":{"pbe":12.5}})",
        {"Password item requires ps value", "Password item has pbe value but pgrng is false or absent"}},
       {R"({"templateUuid":"005","overview":{"ps":101,"pgrng":true}})",
@@ -271,9 +289,10 @@ TEST(ItemValidator, Report) {
   itemvalidator::ItemValidator validator;
   EXPECT_EQ(validator.String(), "[ItemValidator] is Ok");
   EXPECT_FALSE(validator.Validate(json::Object{{"overview", json::Object()}}));
-  EXPECT_EQ(validator.String(),
-            "[ItemValidator] has found 2 errors, 0 warnings: \nErrors:{1. Required field \"item.templateUuid\" not found}, "
-            "{2. Required field \"item.details\" not found}");
+  EXPECT_EQ(
+      validator.String(),
+      "[ItemValidator] has found 2 errors, 0 warnings: \nErrors:{1. Required field \"item.templateUuid\" not found}, "
+      "{2. Required field \"item.details\" not found}");
 }
 
 }  // namespace

@@ -15,13 +15,15 @@ using local::DecryptedVaultItem;
 using Texts = std::vector<std::string>;
 
 DecryptedVaultItem makeItem(std::string_view code, std::string details, std::string overview = "{}") {
-  DecryptedVaultItem item = MUST(local::NewDecryptedVaultItem("v", code, *MUST(decryptedvaultitem::UnmarshalItemDetails(code, details))));
+  DecryptedVaultItem item =
+      MUST(local::NewDecryptedVaultItem("v", code, *MUST(decryptedvaultitem::UnmarshalItemDetails(code, details))));
   item.Overview = MUST(decryptedvaultitem::UnmarshalOverview(overview));
   return item;
 }
 
 DecryptedVaultItem login() {
-  return makeItem("001", R"({"notesPlain":"one\r\ntwo",
+  return makeItem(
+      "001", R"({"notesPlain":"one\r\ntwo",
       "fields":[{"designation":"username","name":"username","value":"ada"},{"designation":"password","value":"old"}],
       "passwordHistory":[{"value":"older","time":1}],
       "sections":[
@@ -33,11 +35,13 @@ DecryptedVaultItem login() {
         {"name":"a","title":"Alpha Set","fields":[
           {"k":"string","n":"aport","t":"port","v":"2"},
           {"k":"address","n":"home","t":"Home Address","v":{"city":"Graz","country":"at"}}]}]})",
-                  R"({"title":"Mail","tags":["b","a","C"],"url":"y","URLs":[{"l":"work","u":"y"},{"l":"home","u":"x"}],"ps":59.9,"pbe":7.5})");
+      R"({"title":"Mail","tags":["b","a","C"],"url":"y","URLs":[{"l":"work","u":"y"},{"l":"home","u":"x"}],"ps":59.9,"pbe":7.5})");
 }
 
 Status assign(DecryptedVaultItem& item, const Texts& statements) {
-  const files::Uploader upload = [](std::string_view name, io::Reader&) { return DocumentAttributes{.FileName = std::string(name)}; };
+  const files::Uploader upload = [](std::string_view name, io::Reader&) {
+    return DocumentAttributes{.FileName = std::string(name)};
+  };
   return item.Update(QX_TRY(input::ParseAndUploadFieldAndFileAssignments(upload, statements, false)));
 }
 
@@ -55,15 +59,26 @@ std::string humanPart(const output::Item& item, std::string_view label) {
 
 TEST(FieldReference, Matching) {
   const std::pair<const char*, Texts> kCases[] = {
-      {"USERNAME", {"username"}}, {"zeta.username", {"zuser"}}, {"host", {"phost"}},       {".host", {"phost"}},
-      {"z.host", {"zhost"}},      {"port", {"zport", "aport"}}, {"alphaset.homeaddress", {"home"}}, {"website", {"url"}},
-      {"notes", {"notesPlain"}},  {"report", {"zfile"}},        {"doc", {"zfile"}},        {"Zeta.label", {"zfile"}},
-      {"label", {}},              {"z.port.x", {}},
+      {"USERNAME", {"username"}},
+      {"zeta.username", {"zuser"}},
+      {"host", {"phost"}},
+      {".host", {"phost"}},
+      {"z.host", {"zhost"}},
+      {"port", {"zport", "aport"}},
+      {"alphaset.homeaddress", {"home"}},
+      {"website", {"url"}},
+      {"notes", {"notesPlain"}},
+      {"report", {"zfile"}},
+      {"doc", {"zfile"}},
+      {"Zeta.label", {"zfile"}},
+      {"label", {}},
+      {"z.port.x", {}},
   };
   const std::vector<decryptedvaultitem::ItemField> fields = login().Fields();
   for (const auto& [text, wanted] : kCases) {
     Texts names;
-    for (const size_t position : MUST(input::ParseFieldReference(text)).Match(fields)) names.push_back(fields[position].Name);
+    for (const size_t position : MUST(input::ParseFieldReference(text)).Match(fields))
+      names.push_back(fields[position].Name);
     EXPECT_EQ(names, wanted) << text;
   }
   EXPECT_TRUE(FailsWith(input::ParseFieldReferences(Texts{"a", "a.b\n"}), "not in the expected format"));
@@ -76,9 +91,12 @@ TEST(FieldAssignment, Grammar) {
     FieldType Type;
     std::optional<std::string> Value;
   } kCases[] = {
-      {"=a.b\\x", "", "", kConcealed, "a.b\\x"},    {"s[x].host[TEXT]=1=2", "s[x]", "host", kString, "1=2"},
-      {"a\\.b.c\\==", "a.b", "c=", kConcealed, ""}, {"a\\\\[]=1", "", "a\\", kConcealed, "1"},
-      {".a[b][MonthYear]", "", "a[b]", kMonthYear, {}}, {"é]", "", "é]", kConcealed, {}},
+      {"=a.b\\x", "", "", kConcealed, "a.b\\x"},
+      {"s[x].host[TEXT]=1=2", "s[x]", "host", kString, "1=2"},
+      {"a\\.b.c\\==", "a.b", "c=", kConcealed, ""},
+      {"a\\\\[]=1", "", "a\\", kConcealed, "1"},
+      {".a[b][MonthYear]", "", "a[b]", kMonthYear, {}},
+      {"é]", "", "é]", kConcealed, {}},
       {"a\\", "", "a\\", kConcealed, {}},
   };
   for (const auto& test : kCases) {
@@ -113,8 +131,9 @@ TEST(FieldAssignment, AddsChangesAndDeletes) {
   const TempDir directory;
   const std::string path = directory.Write("key", "x");
   DecryptedVaultItem item = login();
-  ASSERT_OK(assign(item, {"password=new", "title=Post", "loose=1", "New.when[monthYear]=2024/07", "New.code[otp]=ABCD", "New.[file]=" + path,
-                          "Zeta.port[date]=+05", "Zeta.host[otp]", "aport[delete]", "home[delete]", "missing[delete]"}));
+  ASSERT_OK(assign(item, {"password=new", "title=Post", "loose=1", "New.when[monthYear]=2024/07", "New.code[otp]=ABCD",
+                          "New.[file]=" + path, "Zeta.port[date]=+05", "Zeta.host[otp]", "aport[delete]",
+                          "home[delete]", "missing[delete]"}));
   EXPECT_EQ(item.Details->PrimaryPassword(), "new");
   EXPECT_EQ(item.Details->PasswordHistory.back().Value, "old");
   EXPECT_EQ(item.Overview.Title, "Post");
@@ -141,7 +160,8 @@ TEST(FieldAssignment, ARefusalChangesNothing) {
       {"new[date]=29/02/2024", "must be YYYY-MM-DD or epoch time format"},
       {"zhost[monthYear]", "must be in YYYYMM or YYYY/MM format"},
       {"username[delete]", R"(cannot delete "username" because it is a built-in field)"},
-      {"home=x", R"(Nothing changed. Couldn't set the value for "Home Address" because address fields aren't supported yet.)"},
+      {"home=x",
+       R"(Nothing changed. Couldn't set the value for "Home Address" because address fields aren't supported yet.)"},
       {"report=x", "a file field takes a file"},
       {"title[date]=2024-01-01", "a built-in field can't have the type date"},
       {"password[file]=/dev/null", "a built-in field can't have the type file"},
@@ -152,7 +172,9 @@ TEST(FieldAssignment, ARefusalChangesNothing) {
     EXPECT_TRUE(FailsWith(assign(item, {statement}), message));
     EXPECT_EQ(json::Encode(item), before) << statement;
   }
-  DecryptedVaultItem key = makeItem("114", R"({"sections":[{"fields":[{"k":"sshKey","n":"private_key","a":{"sshKeyAttributes":{"publicKey":"p"}}}]}]})");
+  DecryptedVaultItem key = makeItem(
+      "114",
+      R"({"sections":[{"fields":[{"k":"sshKey","n":"private_key","a":{"sshKeyAttributes":{"publicKey":"p"}}}]}]})");
   EXPECT_TRUE(FailsWith(assign(key, {"public key=x"}), R"(the "public key" field cannot be modified)"));
 }
 
@@ -179,7 +201,8 @@ TEST(URLAssignment, KeepsThePrimaryURLAmongTheEntries) {
     const Result<std::string> result = outcome(statements);
     EXPECT_EQ(result ? *result : ErrorText(result), wanted);
   }
-  EXPECT_TRUE(FailsWith(input::ParseURLAssignments(Texts{"a[delete]"}, true), "cannot delete urls while creating items"));
+  EXPECT_TRUE(
+      FailsWith(input::ParseURLAssignments(Texts{"a[delete]"}, true), "cannot delete urls while creating items"));
   EXPECT_TRUE(FailsWith(input::ParseURLAssignments(Texts{"a\\b"}, true), "a single backslash"));
 }
 
@@ -187,11 +210,13 @@ TEST(OutputItem, JSONForm) {
   const json::Value item = json::ToValue(output::ItemFromLocal(login()));
   EXPECT_EQ(json::Encode(item["tags"]), R"(["C","a","b"])");
   EXPECT_EQ(json::Encode(item["urls"]), R"([{"href":"x","label":"home"},{"href":"y","label":"work","primary":true}])");
-  EXPECT_EQ(json::Encode(item["sections"]), R"([{"id":"plain"},{"id":"a","label":"Alpha Set"},{"id":"z","label":"Zeta"}])");
+  EXPECT_EQ(json::Encode(item["sections"]),
+            R"([{"id":"plain"},{"id":"a","label":"Alpha Set"},{"id":"z","label":"Zeta"}])");
   EXPECT_THAT(item["files"][0]["content_path"].String(), EndsWith("/files/doc/content"));
-  EXPECT_EQ(json::Encode(output::ItemFromLocal(login()).Fields[1]),
-            R"({"id":"password","type":"CONCEALED","purpose":"PASSWORD","label":"password","value":"old","entropy":7.5,)"
-            R"("password_details":{"entropy":7,"strength":"GOOD","history":["older"]}})");
+  EXPECT_EQ(
+      json::Encode(output::ItemFromLocal(login()).Fields[1]),
+      R"({"id":"password","type":"CONCEALED","purpose":"PASSWORD","label":"password","value":"old","entropy":7.5,)"
+      R"("password_details":{"entropy":7,"strength":"GOOD","history":["older"]}})");
   EXPECT_EQ(json::Encode(output::ItemTemplateFromItem(output::ItemFromLocal(makeItem("099", "{}")))),
             R"({"title":"","category":"CUSTOM","category_id":"099",)"
             R"("fields":[{"id":"notesPlain","type":"STRING","purpose":"NOTES","label":"notesPlain","value":""}]})");
@@ -202,8 +227,10 @@ TEST(OutputItem, HumanForm) {
   item.ID = std::string(26, 'i');
   item.HideConcealedFields();
   const std::string hint = output::RevealHint(item.ID);
-  EXPECT_EQ(humanPart(item, "Fields"), "  username:\tada\n  password:\t" + hint + "\n  notesPlain:\tone\n\ttwo\n  host:\tp\n"
-            "  Alpha Set:\n    port:\t2\n    Home Address:\tGraz, Austria\n  Zeta:\n    host:\tz\n    port:\t1\n    username:\tbob");
+  EXPECT_EQ(humanPart(item, "Fields"), "  username:\tada\n  password:\t" + hint +
+                                           "\n  notesPlain:\tone\n\ttwo\n  host:\tp\n"
+                                           "  Alpha Set:\n    port:\t2\n    Home Address:\tGraz, Austria\n  Zeta:\n    "
+                                           "host:\tz\n    port:\t1\n    username:\tbob");
   EXPECT_EQ(humanPart(item, "Files"), "Zeta:\n  report (3 bytes)");
   EXPECT_EQ(humanPart(item, "URLs"), "  home:\tx\n  work:\ty (primary)");
 
@@ -224,7 +251,8 @@ TEST(OutputItem, OneTimeCodes) {
 }
 
 TEST(OutputItem, Selection) {
-  const auto item = MUST(json::Decode<output::Item>(R"({"id":"id","urls":[{"label":"a","href":"x"},{"label":"b","href":"x","primary":true},{"label":"b"}],
+  const auto item = MUST(json::Decode<output::Item>(
+      R"({"id":"id","urls":[{"label":"a","href":"x"},{"label":"b","href":"x","primary":true},{"label":"b"}],
       "fields":[{"id":"f","label":"pin","value":"1","section":{"id":"s","label":"S"}},{"id":"f","label":"pin","value":"2","section":{"id":"t","label":"T"}}]})"));
   const auto select = [&](std::string text) { return item.Select(MUST(input::ParseFieldReferences(Texts{text}))); };
   EXPECT_EQ(MUST(select("S.pin")).at(0).Value, "1");
@@ -243,11 +271,15 @@ TEST(OutputItem, Vocabularies) {
   EXPECT_TRUE(FailsWith(json::Decode<output::VaultType>("1"), "failed to unmarshal vault type"));
   EXPECT_TRUE(output::IsSSHCategory("SSHKEY"));
   EXPECT_FALSE(output::IsSSHCategory("ssh.key"));
-  EXPECT_THAT(output::OfferableTemplates({{.UUID = "114", .RequiresClientSupport = true}, {.UUID = "200", .RequiresClientSupport = true}, {.UUID = "201"}}), SizeIs(2));
+  EXPECT_THAT(output::OfferableTemplates({{.UUID = "114", .RequiresClientSupport = true},
+                                          {.UUID = "200", .RequiresClientSupport = true},
+                                          {.UUID = "201"}}),
+              SizeIs(2));
 }
 
 TEST(ItemTemplate, Creates) {
-  auto item = MUST(json::Decode<output::Item>(R"({"id":"given","category":"PASSWORD","state":"ARCHIVED","sections":[{"label":"S"}],
+  auto item = MUST(
+      json::Decode<output::Item>(R"({"id":"given","category":"PASSWORD","state":"ARCHIVED","sections":[{"label":"S"}],
       "urls":[{"href":"a","primary":true},{"href":"b","primary":true}],"fields":[
       {"purpose":"PASSWORD","value":"p","entropy":36},{"id":"abc","type":"OTP","section":{"id":"unknown"}},{"type":"CREDIT_CARD_NUMBER"},
       {"id":"d","type":"date","value":"2024-02-29"},{"id":"m","type":"MONTH_YEAR"},{"id":"home","type":"ADDRESS"},{"type":"FILE"}]})"));
