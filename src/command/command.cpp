@@ -7,24 +7,24 @@
 namespace qx::command {
 namespace {
 
-using Args = std::vector<std::string>;
+using Args = std::span<const std::string>;
 
-bool readsPipe(const qxio::IO& io, Piped when, const Args& args) {
+bool readsPipe(const qxio::IO& io, Piped when, Args args) {
   if (!features::IsFeatureEnabled(features::kPipedInput) || !io.IsInputPiped()) return false;
-  return when == Piped::kWithArgs || args.empty() || args == Args{"-"};
+  return when == Piped::kWithArgs || args.empty() || (args.size() == 1 && args.front() == "-");
 }
 
 }  // namespace
 
 void Command::bind(std::vector<ArgValue> values) {
   for (const ArgValue& value : values) node_.About.Use += " " + value.Use();
-  node_.PreRun = [values = std::move(values)](cli::Command&, Args& args) { return AssignArgs(values, args); };
+  node_.PreRun = [values = std::move(values)](Args args) { return AssignArgs(values, args); };
 }
 
 void Command::handlePipedInput(Piped when, std::function<Restore()> remember,
                                std::function<Status(std::string_view)> decode) {
-  node_.Run = [=, io = deps_.IO(), runOnce = node_.Run](cli::Command& node, Args& args) -> Status {
-    if (!readsPipe(io, when, args)) return runOnce(node, args);
+  node_.Run = [=, io = deps_.IO(), &assign = node_.PreRun, runOnce = node_.Run](Args args) -> Status {
+    if (!readsPipe(io, when, args)) return runOnce(args);
 
     const Restore restore = remember();
     input::InputReader reader(io.Stdin());
@@ -32,18 +32,17 @@ void Command::handlePipedInput(Piped when, std::function<Restore()> remember,
     while (const auto element = QX_TRY(reader.Next())) {
       if (!element->IsJSON && when == Piped::kWithArgs) break;
       restore();
-      Args line = {element->Text};
-      QX_TRY(element->IsJSON ? decode(element->Text) : node.PreRun(node, line));
-      if (const Status ran = runOnce(node, args); !ran) return reader.Wrap(ran.error());
+      QX_TRY(element->IsJSON ? decode(element->Text) : assign(Args(&element->Text, 1)));
+      if (const Status ran = runOnce(args); !ran) return reader.Wrap(ran.error());
       handled = true;
     }
-    return handled ? Status() : runOnce(node, args);
+    return handled ? Status() : runOnce(args);
   };
 }
 
 void internal::Attach(cli::Command& node, std::shared_ptr<Command> command) {
-  node.PreRun = [](cli::Command&, Args& args) { return AssignArgs({}, args); };
-  node.Run = [command](cli::Command&, Args&) -> Status {
+  node.PreRun = [](Args args) { return AssignArgs({}, args); };
+  node.Run = [command](Args) -> Status {
     QX_TRY(command->Validate());
     return command->Run();
   };

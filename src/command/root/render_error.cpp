@@ -6,6 +6,7 @@
 #include "core/errors/errors.h"
 #include "peers/trustlog/error.h"
 #include "platform/cli/parse.h"
+#include "secrets/search/errors.h"
 #include "terminal/usage/usage.h"
 
 namespace qx::command {
@@ -20,7 +21,7 @@ std::string coreMessage(const errors::Error& core) {
     log::Debug("session is no longer valid");
     return std::string(ErrNotCurrentlySignedIn.Text);
   }
-  if (core.Err && core.Err->Is(errors::ErrEnvironmentVault)) {
+  if (core.Err && core.Err->Is(search::ErrEnvironmentVault)) {
     return "this operation cannot be performed on Torvane Environments";
   }
   return core.ErrorShort();

@@ -24,8 +24,7 @@ struct Info {
 // A node of the command tree. One without a Run hook is a group, and only leads to its subcommands.
 class Command {
  public:
-  // Receives the command that was chosen and its positional arguments, which it may change for the hooks after it.
-  using Hook = std::function<Status(Command& command, std::vector<std::string>& args)>;
+  using Hook = std::function<Status(std::span<const std::string> args)>;
 
   explicit Command(Info about = {}) : About(std::move(about)) {}
   Command(const Command&) = delete;
@@ -35,9 +34,7 @@ class Command {
   FlagSet Flags;
   FlagSet PersistentFlags;  // also those of every command below, unless it declares the same name
 
-  // They run in this order. Only the nearest PersistentPreRun on the way to the root runs.
-  Hook PersistentPreRun;
-  Hook PreRun;
+  Hook PreRun;  // takes the arguments, before required flags are checked
   Hook Run;
 
   Command& AddCommand(Info about = {});

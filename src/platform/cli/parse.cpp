@@ -138,13 +138,10 @@ Result<std::vector<std::string>> Parse(const Match& match) {
   return args;
 }
 
-Status RunHooks(Command& command, std::vector<std::string> args) {
-  const Command* owner = &command;
-  while (owner != nullptr && !owner->PersistentPreRun) owner = owner->Parent();
-  if (owner != nullptr) QX_TRY(owner->PersistentPreRun(command, args));
-  if (command.PreRun) QX_TRY(command.PreRun(command, args));
+Status RunHooks(const Command& command, Words args) {
+  if (command.PreRun) QX_TRY(command.PreRun(args));
   QX_TRY(checkRequired(command));
-  return command.Run(command, args);
+  return command.Run(args);
 }
 
 }  // namespace qx::cli

@@ -37,7 +37,7 @@ Result<std::vector<std::string>> ParseFlags(Command& command, std::span<const st
 Result<std::vector<std::string>> Parse(const Match& match);
 
 // Runs the hooks of a command whose flags are parsed. A missing required flag stops it just before Run.
-Status RunHooks(Command& command, std::vector<std::string> args);
+Status RunHooks(const Command& command, std::span<const std::string> args);
 
 // The flag whose value the next word would be, if this word ends in one that needs a value.
 Flag* AwaitsValue(const Command& command, std::string_view word);
