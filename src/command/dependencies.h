@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,7 +40,7 @@ class Dependencies {
   Dependencies(const Dependencies&) = delete;
 
   GlobalFlags Flags;
-  std::optional<time::Time> DaemonStartTime;  // when this process had to start the cache daemon
+  time::Time DaemonStartTime;  // zero unless this process had to start the cache daemon
 
   const qxio::IO& IO() const { return io_; }
 

@@ -1,0 +1,106 @@
+// Decides whose session a command uses: a service account's, or the one that `qx signin` saved.
+
+#include "base/log/log.h"
+#include "command/account_mode/accounts.h"
+#include "command/account_mode/item_usage.h"
+#include "command/account_mode/manual_signin.h"
+#include "command/dependencies.h"
+#include "command/errors.h"
+#include "core/features/features.h"
+#include "core/service_account/token.h"
+#include "records/model/session.h"
+#include "state/cache/cache.h"
+#include "velmo/api.h"
+#include "velmo/auth/service_account.h"
+#include "velmo/auth/static_source.h"
+#include "velmo/request/consistency.h"
+#include "velmo/session/session.h"
+
+namespace qx::command {
+namespace {
+
+// What every account mode comes to.
+struct SignedIn {
+  std::shared_ptr<request::AuthSource> Source;
+  std::string UserUUID;  // whose cache to use
+};
+
+Result<SignedIn> useServiceAccount(std::string_view token) {
+  const std::shared_ptr<request::AuthSource> source = QX_TRY(auth::NewServiceAccountAuthSource(token));
+  const auto session = QX_TRY(source->Session());
+  request::EnableReadReplica(session->AccountUUID);
+  return SignedIn{source, session->UserUUID};
+}
+
+Status guideToFirstAccount(const qxio::IO& io, const config::Config& config) {
+  const auto terminal = io.HasInteractive();
+  if (!terminal) return io.Stderr().Print("{}\n", BuildNoAccountsConfiguredMessage(config));
+  if (!QX_TRY(PromptToAddAccountManually(*terminal, config))) return {};
+
+  config::AccountInformation account = QX_TRY(PromptAndGetAccountCredentials());
+  QX_TRY(SignIntoAccount(io, account));
+  return terminal->Out().Write(kSigninHint);
+}
+
+Result<SignedIn> useSavedSession(const Dependencies& deps, const config::Config& config, std::string_view filter) {
+  const auto saved = session::Init(filter, deps.Flags.Session);
+  if (saved) return SignedIn{auth::NewStaticSessionAuthController(*saved), (*saved)->UserUUID};
+
+  if (saved.error().Is(session::ErrAccountNotFound) && !config.HasAccount("")) {
+    QX_TRY(guideToFirstAccount(deps.IO(), config));
+    return ErrSilent;
+  }
+  if (auto error = AccountFilterError(saved.error(), filter)) return *error;
+  if (filter != deps.Flags.Account) {
+    return Fail(
+        "You are not currently signed in this account. Use 'eval $(qx signin --account {})' before running this "
+        "command again.",
+        filter);
+  }
+  log::Debug("not signed in reason: " + saved.error().Message());
+  return ErrNotCurrentlySignedIn;
+}
+
+Result<SignedIn> decideAccountMode(const Dependencies& deps, std::string_view namedAccount = {}) {
+  if (features::IsFeatureEnabled(features::kServiceAccounts)) {
+    if (const auto token = service_account::GetServiceAccountTokenFromEnv()) return useServiceAccount(*token);
+  }
+  const std::string_view filter = deps.Flags.Account.empty() ? namedAccount : deps.Flags.Account;
+  const auto config = QX_TRY(config::Get());
+  return useSavedSession(deps, *config, filter);
+}
+
+// Without a cache the command is only slower, so a failure here is not the user's concern.
+std::shared_ptr<cache::Cache> initCache(const Dependencies& deps, std::string_view userUUID, api::AccountAPI& account) {
+  log::Debug("cache setting", {{"cache", deps.Flags.Cache}, {"source", deps.Flags.CacheSource}});
+  if (!deps.Flags.Cache) return nullptr;
+  const auto fetchOverview = [&account] { return account.GetOverview(); };
+  return cache::InitDefaultCache(userUUID, deps.DaemonStartTime, fetchOverview).value_or(nullptr);
+}
+
+std::shared_ptr<velmo::API> trackSessionAPI(std::shared_ptr<velmo::API> api) {
+  TrackItemUsageReporting([api](time::Duration budget) { api->Items.WaitForPendingItemUsageReports(budget); });
+  return api;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<velmo::API>> Dependencies::InitSessionForAccount(std::string_view account) {
+  const SignedIn signedIn = QX_TRY(decideAccountMode(*this, account));
+  const auto cacheInit = [&](api::AccountAPI& source) { return initCache(*this, signedIn.UserUUID, source); };
+  return trackSessionAPI(QX_TRY(velmo::NewAPIWithAuthControllerAndCache(signedIn.Source, cacheInit)));
+}
+
+Result<std::shared_ptr<velmo::API>> Dependencies::InitSession() { return InitSessionForAccount(""); }
+
+Result<std::shared_ptr<velmo::API>> Dependencies::InitLazySession() {
+  const SignedIn signedIn = QX_TRY(decideAccountMode(*this));
+  return trackSessionAPI(velmo::NewLazyAPIWithAuthController(signedIn.Source));
+}
+
+Result<std::shared_ptr<velmo::API>> Dependencies::CachedSession() {
+  if (!cachedAPI_) cachedAPI_ = QX_TRY(InitSession());
+  return cachedAPI_;
+}
+
+}  // namespace qx::command
