@@ -12,7 +12,7 @@ namespace qx::qxio {
 struct Printer;
 }
 namespace qx::velmo {
-struct API;
+class API;
 }
 
 namespace qx::command {

@@ -1,7 +1,8 @@
 #include "command/account/account.h"
 #include "terminal/output/account.h"
 #include "terminal/qxio/printer.h"
-#include "velmo/api.h"
+#include "velmo/api/account.h"
+#include "velmo/velmo.h"
 
 namespace qx::command {
 namespace {
@@ -16,7 +17,7 @@ class accountGetCommand final : public Command {
 
   Status Run() override {
     const auto api = QX_TRY(deps_.InitSession());
-    const auto account = QX_TRY(api->Account.GetInfo({"tier"}));
+    const auto account = QX_TRY(api->Account().GetInfo({model::account_attr::kTier}));
     return deps_.Printer().Print(output::AccountFromModel(account));
   }
 };

@@ -10,8 +10,9 @@
 #include "core/service_account/token.h"
 #include "records/model/session.h"
 #include "state/cache/cache.h"
-#include "velmo/api.h"
-#include "velmo/auth/service_account.h"
+#include "velmo/api/account.h"
+#include "velmo/velmo.h"
+#include "velmo/auth/refreshers.h"
 #include "velmo/auth/static_source.h"
 #include "velmo/request/consistency.h"
 #include "velmo/session/session.h"
@@ -74,12 +75,12 @@ Result<SignedIn> decideAccountMode(const Dependencies& deps, std::string_view na
 std::shared_ptr<cache::Cache> initCache(const Dependencies& deps, std::string_view userUUID, api::AccountAPI& account) {
   log::Debug("cache setting", {{"cache", deps.Flags.Cache}, {"source", deps.Flags.CacheSource}});
   if (!deps.Flags.Cache) return nullptr;
-  const auto fetchOverview = [&account] { return account.GetOverview(); };
+  const auto fetchOverview = [&account] { return account.Overview(); };
   return cache::InitDefaultCache(userUUID, deps.DaemonStartTime, fetchOverview).value_or(nullptr);
 }
 
 std::shared_ptr<velmo::API> trackSessionAPI(std::shared_ptr<velmo::API> api) {
-  TrackItemUsageReporting([api](time::Duration budget) { api->Items.WaitForPendingItemUsageReports(budget); });
+  TrackItemUsageReporting([api](time::Duration budget) { api->Items().WaitForPendingItemUsageReports(budget); });
   return api;
 }
 

@@ -68,7 +68,10 @@ Result<credentials::SigninPasswordCredentials> accountToPasswordCredentials(cons
 }
 
 Result<auth::SigninSuccess> signIn(const credentials::SigninPasswordCredentials& credentials) {
-  return auth::SigninWithCredentialsAndHeaders(credentials);
+  const device::Device device = QX_TRY(device::CurrentDevice());
+  return auth::SigninWithCredentialsAndHeaders(
+      credentials, device.ModelDevice,
+      {.TOTP = ask::ReadTOTP, .Duo = ask::ChooseDuoDeviceAndMethod, .Code = ask::ReadCode});
 }
 
 // A key that once worked on this device has been replaced since; any other is just wrong.
@@ -135,7 +138,7 @@ Result<config::AccountInformation> PromptAndGetAccountCredentials(AccountDetails
 
 Result<std::shared_ptr<model::Session>> SignIntoAccount(const qxio::IO& io, config::AccountInformation& account) {
   auto credentials = QX_TRY(accountToPasswordCredentials(account));
-  credentials.Password = crypto::SecretBytes(QX_TRY(ask::ReadPassword(account.Email, account.URL)));
+  credentials.Password = crypto::SecretBytes::Take(QX_TRY(ask::ReadPassword(account.Email, account.URL)));
   QX_TRY(checkDeviceExistsInAutomatedEnvs());
 
   Result<auth::SigninSuccess> attempt = signIn(credentials);

@@ -3,12 +3,18 @@
 #include "command/completion/completion.h"
 #include "command/daemon/daemon.h"
 #include "command/root/help.h"
+#include "command/signin/commands.h"
+#include "command/account/account.h"
 
 namespace qx::command {
 
 void RegisterCommands(cli::Command& root, Dependencies& deps) {
   RegisterDaemon(root, deps);
+  RegisterSignin(root, deps);
   RegisterCompletion(root, deps);
+  RegisterSignout(root, deps);
+  RegisterWhoami(root, deps);
+  RegisterAccount(root, deps);
   RegisterHelp(root, deps);
 }
 

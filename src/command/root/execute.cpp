@@ -1,5 +1,6 @@
 #include "command/root/execute.h"
 
+#include "command/account_mode/item_usage.h"
 #include "command/root/help.h"
 #include "command/root/pre_run.h"
 #include "command/root/render_error.h"
@@ -17,7 +18,8 @@ int report(const Error& error, cli::Command& failed, const qxio::IO& io) {
 }
 
 // Each step bounds its own wait and reports nothing.
-void runExitSteps(std::span<const std::string> /*commandLine*/, const time::Stopwatch& sinceStart) {
+void runExitSteps(std::span<const std::string> commandLine, const time::Stopwatch& sinceStart) {
+  if (!IsDaemonProcess(commandLine)) WaitForPendingItemUsageReports();
   requesttrace::LogSummary(sinceStart.Elapsed());
 }
 

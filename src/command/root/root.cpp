@@ -77,7 +77,7 @@ Status Root::Run(std::span<const std::string> commandLine) {
   if (version_ && !chosen_->HelpWanted()) return out.Print("{}\n", settings::kVersion);
   if (chosen_->HelpWanted() || !chosen_->Run) return out.Write(HelpText(*chosen_));
 
-  deps_.Flags.Format = format_.String();
+  deps_.Flags.Format = format_.Value();
   QX_TRY(PreRun(deps_, commandLine, *chosen_, args));
   return cli::RunHooks(*chosen_, args);
 }

@@ -2,7 +2,8 @@
 #include "command/errors.h"
 #include "command/signin/commands.h"
 #include "state/sessionfile/sessionfile.h"
-#include "velmo/api.h"
+#include "velmo/api/session.h"
+#include "velmo/velmo.h"
 #include "velmo/session/session.h"
 
 namespace qx::command {
@@ -44,7 +45,7 @@ class signoutCommand final : public Command {
 
     const auto key = session::FindSessionKey(deps_.Flags.Account, deps_.Flags.Session);
     if (!key) return AccountFilterError(key.error(), deps_.Flags.Account).value_or(key.error());
-    QX_TRY(api->Session.Signout());
+    QX_TRY(api->Session().Signout());
 
     // Only the session file says whose it is, so it goes last.
     const Status forgotten = forget_ ? forgetAccount(*key) : Status();

@@ -2,7 +2,7 @@
 #include "command/errors.h"
 #include "command/signin/commands.h"
 #include "core/service_account/token.h"
-#include "security/jwt/jwt.h"
+#include "security/jwt/unverified.h"
 #include "state/config/config.h"
 #include "terminal/output/account.h"
 #include "terminal/qxio/printer.h"
