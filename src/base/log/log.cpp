@@ -41,7 +41,7 @@ void Write(Level level, std::string_view message, std::vector<Field> fields) {
 
   std::string line = fmt::format("{} | {} |", time::Time::Now().Format("%-I:%M%p"), kNames[static_cast<size_t>(level)]);
   if (!message.empty()) line += " " + text::StripUnprintable(message);
-  std::stable_sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.Key < b.Key; });
+  std::ranges::stable_sort(fields, {}, [](const Field& field) { return std::pair(field.Key != "err", field.Key); });
   for (const Field& field : fields) line += fmt::format(" {}={}", field.Key, fieldText(field.Value));
 
   const std::lock_guard lock(outputMutex);
