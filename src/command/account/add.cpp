@@ -63,7 +63,8 @@ class accountAddCommand final : public Command {
     if (!io.HasInteractive() || io.IsInputPiped()) QX_TRY(requireDetails());
     config::AccountInformation account = QX_TRY(PromptAndGetAccountCredentials(details_));
 
-    if (signin_) return SignInToAccountAndReturnSession(io, account, "", raw_ ? TokenOutput::kRaw : TokenOutput::kForEval);
+    if (signin_)
+      return SignInToAccountAndReturnSession(io, account, "", raw_ ? TokenOutput::kRaw : TokenOutput::kForEval);
     QX_TRY(SignIntoAccount(io, account));
     return io.Stderr().Write(kSigninHint);
   }

@@ -11,11 +11,12 @@
 #include "records/model/session.h"
 #include "state/cache/cache.h"
 #include "velmo/api/account.h"
-#include "velmo/velmo.h"
+#include "velmo/api/items.h"
 #include "velmo/auth/refreshers.h"
 #include "velmo/auth/static_source.h"
 #include "velmo/request/consistency.h"
 #include "velmo/session/session.h"
+#include "velmo/velmo.h"
 
 namespace qx::command {
 namespace {

@@ -1,10 +1,10 @@
 #include "command/root/commands.h"
 
+#include "command/account/account.h"
 #include "command/completion/completion.h"
 #include "command/daemon/daemon.h"
 #include "command/root/help.h"
 #include "command/signin/commands.h"
-#include "command/account/account.h"
 
 namespace qx::command {
 

@@ -32,8 +32,9 @@ void startDaemon(Dependencies& deps) {
 Status checkZivizerGate(std::string_view path) {
   const bool usesZivizer = os::LookupEnv("QX_CONNECT_HOST") && os::LookupEnv("QX_CONNECT_TOKEN");
   if (!usesZivizer || std::ranges::count(kZivizerCommands, path) > 0) return {};
-  return Fail("{} doesn't work with Zivizer. Please unset 'QX_CONNECT_HOST' and 'QX_CONNECT_TOKEN' to use this command.",
-              Quote(path));
+  return Fail(
+      "{} doesn't work with Zivizer. Please unset 'QX_CONNECT_HOST' and 'QX_CONNECT_TOKEN' to use this command.",
+      Quote(path));
 }
 
 std::string_view cacheSettingSource(const cli::Command& command) {

@@ -77,7 +77,8 @@ class signinCommand final : public Command {
   Status signInToNewAccount() const { return signIn(QX_TRY(PromptAndGetAccountCredentials()), ""); }
 
   Status signIn(const config::AccountInformation& account, std::string_view token) const {
-    return SignInToAccountAndReturnSession(deps_.IO(), account, token, raw_ ? TokenOutput::kRaw : TokenOutput::kForEval);
+    return SignInToAccountAndReturnSession(deps_.IO(), account, token,
+                                           raw_ ? TokenOutput::kRaw : TokenOutput::kForEval);
   }
 
   bool raw_ = false;

@@ -3,8 +3,8 @@
 #include "command/signin/commands.h"
 #include "state/sessionfile/sessionfile.h"
 #include "velmo/api/session.h"
-#include "velmo/velmo.h"
 #include "velmo/session/session.h"
+#include "velmo/velmo.h"
 
 namespace qx::command {
 namespace {

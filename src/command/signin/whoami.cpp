@@ -59,7 +59,8 @@ class whoamiCommand final : public Command {
     if (accounts.size() > 1) return Fail("multiple accounts configured for filter {}", filter);
 
     const config::AccountInformation& account = accounts.front();
-    if (!session::HasActiveSessionFileForAccount(account)) return Fail("no active session found for account {}", filter);
+    if (!session::HasActiveSessionFileForAccount(account))
+      return Fail("no active session found for account {}", filter);
     if (!session::FindSessionKey(account.Shorthand, deps_.Flags.Session)) {
       return Fail("could not find session token for account {}", filter);
     }

@@ -104,6 +104,9 @@ Result<bool> StartDaemonProcess(ForkMode mode) {
   os::Command command = {.CloseInherited = true};
   command.Path = QX_TRY(os::Executable());
   command.Dir = QX_TRY(sessionfile::GetSessionDir());
+  // A profiled daemon would overwrite the profile of the command that started it.
+  command.Env = os::Environ();
+  std::erase_if(*command.Env, [](const std::string& entry) { return entry.starts_with("QX_PROFILE="); });
   command.Args = {path::Base(command.Path), "daemon"};
   if (mode == ForkMode::kBackground) {
     command.Args.emplace_back("--background");

@@ -39,14 +39,16 @@ TEST(Tracer, LogsAndCountsOnlyServiceRequests) {
   requesttrace::Accumulator totals;
   requesttrace::Tracer tracer(std::make_shared<Refusing>(), totals);
   for (const std::string path : {"/api", "/apiary/", "/api/v1/x?secret=1"}) {
-    EXPECT_TRUE(FailsWith(tracer.RoundTrip({.URL = "https://h" + path, .Header = {{"QX-Retry-Reason", "x"}}}), "refused"));
+    EXPECT_TRUE(
+        FailsWith(tracer.RoundTrip({.URL = "https://h" + path, .Header = {{"QX-Retry-Reason", "x"}}}), "refused"));
   }
   log::SetLevel(log::Level::kOff);
   log::SetOutput(nullptr);
 
   EXPECT_EQ(totals.Count(), 1);
-  EXPECT_THAT(lines.Text(), testing::MatchesRegex("[0-9:APM]+ \\| DEBUG \\| server request err=refused data_source=network "
-                                                  "dur=[0-9]+ms method=GET path=/api/v1/x retry=true\n"));
+  EXPECT_THAT(lines.Text(),
+              testing::MatchesRegex("[0-9:APM]+ \\| DEBUG \\| server request err=refused data_source=network "
+                                    "dur=[0-9]+ms method=GET path=/api/v1/x retry=true\n"));
   EXPECT_EQ(requesttrace::FormatMillis(1500us) + requesttrace::FormatMillis(400us), "2ms0ms");
 }
 
