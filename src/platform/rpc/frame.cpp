@@ -7,6 +7,7 @@ namespace {
 
 constexpr size_t kNumberSize = 4;
 constexpr size_t kReadStep = 1 << 20;
+constexpr size_t kMaxCopiedTail = 64 << 10;
 
 constexpr Sentinel ErrTruncated{"truncated message"};
 
@@ -16,9 +17,16 @@ Error tooLarge(size_t size, size_t maxSize) {
 
 }  // namespace
 
-Status WriteFrame(io::Writer& writer, std::string_view payload) {
-  if (payload.size() > kMaxFrameSize) return tooLarge(payload.size(), kMaxFrameSize);
-  return writer.Write(Packer().Field(payload).Take());
+Status WriteFrame(io::Writer& writer, std::string_view payload) { return WriteFrame(writer, payload, ""); }
+
+Status WriteFrame(io::Writer& writer, std::string_view head, std::string_view tail) {
+  const size_t size = head.size() + tail.size();
+  if (size > kMaxFrameSize) return tooLarge(size, kMaxFrameSize);
+  Packer frame;
+  frame.Number(static_cast<uint32_t>(size)).Rest(head);
+  if (tail.size() <= kMaxCopiedTail) return writer.Write(frame.Rest(tail).Take());
+  QX_TRY(writer.Write(frame.Take()));
+  return writer.Write(tail);
 }
 
 Result<std::string> ReadFrame(io::Reader& reader, size_t maxSize) {

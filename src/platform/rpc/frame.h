@@ -14,6 +14,9 @@ inline constexpr size_t kMaxFrameSize = 256 << 20;
 // One write, so that frames of several writers do not mix.
 Status WriteFrame(io::Writer& writer, std::string_view payload);
 
+// The payload is the head and then the tail. A large tail is not copied, but takes a second write.
+Status WriteFrame(io::Writer& writer, std::string_view head, std::string_view tail);
+
 // A failure to read the length is reported under "reading frame length"; it holds io::ErrEOF when the input ended
 // between frames. Memory grows with what arrives, not with what the length promises.
 Result<std::string> ReadFrame(io::Reader& reader, size_t maxSize = kMaxFrameSize);

@@ -10,9 +10,9 @@ enum Outcome : uint32_t { kResult = 0, kError = 1 };
 
 constexpr time::Duration kCancelCheckInterval = 20ms;
 
-std::string packReply(uint32_t id, const Result<std::string>& result) {
-  if (!result) return Packer().Number(id).Number(kError).Rest(result.error().Message()).Take();
-  return Packer().Number(id).Number(kResult).Rest(*result).Take();
+Status sendReply(io::Writer& out, uint32_t id, const Result<std::string>& result) {
+  const std::string head = Packer().Number(id).Number(result ? kResult : kError).Take();
+  return result ? WriteFrame(out, head, *result) : WriteFrame(out, head, result.error().Message());
 }
 
 }  // namespace
@@ -25,7 +25,7 @@ Result<std::string> Client::Call(std::string_view method, std::string_view argum
   const Cleanup forget([&] { calls_.erase(call); });
 
   lock.unlock();
-  const Status sent = send(Packer().Number(id).Field(method).Rest(argument).Take(), context);
+  const Status sent = send(Packer().Number(id).Field(method).Take(), argument, context);
   lock.lock();
   note(sent);
 
@@ -41,10 +41,10 @@ Result<std::string> Client::Call(std::string_view method, std::string_view argum
   return std::move(*call->second);
 }
 
-Status Client::send(std::string_view call, const task::Context& context) {
+Status Client::send(std::string_view head, std::string_view argument, const task::Context& context) {
   const std::lock_guard lock(writeMutex_);
   if (link_.BoundWrites) link_.BoundWrites(context);
-  return WriteFrame(link_.Out, call);
+  return WriteFrame(link_.Out, head, argument);
 }
 
 Status Client::receive(std::unique_lock<std::mutex>& lock, const task::Context& context) {
@@ -79,8 +79,7 @@ Status Serve(io::Reader& in, io::Writer& out, const Handler& handler) {
     Unpacker parts(*call);
     const uint32_t id = QX_TRY(parts.Number());
     const std::string_view method = QX_TRY(parts.Field());
-    const std::string reply = packReply(id, handler(method, parts.Rest()));
-    QX_TRY(WriteFrame(out, reply));
+    QX_TRY(sendReply(out, id, handler(method, parts.Rest())));
   }
 }
 

@@ -39,7 +39,7 @@ class Client {
   Result<std::string> Call(std::string_view method, std::string_view argument, const task::Context& context = {});
 
  private:
-  Status send(std::string_view call, const task::Context& context);
+  Status send(std::string_view head, std::string_view argument, const task::Context& context);
   Status receive(std::unique_lock<std::mutex>& lock, const task::Context& context);
   void note(const Status& status);  // the first failure stays
 
