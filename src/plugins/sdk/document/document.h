@@ -19,6 +19,7 @@ class Node {
   enum class Kind { kNull, kText, kLiteral, kList, kMap };
 
   Node() = default;
+  explicit Node(Kind kind, std::string scalar = {}) : Node(Format::kYAML, kind, std::move(scalar)) {}
   Node(Format format, Kind kind, std::string scalar = {}) : format_(format), kind_(kind), scalar_(std::move(scalar)) {}
 
   Kind GetKind() const { return kind_; }
