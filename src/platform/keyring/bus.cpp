@@ -32,7 +32,7 @@ Result<library> load() {
   void* handle = dlopen("libsystemd.so.0", RTLD_LAZY | RTLD_LOCAL);
   if (handle == nullptr) return Fail("loading libsystemd: {}", dlerror());
   library functions;
-#define QX_BUS_BIND(name) \
+#define QX_BUS_BIND(name)                                                                      \
   functions.name = reinterpret_cast<decltype(functions.name)>(dlsym(handle, "sd_bus_" #name)); \
   if (functions.name == nullptr) return Fail("loading libsystemd: it is too old to have sd_bus_" #name);
   QX_BUS_FUNCTIONS(QX_BUS_BIND)
@@ -142,7 +142,8 @@ Result<BusValue> Bus::Property(const BusObject& object, const char* name) {
   return reply[0][0];
 }
 
-Result<BusValue> Bus::CallAndAwait(const BusObject& object, const char* method, const std::string& argument, const char* signal) {
+Result<BusValue> Bus::CallAndAwait(const BusObject& object, const char* method, const std::string& argument,
+                                   const char* signal) {
   using outcome = std::optional<Result<BusValue>>;
   const auto receive = [](sd_bus_message* message, void* target, sd_bus_error*) {
     static_cast<outcome*>(target)->emplace(readItems(message));
@@ -151,13 +152,14 @@ Result<BusValue> Bus::CallAndAwait(const BusObject& object, const char* method, 
   outcome received;
   sd_bus_slot* slot = nullptr;
   const Cleanup unsubscribe = [&] { sd()->slot_unref(slot); };
-  QX_TRY(check(sd()->match_signal(connection_.get(), &slot, object.Service.c_str(), object.Path.c_str(), object.Interface.c_str(), signal,
-                                  receive, &received)));
+  QX_TRY(check(sd()->match_signal(connection_.get(), &slot, object.Service.c_str(), object.Path.c_str(),
+                                  object.Interface.c_str(), signal, receive, &received)));
 
   QX_TRY(Call(object, method, "s", {argument}));
   while (!received) {
     if (QX_TRY(check(sd()->process(connection_.get(), nullptr))) > 0) continue;
-    if (QX_TRY(check(sd()->wait(connection_.get(), kTimeout.count()))) == 0) return Fail("D-Bus call {}: timed out", method);
+    if (QX_TRY(check(sd()->wait(connection_.get(), kTimeout.count()))) == 0)
+      return Fail("D-Bus call {}: timed out", method);
   }
   return *std::move(received);
 }

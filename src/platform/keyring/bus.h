@@ -40,14 +40,15 @@ class Bus {
   // To the session bus.
   static Result<Bus> Connect();
 
-  // The signature has a letter for each argument: s, o, i or x as in D-Bus, O for an array of one object path, and V for a
-  // variant that holds a string.
+  // The signature has a letter for each argument: s, o, i or x as in D-Bus, O for an array of one object path, and V
+  // for a variant that holds a string.
   Result<BusValue> Call(const BusObject& object, const char* method, std::string_view signature,
                         const std::vector<Argument>& arguments);
   Result<BusValue> Property(const BusObject& object, const char* name);
 
   // Calls a method with one string, whose outcome arrives later as a signal of the same object.
-  Result<BusValue> CallAndAwait(const BusObject& object, const char* method, const std::string& argument, const char* signal);
+  Result<BusValue> CallAndAwait(const BusObject& object, const char* method, const std::string& argument,
+                                const char* signal);
 
  private:
   explicit Bus(std::shared_ptr<sd_bus> connection) : connection_(std::move(connection)) {}

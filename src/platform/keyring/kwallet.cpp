@@ -17,7 +17,8 @@ class kwallet final : public Keyring {
     std::vector<std::string> keys;
     const auto handle = QX_TRY(open());
     if (!handle) return keys;
-    const BusValue reply = QX_TRY(bus_.Call(daemon(), "entryList", "iss", {*handle, config_.KWalletFolder, config_.KWalletAppID}));
+    const BusValue reply =
+        QX_TRY(bus_.Call(daemon(), "entryList", "iss", {*handle, config_.KWalletFolder, config_.KWalletAppID}));
     for (const BusValue& key : reply[0].Items) keys.push_back(key.Text);
     return keys;
   }
@@ -25,7 +26,8 @@ class kwallet final : public Keyring {
   Result<std::string> Get(const std::string& key) override {
     const auto handle = QX_TRY(open());
     if (!handle) return ErrKeyNotFound;
-    const BusValue reply = QX_TRY(bus_.Call(daemon(), "readEntry", "isss", {*handle, config_.KWalletFolder, key, config_.KWalletAppID}));
+    const BusValue reply =
+        QX_TRY(bus_.Call(daemon(), "readEntry", "isss", {*handle, config_.KWalletFolder, key, config_.KWalletAppID}));
     if (reply[0].Text.empty()) return ErrKeyNotFound;
     return EntryData(reply[0].Text);
   }
@@ -35,7 +37,8 @@ class kwallet final : public Keyring {
   Result<std::optional<int64_t>> open() {
     const auto wallets = bus_.Call(daemon(), "wallets", "", {});
     if (!wallets && !wallets.error().Is(ErrNoSuchObject)) return wallets.error();
-    if (!wallets || std::ranges::count((*wallets)[0].Items, config_.ServiceName, &BusValue::Text) == 0) return std::nullopt;
+    if (!wallets || std::ranges::count((*wallets)[0].Items, config_.ServiceName, &BusValue::Text) == 0)
+      return std::nullopt;
 
     const BusValue reply = QX_TRY(bus_.Call(daemon(), "open", "sxs", {config_.ServiceName, 0, config_.KWalletAppID}));
     if (reply[0].Number < 0) return Fail("the wallet {} was not opened", Quote(config_.ServiceName));
@@ -48,6 +51,8 @@ class kwallet final : public Keyring {
 
 }  // namespace
 
-Result<std::unique_ptr<Keyring>> OpenKWallet(const Config& config) { return std::make_unique<kwallet>(QX_TRY(Bus::Connect()), config); }
+Result<std::unique_ptr<Keyring>> OpenKWallet(const Config& config) {
+  return std::make_unique<kwallet>(QX_TRY(Bus::Connect()), config);
+}
 
 }  // namespace qx::keyring

@@ -27,7 +27,8 @@ std::string flagValue(const commandLine& words, const std::string& flag) {
 
 std::string configPath(const std::string& home, const commandLine& words) {
   if (auto file = flagValue(words, "--config"); !file.empty()) return file;
-  if (const auto directory = os::Getenv("ARGOCD_CONFIG_DIR"); !directory.empty()) return path::Join(directory, "config");
+  if (const auto directory = os::Getenv("ARGOCD_CONFIG_DIR"); !directory.empty())
+    return path::Join(directory, "config");
   if (os::Exists(path::Join(home, ".argocd"))) return path::Join(home, ".argocd/config");
   if (const auto xdg = os::Getenv("XDG_CONFIG_HOME"); !xdg.empty()) return path::Join(xdg, "argocd/config");
   return path::Join(home, ".config/argocd/config");
@@ -86,36 +87,41 @@ Result<sdk::FieldValues> contextFields(const Node& config, const Node& context) 
 }
 
 Status parseContexts(const FileContents& contents, const sdk::ImportInput&, sdk::ImportAttempt& attempt) {
-const Node config = QX_TRY(contents.ToYAML());
-for (const Node& context : QX_TRY(config.Elements("contexts"))) {
-const std::string name = QX_TRY(context.Text("name"));
-attempt.AddCandidate({QX_TRY(contextFields(config, context)), SanitizeNameHint(name)});
-}
-return {};
+  const Node config = QX_TRY(contents.ToYAML());
+  for (const Node& context : QX_TRY(config.Elements("contexts"))) {
+    const std::string name = QX_TRY(context.Text("name"));
+    attempt.AddCandidate({QX_TRY(contextFields(config, context)), SanitizeNameHint(name)});
+  }
+  return {};
 }
 
 }  // namespace
 
 schema::Plugin ArgoCD() {
-const sdk::EnvTable env = {{"ARGOCD_AUTH_TOKEN", field::kAuthToken}, {"ARGOCD_SERVER", field::kAddress}};
-return {
-.Name = "argocd",
-.Platform = {"Argo CD", "https://argo-cd.readthedocs.io"},
-.Credentials = {{
-.Name = credential::kAuthToken,
-.Fields = {Secret(field::kAuthToken, "Auth Token used to authenticate to Argo CD.", {.Classes = kAlnum, .Specific = ".-_"}), Optional(field::kAddress, "Address of the ArgoCD server without https:// prefix."),},
-.DocsURL = "https://argo-cd.readthedocs.io/en/stable/user-guide/environment-variables/",
-.Importer = TryAll({TryEnvVarPair(env), TryFile("~/.config/argocd/config", parseContexts)}),
-.DefaultProvisioner = addressAware(EnvVars(env)),
-}},
-.Executables = {{
-.Runs = {"argocd"},
-.Name = "Argo CD CLI",
-.Uses = Uses(credential::kAuthToken),
-.DocsURL = "https://argo-cd.readthedocs.io/en/stable/user-guide/commands/argocd/",
-.NeedsAuth = IfAll({NotForHelpOrVersion(), NotForAnyCommand({"login", "relogin"})}),
-}},
-};
+  const sdk::EnvTable env = {{"ARGOCD_AUTH_TOKEN", field::kAuthToken}, {"ARGOCD_SERVER", field::kAddress}};
+  return {
+      .Name = "argocd",
+      .Platform = {"Argo CD", "https://argo-cd.readthedocs.io"},
+      .Credentials = {{
+          .Name = credential::kAuthToken,
+          .Fields =
+              {
+                  Secret(field::kAuthToken, "Auth Token used to authenticate to Argo CD.",
+                         {.Classes = kAlnum, .Specific = ".-_"}),
+                  Optional(field::kAddress, "Address of the ArgoCD server without https:// prefix."),
+              },
+          .DocsURL = "https://argo-cd.readthedocs.io/en/stable/user-guide/environment-variables/",
+          .Importer = TryAll({TryEnvVarPair(env), TryFile("~/.config/argocd/config", parseContexts)}),
+          .DefaultProvisioner = addressAware(EnvVars(env)),
+      }},
+      .Executables = {{
+          .Runs = {"argocd"},
+          .Name = "Argo CD CLI",
+          .Uses = Uses(credential::kAuthToken),
+          .DocsURL = "https://argo-cd.readthedocs.io/en/stable/user-guide/commands/argocd/",
+          .NeedsAuth = IfAll({NotForHelpOrVersion(), NotForAnyCommand({"login", "relogin"})}),
+      }},
+  };
 }
 
 }  // namespace qx::catalog

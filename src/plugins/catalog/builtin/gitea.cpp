@@ -34,26 +34,36 @@ Result<std::string> giteaConfig(const sdk::ProvisionInput& in) {
 }  // namespace
 
 schema::Plugin Gitea() {
-const std::string config = configPath();
-return {
-.Name = "gitea",
-.Platform = {"Gitea", "https://about.gitea.com"},
-.Credentials = {{
-.Name = credential::kPersonalAccessToken,
-.Fields = {Secret(field::kToken, "Token used to authenticate to Gitea.", {.Length = 40, .Classes = kLower | kDigits}), Plain(field::kHostAddress, "The Gitea host to connect to, should start with https://", {.Classes = kAlnum | kSymbols, .Prefix = "https://"}), Plain(field::kUser, "Your Gitea username"),},
-.DocsURL = "https://docs.gitea.com/development/api-usage#generating-and-listing-api-tokens",
-.ManagementURL = "https://gitea.com/user/settings/applications",
-.Importer = TryProfiles(config, ParseYAML, {.In = "logins", .NamePath = "name"}, {{field::kToken, "token", IfEmpty::kKeep}, {field::kHostAddress, "url", IfEmpty::kKeep}, {field::kUser, "user", IfEmpty::kKeep}}),
-.DefaultProvisioner = TempFile(giteaConfig, {.AtFixedPath = config}),
-}},
-.Executables = {{
-.Runs = {"tea"},
-.Name = "Gitea CLI",
-.Uses = Uses(credential::kPersonalAccessToken),
-.DocsURL = "https://gitea.com/gitea/tea/src/branch/main/README.md",
-.NeedsAuth = IfAll({NotForHelpOrVersion(), NotWithoutArgs(), NotForExactArgs({"h"})}),
-}},
-};
+  const std::string config = configPath();
+  return {
+      .Name = "gitea",
+      .Platform = {"Gitea", "https://about.gitea.com"},
+      .Credentials = {{
+          .Name = credential::kPersonalAccessToken,
+          .Fields =
+              {
+                  Secret(field::kToken, "Token used to authenticate to Gitea.",
+                         {.Length = 40, .Classes = kLower | kDigits}),
+                  Plain(field::kHostAddress, "The Gitea host to connect to, should start with https://",
+                        {.Classes = kAlnum | kSymbols, .Prefix = "https://"}),
+                  Plain(field::kUser, "Your Gitea username"),
+              },
+          .DocsURL = "https://docs.gitea.com/development/api-usage#generating-and-listing-api-tokens",
+          .ManagementURL = "https://gitea.com/user/settings/applications",
+          .Importer = TryProfiles(config, ParseYAML, {.In = "logins", .NamePath = "name"},
+                                  {{field::kToken, "token", IfEmpty::kKeep},
+                                   {field::kHostAddress, "url", IfEmpty::kKeep},
+                                   {field::kUser, "user", IfEmpty::kKeep}}),
+          .DefaultProvisioner = TempFile(giteaConfig, {.AtFixedPath = config}),
+      }},
+      .Executables = {{
+          .Runs = {"tea"},
+          .Name = "Gitea CLI",
+          .Uses = Uses(credential::kPersonalAccessToken),
+          .DocsURL = "https://gitea.com/gitea/tea/src/branch/main/README.md",
+          .NeedsAuth = IfAll({NotForHelpOrVersion(), NotWithoutArgs(), NotForExactArgs({"h"})}),
+      }},
+  };
 }
 
 }  // namespace qx::catalog

@@ -33,26 +33,40 @@ void tryOSKeyring(const sdk::ImportInput&, sdk::ImportOutput& out) {
 }  // namespace
 
 schema::Plugin LocalXpose() {
-const sdk::EnvTable env = {{"LX_ACCESS_TOKEN", field::kAccessToken}};
-return {
-.Name = "localxpose",
-.Platform = {"LocalXpose", "https://localxpose.io"},
-.Credentials = {{
-.Name = credential::kAccessToken,
-.Fields = {Secret(field::kAccessToken, "Token used to authenticate to LocalXpose.")},
-.DocsURL = "https://localxpose.io/docs",
-.ManagementURL = "https://localxpose.io/dashboard/access",
-.Importer = TryAll({TryEnvVarPair(env), tryOSKeyring, TryTokenFile("~/.localxpose/.access", field::kAccessToken)}),
-.DefaultProvisioner = EnvVars(env),
-}},
-.Executables = {{
-.Runs = {"loclx"},
-.Name = "LocalXpose CLI",
-.Uses = Uses(credential::kAccessToken),
-.DocsURL = "https://localxpose.io/docs/cli",
-.NeedsAuth = IfAll({NotForHelpOrVersion(), NotForCommand({"account", "login"}), NotForCommand({"a", "login"}), NotForCommand({"account", "logout"}), NotForCommand({"a", "logout"}), NotForCommand({"service", "restart"}), NotForCommand({"service", "start"}), NotForCommand({"service", "status"}), NotForCommand({"service", "stop"}), NotForCommand({"service", "uninstall"}), NotForAnyCommand({"setting", "update"}), NotWithoutArgs(),}),
-}},
-};
+  const sdk::EnvTable env = {{"LX_ACCESS_TOKEN", field::kAccessToken}};
+  return {
+      .Name = "localxpose",
+      .Platform = {"LocalXpose", "https://localxpose.io"},
+      .Credentials = {{
+          .Name = credential::kAccessToken,
+          .Fields = {Secret(field::kAccessToken, "Token used to authenticate to LocalXpose.")},
+          .DocsURL = "https://localxpose.io/docs",
+          .ManagementURL = "https://localxpose.io/dashboard/access",
+          .Importer =
+              TryAll({TryEnvVarPair(env), tryOSKeyring, TryTokenFile("~/.localxpose/.access", field::kAccessToken)}),
+          .DefaultProvisioner = EnvVars(env),
+      }},
+      .Executables = {{
+          .Runs = {"loclx"},
+          .Name = "LocalXpose CLI",
+          .Uses = Uses(credential::kAccessToken),
+          .DocsURL = "https://localxpose.io/docs/cli",
+          .NeedsAuth = IfAll({
+              NotForHelpOrVersion(),
+              NotForCommand({"account", "login"}),
+              NotForCommand({"a", "login"}),
+              NotForCommand({"account", "logout"}),
+              NotForCommand({"a", "logout"}),
+              NotForCommand({"service", "restart"}),
+              NotForCommand({"service", "start"}),
+              NotForCommand({"service", "status"}),
+              NotForCommand({"service", "stop"}),
+              NotForCommand({"service", "uninstall"}),
+              NotForAnyCommand({"setting", "update"}),
+              NotWithoutArgs(),
+          }),
+      }},
+  };
 }
 
 }  // namespace qx::catalog

@@ -16,31 +16,34 @@ bool forMotherDuckButTokenNotSet(const sdk::NeedsAuthenticationInput& in) {
 
   static const text::Pattern database("(?i)(^|[^[:alnum:]_])(md|motherduck):");
   static const text::Pattern token("[?&](motherduck_)?token=");
-  return std::ranges::any_of(in.CommandArgs, [](const std::string& arg) { return database.Matches(arg) && !token.Matches(arg); });
+  return std::ranges::any_of(in.CommandArgs,
+                             [](const std::string& arg) { return database.Matches(arg) && !token.Matches(arg); });
 }
 
 }  // namespace
 
 schema::Plugin MotherDuck() {
-return {
-.Name = "motherduck",
-.Platform = {"MotherDuck", "https://motherduck.com"},
-.Credentials = {{
-.Name = credential::kAccessToken,
-.Fields = {Secret(field::kToken, "Token used to authenticate to MotherDuck.", {.Classes = kAlnum, .Specific = "._"})},
-.DocsURL = "https://motherduck.com/docs/key-tasks/authenticating-and-connecting-to-motherduck/authenticating-to-motherduck/#authentication-using-an-access-token",
-.ManagementURL = "https://app.motherduck.com/settings/tokens",
-.Importer = TryAllEnvVars(field::kToken, {kVariable, kOtherVariable}),
-.DefaultProvisioner = EnvVars({{kVariable, field::kToken}}),
-}},
-.Executables = {{
-.Runs = {"duckdb"},
-.Name = "DuckDB CLI",
-.Uses = Uses(credential::kAccessToken),
-.DocsURL = "https://duckdb.org/docs/stable/clients/cli/overview",
-.NeedsAuth = IfAll({NotForHelpOrVersion(), forMotherDuckButTokenNotSet}),
-}},
-};
+  return {
+      .Name = "motherduck",
+      .Platform = {"MotherDuck", "https://motherduck.com"},
+      .Credentials = {{
+          .Name = credential::kAccessToken,
+          .Fields = {Secret(field::kToken, "Token used to authenticate to MotherDuck.",
+                            {.Classes = kAlnum, .Specific = "._"})},
+          .DocsURL = "https://motherduck.com/docs/key-tasks/authenticating-and-connecting-to-motherduck/"
+                     "authenticating-to-motherduck/#authentication-using-an-access-token",
+          .ManagementURL = "https://app.motherduck.com/settings/tokens",
+          .Importer = TryAllEnvVars(field::kToken, {kVariable, kOtherVariable}),
+          .DefaultProvisioner = EnvVars({{kVariable, field::kToken}}),
+      }},
+      .Executables = {{
+          .Runs = {"duckdb"},
+          .Name = "DuckDB CLI",
+          .Uses = Uses(credential::kAccessToken),
+          .DocsURL = "https://duckdb.org/docs/stable/clients/cli/overview",
+          .NeedsAuth = IfAll({NotForHelpOrVersion(), forMotherDuckButTokenNotSet}),
+      }},
+  };
 }
 
 }  // namespace qx::catalog

@@ -5,7 +5,12 @@
 namespace qx::catalog {
 namespace {
 
-Keys optionKeys() { return {{field::kUser, "user"}, {field::kPassword, "password"}, {field::kHost, "host"}, {field::kPort, "port"}, {field::kDatabase, "database"},}; }
+Keys optionKeys() {
+  return {
+      {field::kUser, "user"}, {field::kPassword, "password"}, {field::kHost, "host"},
+      {field::kPort, "port"}, {field::kDatabase, "database"},
+  };
+}
 
 std::string escape(std::string_view value) {
   std::string escaped;
@@ -19,7 +24,8 @@ std::string escape(std::string_view value) {
 Result<std::string> mysqlConfig(const sdk::ProvisionInput& in) {
   std::string file = "[client]\n";
   for (const Key& key : optionKeys()) {
-    if (const std::string* value = in.FindField(key.Field)) file += fmt::format("{}=\"{}\"\n", key.Path, escape(*value));
+    if (const std::string* value = in.FindField(key.Field))
+      file += fmt::format("{}=\"{}\"\n", key.Path, escape(*value));
   }
   return file;
 }
@@ -32,30 +38,38 @@ sdk::Importer tryOptionFile(const std::string& path) { return TryMergedSections(
 }  // namespace
 
 schema::Plugin MySQL() {
-return {
-.Name = "mysql",
-.Platform = {"MySQL", "https://www.mysql.com"},
-.Credentials = {{
-.Name = credential::kDatabaseCredentials,
-.Fields = {Optional(field::kHost, "MySQL host to connect to."), Optional(field::kPort, "Port used to connect to MySQL."), Optional(field::kUser, "MySQL user to authenticate as."), Secret(field::kPassword, "Password used to authenticate to MySQL."), Optional(field::kDatabase, "Database name to connect to."),},
-.DocsURL = "https://dev.mysql.com/doc/refman/en/connecting.html",
-.Importer = TryAll({
-tryOptionFile("/etc/my.cnf"),
-tryOptionFile("/etc/mysql/my.cnf"),
-tryOptionFile("~/.my.cnf"),
-tryOptionFile("~/.mylogin.cnf"),
-}),
-// The client takes this option only as its first argument.
-.DefaultProvisioner = TempFile(mysqlConfig, {.Filename = "my.cnf", .PrependArgs = {"--defaults-file={{ .Path }}"}}),
-}},
-.Executables = {{
-.Runs = {"mysql"},
-.Name = "mysql",
-.Uses = Uses(credential::kDatabaseCredentials),
-.DocsURL = "https://dev.mysql.com/doc/refman/en/mysql.html",
-.NeedsAuth = NotForHelpOrVersion(),
-}},
-};
+  return {
+      .Name = "mysql",
+      .Platform = {"MySQL", "https://www.mysql.com"},
+      .Credentials = {{
+          .Name = credential::kDatabaseCredentials,
+          .Fields =
+              {
+                  Optional(field::kHost, "MySQL host to connect to."),
+                  Optional(field::kPort, "Port used to connect to MySQL."),
+                  Optional(field::kUser, "MySQL user to authenticate as."),
+                  Secret(field::kPassword, "Password used to authenticate to MySQL."),
+                  Optional(field::kDatabase, "Database name to connect to."),
+              },
+          .DocsURL = "https://dev.mysql.com/doc/refman/en/connecting.html",
+          .Importer = TryAll({
+              tryOptionFile("/etc/my.cnf"),
+              tryOptionFile("/etc/mysql/my.cnf"),
+              tryOptionFile("~/.my.cnf"),
+              tryOptionFile("~/.mylogin.cnf"),
+          }),
+          // The client takes this option only as its first argument.
+          .DefaultProvisioner =
+              TempFile(mysqlConfig, {.Filename = "my.cnf", .PrependArgs = {"--defaults-file={{ .Path }}"}}),
+      }},
+      .Executables = {{
+          .Runs = {"mysql"},
+          .Name = "mysql",
+          .Uses = Uses(credential::kDatabaseCredentials),
+          .DocsURL = "https://dev.mysql.com/doc/refman/en/mysql.html",
+          .NeedsAuth = NotForHelpOrVersion(),
+      }},
+  };
 }
 
 }  // namespace qx::catalog

@@ -49,7 +49,8 @@ std::string organization(const sdk::ProvisionInput& in) {
   return std::string(text::TrimPrefix(text::TrimSpace(in.Field(field::kOrganization)), "@"));
 }
 
-Status setOption(sdk::ProvisionOutput& out, const std::string& option, std::string_view value, std::string_view namedBy) {
+Status setOption(sdk::ProvisionOutput& out, const std::string& option, std::string_view value,
+                 std::string_view namedBy) {
   if (text::Contains(option, '=') || text::Contains(option, '\0')) {
     return Fail("{} cannot be represented as an npm environment variable", namedBy);
   }
@@ -58,23 +59,23 @@ Status setOption(sdk::ProvisionOutput& out, const std::string& option, std::stri
 }
 
 Status provisionNPM(const sdk::ProvisionInput& in, sdk::ProvisionOutput& out) {
-const std::string host = in.Field(field::kHost);
-const url::URL registry = QX_TRY(normalizeRegistry(host));
-const std::string tokenOption = fmt::format("//{}/{}", registryAuthKey(registry), kTokenSuffix);
-QX_TRY(setOption(out, tokenOption, in.Field(field::kToken), "registry URL"));
+  const std::string host = in.Field(field::kHost);
+  const url::URL registry = QX_TRY(normalizeRegistry(host));
+  const std::string tokenOption = fmt::format("//{}/{}", registryAuthKey(registry), kTokenSuffix);
+  QX_TRY(setOption(out, tokenOption, in.Field(field::kToken), "registry URL"));
 
-if (const std::string scope = organization(in); !scope.empty()) {
-return setOption(out, fmt::format("@{}{}", scope, kRegistrySuffix), registry.String(), "organization");
-}
-if (!text::TrimSpace(host).empty()) out.AddEnvVar("npm_config_registry", registry.String());
-return {};
+  if (const std::string scope = organization(in); !scope.empty()) {
+    return setOption(out, fmt::format("@{}{}", scope, kRegistrySuffix), registry.String(), "organization");
+  }
+  if (!text::TrimSpace(host).empty()) out.AddEnvVar("npm_config_registry", registry.String());
+  return {};
 }
 
 Status provisionPNPM(const sdk::ProvisionInput& in, sdk::ProvisionOutput& out) {
-const url::URL registry = QX_TRY(normalizeRegistry(in.Field(field::kHost)));
-const json::Object scopes = {{"@" + organization(in), json::Object{{"authToken", in.Field(field::kToken)}}}};
-out.AddEnvVar("PNPM_CONFIG__AUTH", json::Encode(json::Object{{registry.String(), scopes}}));
-return {};
+  const url::URL registry = QX_TRY(normalizeRegistry(in.Field(field::kHost)));
+  const json::Object scopes = {{"@" + organization(in), json::Object{{"authToken", in.Field(field::kToken)}}}};
+  out.AddEnvVar("PNPM_CONFIG__AUTH", json::Encode(json::Object{{registry.String(), scopes}}));
+  return {};
 }
 
 using settings = std::map<std::string, std::string>;
@@ -129,21 +130,21 @@ tokenKey parseAuthKey(std::string_view key) {
 }
 
 Status parseNPMRC(const FileContents& contents, const sdk::ImportInput&, sdk::ImportAttempt& attempt) {
-const settings all = QX_TRY(readSettings(contents.ToString()));
-const auto registries = registriesByAuthKey(all);
-for (const auto& [key, token] : all) {
-const auto [authKey, scope] = parseAuthKey(key);
-if (authKey.empty() || token.empty() || token.starts_with("${")) continue;
+  const settings all = QX_TRY(readSettings(contents.ToString()));
+  const auto registries = registriesByAuthKey(all);
+  for (const auto& [key, token] : all) {
+    const auto [authKey, scope] = parseAuthKey(key);
+    if (authKey.empty() || token.empty() || token.starts_with("${")) continue;
 
-knownRegistry registry = registries.contains(authKey) ? registries.at(authKey) : knownRegistry{.Address = authKey};
-if (!scope.empty() || registry.Scopes.empty()) registry.Scopes = {scope};
-for (const std::string& name : registry.Scopes) {
-sdk::FieldValues fields = {{field::kToken, token}, {field::kHost, registry.Address}};
-if (!name.empty()) fields[field::kOrganization] = name;
-attempt.AddCandidate({std::move(fields), SanitizeNameHint(authKey)});
-}
-}
-return {};
+    knownRegistry registry = registries.contains(authKey) ? registries.at(authKey) : knownRegistry{.Address = authKey};
+    if (!scope.empty() || registry.Scopes.empty()) registry.Scopes = {scope};
+    for (const std::string& name : registry.Scopes) {
+      sdk::FieldValues fields = {{field::kToken, token}, {field::kHost, registry.Address}};
+      if (!name.empty()) fields[field::kOrganization] = name;
+      attempt.AddCandidate({std::move(fields), SanitizeNameHint(authKey)});
+    }
+  }
+  return {};
 }
 
 void tryPNPMAuthFile(const sdk::ImportInput& in, sdk::ImportOutput& out) {
@@ -156,38 +157,53 @@ void tryPNPMAuthFile(const sdk::ImportInput& in, sdk::ImportOutput& out) {
 }  // namespace
 
 schema::Plugin NPM() {
-const Rule forRegistryCommands = IfAll({NotForHelpOrVersion(), ForAnyCommand({"access", "add", "audit", "ci", "cit", "deprecate", "dist-tag", "fetch", "i", "exec", "install", "install-ci-test", "install-test", "it", "owner", "pack", "profile", "publish", "search", "stage", "team", "token", "unpublish", "update", "view", "whoami"})});
-return {
-.Name = "npm",
-.Platform = {"npm", "https://www.npmjs.com"},
-.Credentials = {{
-.Name = credential::kAccessToken,
-.Fields = {Secret(field::kToken, "Access token used to authenticate to an npm-compatible registry."), Optional(field::kOrganization, "The package scope this registry should be used for, without the leading @."), Optional(field::kHost, "The npm-compatible registry host or URL that accepts this access token."),},
-.DocsURL = "https://docs.npmjs.com/about-access-tokens",
-.ManagementURL = "https://www.npmjs.com/settings/~/tokens",
-.Importer = TryAll({
-TryAllEnvVars(field::kToken, {"NPM_TOKEN", "NODE_AUTH_TOKEN"}),
-TryFile("~/.npmrc", parseNPMRC),
-tryPNPMAuthFile,
-TryFile("~/.config/pnpm/rc", parseNPMRC),
-}),
-.DefaultProvisioner = Custom("Provision npm configuration environment variables", provisionNPM),
-}},
-.Executables = {{
-.Runs = {"npm"},
-.Name = "npm CLI",
-.Uses = Uses(credential::kAccessToken),
-.DocsURL = "https://docs.npmjs.com/cli",
-.NeedsAuth = forRegistryCommands,
-},
-{
-.Runs = {"pnpm"},
-.Name = "pnpm CLI",
-.Uses = Uses(credential::kAccessToken, Custom("Provision PNPM_CONFIG__AUTH environment variable", provisionPNPM)),
-.DocsURL = "https://pnpm.io/pnpm-cli",
-.NeedsAuth = forRegistryCommands,
-},},
-};
+  const Rule forRegistryCommands = IfAll(
+      {NotForHelpOrVersion(), ForAnyCommand({"access",       "add",   "audit", "ci",    "cit",       "deprecate",
+                                             "dist-tag",     "fetch", "i",     "exec",  "install",   "install-ci-test",
+                                             "install-test", "it",    "owner", "pack",  "profile",   "publish",
+                                             "search",       "stage", "team",  "token", "unpublish", "update",
+                                             "view",         "whoami"})});
+  return {
+      .Name = "npm",
+      .Platform = {"npm", "https://www.npmjs.com"},
+      .Credentials = {{
+          .Name = credential::kAccessToken,
+          .Fields =
+              {
+                  Secret(field::kToken, "Access token used to authenticate to an npm-compatible registry."),
+                  Optional(field::kOrganization,
+                           "The package scope this registry should be used for, without the leading @."),
+                  Optional(field::kHost, "The npm-compatible registry host or URL that accepts this access token."),
+              },
+          .DocsURL = "https://docs.npmjs.com/about-access-tokens",
+          .ManagementURL = "https://www.npmjs.com/settings/~/tokens",
+          .Importer = TryAll({
+              TryAllEnvVars(field::kToken, {"NPM_TOKEN", "NODE_AUTH_TOKEN"}),
+              TryFile("~/.npmrc", parseNPMRC),
+              tryPNPMAuthFile,
+              TryFile("~/.config/pnpm/rc", parseNPMRC),
+          }),
+          .DefaultProvisioner = Custom("Provision npm configuration environment variables", provisionNPM),
+      }},
+      .Executables =
+          {
+              {
+                  .Runs = {"npm"},
+                  .Name = "npm CLI",
+                  .Uses = Uses(credential::kAccessToken),
+                  .DocsURL = "https://docs.npmjs.com/cli",
+                  .NeedsAuth = forRegistryCommands,
+              },
+              {
+                  .Runs = {"pnpm"},
+                  .Name = "pnpm CLI",
+                  .Uses = Uses(credential::kAccessToken,
+                               Custom("Provision PNPM_CONFIG__AUTH environment variable", provisionPNPM)),
+                  .DocsURL = "https://pnpm.io/pnpm-cli",
+                  .NeedsAuth = forRegistryCommands,
+              },
+          },
+  };
 }
 
 }  // namespace qx::catalog

@@ -8,73 +8,76 @@ namespace qx::catalog {
 namespace {
 
 struct profile {
-std::string Alias;
-std::string APIKey;
-std::string Username;
+  std::string Alias;
+  std::string APIKey;
+  std::string Username;
 
-static void Describe(auto& self, auto& field) {
-field("alias", self.Alias);
-field("postmanApiKey", self.APIKey);
-field("username", self.Username);
-}
+  static void Describe(auto& self, auto& field) {
+    field("alias", self.Alias);
+    field("postmanApiKey", self.APIKey);
+    field("username", self.Username);
+  }
 };
 
 struct login {
-std::vector<profile> Profiles;
+  std::vector<profile> Profiles;
 
-static void Describe(auto& self, auto& field) {
-field("_profiles", self.Profiles);
-}
+  static void Describe(auto& self, auto& field) { field("_profiles", self.Profiles); }
 };
 
 struct updates {
-int64_t CheckedAt = 0;
+  int64_t CheckedAt = 0;
 
-static void Describe(auto& self, auto& field) {
-field("updateCheckedTimestamp", self.CheckedAt);
-}
+  static void Describe(auto& self, auto& field) { field("updateCheckedTimestamp", self.CheckedAt); }
 };
 
 struct configFile {
-login Login;
-updates Updates;
+  login Login;
+  updates Updates;
 
-static void Describe(auto& self, auto& field) {
-field("login", self.Login);
-field("updates", self.Updates);
-}
+  static void Describe(auto& self, auto& field) {
+    field("login", self.Login);
+    field("updates", self.Updates);
+  }
 };
 
 Status parseDefaultProfile(const FileContents& contents, const sdk::ImportInput&, sdk::ImportAttempt& attempt) {
-const auto profiles = QX_TRY(json::Decode<configFile>(contents.ToString())).Login.Profiles;
-const auto found = std::ranges::find(profiles, std::string_view("default"), &profile::Alias);
-if (found != profiles.end() && !found->APIKey.empty()) attempt.AddCandidate({.Fields = {{field::kAPIKey, found->APIKey}}});
-return {};
+  const auto profiles = QX_TRY(json::Decode<configFile>(contents.ToString())).Login.Profiles;
+  const auto found = std::ranges::find(profiles, std::string_view("default"), &profile::Alias);
+  if (found != profiles.end() && !found->APIKey.empty())
+    attempt.AddCandidate({.Fields = {{field::kAPIKey, found->APIKey}}});
+  return {};
 }
 
 }  // namespace
 
 schema::Plugin Postman() {
-const sdk::EnvTable env = {{"POSTMAN_API_KEY", field::kAPIKey}};
-return {
-.Name = "postman",
-.Platform = {"postman", "https://www.postman.com"},
-.Credentials = {{
-.Name = credential::kAPIKey,
-.Fields = {Secret(field::kAPIKey, "API Key used to authenticate to postman.", {.Length = 64, .Classes = kAlnum})},
-.DocsURL = "https://learning.postman.com/docs/developer/postman-api/authentication/#generate-a-postman-api-key",
-.ManagementURL = "https://go.postman.co/settings/me/api-keys",
-.Importer = TryAll({TryEnvVarPair(env), TryFile("~/.postman/postmanrc", parseDefaultProfile)}),
-.DefaultProvisioner = EnvVars(env),
-}},
-.Executables = {{
-.Runs = {"postman"},
-.Name = "postman",
-.Uses = Uses(credential::kAPIKey),
-.DocsURL = "https://learning.postman.com/docs/postman-cli/postman-cli-overview/",
-.NeedsAuth = IfAll({NotForHelpOrVersion(), NotWithoutArgs(), NotWhenContainsAny({"login", "-with-api-key"}),}),
-}},
-};
+  const sdk::EnvTable env = {{"POSTMAN_API_KEY", field::kAPIKey}};
+  return {
+      .Name = "postman",
+      .Platform = {"postman", "https://www.postman.com"},
+      .Credentials = {{
+          .Name = credential::kAPIKey,
+          .Fields = {Secret(field::kAPIKey, "API Key used to authenticate to postman.",
+                            {.Length = 64, .Classes = kAlnum})},
+          .DocsURL =
+              "https://learning.postman.com/docs/developer/postman-api/authentication/#generate-a-postman-api-key",
+          .ManagementURL = "https://go.postman.co/settings/me/api-keys",
+          .Importer = TryAll({TryEnvVarPair(env), TryFile("~/.postman/postmanrc", parseDefaultProfile)}),
+          .DefaultProvisioner = EnvVars(env),
+      }},
+      .Executables = {{
+          .Runs = {"postman"},
+          .Name = "postman",
+          .Uses = Uses(credential::kAPIKey),
+          .DocsURL = "https://learning.postman.com/docs/postman-cli/postman-cli-overview/",
+          .NeedsAuth = IfAll({
+              NotForHelpOrVersion(),
+              NotWithoutArgs(),
+              NotWhenContainsAny({"login", "-with-api-key"}),
+          }),
+      }},
+  };
 }
 
 }  // namespace qx::catalog
