@@ -30,7 +30,9 @@ class Catalog : public ::testing::Test {
     while (!variables_.empty()) variables_.pop_back();
   }
 
-  void set(std::string_view name, std::optional<std::string> value) { variables_.emplace_back(std::string(name), std::move(value)); }
+  void set(std::string_view name, std::optional<std::string> value) {
+    variables_.emplace_back(std::string(name), std::move(value));
+  }
 
   static const schema::Executable& executable(const std::string& command) {
     return *std::ranges::find(FindByCommand(command)->Executables, command, &schema::Executable::Command);
@@ -199,21 +201,30 @@ TEST_F(Catalog, Provisioning) {
     const char* Wanted;
   } cases[] = {
       {"psql", {{"Host", "h"}, {"User", ""}, {"Password", "p"}}, "PGHOST=h PGPASSWORD=p PGUSER= psql"},
-      {"akamai purge", {{"Host", " h\n"}, {"Client Secret", "s"}},
-       "EDGERC=/t/.edgerc akamai purge --edgerc /t/.edgerc --section default </t/.edgerc: [default]\nclient_secret = s\nhost = h\n"},
+      {"akamai purge",
+       {{"Host", " h\n"}, {"Client Secret", "s"}},
+       "EDGERC=/t/.edgerc akamai purge --edgerc /t/.edgerc --section default </t/.edgerc: [default]\nclient_secret = "
+       "s\nhost = h\n"},
       {"akamai purge", {{"Host", "a\nb"}}, R"(error: line breaks are not allowed in the Akamai "Host" field)"},
       {"pd list", {{"API Key", "k"}, {"Org ID", ""}}, "pd list <~/.config/pipedream/config: api_key = k\norg_id = \n"},
       {"argocd", argocd, "ARGOCD_AUTH_TOKEN=t ARGOCD_SERVER=x argocd"},
       {"argocd --argocd-context b", argocd, "argocd --argocd-context b"},
       {"argocd --server x --server=x:80", argocd, "argocd --server x --server=x:80"},
-      {"argocd --server HTTPS://X:443/ -- --server y", argocd, "ARGOCD_AUTH_TOKEN=t ARGOCD_SERVER=x argocd --server HTTPS://X:443/ -- --server y"},
+      {"argocd --server HTTPS://X:443/ -- --server y", argocd,
+       "ARGOCD_AUTH_TOKEN=t ARGOCD_SERVER=x argocd --server HTTPS://X:443/ -- --server y"},
       {"argocd --server y", {{"Auth Token", "t"}}, "ARGOCD_AUTH_TOKEN=t argocd --server y"},
-      {"crash -c q", {{"Host", "h"}, {"Username", "u"}, {"Password", "p"}}, "CRATEPW=p crash --username u --hosts h -c q"},
-      {"exercism x", {{"URL", "a&b"}, {"API Key", "k"}},
+      {"crash -c q",
+       {{"Host", "h"}, {"Username", "u"}, {"Password", "p"}},
+       "CRATEPW=p crash --username u --hosts h -c q"},
+      {"exercism x",
+       {{"URL", "a&b"}, {"API Key", "k"}},
        R"(exercism x <~/.config/exercism/user.json: {"apibaseurl":"a\u0026b","token":"k","workspace":""})"},
-      {"ohdear x", {{"Token", "t"}}, R"(OHDEAR_CONFIG_FILE_PATH=/t/config.json ohdear x </t/config.json: {"token":"t"})"},
+      {"ohdear x",
+       {{"Token", "t"}},
+       R"(OHDEAR_CONFIG_FILE_PATH=/t/config.json ohdear x </t/config.json: {"token":"t"})"},
       {"todoist", {{"Token", "t"}}, R"(todoist <~/.config/todoist/config.json: {"token":"t"})"},
-      {"tea x", {{"Token", "007"}, {"Host Address", "https://h"}},
+      {"tea x",
+       {{"Token", "007"}, {"Host Address", "https://h"}},
        "tea x </nonexistent/.config/tea/config.yml: logins:\n- name: https://h\n  url: https://h\n  token: \"007\"\n"
        "  default: true\n  ssh_host: \"\"\n  ssh_key: \"\"\n  insecure: false\n  ssh_certificate_principal: \"\"\n"
        "  ssh_agent: false\n  ssh_key_agent_pub: \"\"\n  version_check: false\n  user: \"\"\n  created: 0\n"},
@@ -221,20 +232,26 @@ TEST_F(Catalog, Provisioning) {
       {"gh", atHost("a.ghe.com"), "GH_HOST=a.ghe.com GH_TOKEN=t GITHUB_TOKEN=t gh"},
       {"gh", atHost("ghe.com"), "GH_ENTERPRISE_TOKEN=t GH_HOST=ghe.com GITHUB_ENTERPRISE_TOKEN=t gh"},
       {"gh", {{"Host", "h"}}, "gh"},
-      {"mysql -e q", {{"User", "u"}, {"Password", "\"\\\n"}},
+      {"mysql -e q",
+       {{"User", "u"}, {"Password", "\"\\\n"}},
        "mysql --defaults-file=/t/my.cnf -e q </t/my.cnf: [client]\nuser=\"u\"\npassword=\"\\\"\\\\\\n\"\n"},
       {"npm", atHost(""), "npm_config_//registry.npmjs.org/:_authToken=t npm"},
       {"npm", atHost("h:1/a%2Fb"), "npm_config_//h:1/a%2Fb/:_authToken=t npm_config_registry=https://h:1/a%2Fb/ npm"},
-      {"npm", {{"Token", "t"}, {"Host", "http://h/"}, {"Organization", " @o"}}, "npm_config_//h/:_authToken=t npm_config_@o:registry=http://h/ npm"},
+      {"npm",
+       {{"Token", "t"}, {"Host", "http://h/"}, {"Organization", " @o"}},
+       "npm_config_//h/:_authToken=t npm_config_@o:registry=http://h/ npm"},
       {"npm", atHost("ftp://h"), "error: registry URL must use http or https and include a host"},
       {"npm", atHost("u:p@h"), "error: registry URL must not contain credentials, a query, or a fragment"},
       {"npm", atHost("h/a=b"), "error: registry URL cannot be represented as an npm environment variable"},
       {"npm", {{"Organization", "a=b"}}, "error: organization cannot be represented as an npm environment variable"},
       {"pnpm", atHost("h"), R"(PNPM_CONFIG__AUTH={"https://h/":{"@":{"authToken":"t"}}} pnpm)"},
-      {"ngrok http", {{"Authtoken", "1"}},
-       "ngrok http --config=/t/config.yml </t/config.yml: api_key: \"\"\nauthtoken: \"1\"\ntunnels:\n  web:\n    addr: 80\n"
+      {"ngrok http",
+       {{"Authtoken", "1"}},
+       "ngrok http --config=/t/config.yml </t/config.yml: api_key: \"\"\nauthtoken: \"1\"\ntunnels:\n  web:\n    addr: "
+       "80\n"
        "    proto: http\nversion: \"2\"\n"},
-      {"ngrok --config /none --config=/b", {{"Authtoken", "t"}, {"API Key", "k"}},
+      {"ngrok --config /none --config=/b",
+       {{"Authtoken", "t"}, {"API Key", "k"}},
        "ngrok --config /t/config.yml --config=/b </t/config.yml: api_key: k\nauthtoken: t\nversion: \"2\"\n"},
       {"hatch", {{"Token", "t"}}, "HATCH_INDEX_AUTH=t HATCH_INDEX_USER=__token__ hatch"},
       {"redis-cli ping", redis, "REDISCLI_AUTH=p redis-cli -h h -p 1 --user u ping"},
@@ -244,12 +261,15 @@ TEST_F(Catalog, Provisioning) {
   };
   for (const auto& [line, fields, wanted] : cases) EXPECT_EQ(provision(line, fields), wanted);
 
-  EXPECT_THAT(provision("npm", atHost("u:hunter2@h:port")), ::testing::AllOf(StartsWith("error: parsing registry URL: "), Not(HasSubstr("hunter2"))));
+  EXPECT_THAT(provision("npm", atHost("u:hunter2@h:port")),
+              ::testing::AllOf(StartsWith("error: parsing registry URL: "), Not(HasSubstr("hunter2"))));
   EXPECT_THAT(provision("ngrok --config=" + home_.Write("list.yml", "- a"), {}), HasSubstr("expected a mapping"));
 }
 
 TEST_F(Catalog, NgrokGetsVariablesOnlyIfItReadsThem) {
-  const std::pair<const char*, bool> versions[] = {{"3.2.1", true}, {"3.10.0+b", true}, {"4", true}, {"3.2.0", false}, {"3.2.1-rc.1", false}, {"3.5.0\r", false}, {"3.5.0'; exit '1", false}};
+  const std::pair<const char*, bool> versions[] = {{"3.2.1", true},           {"3.10.0+b", true},    {"4", true},
+                                                   {"3.2.0", false},          {"3.2.1-rc.1", false}, {"3.5.0\r", false},
+                                                   {"3.5.0'; exit '1", false}};
   for (const auto& [version, reads] : versions) {
     home_.Write("ngrok", fmt::format("#!/bin/sh\necho 'ngrok version {}'", version), 0700);
     EXPECT_EQ(provision("ngrok", {{"Authtoken", "t"}}) == "NGROK_API_KEY= NGROK_AUTHTOKEN=t ngrok", reads) << version;
@@ -263,8 +283,12 @@ TEST_F(Catalog, ImportsFromFiles) {
     const char* Contents;
     const char* Wanted;
   } cases[] = {
-      {"akamai", "~/.edgerc", "[default]\nclient_secret=s=\nhost=h\naccess_token=a\nclient_token=c\n[ccu]\nhost=h", "{Access Token=a,Client Secret=s=,Client Token=c,Host=h}"},
-      {"argocd", "~/.config/argocd/config", "contexts: [{name: a, server: s, user: u}, {name: b}]\nservers: [{server: s}]\nusers: [{name: u, auth-token: t}]", "a{Address=s,Auth Token=t} b{}"},
+      {"akamai", "~/.edgerc", "[default]\nclient_secret=s=\nhost=h\naccess_token=a\nclient_token=c\n[ccu]\nhost=h",
+       "{Access Token=a,Client Secret=s=,Client Token=c,Host=h}"},
+      {"argocd", "~/.config/argocd/config",
+       "contexts: [{name: a, server: s, user: u}, {name: b}]\nservers: [{server: s}]\nusers: [{name: u, auth-token: "
+       "t}]",
+       "a{Address=s,Auth Token=t} b{}"},
       {"cachix", "~/.config/cachix/cachix.dhall", "{ hostname = \"h\"\n, authToken =\n \"t==\"\n}\n", "{Token=t==}"},
       {"cargo", "~/.cargo/credentials.toml", "[registry]\ntoken='t'", "{Token=t}"},
       {"cargo", "~/.cargo/credentials.toml", "[registry", "!"},
@@ -272,52 +296,88 @@ TEST_F(Catalog, ImportsFromFiles) {
       {"circleci", "~/.circleci/cli.yml", "token: null", ""},
       {"civo", "~/.civo.json", R"({"APIKeys":{"default":"a","work":"b"}})", "default{API Key=a} work{API Key=b}"},
       {"civo", "~/.civo.json", R"({"apikeys":{"a":"a","b":1}})", "!"},
-      {"databricks", "~/.databrickscfg", "[DEFAULT]\nhost=https://h\ntoken=t\n[b]\nhost=h\ntoken=", "DEFAULT{Host=https://h,Token=t}"},
+      {"databricks", "~/.databrickscfg",
+       "[DEFAULT]\nhost=https://h\ntoken=t\n[b]\nhost=h\ntoken=", "DEFAULT{Host=https://h,Token=t}"},
       {"datadog", "~/.dogrc", "[a]\napikey=1\nappkey=2\n[b]\napikey=3\nappkey=", "{API Key=3,App Key=2}"},
       {"digitalocean", "~/Library/Application Support/doctl/config.yaml", "access-token: t", "{Token=t}"},
-      {"doppler", "~/.doppler/.doppler.yaml", "scoped: {/a: {token: dp.ct.t, enclave.project: p}, /b: {token: dp.st.t}}", "p{Token=dp.ct.t}"},
-      {"exercism", "~/.config/exercism/user.json", R"({"apibaseurl":"u","token":"t","workspace":"w"})", "{API Key=t,Directory=w,URL=u}"},
+      {"doppler", "~/.doppler/.doppler.yaml",
+       "scoped: {/a: {token: dp.ct.t, enclave.project: p}, /b: {token: dp.st.t}}", "p{Token=dp.ct.t}"},
+      {"exercism", "~/.config/exercism/user.json", R"({"apibaseurl":"u","token":"t","workspace":"w"})",
+       "{API Key=t,Directory=w,URL=u}"},
       {"exercism", "~/.config/exercism/user.json", R"({"apibaseurl":"u","token":"t"})", ""},
-      {"fastly", "~/.config/fastly/config.toml", "[profile.default]\ntoken='t'\n[profile.work]", "{Token=t} work{Token=}"},
+      {"fastly", "~/.config/fastly/config.toml", "[profile.default]\ntoken='t'\n[profile.work]",
+       "{Token=t} work{Token=}"},
       {"flyctl", "~/.fly/config.yml", "access_token: t", "{Token=t}"},
-      {"gitea", "/nonexistent/.config/tea/config.yml", "logins: [{name: n, url: u, token: t}]", "n{Host Address=u,Token=t,User=}"},
-      {"github", "~/.config/gh/hosts.yml", "github.com: {oauth_token: ghp_a}\nh: {oauth_token: ghp_b}\ni: {oauth_token: gho_c}", "{Token=ghp_a} h{Host=h,Token=ghp_b}"},
-      {"gitlab", "~/.config/glab-cli/config.yml", "hosts: {gitlab.com: {token: a, api_host: gitlab.com}, h: {token: b, api_host: i}, j: {}}", "{Token=a} h{API Host=i,Host=h,Token=b}"},
-      {"hcloud", "~/.config/hcloud/cli.toml", "[[contexts]]\nname='z'\ntoken='a'\n[[contexts]]\nname='default'\ntoken='b'", "z{Token=a} {Token=b}"},
-      {"heroku", "~/.netrc", "machine h\n login x\n password y\nmachine i\n login x\nmachine git.heroku.com\n password y\nmachine api.heroku.com\r\n  login l\n  password p", "l{API Key=p}"},
+      {"gitea", "/nonexistent/.config/tea/config.yml", "logins: [{name: n, url: u, token: t}]",
+       "n{Host Address=u,Token=t,User=}"},
+      {"github", "~/.config/gh/hosts.yml",
+       "github.com: {oauth_token: ghp_a}\nh: {oauth_token: ghp_b}\ni: {oauth_token: gho_c}",
+       "{Token=ghp_a} h{Host=h,Token=ghp_b}"},
+      {"gitlab", "~/.config/glab-cli/config.yml",
+       "hosts: {gitlab.com: {token: a, api_host: gitlab.com}, h: {token: b, api_host: i}, j: {}}",
+       "{Token=a} h{API Host=i,Host=h,Token=b}"},
+      {"hcloud", "~/.config/hcloud/cli.toml",
+       "[[contexts]]\nname='z'\ntoken='a'\n[[contexts]]\nname='default'\ntoken='b'", "z{Token=a} {Token=b}"},
+      {"heroku", "~/.netrc",
+       "machine h\n login x\n password y\nmachine i\n login x\nmachine git.heroku.com\n password y\nmachine "
+       "api.heroku.com\r\n  login l\n  password p",
+       "l{API Key=p}"},
       {"huggingface", "~/.cache/huggingface/token", "t\n", "{User Access Token=t}"},
       {"huggingface", "~/.cache/huggingface/token", "\n", ""},
       {"kaggle", "~/.kaggle/kaggle.json", R"({"username":"u","key":"k"})", "u{Token=k,Username=u}"},
-      {"lacework", "~/.lacework.toml", "updates=true\n[default]\naccount='a'\napi_key='k'\napi_secret='s'", "{API Key ID=k,API Secret=s,Account=a}"},
+      {"lacework", "~/.lacework.toml", "updates=true\n[default]\naccount='a'\napi_key='k'\napi_secret='s'",
+       "{API Key ID=k,API Secret=s,Account=a}"},
       {"laravelforge", "~/.laravel-forge/config.json", R"({"token":"t"})", "{Token=t}"},
       {"laravelvapor", "~/.laravel-vapor/config.json", R"({"token":"t"})", "{Token=t}"},
       {"linode", "~/.config/linode-cli", "[DEFAULT]\ndefault-user=u\n[u]\ntoken=t", "u{Token=t}"},
       {"localxpose", "~/.localxpose/.access", "t\n", "{Access Token=t}"},
-      {"mysql", "/etc/mysql/my.cnf", "[client]\nuser=a\npassword=\"p#1\"\n[mysql]\nno-beep\nuser=b\n!includedir /x", "{Password=p#1,User=b}"},
-      {"netlify", "~/.config/netlify/config.json", R"({"userId":"b","users":{"a":{"auth":{"token":"x"}},"b":{"auth":{"token":"t"}}}})", "{Token=t}"},
+      {"mysql", "/etc/mysql/my.cnf", "[client]\nuser=a\npassword=\"p#1\"\n[mysql]\nno-beep\nuser=b\n!includedir /x",
+       "{Password=p#1,User=b}"},
+      {"netlify", "~/.config/netlify/config.json",
+       R"({"userId":"b","users":{"a":{"auth":{"token":"x"}},"b":{"auth":{"token":"t"}}}})", "{Token=t}"},
       {"ngrok", "~/.config/ngrok/ngrok.yml", "version: 2\nauthtoken: t\napi_key: k", "{API Key=k,Authtoken=t}"},
       {"ngrok", "~/.config/ngrok/ngrok.yml", "version: 2\nauthtoken: t", ""},
-      {"npm", "~/.npmrc", "@a:registry=h/p\n@b:REGISTRY=https://h/p/\n//h/p/:_authToken = \"t=\"\n//i/:_authToken=${T}", "h/p{Host=https://h/p/,Organization=a,Token=t=} h/p{Host=https://h/p/,Organization=b,Token=t=}"},
-      {"npm", "~/.config/pnpm/auth.ini", "@a:registry=h\n//h/:@s:_authtoken=t", "h{Host=https://h/,Organization=s,Token=t}"},
+      {"npm", "~/.npmrc", "@a:registry=h/p\n@b:REGISTRY=https://h/p/\n//h/p/:_authToken = \"t=\"\n//i/:_authToken=${T}",
+       "h/p{Host=https://h/p/,Organization=a,Token=t=} h/p{Host=https://h/p/,Organization=b,Token=t=}"},
+      {"npm", "~/.config/pnpm/auth.ini", "@a:registry=h\n//h/:@s:_authtoken=t",
+       "h{Host=https://h/,Organization=s,Token=t}"},
       {"npm", "~/.config/pnpm/rc", "//h/:_authToken=t", "h{Host=h,Token=t}"},
       {"octopus", "~/.config/octopus/cli_config.json", R"({"apikey":"k","url":"u","space":""})", "{API Key=k,URL=u}"},
       {"ohdear", "~/.ohdear/config.json", R"({"token":"t"})", "{Token=t}"},
       {"okta", "~/.okta/okta.yaml", "okta: {client: {orgUrl: u}}", "{Org URL=u}"},
-      {"pipedream", "~/.config/pipedream/config", "api_key = a\n[w]\napi_key=b\norg_id=o\n[x]\norg_id=o", "DEFAULT{API Key=a} w{API Key=b,Org ID=o}"},
-      {"postman", "~/.postman/postmanrc", R"({"login":{"_profiles":[{"alias":"a","postmanApiKey":"x"},{"alias":"default","postmanApiKey":"k"}]}})", "{API Key=k}"},
-      {"pulumi", "~/.pulumi/credentials.json", R"({"accessTokens":{":":"x","file://~":"x","https://api.pulumi.com":"a","https://h:1":"b"}})", "! {Token=a} h:1{Host=https://h:1,Token=b}"},
-      {"pypi", "~/.pypirc", "[distutils]\nindex-servers =\n    pypi\n[pypi]\npassword=\n[server-login]\npassword=t", "{Token=t}"},
-      {"readme", "~/.config/configstore/rdme-production.json", R"({"apiKey":"k","project":"p"})", "p{API Key=k,Username=,Website=https://dash.readme.com/go/p}"},
-      {"scaleway", "~/.config/scw/config.yaml", "access_key: a\nsecret_key: s\ndefault_zone: z", "{Access Key ID=a,Default Region=,Default Zone=z,Org ID=,Project ID=,Secret Access Key=s}"},
-      {"sentry", "~/.sentryclirc", "[auth]\ntoken=t\n[defaults]\norg=o\nproject=p\nurl=u", "{Organization=o,Project=p,Token=t,URL=u}"},
-      {"snowflake", "~/.snowsql/config", "[connections]\naccountname=a\nusername=u\npassword=p\n[connections.x]\npassword=x", "{Account=a,Password=p,Username=u}"},
+      {"pipedream", "~/.config/pipedream/config", "api_key = a\n[w]\napi_key=b\norg_id=o\n[x]\norg_id=o",
+       "DEFAULT{API Key=a} w{API Key=b,Org ID=o}"},
+      {"postman", "~/.postman/postmanrc",
+       R"({"login":{"_profiles":[{"alias":"a","postmanApiKey":"x"},{"alias":"default","postmanApiKey":"k"}]}})",
+       "{API Key=k}"},
+      {"pulumi", "~/.pulumi/credentials.json",
+       R"({"accessTokens":{":":"x","file://~":"x","https://api.pulumi.com":"a","https://h:1":"b"}})",
+       "! {Token=a} h:1{Host=https://h:1,Token=b}"},
+      {"pypi", "~/.pypirc", "[distutils]\nindex-servers =\n    pypi\n[pypi]\npassword=\n[server-login]\npassword=t",
+       "{Token=t}"},
+      {"readme", "~/.config/configstore/rdme-production.json", R"({"apiKey":"k","project":"p"})",
+       "p{API Key=k,Username=,Website=https://dash.readme.com/go/p}"},
+      {"scaleway", "~/.config/scw/config.yaml", "access_key: a\nsecret_key: s\ndefault_zone: z",
+       "{Access Key ID=a,Default Region=,Default Zone=z,Org ID=,Project ID=,Secret Access Key=s}"},
+      {"sentry", "~/.sentryclirc", "[auth]\ntoken=t\n[defaults]\norg=o\nproject=p\nurl=u",
+       "{Organization=o,Project=p,Token=t,URL=u}"},
+      {"snowflake", "~/.snowsql/config",
+       "[connections]\naccountname=a\nusername=u\npassword=p\n[connections.x]\npassword=x",
+       "{Account=a,Password=p,Username=u}"},
       {"snyk", "~/.config/configstore/snyk.json", R"({"api":"t"})", "{Token=t}"},
-      {"spacelift", "~/.spacelift/config.json", R"({"profiles":{"a":{"credentials":{"type":1,"endpoint":"e","key_id":"i"}},"b":{"credentials":{"type":2}}}})", "a{API Key ID=i,API Secret=,Endpoint=e}"},
-      {"stripe", "~/.config/stripe/config.toml", "color=''\n[a]\nlive_mode_api_key='rk_1'\ntest_mode_api_key='sk_2'\n[default]\nlive_mode_api_key='sk_3'\ntest_mode_api_key='sk_4'", "a - test{Key=sk_2,Mode=test} {Key=sk_3,Mode=live} test{Key=sk_4,Mode=test}"},
+      {"spacelift", "~/.spacelift/config.json",
+       R"({"profiles":{"a":{"credentials":{"type":1,"endpoint":"e","key_id":"i"}},"b":{"credentials":{"type":2}}}})",
+       "a{API Key ID=i,API Secret=,Endpoint=e}"},
+      {"stripe", "~/.config/stripe/config.toml",
+       "color=''\n[a]\nlive_mode_api_key='rk_1'\ntest_mode_api_key='sk_2'\n[default]\nlive_mode_api_key='sk_3'\ntest_"
+       "mode_api_key='sk_4'",
+       "a - test{Key=sk_2,Mode=test} {Key=sk_3,Mode=live} test{Key=sk_4,Mode=test}"},
       {"todoist", "~/.config/todoist/config.json", R"({"token":"t"})", "{Token=t}"},
       {"treasuredata", "~/.td/td.conf", "[account]\n  user = u\n  apikey = k", "{API Key=k}"},
       {"tugboat", "~/.tugboat.yml", "token: t", "{Token=t}"},
-      {"twilio", "~/.twilio-cli/config.json", R"({"profiles":{"default":{"accountSid":"a","apiKey":"k","apiSecret":"s"},"b":{"apiKey":"k"}}})", "default{API Key=k,API Secret=s,Account SID=a}"},
+      {"twilio", "~/.twilio-cli/config.json",
+       R"({"profiles":{"default":{"accountSid":"a","apiKey":"k","apiSecret":"s"},"b":{"apiKey":"k"}}})",
+       "default{API Key=k,API Secret=s,Account SID=a}"},
       {"upstash", "~/.upstash.json", R"({"email":"e"})", "{API Key=,Email=e}"},
       {"upstash", "~/.upstash.json", "{}", ""},
       {"vercel", "~/.config/com.vercel.cli/auth.json", R"({"token":"t"})", "{Token=t}"},
@@ -341,8 +401,10 @@ TEST_F(Catalog, GitHubPairsTheHostWithEachToken) {
 TEST_F(Catalog, LocalXposeDecodesWhatTheKeyringHolds) {
   home_.Write("token.gpg", "");
   set("PASSWORD_STORE_DIR", home_.Path());
-  const std::pair<const char*, const char*> cases[] = {
-      {"t", "{Access Token=t}"}, {"go-keyring-base64:dA==", "{Access Token=t}"}, {"go-keyring-encoded:74", "{Access Token=t}"}, {"go-keyring-encoded:zz", "!"}};
+  const std::pair<const char*, const char*> cases[] = {{"t", "{Access Token=t}"},
+                                                       {"go-keyring-base64:dA==", "{Access Token=t}"},
+                                                       {"go-keyring-encoded:74", "{Access Token=t}"},
+                                                       {"go-keyring-encoded:zz", "!"}};
   for (const auto& [stored, wanted] : cases) {
     home_.Write("pass", fmt::format("#!/bin/sh\necho '{{\"Data\":\"{}\"}}'", base64::Encode(stored)), 0700);
     EXPECT_EQ(import("localxpose", {.HomeDir = home_.Path()}, "pass"), wanted);

@@ -34,7 +34,8 @@ TEST(Document, ReadsTexts) {
       {ParseXML, "<a id='1'><b>x &amp; y</b></a>", "a/b", "x & y"},
       {ParseXML, "<a id='1'>x</a>", "a/id", "1"},
   };
-  for (const auto& [parse, source, path, wanted] : cases) EXPECT_EQ(MUST(MUST(parse(source)).Text(path)), wanted) << source;
+  for (const auto& [parse, source, path, wanted] : cases)
+    EXPECT_EQ(MUST(MUST(parse(source)).Text(path)), wanted) << source;
 }
 
 TEST(Document, RefusesValuesOfTheWrongType) {
@@ -56,7 +57,7 @@ TEST(Document, RefusesBadInputWithoutShowingIt) {
       {ParseYAML, text::Repeat("[", 5000)},
       {ParseTOML, "a = hunter2"},
       {ParseTOML, "[[hunter2"},
-      {ParseTOML, text::Repeat("a.", 1000) + "a = 1"},
+      {ParseTOML, text::Repeat("a.", 5000) + "a = 1"},
       {ParseTOML, text::Repeat("a.", 300'000) + "a = 1"},
       {ParseINI, "hunter2"},
       {ParseINI, "[hunter2"},
@@ -78,9 +79,10 @@ TEST(WriteYAML, KeepsTheTypesOfAUsersFile) {
 
 TEST(WriteYAML, AnotherReaderGetsEveryTextBack) {
   const std::vector<std::string> texts = {
-      "",     "plain", "007",  "2",   "true", "No",   "null", "~",       "1e3",    "0x1F",   "1:30", "2020-01-02",
-      "a: b", "a #b",  "- a",  "*a",  "it's", "'a'",  " a",   "a ",      "a:",     "\"\\",   "<<",   "https://h:1/p",
-      "a\nb", "a\n",   "\na",  "a\n\n", "a\r\nb", "a\n  b", "a\tb", "\x01", "é\u2028", "x\nevil: 1", "---", "{a}",
+      "",           "plain",         "007",  "2",   "true", "No",    "null",   "~",      "1e3",  "0x1F", "1:30",
+      "2020-01-02", "a: b",          "a #b", "- a", "*a",   "it's",  "'a'",    " a",     "a ",   "a:",   "\"\\",
+      "<<",         "https://h:1/p", "a\nb", "a\n", "\na",  "a\n\n", "a\r\nb", "a\n  b", "a\tb", "\x01", "é\u2028",
+      "x\nevil: 1", "---",           "{a}",
   };
   Node root(Node::Kind::kList);
   for (const std::string& text : texts) root.Append(Node(Node::Kind::kMap)).Set("k", Node(Node::Kind::kText, text));

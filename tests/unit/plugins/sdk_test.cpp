@@ -115,7 +115,9 @@ TEST(NeedsAuth, ComparesWholeWords) {
     std::vector<strings> Needs;
     std::vector<strings> Spared;
   } cases[] = {
-      {NotForHelpOrVersion(), {{}, {"--version", "x"}, {"--VERSION"}, {"--help=x"}}, {{"x", "help", "y"}, {"-h"}, {"-V"}}},
+      {NotForHelpOrVersion(),
+       {{}, {"--version", "x"}, {"--VERSION"}, {"--help=x"}},
+       {{"x", "help", "y"}, {"-h"}, {"-V"}}},
       {NotWhenContainsArgs({"a", "b"}), {{"a"}, {"a", "x", "b"}, {"b", "a"}}, {{"a", "b"}, {"a", "a", "b", "y"}}},
       {NotWhenContainsArgs({}), {{}, {"a"}}, {}},
       {NotForExactArgs({"a"}), {{}, {"a", "x"}}, {{"a"}}},
@@ -134,15 +136,20 @@ TEST(NeedsAuth, ComparesWholeWords) {
 
 ProvisionOutput provisionFile(provision::FileOptions options, Result<std::string> contents = "secret") {
   ProvisionOutput out{.CommandLine = {"tool", "run"}};
-  provision::TempFile([&](const ProvisionInput&) { return contents; }, std::move(options))->Provision({.TempDir = "/t"}, out);
+  provision::TempFile([&](const ProvisionInput&) { return contents; }, std::move(options))
+      ->Provision({.TempDir = "/t"}, out);
   return out;
 }
 
 TEST(TempFile, PlacesTheFileAndPointsAtIt) {
   EXPECT_THAT(provisionFile({}).Files.begin()->first, ::testing::MatchesRegex("/t/[0-9a-f]{32}"));
 
-  const auto out = provisionFile({.Filename = "x", .AtFixedPath = "~/a/b", .SetPathAsEnvVar = "F", .SetDirAsEnvVar = "D",
-                                  .AddArgs = {"-f", "{{.Path}}:{{ .Path }}"}, .PrependArgs = {"-q"}});
+  const auto out = provisionFile({.Filename = "x",
+                                  .AtFixedPath = "~/a/b",
+                                  .SetPathAsEnvVar = "F",
+                                  .SetDirAsEnvVar = "D",
+                                  .AddArgs = {"-f", "{{.Path}}:{{ .Path }}"},
+                                  .PrependArgs = {"-q"}});
   EXPECT_EQ(out.Files.at("~/a/b").Contents, "secret");
   EXPECT_EQ(json::Encode(out.Environment), R"({"D":"~/a","F":"~/a/b"})");
   EXPECT_THAT(out.CommandLine, ElementsAre("tool", "-q", "run", "-f", "~/a/b:~/a/b"));
@@ -186,11 +193,14 @@ TEST(Importer, MakesAnAttemptForEachPlace) {
 
   const auto out = MUST(json::Decode<ImportOutput>(json::Encode(sent)));
   strings sources;
-  for (const auto& attempt : out.Attempts) sources.push_back(text::Join(attempt.Source.Env, "+") + text::Join(attempt.Source.Files, "+"));
-  EXPECT_EQ(text::Join(sources, " "), "QX_TEST_SET+QX_TEST_EMPTY QX_TEST_EMPTY QX_TEST_SET /etc /pipe ~/missing ~/token /etc/token");
+  for (const auto& attempt : out.Attempts)
+    sources.push_back(text::Join(attempt.Source.Env, "+") + text::Join(attempt.Source.Files, "+"));
+  EXPECT_EQ(text::Join(sources, " "),
+            "QX_TEST_SET+QX_TEST_EMPTY QX_TEST_EMPTY QX_TEST_SET /etc /pipe ~/missing ~/token /etc/token");
   strings found;
   for (const auto& candidate : out.AllCandidates()) found.push_back(json::Encode(candidate.Fields));
-  EXPECT_THAT(found, ElementsAre(R"({"Token":"from env"})", R"({"Key":"from env"})", R"({"Token":"from home"})", R"({"Token":"from root"})"));
+  EXPECT_THAT(found, ElementsAre(R"({"Token":"from env"})", R"({"Key":"from env"})", R"({"Token":"from home"})",
+                                 R"({"Token":"from root"})"));
   EXPECT_THAT(out.Errors(), SizeIs(2));
 }
 

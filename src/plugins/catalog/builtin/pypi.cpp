@@ -17,8 +17,7 @@ sdk::ProvisionerPtr tokenLogin(const char* userVariable, const char* passwordVar
 }
 
 Status parsePyPIRC(const FileContents& contents, const sdk::ImportInput&, sdk::ImportAttempt& attempt) {
-  // The list of servers goes on over indented lines.
-  const Node config = QX_TRY(ParseINI(contents.ToString(), {.BareKeys = true}));
+  const Node config = QX_TRY(contents.ToINI());
   std::string token = QX_TRY(config.Text("pypi/password"));
   if (token.empty()) token = QX_TRY(config.Text("server-login/password"));
   if (!token.empty()) attempt.AddCandidate({.Fields = {{field::kToken, token}}});

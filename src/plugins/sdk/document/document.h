@@ -76,6 +76,7 @@ struct INIOptions {
 
 // A map of sections, each a map of texts. The first is always "DEFAULT", for the keys before any header. Sections of
 // one name merge, and the later of two equal keys wins. Only whole lines are comments: a value keeps its "#" and ";".
+// An indented line that is no key continues a list, as in Python's files, and is skipped.
 Result<Node> ParseINI(std::string_view text, INIOptions options);
 Result<Node> ParseINI(std::string_view text);
 

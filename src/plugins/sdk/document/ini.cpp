@@ -29,7 +29,8 @@ Result<Node> ParseINI(std::string_view text, INIOptions options) {
     const std::string_view line = text::TrimSpace(raw);
     if (text::Contains(line, '\0')) return invalid("not text");
     if (line.empty() || line.starts_with('#') || line.starts_with(';')) continue;
-    if (mayNest && text::Contains(" \t", raw.front())) continue;
+    const bool indented = text::Contains(" \t", raw.front());
+    if (mayNest && indented) continue;
 
     if (line.starts_with('[')) {
       const text::Halves header = text::CutLast(line.substr(1), "]");
@@ -42,6 +43,7 @@ Result<Node> ParseINI(std::string_view text, INIOptions options) {
     }
 
     const size_t delimiter = line.find_first_of("=:");
+    if (delimiter == line.npos && indented && !section->Children().empty()) continue;
     if (delimiter == line.npos && !options.BareKeys) return invalid("key-value delimiter not found");
     const std::string_view key = text::TrimSpace(line.substr(0, delimiter));
     if (key.empty()) return invalid("empty key name");

@@ -10,6 +10,9 @@
 namespace qx::document {
 namespace {
 
+// The library recurses without limit over the tables of a dotted key.
+constexpr size_t kMaxDots = 5000;
+
 std::string dateText(const toml::date& date) {
   return fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
 }
@@ -51,6 +54,7 @@ Result<Node> convert(const toml::node& value, int depth) {
 }  // namespace
 
 Result<Node> ParseTOML(std::string_view text) {
+  if (text::Count(text, ".") > kMaxDots) return Fail("invalid TOML: too large");
   const toml::parse_result parsed = toml::parse(text);
   if (parsed) return convert(parsed.table(), 0);
   const toml::source_position& position = parsed.error().source().begin;
