@@ -1,0 +1,212 @@
+#include "secrets/subprocess/subprocess.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <random>
+#include <thread>
+
+#include "base/text/strings.h"
+#include "secrets/subprocess/masking/masker.h"
+#include "support/terminal.h"
+#include "support/testing.h"
+
+namespace qx::subprocess {
+namespace {
+
+std::string withStars(std::string_view text) { return text::ReplaceAll(text, masking::kMarker, "*"); }
+
+std::string maskNaively(const std::string& text, const std::vector<std::string>& values) {
+  std::vector<bool> hidden(text.size());
+  for (const std::string& value : values) {
+    for (size_t at = text.find(value); at != text.npos; at = text.find(value, at + 1)) {
+      std::fill_n(hidden.begin() + at, value.size(), true);
+    }
+  }
+  std::string masked;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (!hidden[at]) masked += text[at];
+    if (hidden[at] && (at == 0 || !hidden[at - 1])) masked += masking::kMarker;
+  }
+  return masked;
+}
+
+TEST(Masking, AgreesWithANaiveSearch) {
+  std::mt19937 random(1);
+  for (int round = 0; round < 4000; ++round) {
+    // Small alphabets make values overlap and repeat; large ones let the sieves skip.
+    const unsigned letters = std::array{2, 3, 26, 256}[round % 4];
+    const auto noise = [&](size_t size) {
+      std::string bytes;
+      while (bytes.size() < size) bytes += static_cast<char>('a' + random() % letters);
+      return bytes;
+    };
+    std::vector<std::string> values(1 + random() % 6);
+    const size_t shortest = random() % 28;
+    for (std::string& value : values) value = noise(shortest + random() % 14);
+    if (round % 3 == 0) values.push_back(values[0].substr(values[0].size() / 2) + noise(random() % 4));
+
+    std::string text;
+    while (text.size() < 600) {
+      const std::string& value = values[random() % values.size()];
+      text += noise(random() % 3 ? random() % 60 : 0) + value.substr(0, random() % 2 ? value.size() : random() % 40);
+    }
+    const masking::Matcher matcher(values);
+    io::StringWriter out;
+    masking::Stream stream(matcher, out);
+    const size_t longestWrite = std::array{1, 20, 200, 2000}[random() % 4];
+    while (stream.Size() < text.size()) {
+      stream.Append(std::string_view(text).substr(stream.Size(), 1 + random() % longestWrite));
+      if (random() % 4) MUST(stream.Release(stream.Settled()));
+    }
+    ASSERT_OK(stream.Release(stream.Size()));
+    ASSERT_EQ(out.Text(), maskNaively(text, values)) << "round " << round;
+  }
+}
+
+TEST(Masking, AValueThatGotAwayHidesNoOther) {
+  const std::vector<std::string> values = {"abcdef", "de"};
+  const masking::Matcher matcher(values);
+  io::StringWriter out;
+  masking::Stream stream(matcher, out);
+  for (const char* bytes : {"abc", "def", "abcdef"}) {
+    stream.Append(bytes);
+    ASSERT_OK(stream.Release(stream.Size()));
+  }
+  EXPECT_EQ(withStars(out.Text()), "abc*f*");
+}
+
+TEST(Masking, ASlowReaderLetsNothingThrough) {
+  struct SlowWriter final : io::Writer {
+    Status Write(std::string_view bytes) override {
+      if (Text.empty()) Ignore(Child.Write("ret!"));
+      Child = {};
+      std::this_thread::sleep_for(2 * masking::kBufferDelay);
+      Text += bytes;
+      return {};
+    }
+    os::File Child;
+    std::string Text;
+  } out;
+  masking::Masker masker(std::vector<std::string>{"secret"});
+  out.Child = MUST(masker.AddStream(out));
+  ASSERT_OK(out.Child.Write("a sec"));
+  ASSERT_OK(masker.Run({}));
+  EXPECT_EQ(withStars(out.Text), "a *!");
+}
+
+Child shell(std::string script) {
+  return {.Args = {"sh", "-c", std::move(script)}, .Env = {"PATH=/usr/bin:/bin", "S=old", "S=hunter2"}, .ValuesToConceal = {"hunter2"}};
+}
+
+std::function<int()> running(const Child& child) {
+  return [child] {
+    SetExitHook([] { Ignore(os::Stdout().Write("hook\n")); });
+    const Status status = Run({}, child);
+    if (!status.ok()) MUST(os::Stderr().Print("failed: {}\n", status.error()));
+    return status.ok() ? 0 : 1;
+  };
+}
+
+TEST(Subprocess, PassesOnOutputAndStatus) {
+  const struct {
+    Child Command;
+    int Code;
+    std::string_view Output;
+  } cases[] = {
+      {shell("echo a $S; echo $S b >&2; printf hunt >&2"), 0, "a *\n* b\nhunt"},
+      {shell("(sleep 0.1; echo late $S) & exit 3"), 3, "late *\nhook\n"},
+      {shell("kill -KILL $$"), 255, "hook\n"},
+      {{.Args = {"sh", "-c", "test -t 1 && echo terminal $HOME"}}, 0, "terminal\n"},
+      {{.Args = {"grep", "-E", "Sig(Blk|Ign)", "/proc/self/status"}}, 0, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n"},
+  };
+  for (const auto& [child, code, output] : cases) {
+    Terminal terminal(running(child));
+    EXPECT_EQ(terminal.Wait().Code, code) << child.Args.back();
+    EXPECT_EQ(withStars(terminal.Transcript()), output);
+  }
+}
+
+TEST(Subprocess, ShowsAPromptThatEndsLikeTheStartOfAValue) {
+  Terminal terminal(running(shell("printf 'say hun'; read answer; echo got $answer")));
+  terminal.Expect("say hun");
+  terminal.SendLine("x");
+  terminal.Expect("got x");
+}
+
+TEST(Subprocess, InjectFilesArePipesThatGoAndNoDescriptorLeaks) {
+  const TempDir directory;
+  const std::string path = directory / "key";
+  Child child = shell("test -p " + path + " && cat " + path + " && ls /proc/self/fd | xargs");
+  child.InjectFiles = {{.Path = path, .Contents = "key "}};
+  Terminal terminal([&] {
+    closefrom(3);
+    return running(child)();
+  });
+  EXPECT_TRUE(terminal.Wait().Success());
+  EXPECT_EQ(terminal.Transcript(), "key 0 1 2 3\n");  // the last is the directory that ls reads
+  EXPECT_FALSE(os::Exists(path));
+
+  child.Env.push_back(std::string("T=hunter2\0x", 11));
+  const auto refused = Supervise({}, child);
+  EXPECT_TRUE(FailsWith(refused, "error while starting process: "));
+  EXPECT_THAT(ErrorText(refused), Not(HasSubstr("hunter2")));
+  EXPECT_FALSE(os::Exists(path));
+}
+
+TEST(Subprocess, RelaysSignalsAndOutlastsThem) {
+  const TempDir directory;
+  Child child = shell("trap 'echo usr1' USR1; trap 'echo term' TERM; trap 'exit 7' INT; echo ready; while :; do sleep 0.01; done");
+  child.InjectFiles = {{.Path = directory / "key"}};
+  Terminal terminal(running(child));
+  terminal.Expect("ready");
+  kill(terminal.ID(), SIGUSR1);
+  terminal.Expect("usr1");
+  EXPECT_TRUE(os::Exists(directory / "key"));
+  kill(terminal.ID(), SIGTERM);
+  terminal.Expect("term");
+  EXPECT_FALSE(os::Exists(directory / "key"));
+  terminal.Send(keys::kCtrlC);
+  EXPECT_EQ(terminal.Wait().Code, 7);
+}
+
+TEST(Subprocess, StopsAndContinuesWithTheChild) {
+  // The session leader plays the shell.
+  Terminal terminal([] {
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      std::signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(0, getpid());
+      _exit(running(shell("echo ready; read code; exit $code"))());
+    }
+    int status = 0;
+    waitpid(job, &status, WUNTRACED);
+    if (WIFSTOPPED(status) && WSTOPSIG(status) == SIGTSTP) MUST(os::Stdout().Write("stopped\n"));
+    kill(job, SIGCONT);
+    waitpid(job, &status, 0);
+    return WEXITSTATUS(status);
+  });
+  terminal.Expect("ready");
+  terminal.Send(keys::kCtrlZ);
+  terminal.Expect("stopped");
+  terminal.SendLine("5");
+  EXPECT_EQ(terminal.Wait().Code, 5);
+}
+
+TEST(Subprocess, EndsWhenItsReaderHasGone) {
+  os::Pipe pipe = MUST(os::MakePipe());
+  pipe.ReadEnd = {};
+  EXPECT_TRUE(FailsWith(Supervise({os::Stdin(), pipe.WriteEnd, os::Stderr()}, shell("yes")), "broken pipe"));
+}
+
+TEST(Subprocess, AnInterruptEndsTheWaitForAnOrphan) {
+  Terminal terminal(running(shell("(sleep 0.3; echo alone; exec sleep 100) & exit 4")));
+  terminal.Expect("alone");
+  terminal.Send(keys::kCtrlC);
+  EXPECT_EQ(terminal.Wait().Code, 4);
+}
+
+}  // namespace
+}  // namespace qx::subprocess
