@@ -59,7 +59,10 @@ TEST(Prompt, PagesAndFiltersAChoice) {
   terminal.Expect("> Item z0");
   EXPECT_EQ(terminal.Screen(), "? First  [Use arrows to move, type to filter]\n  Item x0\n  Item y1\n> Item z0");
   // Typed ahead for the second question. Enter does nothing while no option matches.
-  terminal.Send("\r!\r\x7f" "0" + std::string(keys::kDown) + "\r");
+  terminal.Send(
+      "\r!\r\x7f"
+      "0" +
+      std::string(keys::kDown) + "\r");
   ASSERT_TRUE(terminal.Wait().Success());
   EXPECT_EQ(terminal.Screen(), "? First Item z0\n<25>\n<3>\n");
 }

@@ -21,7 +21,8 @@ struct EchoReader final : SecretReader {
   Result<std::string> GetSecret(const output::SecretReference& reference) override {
     return reference.FieldOrFile == "risky" ? "- a: $b\n" : "(" + show(reference) + ")";
   }
-  Result<std::vector<std::optional<std::string>>> GetSecrets(std::span<const output::SecretReference> references) override {
+  Result<std::vector<std::optional<std::string>>> GetSecrets(
+      std::span<const output::SecretReference> references) override {
     ++Batches;
     std::vector<std::optional<std::string>> values;
     for (const auto& reference : references) {
@@ -58,7 +59,8 @@ TEST(Reference, Parses) {
 
 TEST(Reference, IsGeneratedWithIDsWhereNamesCannotBeWritten) {
   output::Item item{{.ID = "item", .Title = "a/b", .Vault = {"vault", "My Vault"}}};
-  item.Fields = {{.ID = "f1", .Label = "user name"}, {.ID = "f2", .Section = output::ItemSection{"s1"}, .Label = "clé"}};
+  item.Fields = {{.ID = "f1", .Label = "user name"},
+                 {.ID = "f2", .Section = output::ItemSection{"s1"}, .Label = "clé"}};
   GenerateReferences(item);
   EXPECT_EQ(item.Fields[0].Reference, "qx://My Vault/item/user name");
   EXPECT_EQ(item.Fields[1].Reference, "qx://My Vault/item/s1/f2");
@@ -90,17 +92,20 @@ TEST(Dotenv, ParsesAndEvaluates) {
   for (const auto& [text, expected] : cases) {
     const Result<dotenv::Parsed> parsed = dotenv::Parse(text);
     std::string got = parsed.ok() ? "" : ErrorText(parsed);
-    for (const auto& [key, value] : parsed.value_or({}).Evaluate({{"HOME", "/home"}, {"EMPTY", ""}})) got += key + "=" + value + ";";
+    for (const auto& [key, value] : parsed.value_or({}).Evaluate({{"HOME", "/home"}, {"EMPTY", ""}}))
+      got += key + "=" + value + ";";
     EXPECT_EQ(got, expected) << text;
   }
 }
 
 TEST(Environment, IsLayeredAndResolvedInOneBatch) {
   const environ::Env base = environ::FromSlice({"É= x", " A = qx://v/i/a ", "FLAG", "STAGE=dev"});
-  environ::Env env = MUST(environ::FromEnvFiles(base, {"STAGE=prod\nB=qx://$STAGE/i/b", "C=$STAGE$B\nD=' qx://v/i/d'"}));
+  environ::Env env =
+      MUST(environ::FromEnvFiles(base, {"STAGE=prod\nB=qx://$STAGE/i/b", "C=$STAGE$B\nD=' qx://v/i/d'"}));
   EchoReader client;
   const SourcedEnvironment sourced = MUST(SourceEnvironment(client, env));
-  EXPECT_THAT(sourced.Entries, ElementsAre("É= x", "A=(v|i||a)", "B=(prod|i||b)", "C=dev", "D= qx://v/i/d", "FLAG=", "STAGE=prod"));
+  EXPECT_THAT(sourced.Entries,
+              ElementsAre("É= x", "A=(v|i||a)", "B=(prod|i||b)", "C=dev", "D= qx://v/i/d", "FLAG=", "STAGE=prod"));
   EXPECT_THAT(sourced.Secrets, ElementsAre("(v|i||a)", "(prod|i||b)"));
 
   // Neither nothing to resolve nor a malformed reference reaches the client.
@@ -119,7 +124,8 @@ TEST(Template, Renders) {
       {R"({{qx://${X:-${Y:-a$ENV}}/${X:-"b c"}/f}})", "(aprod|b c||f)"},
       {R"({{ "{{ \"\\" }} qx://)", R"({{ "\ qx://)"},
       {"", "the provided input could not be parsed"},
-      {"\né{{ word }}", "parsing error at 2:5: only secret references or quoted strings can be enclosed in unescaped {{ }}s"},
+      {"\né{{ word }}",
+       "parsing error at 2:5: only secret references or quoted strings can be enclosed in unescaped {{ }}s"},
       {"{{ qx://v/i/f", "parsing error at 1:13: no corresponding }} found for {{"},
       {"{{ qx://v/i/f! }}", "parsing error at 1:14: invalid character in secret path: !"},
       {"qx://$/", "parsing error at 1:7: invalid character in variable name: /"},
@@ -130,14 +136,17 @@ TEST(Template, Renders) {
       {"qx://${A:-${B:-${C:-$D}}}", "parsing error at 1:21: cannot have more than 3 nested variables"},
       {R"({{ "\n" }})", R"(parsing error at 1:6: cannot escape 'n' in this context: only '\' and '"' can be escaped)"},
       {"{{ \"a\n\" }}", "parsing error at 1:6: no corresponding quote \" or ' found"},
-      {"qx://${X:-\"\"}/i/f", "no value was supplied for 'X' either through an env var or default value convention (e.g. ${X:-defaultValue})"},
-      {"qx://${EMPTY:-v}/i/f", "invalid secret reference 'qx:///i/f': vault can't be empty. Is there a variable that didn't come through?"},
+      {"qx://${X:-\"\"}/i/f",
+       "no value was supplied for 'X' either through an env var or default value convention (e.g. ${X:-defaultValue})"},
+      {"qx://${EMPTY:-v}/i/f",
+       "invalid secret reference 'qx:///i/f': vault can't be empty. Is there a variable that didn't come through?"},
       {"qx://v/i/absent", "could not read the secret value of \"qx://v/i/absent\""},
   };
   for (const auto& [text, expected] : cases) {
     EchoReader client;
     const Result<tpl::Template> parsed = tpl::Parse(text);
-    const Result<std::string> rendered = parsed.ok() ? parsed->Evaluate({{"ENV", "prod"}, {"EMPTY", ""}}, client) : parsed.error();
+    const Result<std::string> rendered =
+        parsed.ok() ? parsed->Evaluate({{"ENV", "prod"}, {"EMPTY", ""}}, client) : parsed.error();
     EXPECT_EQ(rendered.value_or(ErrorText(rendered)), expected) << text;
     EXPECT_TRUE(!rendered.ok() || client.Batches == 1);
   }
@@ -145,14 +154,19 @@ TEST(Template, Renders) {
 
 TEST(Template, ReportsRiskyValuesOnce) {
   EchoReader client;
-  const tpl::Rendered rendered = MUST(MUST(tpl::Parse("qx://v/i/risky,qx://v/i/f,qx://v/i/risky")).EvaluateWithProblems({}, client));
+  const tpl::Rendered rendered =
+      MUST(MUST(tpl::Parse("qx://v/i/risky,qx://v/i/f,qx://v/i/risky")).EvaluateWithProblems({}, client));
   ASSERT_THAT(rendered.Problems, SizeIs(1));
   EXPECT_EQ(rendered.Problems[0].Reference, "qx://v/i/risky");
-  EXPECT_THAT(rendered.Problems[0].Categories, ElementsAre("control character", StartsWith("quoting"), StartsWith("leading"), StartsWith("YAML mapping")));
+  EXPECT_THAT(rendered.Problems[0].Categories, ElementsAre("control character", StartsWith("quoting"),
+                                                           StartsWith("leading"), StartsWith("YAML mapping")));
 
-  const Cases cases = {{"\x9f", "not valid"}, {"\u009f", "control"}, {"\u2029", "U+2028"}, {"  ?", "leading"}, {"a:", "YAML"}};
-  for (const auto& [value, category] : cases) EXPECT_THAT(tpl::ProblematicCategories(value), ElementsAre(StartsWith(std::string(category))));
-  for (const char* value : {"", "-a", "a:b {", "é>"}) EXPECT_THAT(tpl::ProblematicCategories(value), IsEmpty()) << value;
+  const Cases cases = {
+      {"\x9f", "not valid"}, {"\u009f", "control"}, {"\u2029", "U+2028"}, {"  ?", "leading"}, {"a:", "YAML"}};
+  for (const auto& [value, category] : cases)
+    EXPECT_THAT(tpl::ProblematicCategories(value), ElementsAre(StartsWith(std::string(category))));
+  for (const char* value : {"", "-a", "a:b {", "é>"})
+    EXPECT_THAT(tpl::ProblematicCategories(value), IsEmpty()) << value;
 }
 
 }  // namespace

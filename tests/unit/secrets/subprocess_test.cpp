@@ -97,7 +97,9 @@ TEST(Masking, ASlowReaderLetsNothingThrough) {
 }
 
 Child shell(std::string script) {
-  return {.Args = {"sh", "-c", std::move(script)}, .Env = {"PATH=/usr/bin:/bin", "S=old", "S=hunter2"}, .ValuesToConceal = {"hunter2"}};
+  return {.Args = {"sh", "-c", std::move(script)},
+          .Env = {"PATH=/usr/bin:/bin", "S=old", "S=hunter2"},
+          .ValuesToConceal = {"hunter2"}};
 }
 
 std::function<int()> running(const Child& child) {
@@ -119,7 +121,9 @@ TEST(Subprocess, PassesOnOutputAndStatus) {
       {shell("(sleep 0.1; echo late $S) & exit 3"), 3, "late *\nhook\n"},
       {shell("kill -KILL $$"), 255, "hook\n"},
       {{.Args = {"sh", "-c", "test -t 1 && echo terminal $HOME"}}, 0, "terminal\n"},
-      {{.Args = {"grep", "-E", "Sig(Blk|Ign)", "/proc/self/status"}}, 0, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n"},
+      {{.Args = {"grep", "-E", "Sig(Blk|Ign)", "/proc/self/status"}},
+       0,
+       "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n"},
   };
   for (const auto& [child, code, output] : cases) {
     Terminal terminal(running(child));
@@ -157,7 +161,8 @@ TEST(Subprocess, InjectFilesArePipesThatGoAndNoDescriptorLeaks) {
 
 TEST(Subprocess, RelaysSignalsAndOutlastsThem) {
   const TempDir directory;
-  Child child = shell("trap 'echo usr1' USR1; trap 'echo term' TERM; trap 'exit 7' INT; echo ready; while :; do sleep 0.01; done");
+  Child child = shell(
+      "trap 'echo usr1' USR1; trap 'echo term' TERM; trap 'exit 7' INT; echo ready; while :; do sleep 0.01; done");
   child.InjectFiles = {{.Path = directory / "key"}};
   Terminal terminal(running(child));
   terminal.Expect("ready");

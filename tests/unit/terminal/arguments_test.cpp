@@ -25,39 +25,60 @@ void expectSets(Value value, Cases cases, std::function<std::string(const Value&
 
 TEST(Flag, Texts) {
   expectSets(flag::NonEmptyString(), {{" a ", " a "}, {"", "it's empty."}, {"\t", "it only contains whitespace."}});
-  expectSets(flag::StringChoice("", {"Human", "json"}), {{"JSON", "json"}, {"human", "Human"}, {"x", "Value must be one of 'Human,json'"}});
+  expectSets(flag::StringChoice("", {"Human", "json"}),
+             {{"JSON", "json"}, {"human", "Human"}, {"x", "Value must be one of 'Human,json'"}});
   EXPECT_EQ(flag::StringChoice("JSON", {"human", "json"}).Value(), "json");
   EXPECT_EQ(flag::StringChoice("csv", {"human", "json"}).Value(), "human");
-  expectSets(flag::Tags(), {{"a, b,a,,A", "a,b,A"}, {"", ""}, {" , ", "Tags cannot consist of only whitespace or multiple empty items"}});
-  expectSets(flag::VaultPermissions(), {{"View_Items, read_items", "view_items,read_items"}, {"print_items", "print_items"}, {"", "invalid permission "}});
+  expectSets(
+      flag::Tags(),
+      {{"a, b,a,,A", "a,b,A"}, {"", ""}, {" , ", "Tags cannot consist of only whitespace or multiple empty items"}});
+  expectSets(flag::VaultPermissions(), {{"View_Items, read_items", "view_items,read_items"},
+                                        {"print_items", "print_items"},
+                                        {"", "invalid permission "}});
   expectSets(flag::FarwendMode(), {{"on", "on"}, {"off", "off"}, {"ON", "Value must be either 'on' or 'off'"}});
 }
 
 TEST(Flag, DurationsAndModes) {
-  expectSets<flag::Duration>(flag::Duration(), {{"1w2d", "216h0m0s"}, {"1.5d30m", "36h30m0s"}, {"-1w", "-168h0m0s"}, {"0", "0s"}},
+  expectSets<flag::Duration>(flag::Duration(),
+                             {{"1w2d", "216h0m0s"}, {"1.5d30m", "36h30m0s"}, {"-1w", "-168h0m0s"}, {"0", "0s"}},
                              [](const flag::Duration& value) { return time::FormatDuration(value.Value()); });
-  for (const char* text : {"", "7", "d", ".w", "1.2.3d", "99999999999w"}) EXPECT_FALSE(flag::Duration().Set(text).ok()) << text;
+  for (const char* text : {"", "7", "d", ".w", "1.2.3d", "99999999999w"})
+    EXPECT_FALSE(flag::Duration().Set(text).ok()) << text;
 
-  expectSets(flag::FileMode(), {{"644", "0644"}, {"04755", "0755"}, {"64", "invalid file mode: 64, filemodes must contain at least three digits"}});
-  for (const char* text : {"0o600", "0999", "+600", "40000000000"}) EXPECT_FALSE(flag::ParseFileMode(text).ok()) << text;
+  expectSets(flag::FileMode(), {{"644", "0644"},
+                                {"04755", "0755"},
+                                {"64", "invalid file mode: 64, filemodes must contain at least three digits"}});
+  for (const char* text : {"0o600", "0999", "+600", "40000000000"})
+    EXPECT_FALSE(flag::ParseFileMode(text).ok()) << text;
 }
 
 TEST(Flag, GenerationChoices) {
   expectSets<flag::PasswordGenerationChoices>(
-      {}, {{"recipe", "32 15"}, {"20,LETTERS", "20 3"}, {"digits", "32 4"}, {"8", "8 15"},
-           {"20,30", "Length can only be set to one value"}, {"0", "Length must be between 1 and 64"},
-           {"letters, digits", "Value must be one of `letters,digits,symbols` or be a valid integer"}},
+      {},
+      {{"recipe", "32 15"},
+       {"20,LETTERS", "20 3"},
+       {"digits", "32 4"},
+       {"8", "8 15"},
+       {"20,30", "Length can only be set to one value"},
+       {"0", "Length must be between 1 and 64"},
+       {"letters, digits", "Value must be one of `letters,digits,symbols` or be a valid integer"}},
       [](const auto& value) { return fmt::format("{} {}", value.Recipe.Length, value.Recipe.Require); });
   expectSets<flag::SSHGenerationChoices>(
-      {}, {{"RSA-3072", "rsa 3072"}, {"rsa", "rsa 0"}, {"Ed25519", "ed25519 0"},
-           {"rsa1024", "invalid SSH key type, must be Ed25519 or RSA, with key length 2048, 3072 or 4096 for RSA"}},
-      [](const auto& value) { return fmt::format("{} {}", value.KeyType == sshgen::SSHKeyType::kRSA ? "rsa" : "ed25519", value.KeyLength); });
+      {},
+      {{"RSA-3072", "rsa 3072"},
+       {"rsa", "rsa 0"},
+       {"Ed25519", "ed25519 0"},
+       {"rsa1024", "invalid SSH key type, must be Ed25519 or RSA, with key length 2048, 3072 or 4096 for RSA"}},
+      [](const auto& value) {
+        return fmt::format("{} {}", value.KeyType == sshgen::SSHKeyType::kRSA ? "rsa" : "ed25519", value.KeyLength);
+      });
 }
 
 TEST(Validator, Names) {
   EXPECT_TRUE(FailsWith(validator::EnvironmentNameValidator("a "), "has leading or trailing spaces."));
   EXPECT_TRUE(FailsWith(validator::EnvironmentSecretNameValidator("1\u2003"), "can't contain spaces."));
-  for (const char* name : {"1a", "a-b", "é"}) EXPECT_TRUE(FailsWith(validator::EnvironmentSecretNameValidator(name), "must start"));
+  for (const char* name : {"1a", "a-b", "é"})
+    EXPECT_TRUE(FailsWith(validator::EnvironmentSecretNameValidator(name), "must start"));
   EXPECT_OK(validator::EnvironmentSecretNameValidator("_a1"));
 
   EXPECT_OK(validator::RequireQuery("<item>", " a "));
@@ -74,7 +95,8 @@ TEST(Validator, EmailAddresses) {
   for (const char* text : {"a", "a@", "@b", "a@b@c", "a..b@c", "a@b,c@d", "a%zz@b", "<a@b", "a@b\n"}) {
     EXPECT_TRUE(FailsWith(validator::InspectEmail(text), "isn't an email address.")) << text;
   }
-  EXPECT_EQ(validator::Error("<user>", "a", validator::ErrNotEmail).Message(), "Nothing to do. \"a\" isn't an email address.");
+  EXPECT_EQ(validator::Error("<user>", "a", validator::ErrNotEmail).Message(),
+            "Nothing to do. \"a\" isn't an email address.");
 }
 
 TEST(InputReader, ReadsArraysStreamsAndLines) {

@@ -43,7 +43,8 @@ struct Shown {
 };
 
 TEST(Printer, LaysOutJSON) {
-  EXPECT_EQ(printed(json::Raw{R"({"id":"<a>","tags":["a",[1,null]],"none":[],"vault":{"o":{}},"l":[{"b":true}]})"}, as("json")),
+  EXPECT_EQ(printed(json::Raw{R"({"id":"<a>","tags":["a",[1,null]],"none":[],"vault":{"o":{}},"l":[{"b":true}]})"},
+                    as("json")),
             R"({
   "id": "\u003ca\u003e",
   "tags": ["a", [1, null]],
@@ -59,7 +60,8 @@ TEST(Printer, LaysOutJSON) {
 }
 )");
   const auto lines = [](size_t size) {
-    return text::Count(printed(json::Raw{fmt::format(R"({{"k":["{}","b"]}})", text::Repeat("é", size))}, as("json")), "\n");
+    return text::Count(printed(json::Raw{fmt::format(R"({{"k":["{}","b"]}})", text::Repeat("é", size))}, as("json")),
+                       "\n");
   };
   EXPECT_EQ(lines(64), 3u);  // exactly 80 columns
   EXPECT_EQ(lines(65), 6u);
@@ -100,7 +102,8 @@ TEST(Printer, AlignsTablesByDisplayWidth) {
     rows.push_back({Human::Row({{"Name", name, output::kShort}, {"Hidden", 1}, {"User ID", "x", output::kShort}})});
   }
   EXPECT_EQ(printed(rows, as(""), Columns::kShort),
-            "NAME          USER ID\n日本語        x\ne\u0301             x\n👍🏽            x\n🇸🇪            x\n❤️            x\n");
+            "NAME          USER ID\n日本語        x\ne\u0301             x\n👍🏽            x\n🇸🇪            x\n❤️  "
+            "          x\n");
   EXPECT_EQ(printed(std::vector<Shown>(), as("")), "");
 
   const ScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
@@ -120,8 +123,13 @@ TEST(Printer, WrapsPermissionsInTheirColumn) {
 }
 
 TEST(TableWriter, AlignsEachRunOfLinesByItself) {
-  EXPECT_EQ(AlignColumns("a\tb\tc\nlonger\tb\nplain\nx\ty\fwide\tz\n"), "a         b    c\nlonger    b\nplain\nx    y\nwide    z\n");
-  EXPECT_EQ(AlignColumns("\xff" "a\nb\xff\tc", {.MinWidth = 5, .Padding = 1, .Pad = '.'}), "\xff" "a\nb\xff...c");
+  EXPECT_EQ(AlignColumns("a\tb\tc\nlonger\tb\nplain\nx\ty\fwide\tz\n"),
+            "a         b    c\nlonger    b\nplain\nx    y\nwide    z\n");
+  EXPECT_EQ(AlignColumns("\xff"
+                         "a\nb\xff\tc",
+                         {.MinWidth = 5, .Padding = 1, .Pad = '.'}),
+            "\xff"
+            "a\nb\xff...c");
 }
 
 TEST(Printer, PrintsCSVAndDotenv) {
@@ -171,13 +179,16 @@ TEST(Prompts, OfferMissingPermissions) {
   Terminal terminal([] {
     const auto ask = [](uint64_t acl) {
       const model::VaultAccess held{.VaultUUID = "v", .AccessorType = "user", .AccessorUUID = "u", .ACL = acl};
-      const auto answer = MUST(PromptMissingVaultDependencies({}, "u", "v", {held}, "B", {"create_items"}, "user", model::ACLChange::kGrant));
+      const auto answer = MUST(PromptMissingVaultDependencies({}, "u", "v", {held}, "B", {"create_items"}, "user",
+                                                              model::ACLChange::kGrant));
       return answer ? text::Join(*answer, "+") : "cancelled";
     };
-    for (const uint64_t acl : {model::VaultPermissionBits("view_items"), 0ul, 0ul}) MUST(os::Stdout().Print("<{}>\n", ask(acl)));
+    for (const uint64_t acl : {model::VaultPermissionBits("view_items"), 0ul, 0ul})
+      MUST(os::Stdout().Print("<{}>\n", ask(acl)));
     return 0;
   });
-  terminal.Expect("<create_items>\nIn order to grant [create_items], the permission(s) [view_items] are also required.");
+  terminal.Expect(
+      "<create_items>\nIn order to grant [create_items], the permission(s) [view_items] are also required.");
   terminal.SendLine("");
   terminal.Expect("<create_items+view_items>");
   terminal.SendLine("n");

@@ -23,8 +23,14 @@ std::string humanText(const auto& record) { return qxio::KeyValueText(record.Hum
 
 TEST(Records, RelativeTimes) {
   const std::pair<time::Duration, const char*> cases[] = {
-      {999ms, "now"}, {1s, "1 second ago"}, {59s, "59 seconds ago"}, {-90s, "1 minute from now"},
-      {47h, "1 day ago"}, {29 * 24h, "4 weeks ago"}, {359 * 24h, "11 months ago"}, {540 * 24h, "2 years ago"},
+      {999ms, "now"},
+      {1s, "1 second ago"},
+      {59s, "59 seconds ago"},
+      {-90s, "1 minute from now"},
+      {47h, "1 day ago"},
+      {29 * 24h, "4 weeks ago"},
+      {359 * 24h, "11 months ago"},
+      {540 * 24h, "2 years ago"},
       {13'319 * 24h, "36 years ago"},
   };
   for (const auto& [age, expected] : cases) EXPECT_EQ(RelativeTime(kMay - age, kMay), expected);
@@ -41,7 +47,8 @@ TEST(Records, AUserWhoNeverSignedIn) {
 
 TEST(Records, PermissionsByName) {
   model::Group group{.Type = "B", .Permissions = 0x40300};
-  group.VaultAccess = {{.VaultUUID = "other", .ACL = ~0ul}, {.VaultUUID = "v", .ACL = model::VaultPermissionBits("create_items")}};
+  group.VaultAccess = {{.VaultUUID = "other", .ACL = ~0ul},
+                       {.VaultUUID = "v", .ACL = model::VaultPermissionBits("create_items")}};
   EXPECT_THAT(GroupFromLocal(group).Permissions, ElementsAre("RECOVER_ACCOUNTS", "VIEW_ADMINISTRATIVE_SIDEBAR"));
   EXPECT_EQ(GroupFromLocal(group).Type, "UNKNOWN_TYPE");
   EXPECT_THAT(PermissionsGroupFromLocal(group, "v", "B").Permissions, ElementsAre("create_items"));
@@ -71,7 +78,8 @@ TEST(Records, VaultsAndIntegrations) {
 
 TEST(ItemPrinter, FiltersAndThenConverts) {
   Item item;
-  item.Fields = {{.ID = "username", .Type = "STRING", .Value = "日本\u202e"}, {.ID = "password", .Type = "CONCEALED", .Value = "a,b"}};
+  item.Fields = {{.ID = "username", .Type = "STRING", .Value = "日本\u202e"},
+                 {.ID = "password", .Type = "CONCEALED", .Value = "a,b"}};
   const auto printed = [&](std::string format, std::string encoding) {
     io::StringWriter out;
     const std::vector fields = {input::FieldReference("username"), input::FieldReference("password")};
@@ -90,7 +98,10 @@ TEST(PrintInBox, HonoursNoColor) {
     const ScopedEnv noColor("NO_COLOR", color ? "" : "1");
     Terminal terminal([] { return PrintInBox(os::Stderr(), kBoldYellow, "Careful").ok() ? 0 : 1; });
     ASSERT_TRUE(terminal.Wait().Success());
-    EXPECT_EQ(terminal.Transcript(), fmt::format(fmt::runtime(color ? "\x1b[33;1m{0}\x1b[0;22m\n\x1b[33;1m{1}\x1b[0m\x1b[33;1m{0}\x1b[0;22m\n" : "{0}\n{1}{0}\n"), border, line));
+    EXPECT_EQ(terminal.Transcript(),
+              fmt::format(fmt::runtime(color ? "\x1b[33;1m{0}\x1b[0;22m\n\x1b[33;1m{1}\x1b[0m\x1b[33;1m{0}\x1b[0;22m\n"
+                                             : "{0}\n{1}{0}\n"),
+                          border, line));
   }
 }
 
