@@ -147,9 +147,10 @@ class Server::Listener {
       if (response.NextMessage) return serveWebSocket(stream, parser.get(), response);
       if (does(Fault::kCorrupt)) corrupt(response.Body);
 
-      const std::string head = headOf(response);
       const size_t size = does(Fault::kTruncate) ? response.Body.size() / 2 : response.Body.size();
-      asio::write(stream, std::array{asio::buffer(head), asio::buffer(std::as_const(response.Body), size)});
+      // One buffer: given two, the TLS stream spins on the spent first one when the second is large.
+      const std::string wire = headOf(response).append(response.Body, 0, size);
+      asio::write(stream, asio::buffer(wire));
       if (does(Fault::kTruncate) || !parser.keep_alive()) return;
     }
   }

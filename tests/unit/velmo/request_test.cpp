@@ -1,0 +1,307 @@
+#include "velmo/request/request.h"
+
+#include <deque>
+
+#include "base/os/file.h"
+#include "base/task/pool.h"
+#include "base/text/strings.h"
+#include "core/errors/errors.h"
+#include "records/model/group.h"
+#include "records/model/item.h"
+#include "records/model/session.h"
+#include "security/keygen/keygen.h"
+#include "state/sessionfile/sessionfile.h"
+#include "unit/velmo/machine.h"
+#include "velmo/api/account.h"
+#include "velmo/api/events.h"
+#include "velmo/api/keysets.h"
+#include "velmo/auth/refreshable_source.h"
+#include "velmo/auth/static_source.h"
+#include "velmo/endpoint/account.h"
+#include "velmo/endpoint/groups.h"
+#include "velmo/endpoint/items.h"
+#include "velmo/endpoint/objects.h"
+#include "velmo/endpoint/people.h"
+#include "velmo/endpoint/vaults.h"
+#include "velmo/velmo.h"
+
+namespace qx::request {
+namespace {
+
+const std::string kKey(32, 'k');
+
+std::shared_ptr<model::Session> newSession(std::string id) {
+  return std::make_shared<model::Session>("https://My.Example:8443/ignored/", id, crypto::SecretBytes(kKey),
+                                          crypto::MUKFromRawBytes(kKey), "ACCOUNT", "USER");
+}
+
+http::Response sealed(std::string_view payload, std::string_view sessionID = "S0") {
+  return {.StatusCode = 200,
+          .Body = json::Encode(MUST(crypto::ImportRawSymmetricKey(kKey, sessionID).EncryptV1(payload)))};
+}
+
+http::Response refusal(int status, std::string_view reason = "") {
+  return {.StatusCode = status, .Body = json::Encode(errors::Reason{std::string(reason)})};
+}
+
+// Gives the replies in their order, and the last one again and again.
+struct Script final : http::Transport {
+  Result<http::Response> RoundTrip(const http::Request& request) override {
+    Seen.push_back(request);
+    Result<http::Response> reply = Replies.front();
+    if (Replies.size() > 1) Replies.pop_front();
+    return reply;
+  }
+
+  std::deque<Result<http::Response>> Replies;
+  std::vector<http::Request> Seen;
+};
+
+// The replies that no well-behaved service would give on demand. service_test.cpp has the real conversations.
+class Pipeline : public testing::Test {
+ protected:
+  Pipeline() { http::SetDefaultTransport(script_); }
+  ~Pipeline() override { http::SetDefaultTransport(nullptr); }
+
+  void reply(std::deque<Result<http::Response>> replies) {
+    script_->Replies = std::move(replies);
+    seen_.clear();
+  }
+  Request bind(endpoint::Endpoint route = endpoint::Overview()) { return MUST(client_.Bind(std::move(route))); }
+
+  Machine machine_;
+  FakeClock clock_;
+  std::shared_ptr<Script> script_ = std::make_shared<Script>();
+  std::vector<http::Request>& seen_ = script_->Seen;
+  std::vector<bool> renewals_;  // whether each was to force a second factor
+  api::Client client_{
+      std::make_shared<auth::RefreshableAuthController>(newSession("S0"), "https://My.Example:8443/ignored/",
+                                                        [this](bool force2FA) {
+                                                          renewals_.push_back(force2FA);
+                                                          return newSession(fmt::format("S{}", renewals_.size()));
+                                                        }),
+      clock_};
+};
+
+TEST_F(Pipeline, StampsAndAuthenticatesWhatItSends) {
+  reply({sealed("{}")});
+  Request call = bind(endpoint::GenericEndpoint("post", MUST(url::Parse("/a%20b?user=u&Z=1&attrs=a,b")), "[1]"));
+  clock_.Current = time::Time::FromUnix(1700000000, 999'600'000);
+  call.Reset();
+  ASSERT_OK(call.DoEncrypted({}, {{"User-Agent", "extra"}}));
+
+  const std::string query = "Z=1&__t=1700000001.000&attrs=a%2Cb&user=u";
+  EXPECT_EQ(seen_[0].URL, "https://My.Example:8443/a%20b?" + query);
+  EXPECT_EQ(MUST(newSession("S0")->EncryptionKey().DecryptV1(MUST(json::Decode<crypto::JweB>(seen_[0].Body)))), "[1]");
+  EXPECT_THAT(seen_[0].Header.All().at("User-Agent"), SizeIs(2));
+
+  const auto mac = text::Split(seen_[0].Header.Get("X-Drummalin-MAC"), "|");
+  const std::string wanted = Shell(
+      "key=$(printf 'Torvane account service request MAC key derivation label' | openssl sha256 -r -hmac " + kKey +
+          ")\n"
+          "openssl sha256 -binary -mac HMAC -macopt hexkey:${key% *} | head -c 12 | basenc -w0 --base64url",
+      "S0|POST|my.example/a b?" + query + "|v1|" + mac.at(1));
+  EXPECT_THAT(mac, ElementsAre("v1", testing::_, wanted));
+}
+
+TEST_F(Pipeline, SendsNoProofBeforeThereIsASession) {
+  reply({http::Response{.StatusCode = 200}});
+  ASSERT_OK(MUST(endpoint::Overview().RequestWithoutMAC("team")).DoUnencrypted());
+  EXPECT_EQ(seen_[0].URL, "https://team.torvane.example/api/v2/overview");
+  EXPECT_EQ(seen_[0].Body, "null");
+  EXPECT_FALSE(seen_[0].Header.Has("X-Drummalin-MAC") || seen_[0].Header.Has("X-Drummalin-Session-ID"));
+}
+
+TEST_F(Pipeline, RefusesRepliesThatAreNotSealedForIt) {
+  http::Response tampered = sealed("{}");
+  tampered.Body = text::ReplaceFirst(tampered.Body, R"("data":")", R"("data":"AAAA)");
+  for (const auto& [response, message] : std::vector<std::pair<http::Response, std::string>>{
+           {{.StatusCode = 200}, "into map[string]interface{}"},
+           {{.StatusCode = 200, .Body = "[]"}, "into map[string]interface{}"},
+           {{.StatusCode = 200, .Body = R"({"data":1})"}, "into crypto.JweB"},
+           {{.StatusCode = 200, .Body = R"({"kid":1,"uuid":"plain"})"}, "unexpected end of JSON input"},
+           {sealed("{}", "OTHER"), "wrong Key"},
+           {tampered, "authentication failed"},
+           {{.StatusCode = 204}, "(204)"},
+           {{.StatusCode = 429, .Header = {{"X-Rate-Limit-Retry-In", "7"}}}, "Try again in 7 seconds"}}) {
+    reply({response});
+    EXPECT_TRUE(FailsWith(client_.Send<json::Value>(endpoint::Overview()), message));
+    EXPECT_THAT(seen_, SizeIs(1));
+  }
+  reply({http::Response{.StatusCode = 200, .Body = "{}"}});
+  EXPECT_OK(client_.Send(endpoint::Overview()));
+}
+
+TEST_F(Pipeline, KeepsPrivateQueryValuesOutOfErrors) {
+  reply({Error(http::ErrTimeout)});
+  const Status sent = client_.Send(endpoint::NewGetUsersEndpoint({.VaultUUID = "A", .SearchTerm = "private"}));
+  EXPECT_EQ(ErrorText(sent), R"(Get "/api/v2/users?search=REDACTED&vault=A": i/o timeout)");
+  EXPECT_TRUE(http::IsTimeout(sent.error()));
+}
+
+TEST_F(Pipeline, RenewsOnceARequest) {
+  const auto first = MUST(client_.Session());
+  reply({refusal(401)});
+  EXPECT_TRUE(errors::Is(bind().DoEncrypted(), 401));
+  ASSERT_THAT(seen_, SizeIs(2));
+  EXPECT_EQ(seen_[1].Header.Get("X-Drummalin-Session-ID"), "S1");
+  EXPECT_TRUE(first->AuthError());
+
+  reply({refusal(401, "mfa_required"), http::Response{.StatusCode = 200, .Body = "bytes"}});
+  EXPECT_EQ(MUST(bind().DoFileDownload()), "bytes");
+  reply({refusal(401), sealed("7", "S3")});
+  int answer = 0;
+  EXPECT_OK(bind(endpoint::FileUpload("raw")).DoFileUpload(&answer));
+  EXPECT_EQ(answer, 7);
+  EXPECT_EQ(seen_[1].Body, "raw");
+  EXPECT_THAT(renewals_, ElementsAre(false, true, true));
+}
+
+TEST_F(Pipeline, SomeSendsNeverRenew) {
+  reply({refusal(401)});
+  EXPECT_FALSE(bind().DoEncryptedWithHeaders({}, {}).ok());
+  EXPECT_FALSE(bind().DoUnencrypted().ok());
+  EXPECT_FALSE(api::Client(auth::NewStaticSessionAuthController(newSession("S0"))).Send(endpoint::Overview()).ok());
+  const Status logged = client_.SendLogged(endpoint::DeleteGroup("G", "entry"));
+  EXPECT_EQ(ErrorText(logged), "HTTP 401");
+  EXPECT_EQ(logged.error().As<HTTPSendError>()->Reply.Body, refusal(401).Body);
+  EXPECT_THAT(seen_, SizeIs(4));
+  EXPECT_THAT(renewals_, IsEmpty());
+
+  http::Response created = sealed("5");
+  created.StatusCode = 201;
+  reply({created});
+  EXPECT_EQ(MUST(client_.SendLogged<int>(endpoint::Overview())), 5);
+}
+
+TEST_F(Pipeline, AsksTheReplicaUnlessThisAccountWroteLately) {
+  const auto onReplica = [&](time::Duration later) {
+    std::string kinds;
+    for (const auto& rule : {Freshness::Any(), Freshness::Vaults(), Freshness::ItemBatch("v"), Freshness::Items("v")}) {
+      kinds += rule.ShouldUseReadReplica(time::Time::Now() + later) ? 'y' : 'n';
+    }
+    return kinds;
+  };
+  HandleEventualConsistencyWriteForVault();
+  EXPECT_EQ(onReplica(0s), "nnnn");
+  EnableReadReplica("ACCOUNT");
+  EXPECT_EQ(onReplica(0s), "yyyy");
+  HandleEventualConsistencyWriteForItem("v", {.ContentVersion = 8, .UpdatedItems = {{"i", 1}}});
+  EXPECT_EQ(onReplica(10s), "yyyn");
+  HandleEventualConsistencyWriteForVault();
+  EXPECT_EQ(onReplica(10s), "ynnn");
+  EXPECT_EQ(onReplica(31s), "yyyy");
+  EnableReadReplica("ANOTHER");
+  EXPECT_EQ(onReplica(0s), "yyyy");
+
+  EnableReadReplica("ACCOUNT");
+  const std::string directory = MUST(sessionfile::GetSessionDir());
+  ASSERT_OK(os::Chmod(directory + "/.vault_versions", 0644));
+  ASSERT_OK(os::WriteFile(directory + "/.item_versions", "garbage"));
+  EXPECT_EQ(onReplica(0s), "yyyy");
+}
+
+TEST_F(Pipeline, ParallelWritersLoseNoEntry) {
+  EnableReadReplica("ACCOUNT");
+  ASSERT_OK(task::ForEach(8, 8, [](size_t index) {
+    HandleEventualConsistencyWriteForItem(std::to_string(index), {.ContentVersion = 2, .UpdatedItems = {{"i", 1}}});
+    return Status();
+  }));
+  for (int index = 0; index < 8; ++index) {
+    EXPECT_FALSE(Freshness::ItemBatch(std::to_string(index)).IsConsistentWithLocalData(1, time::Time::Now()));
+  }
+}
+
+TEST_F(Pipeline, AFreshReplyKeepsNothingOfTheStaleOne) {
+  EnableReadReplica("ACCOUNT");
+  HandleEventualConsistencyWriteForItem("v", {.ContentVersion = 8, .UpdatedItems = {{"i", 1}}});
+  reply({sealed(R"({"contentVersion":7,"items":[{"uuid":"gone"}]})"), sealed(R"({"contentVersion":8})")});
+  const time::Time start = clock_.Now();
+  const auto read =
+      client_.Read<model::VaultItemsResponse>(endpoint::VaultItemOverviews("v"), Freshness::ItemBatch("v"));
+  EXPECT_THAT(MUST(read).Items, IsEmpty());
+  EXPECT_THAT((clock_.Now() - start) / 1ms, testing::AllOf(testing::Ge(520), testing::Le(1015)));
+  EXPECT_FALSE(seen_[0].Header.Has(kRetryReasonHeader));
+  EXPECT_EQ(seen_[1].Header.Get(kRetryReasonHeader), "inconsistent-read");
+  EXPECT_EQ(seen_[1].Header.Get(kDataConsistencyHeader), "eventual");
+}
+
+TEST_F(Pipeline, Routes) {
+  using namespace endpoint;
+  for (const auto& [route, wanted] : std::vector<std::pair<Endpoint, std::string>>{
+           {AccountInfo(), "GET /api/v3/account"},
+           {AccountInfo({"tier", "me"}), "GET /api/v3/account?attrs=tier%2Cme"},
+           {NewGetUsersEndpoint({}), "GET /api/v2/users"},
+           {NewGetUsersEndpoint({.States = {"A", "B"}, .SearchTerm = "a b", .Limit = 25}),
+            "GET /api/v2/users?limit=25&search=a+b&states=A%2CB"},
+           {NewGetUserPubKeysEndpoint({}), "GET /api/v2/user/pubkeys?uuids="},
+           {ListVaults({.UserUUID = "U"}), "GET /api/v1/vaults?user=U"},
+           {GetObjectDataAccessPreflight("t", "scope:some", "A"),
+            "GET /api/v1/objects/t/access/preflight/scope:some?accessoruuid=A"},
+           {GetObjectDataAccessPreflight("t", "scope:all", "A"), "GET /api/v1/objects/t/access/preflight/scope:all"},
+           {NewBeginUserRecoveryEndpoint({"A", "B/"}), "PUT /api/v1/recover/begin/A,B%2F"},
+           {DeleteGroup("G", ""), "DELETE /api/v2/group/G{}"},
+           {FileDownloadV2("{}", "a/b?c#d", "% \n"), "GET /api/v2/file/%7B%7D/a%2Fb%3Fc%23d/%25%20%0A"}}) {
+    EXPECT_EQ(fmt::format("{} {}{}", String(route.Method), route.URL.String(), route.Body.value_or("")), wanted);
+  }
+  const json::Value group = MUST(json::Parse(*CreateGroup({.UUID = "G"}, "entry").Body));
+  EXPECT_EQ(group["uuid"].String() + group["trustLogEntry"].String(), "Gentry");
+  for (const char* id : {".", "..", "../../v2/overview"}) {
+    EXPECT_TRUE(FailsWith(client_.Bind(FileDownloadV1(id)), "invalid request path"));
+  }
+}
+
+TEST_F(Pipeline, AccountResources) {
+  const auto api = velmo::NewLazyAPIWithAuthController(client_.Auth());
+  reply({sealed(R"([{"actor":{"uuid":"A"}},{"actorUuid":"B"}])"), sealed("{}")});
+  const auto events = MUST(api->Events().GetEvents(0, "older"));
+  EXPECT_EQ(events.at(0).ActorUUID + events.at(1).ActorUUID, "AB");
+  EXPECT_FALSE(events[0].Actor);
+
+  EXPECT_FALSE(MUST(api->Account().GetTeamGroup()));
+  EXPECT_TRUE(seen_.back().Header.Has(kDataConsistencyHeader));
+  ASSERT_OK(api->Account().GetProvisioningAccountDetails({"prov-details", "prov-memberships"}));
+  EXPECT_FALSE(seen_.back().Header.Has(kDataConsistencyHeader));
+}
+
+TEST_F(Pipeline, KeysetsOpenInAnyOrderAndReloadForAnUnknownID) {
+  // Key pairs are slow to make, so the keysets share theirs.
+  const crypto::KeysetV1 keys = MUST(keygen::GenerateKeysetV1());
+  const auto named = [&](std::string id) {
+    crypto::KeysetV1 keyset = keys;
+    keyset.UUID = keyset.SymKey.KID = keyset.EncryptionKeyPair.KID = id;
+    return keyset;
+  };
+  const auto stored = [&](std::string id, std::string parent) { return MUST(named(id).EncryptSelf(named(parent))); };
+  crypto::EncryptedKeysetV1 mislabelled = stored("inner", "me");
+  mislabelled.UUID = "outer";
+  model::EncryptedKeysets list = {.Keysets = {stored("grandchild", "child"), stored("child", "me"),
+                                              stored("orphan", "unknown"), mislabelled,
+                                              MUST(named("me").EncryptSelf(crypto::MUKFromRawBytes(kKey)))}};
+  reply({sealed(json::Encode(list))});
+
+  api::KeysetController controller(client_);
+  ASSERT_OK(task::ForEach(4, 4, [&](size_t) -> Status {
+    QX_TRY(controller.All());
+    return {};
+  }));
+  EXPECT_THAT(seen_, SizeIs(1));
+  const api::OpenKeysets open = MUST(controller.All());
+  EXPECT_EQ(open.Active->UUID, "me");
+  ASSERT_THAT(open.List, SizeIs(4));
+  EXPECT_EQ(open.List.back()->UUID, "grandchild");
+
+  controller.SetActiveSigningKeyPair(MUST(crypto::ECDSAPrivateKey::Generate("new")));
+  EXPECT_EQ(MUST(controller.ActiveKeyset())->SigningKeyPair->KID, "new");
+
+  list.Keysets.push_back(stored("late", "me"));
+  reply({refusal(500), sealed(json::Encode(list))});
+  EXPECT_FALSE(controller.KeysetWithKID("late").ok());
+  EXPECT_TRUE(MUST(controller.KeysetWithKID("child")));
+  EXPECT_TRUE(MUST(controller.KeysetWithKID("late")));
+  EXPECT_FALSE(MUST(controller.KeysetWithKID("orphan")));
+  EXPECT_THAT(seen_, SizeIs(3));
+}
+
+}  // namespace
+}  // namespace qx::request
