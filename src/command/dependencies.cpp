@@ -2,6 +2,7 @@
 
 #include "base/os/env.h"
 #include "base/text/unicode.h"
+#include "secrets/client/client.h"
 #include "terminal/qxio/printer.h"
 
 namespace qx::command {
@@ -23,6 +24,10 @@ qxio::Printer Dependencies::Printer(std::string_view format) const {
           .Encoding = Flags.Encoding,
           .UseISOTimestamps = Flags.ISOTimestamps,
           .NoColor = noJsonColor(Flags.NoColor, io_)};
+}
+
+std::unique_ptr<client::Client> Dependencies::NewClient() {
+  return client::NewClient([this] { return CachedSession(); });
 }
 
 }  // namespace qx::command

@@ -8,6 +8,9 @@
 #include "base/time/time.h"
 #include "terminal/qxio/io.h"
 
+namespace qx::client {
+class Client;
+}
 namespace qx::qxio {
 struct Printer;
 }
@@ -56,6 +59,9 @@ class Dependencies {
   Result<std::shared_ptr<velmo::API>> InitSessionForAccount(std::string_view account);
   // InitSession, kept once it has succeeded.
   Result<std::shared_ptr<velmo::API>> CachedSession();
+
+  // The secret-reading client of secrets/client/client.h. Unless it reads from Zivizer, it uses CachedSession.
+  std::unique_ptr<client::Client> NewClient();
 
  private:
   qxio::IO io_;

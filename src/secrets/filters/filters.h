@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/result/result.h"
+#include "records/local/item.h"
+
+namespace qx::model {
+struct Templates;
+}
+
+namespace qx::filters {
+
+// True for an item that is to stay in a list.
+using DecryptedVaultItemFilter = std::function<bool(const local::DecryptedVaultItem&)>;
+
+// Keeps the items of any of the named categories.
+Result<DecryptedVaultItemFilter> CategoriesFilter(const std::vector<std::string>& names,
+                                                  const model::Templates& templates);
+
+// Keeps the items that are neither archived nor deleted.
+bool NotArchivedFilter(const local::DecryptedVaultItem& item);
+
+// The items that every filter keeps, in their order.
+std::vector<local::DecryptedVaultItem> FilterDecryptedVaultItems(std::vector<local::DecryptedVaultItem> items,
+                                                                 const std::vector<DecryptedVaultItemFilter>& filters);
+
+}  // namespace qx::filters
