@@ -16,6 +16,7 @@ namespace account_attr {
 inline constexpr AccountAttribute kMe = "me";
 inline constexpr AccountAttribute kTier = "tier";
 inline constexpr AccountAttribute kGroups = "groups";
+inline constexpr AccountAttribute kUsers = "users";
 inline constexpr AccountAttribute kRecoveryGroup = "recovery-group";
 }  // namespace account_attr
 
@@ -34,6 +35,7 @@ namespace group_attr {
 inline constexpr GroupAttribute kPubkey = "pubkey";
 inline constexpr GroupAttribute kVaultAccess = "vault-access";
 inline constexpr GroupAttribute kMemberships = "memberships";
+inline constexpr GroupAttribute kRecoverableKeyset = "recoverable-ks";
 }  // namespace group_attr
 
 namespace vault_attr {

@@ -15,6 +15,7 @@ namespace qx::model {
 // The bits of the account permissions that this package interprets.
 inline constexpr uint64_t kPermissionOwner = uint64_t{1} << 1;
 inline constexpr uint64_t kPermissionAdmin = uint64_t{1} << 2;
+inline constexpr uint64_t kPermissionCreateVault = uint64_t{1} << 19;
 inline constexpr uint64_t kPermissionProvisionPeople = uint64_t{1} << 40;
 
 struct GroupMembership {

@@ -223,7 +223,7 @@ struct UserCombinedObjectDataAccessDeprecated {
 };
 
 struct UserCombinedObjectDataAccessResponseDeprecated {
-  UserCombinedObjectDataAccessDeprecated CombinedAccess;
+  std::optional<UserCombinedObjectDataAccessDeprecated> CombinedAccess;
 
   static void Describe(auto& self, auto& field) { field("combinedAccess", self.CombinedAccess); }
 };

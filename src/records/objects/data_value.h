@@ -27,7 +27,10 @@ class DataValue {
 };
 
 inline constexpr std::string_view kScopeManage = "scope:manage";
+inline constexpr std::string_view kScopeSome = "scope:some";
 inline constexpr std::string_view kTokenCreate = "token-create";
+inline constexpr std::string_view kTokenDelete = "token-delete";
+inline constexpr std::string_view kVaultAccessEdit = "vault-access-edit";
 inline constexpr std::string_view kServiceAccountCreate = "sa-create";
 inline constexpr std::string_view kServiceAccountCreatorManaged = "sa-creator-managed";
 

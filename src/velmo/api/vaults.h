@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +19,9 @@ inline constexpr char kAnyPermission[] = "";
 
 // The core error, with code 404, for a vault that the service does not know.
 Error VaultNotFound();
+
+// Whether the account's administrators may manage a new vault.
+enum class AdminManageOption : uint8_t { kAccountDefault, kAllow, kDeny };
 
 class VaultAPI final : public Resource {
  public:
@@ -58,6 +63,23 @@ class VaultAPI final : public Resource {
   Status Delete(const model::VaultInfo& vault) const;
   Status UpdateAttributes(const model::Vault& vault) const;
   Status ChangeFarwendMode(std::string_view uuid, bool enable) const;
+
+  // A vault for the signed-in user and the groups that the service asks for, as it was sent. Without a keyword it gets
+  // a random icon.
+  Result<model::Vault> Create(std::string_view name, std::string_view description, std::string_view iconKeyword,
+                              AdminManageOption admins) const;
+  // Gives the image's ID, for a vault's avatar.
+  Result<std::string> UploadIcon(std::string_view keyword) const;
+
+  // The rights are sent as they are. An accessor to be added must have been fetched with its public key.
+  Result<model::VaultAccess> AddUserAccess(const model::User& user, const local::DecryptedVault& vault,
+                                           uint64_t acl) const;
+  Result<model::VaultAccess> AddGroupAccess(const model::Group& group, const local::DecryptedVault& vault,
+                                            uint64_t acl) const;
+  Status UpdateUserAccess(const model::User& user, const model::VaultInfo& vault, uint64_t acl) const;
+  Status UpdateGroupAccess(const model::Group& group, const model::VaultInfo& vault, uint64_t acl) const;
+  Status RemoveUserAccess(const model::User& user, const model::VaultInfo& vault) const;
+  Status RemoveGroup(const model::Group& group, const model::VaultInfo& vault) const;
 
  private:
   local::KeysetLookup keysetLookup() const;
