@@ -1,0 +1,258 @@
+#include <unistd.h>
+
+#include <csignal>
+
+#include "base/os/path.h"
+#include "base/os/socket.h"
+#include "base/task/event.h"
+#include "base/text/strings.h"
+#include "base/text/unicode.h"
+#include "e2e/harness.h"
+
+namespace qx::e2e {
+namespace {
+
+using ::testing::ContainsRegex;
+
+using Framework = QxTest;
+
+TEST_F(Framework, HelpVersionAndCompletionTouchNothing) {
+  EXPECT_EQ(Ok({"--version"}), "2.45.0-beta.02\n");
+  EXPECT_THAT(Ok({}), StartsWith("Torvane CLI brings Torvane to your terminal.\n"));
+  EXPECT_THAT(Ok({"--help"}), testing::AllOf(HasSubstr("\nGlobal Flags:\n"), Not(HasSubstr("daemon"))));
+  EXPECT_THAT(Ok({"accounts"}), HasSubstr("Usage:  qx account [command] [flags]\n"));
+  EXPECT_THAT(Ok({"account", "forget", "a", "b", "-h"}), HasSubstr("Get help with account forget."));
+  EXPECT_THAT(Ok({"__complete", ":whoa"}), StartsWith("whoami\t"));
+  EXPECT_EQ(Sh("find ~ $TMPDIR $XDG_RUNTIME_DIR -mindepth 1").Out, "");
+
+  EXPECT_EQ(Ok({"help", "accounts", "ls"}), Ok({"account", "list", "--help"}));
+  const Outcome unknown = Qx({"help", "no", "such"});
+  EXPECT_EQ(unknown.Code, 0);
+  EXPECT_EQ(unknown.Err, "Unknown help topic [`no` `such`]\n");
+  EXPECT_THAT(unknown.Out, StartsWith("Usage:  qx [command] [flags]\n"));
+}
+
+// Registration is put off until a group is entered, so a clash of flags would otherwise show only there.
+TEST_F(Framework, EveryCommandHasHelp) {
+  for (std::vector<Args> pending = {{}}; !pending.empty();) {
+    Args path = std::move(pending.back());
+    pending.pop_back();
+    const std::string words = text::Join(path, " ");
+    if (!path.empty()) {
+      EXPECT_THAT(Sh(fmt::format("qx {} --help", words)).Out, HasSubstr(fmt::format("Get help with {}.", words)));
+    }
+    for (const std::string& line : text::Lines(Sh(fmt::format("qx __complete {} :", words)).Out)) {
+      const auto [name, description, found] = text::Cut(line, "\t");
+      EXPECT_THAT(description, Not(IsEmpty())) << words << " " << name;
+      pending.emplace_back(path).emplace_back(name);
+    }
+  }
+}
+
+TEST_F(Framework, AWrongInvocationIsFollowedByTheUsage) {
+  const std::pair<Args, std::string> cases[] = {
+      {{"nope"}, "unknown command \"nope\" for \"qx\"\nUsage:  qx [command]"},
+      {{"request"}, "unknown command \"request\""},
+      {{"account", "nope"}, "for \"qx account\"\nUsage:  qx account [command]"},
+      {{"whoami", "--nope"}, "unknown flag: --nope\nUsage:  qx whoami [flags]"},
+      {{"whoami", "--format=csv"}, "Value must be one of 'human-readable,json'\nUsage:"},
+      {{"completion"}, "expected at least 1 arguments but got 0 instead\nUsage:  qx completion <shell> [flags]"},
+  };
+  for (const auto& [args, message] : cases) {
+    const Outcome outcome = Qx(args);
+    EXPECT_TRUE(Failed(outcome, message));
+    EXPECT_EQ(outcome.Code, 1);
+    EXPECT_EQ(outcome.Out, "");
+    EXPECT_THAT(outcome.Err, ContainsRegex("^\\[ERROR\\] [0-9]{4}/[0-9]{2}/[0-9]{2} [0-9:]{8} "));
+  }
+  EXPECT_THAT(Qx({"completion", "Bash"}).Err, EndsWith("'fish', or 'powershell'.\n"));
+  EXPECT_TRUE(Failed(Sh("qx --version >/dev/full"), "no space left"));
+}
+
+TEST_F(Framework, TheKindOfAServiceErrorIsTheExitCode) {
+  SignIn();
+  const std::tuple<int, std::string, int> cases[] = {
+      {400, "(400) Bad Request", 4},
+      {401, "You are not currently signed in.", 6},
+      {403, "(403) Forbidden", 7},
+      {445, "(445) This version of Torvane CLI is outdated.", 4},
+      {500, "(500) Internal Server Error", 9},
+      {429, "Try again in", 1},
+  };
+  for (const auto& [status, message, code] : cases) {
+    HTTP().Inject({.Route = "GET /api/v1/account", .Reply = {.Status = status, .Body = "{}"}});
+    const Outcome outcome = Qx({"account", "get"});
+    EXPECT_TRUE(Failed(outcome, message));
+    EXPECT_EQ(outcome.Code, code) << message;
+  }
+}
+
+TEST_F(Framework, GlobalFlagsFallBackOnTheEnvironment) {
+  EXPECT_EQ(Sh("QX_FORMAT=JSON qx account list").Out, "[]\n");
+  EXPECT_EQ(Sh("QX_FORMAT=csv qx account list").Out, "");
+  EXPECT_EQ(Sh("QX_FORMAT=json qx --format human-readable account list").Out, "");
+  EXPECT_EQ(Sh("QX_CONFIG_DIR=~/a qx account list --config ~/b").Err,
+            fmt::format("Using configuration at non-standard location \"{}/b\"\n", Home));
+  EXPECT_THAT(Sh("QX_DEBUG=on qx accounts ls").Err,
+              ContainsRegex("DEBUG \\| running qx account list\n.*requests=0 total_request_time=0ms\n.*command complete"));
+  EXPECT_TRUE(Failed(Qx({"account", "forget", "--encoding=sjis", "\x93\xfa"}), "an account called \"日\"."));
+  EXPECT_TRUE(Failed(Qx({"account", "list", "--encoding=utf-7"}), "utf-7 is not a supported character-encoding"));
+  EXPECT_TRUE(Failed(Sh("QX_CONNECT_HOST= QX_CONNECT_TOKEN= qx accounts ls"),
+                     "\"qx account list\" doesn't work with Zivizer."));
+}
+
+TEST_F(Framework, ColoursJSONOnlyOnAWillingTerminal) {
+  SignIn();
+  const std::pair<const char*, bool> cases[] = {
+      {"qx whoami", true},
+      {"QX_NO_COLOR=FALSE qx whoami", true},
+      {"QX_NO_COLOR= qx whoami", false},
+      {"NO_COLOR= qx whoami", false},
+      {"TERM=DUMB qx whoami", false},
+      {"qx whoami --no-color", false},
+      {"qx whoami | cat", false},
+  };
+  Env["QX_FORMAT"] = "json";
+  for (const auto& [script, coloured] : cases) {
+    Terminal terminal(CommandOf({"bash", "-c", script}));
+    EXPECT_TRUE(terminal.Wait().Success());
+    EXPECT_EQ(text::Contains(terminal.Transcript(), "\x1b["), coloured) << script;
+  }
+}
+
+TEST_F(Framework, WritesAProfileThatPprofReads) {
+  Env["QX_PROFILE"] = "";
+  EXPECT_TRUE(Failed(Qx({"--version"}), "could not create CPU profile: "));
+  MUST(os::Mkdir(Home + "/.qx"));
+  EXPECT_THAT(Ok({"account", "add", "--address", Box().Service.URL(), "--email", Box().Owner.Email, "--secret-key",
+                  Box().Owner.SecretKey.String()},
+                 Box().Owner.Password),
+              EndsWith("cleaning up...\n"));
+  EXPECT_THAT(Sh("google-pprof --text \"$(command -v qx)\" ~/.qx/cpu.prof").Out, ContainsRegex("Total: [1-9]"));
+}
+
+// Each line is typed up to a Tab, and must come out as its completed form.
+void expectCompletions(Terminal& shell) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"qx whoa", "qx whoami"},
+      {"qx --account 'a b' accounts forg", "qx --account 'a b' accounts forget"},
+      {"qx --format=json account add --short", "qx --format=json account add --shorthand"},
+      {"qx whoami --format j", "qx whoami --format json"},
+      {"qx whoami --format=hu", "qx whoami --format=human-readable"},
+      {"qx whoami --config some-d", "qx whoami --config some-directory"},
+  };
+  for (const auto& [typed, completed] : cases) {
+    // Ctrl-A, to have the line printed instead of run.
+    shell.Send(fmt::format("{}\t\x01printf '<%s>' \r", typed));
+    const std::string words = text::Join(text::Fields(text::ReplaceAll(completed, "'a b'", "a_b")), "><");
+    shell.Expect("<" + text::ReplaceAll(words, "a_b", "a b"));
+    shell.Expect("ready:");
+  }
+}
+
+TEST_F(Framework, CompletesInBash) {
+  MUST(os::Mkdir(Home + "/some-directory"));
+  Root.Write("home/.bashrc", "PS1=ready:; source <(qx completion bash)");
+  Terminal bash(CommandOf({"bash", "--rcfile", Home + "/.bashrc", "-i"}));
+  bash.Expect("ready:");
+  expectCompletions(bash);
+}
+
+TEST_F(Framework, CompletesInZsh) {
+  MUST(os::Mkdir(Home + "/some-directory"));
+  Root.Write("home/.zshrc", R"sh(PS1=ready:; bindkey -e; autoload -U compinit; compinit -uD
+eval "$(qx completion zsh)"; compdef _qx qx)sh");
+  Terminal zsh(CommandOf({"zsh", "-d", "-i"}));
+  zsh.Expect("ready:");
+  expectCompletions(zsh);
+}
+
+TEST_F(Framework, CompletesInFish) {
+  MUST(os::Mkdir(Home + "/some-directory"));
+  const auto complete = [&](std::string_view line) {
+    return Sh(fmt::format("fish --no-config -c 'qx completion fish | source; complete -C \"{}\"'", line)).Out;
+  };
+  EXPECT_EQ(complete("qx --account x accounts forg"), "forget\tRemove a Torvane account from this device\n");
+  EXPECT_THAT(complete("qx account add --short"), StartsWith("--shorthand\tSet a custom"));
+  EXPECT_EQ(complete("qx whoami --format "), "human-readable\njson\n");
+  EXPECT_THAT(complete("qx whoami --config some-d"), StartsWith("some-directory/"));
+}
+
+class Daemon : public QxTest {
+ protected:
+  // The daemons of this test's user, once no half-started one is left.
+  std::vector<pid_t> Running() const {
+    std::vector<pid_t> ids;
+    for (const time::Stopwatch waiting; waiting.Elapsed() < 20s; time::SystemClock().Sleep(20ms)) {
+      ids.clear();
+      for (const std::string& name : MUST(os::ReadDir("/proc"))) {
+        if (text::Contains(os::ReadFile(path::Join("/proc", name, "cmdline")).value_or(""), "daemon") &&
+            text::Contains(os::ReadFile(path::Join("/proc", name, "environ")).value_or(""), "HOME=" + Home)) {
+          ids.push_back(static_cast<pid_t>(MUST(text::ParseInt(name))));
+        }
+      }
+      if (ids.size() == 1 && os::Exists(Root / "run/qx-daemon.sock")) break;
+    }
+    return ids;
+  }
+
+  // Whether `account get` had to ask the service for the keysets.
+  bool FetchesKeysets(std::string_view flag = "--debug=false") {
+    HTTP().ForgetRequests();
+    Ok({"account", "get", std::string(flag)});
+    return std::ranges::any_of(HTTP().Requests(),
+                               [](const sandbox::Request& request) { return text::Contains(request.Path, "keysets"); });
+  }
+};
+
+TEST_F(Daemon, TwentyCommandsLeaveOneThatHoldsNoPipe) {
+  const Outcome outcome = Sh("for i in {1..20}; do qx account list & done 2>&1 3>&1 | cat");
+  EXPECT_EQ(outcome.Out + outcome.Err, "");
+  const std::vector<pid_t> ids = Running();
+  ASSERT_THAT(ids, SizeIs(1));
+  EXPECT_NE(getsid(ids[0]), ids[0]) << "a session leader could gain a terminal";
+  EXPECT_EQ(Ok({"daemon", "--background"}) + Ok({"cleanup"}), "");
+  EXPECT_EQ(Running(), ids);
+}
+
+TEST_F(Daemon, LeavesAfterItsTimeout) {
+  EXPECT_THAT(Ok({"daemon", "-vt", "100ms"}), testing::AllOf(HasSubstr("Timeout set to 100ms.\n"), EndsWith("Exit.\n")));
+}
+
+TEST_F(Daemon, ServesTheNextProcessUntilAVersionChanges) {
+  SignIn();
+  ASSERT_THAT(Running(), SizeIs(1));
+  EXPECT_TRUE(FetchesKeysets());
+  EXPECT_FALSE(FetchesKeysets());
+  EXPECT_TRUE(FetchesKeysets("--cache=false"));
+  Box().Seed.Join(Box().Seed.AddGroup("New"), Box().Owner);
+  EXPECT_TRUE(FetchesKeysets());
+  EXPECT_FALSE(FetchesKeysets());
+}
+
+TEST_F(Daemon, StoppedKilledOrBabblingFailsNoCommand) {
+  SignIn();
+  const std::vector<pid_t> ids = Running();
+  ASSERT_THAT(ids, SizeIs(1));
+  FetchesKeysets();
+  for (const int signal : {SIGSTOP, SIGKILL}) {
+    kill(ids[0], signal);
+    const time::Stopwatch stopwatch;
+    EXPECT_TRUE(FetchesKeysets());
+    EXPECT_LT(stopwatch.Elapsed(), 10s);
+  }
+
+  Ok({"account", "list"});
+  ASSERT_THAT(Running(), SizeIs(1));
+  Env["QX_SOCK"] = Root / "babble.sock";
+  os::File listener = MUST(os::ListenUnix(Env["QX_SOCK"]));
+  listener.SetContext(task::Context().WithTimeout(20s));
+  const task::Event answered = task::Spawn([&] {
+    if (auto connection = os::Accept(listener)) Ignore(connection->Write(text::Repeat("\xff nonsense", 1000)));
+  });
+  EXPECT_TRUE(FetchesKeysets());
+  answered.Wait();
+}
+
+}  // namespace
+}  // namespace qx::e2e

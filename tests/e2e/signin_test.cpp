@@ -1,0 +1,257 @@
+#include "base/encoding/encoding.h"
+#include "base/text/strings.h"
+#include "e2e/harness.h"
+
+namespace qx::e2e {
+namespace {
+
+constexpr std::string_view kNotSignedIn = "You are not currently signed in. Please run `qx signin --help`";
+constexpr std::string_view kNoAccounts = "No accounts configured for use with Torvane CLI.\n\n - Turn on";
+
+class Signin : public QxTest {
+ protected:
+  Signin() { Env["QX_DEVICE"] = std::string(26, 'd'); }
+
+  Args AddArgs(const sandbox::Member& member, std::string shorthand = "") {
+    return {"account",     "add",     "--address",    Box().Service.URL(),      "--email", member.Email,
+            "--shorthand", shorthand, "--secret-key", member.SecretKey.String()};
+  }
+
+  void Add(const sandbox::Member& member, std::string shorthand = "") {
+    Ok(AddArgs(member, std::move(shorthand)), member.Password);
+  }
+
+  std::string Token(const sandbox::Member& member) {
+    return Ok({"signin", "--raw", "--account", member.UUID}, member.Password);
+  }
+
+  sandbox::Member AddBob() { return Box().Seed.AddUser("Bob Reed", "bob@example.org"); }
+  size_t SessionCount() { return Box().Service.Lock()->Sessions.size(); }
+
+  void AnswerAccountQuestions(Terminal& terminal) {
+    const sandbox::Member& ada = Box().Owner;
+    terminal.Expect("Enter your sign-in address");
+    terminal.SendLine(Box().Service.URL());
+    terminal.Expect("Enter the email address");
+    terminal.SendLine(ada.Email);
+    AnswerSecret(terminal, "Enter the Secret Key", ada.SecretKey.String());
+    AnswerSecret(terminal, "Enter the password", ada.Password);
+  }
+
+  static void AnswerSecret(Terminal& terminal, std::string_view prompt, std::string_view secret) {
+    terminal.Expect(prompt);
+    terminal.ExpectEchoOff();
+    terminal.SendLine(secret);
+  }
+
+
+};
+
+TEST_F(Signin, AddThenEvalInAShell) {
+  const sandbox::Member& ada = Box().Owner;
+  Env["QX_SECRET_KEY"] = ada.SecretKey.String();
+  Env["PASSWORD"] = ada.Password;
+  const Outcome outcome = Sh(fmt::format(R"sh(set -e
+    echo "$PASSWORD" | qx account add --address {} --email {}
+    eval "$(echo "$PASSWORD" | qx signin)"
+    qx whoami --format json | jq -r '[.shorthand, .user_uuid, .user_type] | join(" ")'
+    qx accounts get --format json | jq -r .name
+    qx account ls --format json | jq -r '.[].url'
+    eval $(echo "$PASSWORD" | qx signin)
+    qx signout --forget
+    qx account list --format json)sh",
+                                         Box().Service.URL(), ada.Email));
+  EXPECT_EQ(outcome.Out, fmt::format("my {} HUMAN\nAcme\n{}\n[]\n", ada.UUID, Box().Service.URL()));
+  EXPECT_EQ(outcome.Err, "Now run 'eval $(qx signin)' to sign in.\n");
+  EXPECT_EQ(HTTP().Requests("GET /api/v1/account").back().Header.Get("QX-CLI-Command"), "qx account get");
+}
+
+TEST_F(Signin, AddRefusesBadDetailsAndSavesNothing) {
+  const sandbox::Member& ada = Box().Owner;
+  const auto addWith = [&](std::string flag, std::string_view password = "") {
+    Args args = AddArgs(ada);
+    args.push_back(std::move(flag));
+    return Qx(args, password.empty() ? ada.Password : password);
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"--address=", "missing --address flag"},
+      {"--email=", "missing --email flag"},
+      {"--secret-key=", "missing QX_SECRET_KEY environment variable"},
+      {"--address=torvane.localhost", "Can't sign in. Enter your full sign-in address."},
+      {"--address=my.torvane.localhost.example.org", "Can't sign in. Enter your full sign-in address."},
+      {"--address=my.torvane.localhost:1", "Couldn't connect to the sign-in address you provided."},
+      {"--email=ada", "Nothing to do. \"ada\" isn't an email address.\nUsage:"},
+      {"--secret-key=" + crypto::GenerateSecretKey("A3").String(), "Couldn't sign in. Check your sign-in details"},
+  };
+  for (const auto& [flag, message] : cases) EXPECT_TRUE(Failed(addWith(flag), message));
+  EXPECT_NE(addWith("--raw", "wrong").Code, 0);
+
+  HTTP().Inject({.Route = "POST /api/v2/auth/methods", .Reply = {.Body = R"({"authMethods":[{"type":"SSO"}]})"}});
+  EXPECT_TRUE(Failed(addWith("--raw"), "This account doesn't support password authentication. To learn how"));
+  HTTP().Inject({.Route = "POST /api/v3/auth/start", .Reply = {.Status = 650, .Body = "{}"}});
+  EXPECT_TRUE(Failed(addWith("--raw"), "This account no longer supports password authentication."));
+  Env.erase("QX_DEVICE");
+  Env["QX_CONFIG_DIR"] = Root / "fresh";
+  EXPECT_TRUE(Failed(addWith("--raw"), "No saved device ID. Set the QX_DEVICE environment variable"));
+  Env.erase("QX_CONFIG_DIR");
+  EXPECT_EQ(Ok({"account", "list"}), "");
+}
+
+TEST_F(Signin, AsksForASecondFactorOnceAndForAChangedSecretKey) {
+  const sandbox::Member& ada = Box().Owner;
+  Box().Service.Lock()->Users.at(ada.UUID).Factors.Code = true;
+  Ok(AddArgs(ada), fmt::format("{}\n{}\n", ada.Password, sandbox::kSentCode));
+
+  const std::string stale = crypto::GenerateSecretKey("A3").String();
+  ASSERT_EQ(Sh(fmt::format("sed -i s/{}/{}/ ~/.config/qx/config", ada.SecretKey.String(), stale)).Code, 0);
+  const Outcome outcome = Qx({"signin"}, fmt::format("{}\n{}\n", ada.Password, ada.SecretKey.String()));
+  EXPECT_THAT(outcome.Err, StartsWith("Your Secret Key has changed."));
+  EXPECT_THAT(text::Lines(outcome.Out), ElementsAre(StartsWith("export QX_SESSION_" + ada.UUID + "=\""), StartsWith("# "),
+                                                    HasSubstr("--account my)"), StartsWith("# ")));
+  EXPECT_THAT(Token(ada), SizeIs(43));
+  EXPECT_TRUE(Failed(Sh("qx signin >/dev/full", ada.Password), "no space left"));
+}
+
+TEST_F(Signin, ReusesATokenOnlyForItsOwnAccount) {
+  const sandbox::Member bob = AddBob();
+  Add(Box().Owner, "ada");
+  Add(bob, "bob");
+  const std::string token = Token(Box().Owner);
+  EXPECT_EQ(Ok({"signin", "--raw", "--account=ada", "--session", token}), token);
+  EXPECT_NE(Ok({"signin", "--raw", "--account=bob", "--session", token}, bob.Password), token);
+}
+
+TEST_F(Signin, EachAccountModeHasItsMessage) {
+  const Outcome guidance = Qx({"account", "get"});
+  EXPECT_EQ(guidance.Code, 1);
+  EXPECT_THAT(guidance.Err, testing::AllOf(StartsWith(std::string(kNoAccounts)), EndsWith("/connect/\n")));
+  EXPECT_TRUE(Failed(Qx({"signin"}), kNoAccounts));
+  EXPECT_TRUE(Failed(Qx({"whoami"}), "no account found for filter \n"));
+
+  Add(Box().Owner, "ada");
+  Add(AddBob(), "bob");
+  const std::string url = Box().Service.URL();
+  const std::pair<Args, std::string> cases[] = {
+      {{"account", "get"}, std::string(kNotSignedIn)},
+      {{"account", "get", "--session", "garbage"}, std::string(kNotSignedIn)},
+      {{"account", "get", "--account", "eve"}, "found no accounts for filter \"eve\""},
+      {{"account", "get", "--account", url}, "found multiple accounts for filter " + Quote(url)},
+      {{"signin"}, "found multiple accounts for filter \"\""},
+      {{"signin", "--account", "eve"}, "no accounts found matching filter \"eve\""},
+      {{"whoami"}, "no active session found for account bob"},
+      {{"whoami", "--account", url}, "multiple accounts configured for filter " + url},
+      {{"signout", "--all", "--account", "ada"}, "You can't use both the '--all' and '--account' flags"},
+      {{"account", "use"}, "should only be used with Torvane app integration enabled."},
+  };
+  for (const auto& [args, message] : cases) EXPECT_TRUE(Failed(Qx(args), message));
+  EXPECT_EQ(Ok({"signout"}), "");
+
+  const std::string token = Token(Box().Owner);
+  EXPECT_TRUE(Failed(Qx({"whoami"}), "could not find session token for account ada"));
+  Env["QX_SESSION_ada"] = token;
+  EXPECT_EQ(Json({"account", "get"})["name"].String(), "Acme");
+  Box().Service.Lock()->Sessions.clear();
+  EXPECT_TRUE(Failed(Qx({"account", "get"}), kNotSignedIn));
+}
+
+TEST_F(Signin, AServiceAccountComesFirstAndSignsInOnce) {
+  SignIn();
+  Env["QX_SERVICE_ACCOUNT_TOKEN"] = "";
+  Env["QX_SERVICE_ACCOUNT"] = Box().Robot.Token;
+  HTTP().ForgetRequests();
+  const json::Value who = Json({"whoami"});
+  EXPECT_EQ(who["user_uuid"].String(), Box().Robot.UUID);
+  EXPECT_EQ(who["user_type"].String(), "SERVICE_ACCOUNT");
+  EXPECT_THAT(Qx({"account", "get", "--debug"}).Err, HasSubstr("method=GET path=/api/v1/account retry=false"));
+  EXPECT_THAT(HTTP().Requests("POST /api/v2/auth/verify"), SizeIs(1));
+
+  UseServiceAccount("qxs_hunter2");
+  const Outcome refused = Qx({"account", "get", "--debug"});
+  EXPECT_NE(refused.Code, 0);
+  EXPECT_THAT(refused.Err, Not(HasSubstr("hunter2")));
+}
+
+TEST_F(Signin, WhoamiReadsAZivizerToken) {
+  const auto token = [](std::string_view algorithm) {
+    return base64::RawURLEncode(fmt::format(R"({{"alg":"{}"}})", algorithm)) + "." +
+           base64::RawURLEncode(R"({"sub":"SERVER","torvane.example/auuid":"ACCOUNT"})") + ".AAAA";
+  };
+  Env["QX_CONNECT_HOST"] = "http://zivizer.test";
+  Env["QX_CONNECT_TOKEN"] = token("ES256");
+  EXPECT_TRUE(Failed(Qx({"whoami"}), "Zivizer can only be used in combination with the JSON output format."));
+  EXPECT_EQ(Sh("qx whoami --format json | jq -c .").Out,
+            R"({"url":"http://zivizer.test","user_uuid":"SERVER","account_uuid":"ACCOUNT","user_type":"CONNECT"})"
+            "\n");
+  Env["QX_CONNECT_TOKEN"] = token("none");
+  EXPECT_TRUE(Failed(Qx({"whoami", "--format=json"}), "unexpected signature algorithm"));
+}
+
+TEST_F(Signin, SignoutEndsOnlyTheSessionItWasGiven) {
+  const sandbox::Member bob = AddBob();
+  Add(Box().Owner, "ada");
+  Add(bob, "bob");
+  const std::string adaToken = Token(Box().Owner);
+  Env["QX_SESSION_bob"] = Token(bob);
+
+  HTTP().Inject({.Route = "PUT /api/v1/session/signout", .Reply = {.Status = 500}});
+  EXPECT_NE(Qx({"signout", "--forget", "--session", adaToken}).Code, 0);
+  EXPECT_TRUE(Failed(Qx({"account", "forget", "ada"}), "Use 'qx signout --account ada --forget' instead."));
+
+  const size_t before = SessionCount();
+  Ok({"signout", "--forget", "--session", adaToken});
+  EXPECT_EQ(SessionCount(), before - 1);
+  EXPECT_THAT(Json({"account", "list"}).Elements(), SizeIs(1));
+  Ok({"account", "get"});
+
+  Ok({"signout", "--all"});
+  EXPECT_TRUE(Failed(Qx({"account", "get"}), kNotSignedIn));
+}
+
+TEST_F(Signin, ForgetNeedsExactlyOneAccountOrAll) {
+  EXPECT_EQ(Ok({"account", "forget", "--all"}), "");
+  Add(Box().Owner, "ada");
+  Add(AddBob(), "bob");
+  EXPECT_TRUE(Failed(Qx({"account", "forget"}), "you must either provide the '--all' flag or the <account> argument"));
+  EXPECT_TRUE(Failed(Qx({"account", "forget", "ada", "--all"}), "are mutually exclusive"));
+  EXPECT_TRUE(Failed(Qx({"account", "forget", " "}), "is blank."));
+  EXPECT_TRUE(Failed(Qx({"account", "forget", Box().Service.URL()}), "bob@example.org"));
+  EXPECT_EQ(Ok({"account", "forget", "ADA"}), "Removed the saved details for \"ada\" from this device.\n");
+  EXPECT_EQ(Ok({"account", "forget", "--all"}), "Removed the saved details for \"bob\" from this device.\n");
+}
+
+TEST_F(Signin, ATerminalUserIsLedToAFirstAccount) {
+  Box();
+  Terminal terminal(CommandOf({"qx", "account", "get"}));
+  terminal.Expect("Do you want to add an account manually now? [Y/n] ");
+  terminal.SendLine("");
+  AnswerAccountQuestions(terminal);
+  terminal.Expect("Now run 'eval $(qx signin)' to sign in.");
+  EXPECT_EQ(terminal.Wait().Code, 1);
+  EXPECT_THAT(terminal.Transcript(), testing::AllOf(Not(HasSubstr("[ERROR]")), Not(HasSubstr(Box().Owner.Password))));
+
+  Terminal unevaluated(CommandOf({"qx", "signin"}));
+  unevaluated.Expect("Output of 'qx signin' is meant to be executed by your terminal.");
+}
+
+TEST_F(Signin, ChoosesAnAccountWhileTheShellCapturesTheOutput) {
+  const sandbox::Member bob = AddBob();
+  Add(bob, "bob");
+  Add(Box().Seed.AddUser("Eve Marsh", "eve@example.org"), "eve");
+  const os::Command script = CommandOf({"bash", "-c", R"sh(eval "$(qx signin)"; qx whoami)sh"});
+
+  Terminal first(script);
+  first.Expect("Add another account");
+  first.Send(keys::kEnter);
+  AnswerSecret(first, "Enter the password for bob@example.org", bob.Password);
+  first.Expect(bob.UUID);
+  EXPECT_THAT(first.Screen(), Not(HasSubstr("Select account")));
+
+  Terminal another(script);
+  another.Expect("Add another account");
+  another.SendLine("another");
+  AnswerAccountQuestions(another);
+  another.Expect(Box().Owner.UUID);
+}
+
+}  // namespace
+}  // namespace qx::e2e
