@@ -72,15 +72,15 @@ TEST_F(Framework, AWrongInvocationIsFollowedByTheUsage) {
 TEST_F(Framework, TheKindOfAServiceErrorIsTheExitCode) {
   SignIn();
   const std::tuple<int, std::string, int> cases[] = {
-      {400, "(400) Bad Request", 4},
-      {401, "You are not currently signed in.", 6},
-      {403, "(403) Forbidden", 7},
-      {445, "(445) This version of Torvane CLI is outdated.", 4},
+      {400, "(400) Bad Request", 8},
+      {401, "You are not currently signed in.", 7},
+      {403, "(403) Forbidden", 6},
+      {445, "(445) This version of Torvane CLI is outdated.", 9},
       {500, "(500) Internal Server Error", 9},
       {429, "Try again in", 1},
   };
   for (const auto& [status, message, code] : cases) {
-    HTTP().Inject({.Route = "GET /api/v1/account", .Reply = {.Status = status, .Body = "{}"}});
+    HTTP().Inject({.Route = "GET /api/v3/account", .Reply = {.Status = status, .Body = "{}"}});
     const Outcome outcome = Qx({"account", "get"});
     EXPECT_TRUE(Failed(outcome, message));
     EXPECT_EQ(outcome.Code, code) << message;
@@ -93,8 +93,9 @@ TEST_F(Framework, GlobalFlagsFallBackOnTheEnvironment) {
   EXPECT_EQ(Sh("QX_FORMAT=json qx --format human-readable account list").Out, "");
   EXPECT_EQ(Sh("QX_CONFIG_DIR=~/a qx account list --config ~/b").Err,
             fmt::format("Using configuration at non-standard location \"{}/b\"\n", Home));
-  EXPECT_THAT(Sh("QX_DEBUG=on qx accounts ls").Err,
-              ContainsRegex("DEBUG \\| running qx account list\n.*requests=0 total_request_time=0ms\n.*command complete"));
+  EXPECT_THAT(
+      Sh("QX_DEBUG=on qx accounts ls").Err,
+      ContainsRegex("DEBUG \\| running qx account list\n.*requests=0 total_request_time=0ms\n.*command complete"));
   EXPECT_TRUE(Failed(Qx({"account", "forget", "--encoding=sjis", "\x93\xfa"}), "an account called \"日\"."));
   EXPECT_TRUE(Failed(Qx({"account", "list", "--encoding=utf-7"}), "utf-7 is not a supported character-encoding"));
   EXPECT_TRUE(Failed(Sh("QX_CONNECT_HOST= QX_CONNECT_TOKEN= qx accounts ls"),
@@ -200,8 +201,9 @@ class Daemon : public QxTest {
   bool FetchesKeysets(std::string_view flag = "--debug=false") {
     HTTP().ForgetRequests();
     Ok({"account", "get", std::string(flag)});
-    return std::ranges::any_of(HTTP().Requests(),
-                               [](const sandbox::Request& request) { return text::Contains(request.Path, "keysets"); });
+    return std::ranges::any_of(HTTP().Requests(), [](const sandbox::Request& request) {
+      return text::Contains(request.Target.Path, "keysets");
+    });
   }
 };
 
@@ -216,7 +218,8 @@ TEST_F(Daemon, TwentyCommandsLeaveOneThatHoldsNoPipe) {
 }
 
 TEST_F(Daemon, LeavesAfterItsTimeout) {
-  EXPECT_THAT(Ok({"daemon", "-vt", "100ms"}), testing::AllOf(HasSubstr("Timeout set to 100ms.\n"), EndsWith("Exit.\n")));
+  EXPECT_THAT(Ok({"daemon", "-vt", "100ms"}),
+              testing::AllOf(HasSubstr("Timeout set to 100ms.\n"), EndsWith("Exit.\n")));
 }
 
 TEST_F(Daemon, ServesTheNextProcessUntilAVersionChanges) {

@@ -10,11 +10,9 @@ constexpr std::string_view kNoAccounts = "No accounts configured for use with To
 
 class Signin : public QxTest {
  protected:
-  Signin() { Env["QX_DEVICE"] = std::string(26, 'd'); }
-
   Args AddArgs(const sandbox::Member& member, std::string shorthand = "") {
-    return {"account",     "add",     "--address",    Box().Service.URL(),      "--email", member.Email,
-            "--shorthand", shorthand, "--secret-key", member.SecretKey.String()};
+    return {"account",    "add",         "--address", Box().Service.URL(), "--email",
+            member.Email, "--shorthand", shorthand,   "--secret-key",      member.SecretKey.String()};
   }
 
   void Add(const sandbox::Member& member, std::string shorthand = "") {
@@ -43,8 +41,6 @@ class Signin : public QxTest {
     terminal.ExpectEchoOff();
     terminal.SendLine(secret);
   }
-
-
 };
 
 TEST_F(Signin, AddThenEvalInAShell) {
@@ -63,7 +59,7 @@ TEST_F(Signin, AddThenEvalInAShell) {
                                          Box().Service.URL(), ada.Email));
   EXPECT_EQ(outcome.Out, fmt::format("my {} HUMAN\nAcme\n{}\n[]\n", ada.UUID, Box().Service.URL()));
   EXPECT_EQ(outcome.Err, "Now run 'eval $(qx signin)' to sign in.\n");
-  EXPECT_EQ(HTTP().Requests("GET /api/v1/account").back().Header.Get("QX-CLI-Command"), "qx account get");
+  EXPECT_EQ(HTTP().Requests("GET /api/v3/account").at(0).Header.Get("QX-CLI-Command"), "qx account get");
 }
 
 TEST_F(Signin, AddRefusesBadDetailsAndSavesNothing) {
@@ -90,11 +86,17 @@ TEST_F(Signin, AddRefusesBadDetailsAndSavesNothing) {
   EXPECT_TRUE(Failed(addWith("--raw"), "This account doesn't support password authentication. To learn how"));
   HTTP().Inject({.Route = "POST /api/v3/auth/start", .Reply = {.Status = 650, .Body = "{}"}});
   EXPECT_TRUE(Failed(addWith("--raw"), "This account no longer supports password authentication."));
-  Env.erase("QX_DEVICE");
-  Env["QX_CONFIG_DIR"] = Root / "fresh";
-  EXPECT_TRUE(Failed(addWith("--raw"), "No saved device ID. Set the QX_DEVICE environment variable"));
-  Env.erase("QX_CONFIG_DIR");
   EXPECT_EQ(Ok({"account", "list"}), "");
+}
+
+TEST_F(Signin, AScriptMustNameItsDevice) {
+  Env["QX_DEVICE"] = std::string(26, 'd');
+  Add(Box().Owner);
+  Env.erase("QX_DEVICE");
+  HTTP().ForgetRequests();
+  EXPECT_TRUE(
+      Failed(Qx({"signin"}, Box().Owner.Password), "No saved device ID. Set the QX_DEVICE environment variable"));
+  EXPECT_THAT(HTTP().Requests(), IsEmpty());
 }
 
 TEST_F(Signin, AsksForASecondFactorOnceAndForAChangedSecretKey) {
@@ -106,8 +108,8 @@ TEST_F(Signin, AsksForASecondFactorOnceAndForAChangedSecretKey) {
   ASSERT_EQ(Sh(fmt::format("sed -i s/{}/{}/ ~/.config/qx/config", ada.SecretKey.String(), stale)).Code, 0);
   const Outcome outcome = Qx({"signin"}, fmt::format("{}\n{}\n", ada.Password, ada.SecretKey.String()));
   EXPECT_THAT(outcome.Err, StartsWith("Your Secret Key has changed."));
-  EXPECT_THAT(text::Lines(outcome.Out), ElementsAre(StartsWith("export QX_SESSION_" + ada.UUID + "=\""), StartsWith("# "),
-                                                    HasSubstr("--account my)"), StartsWith("# ")));
+  EXPECT_THAT(text::Lines(outcome.Out), ElementsAre(StartsWith("export QX_SESSION_" + ada.UUID + "=\""),
+                                                    StartsWith("# "), HasSubstr("--account my)"), StartsWith("# ")));
   EXPECT_THAT(Token(ada), SizeIs(43));
   EXPECT_TRUE(Failed(Sh("qx signin >/dev/full", ada.Password), "no space left"));
 }
@@ -162,7 +164,7 @@ TEST_F(Signin, AServiceAccountComesFirstAndSignsInOnce) {
   const json::Value who = Json({"whoami"});
   EXPECT_EQ(who["user_uuid"].String(), Box().Robot.UUID);
   EXPECT_EQ(who["user_type"].String(), "SERVICE_ACCOUNT");
-  EXPECT_THAT(Qx({"account", "get", "--debug"}).Err, HasSubstr("method=GET path=/api/v1/account retry=false"));
+  EXPECT_THAT(Qx({"account", "get", "--debug"}).Err, HasSubstr("method=GET path=/api/v3/account retry=false"));
   EXPECT_THAT(HTTP().Requests("POST /api/v2/auth/verify"), SizeIs(1));
 
   UseServiceAccount("qxs_hunter2");
