@@ -78,6 +78,9 @@ int DisplayWidth(char32_t rune) {
 }
 
 int DisplayWidth(std::string_view text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; }))
+    return static_cast<int>(text.size());
+
   int before = 0;   // the clusters that are complete
   int cluster = 0;  // the one being read
   char32_t previous = 0;

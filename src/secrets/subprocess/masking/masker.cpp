@@ -8,7 +8,9 @@
 namespace qx::masking {
 namespace {
 
-constexpr size_t kReadSize = 256 << 10;
+// A read fits the pipe that it usually goes to, so that its reader works while the next is searched.
+constexpr size_t kReadSize = 64 << 10;
+constexpr int kPipeSize = 256 << 10;
 
 // What one pipe may pile up behind another that waits for the rest of a value.
 constexpr size_t kMostHeld = 8 << 20;
@@ -17,7 +19,7 @@ constexpr size_t kMostHeld = 8 << 20;
 
 Result<os::File> Masker::AddStream(io::Writer& destination) {
   os::Pipe pipe = QX_TRY(os::MakePipe());
-  fcntl(pipe.ReadEnd.Descriptor(), F_SETPIPE_SZ, static_cast<int>(kReadSize));  // fewer wake-ups, where it is allowed
+  fcntl(pipe.ReadEnd.Descriptor(), F_SETPIPE_SZ, kPipeSize);  // fewer wake-ups, where it is allowed
   sources_.push_back({std::move(pipe.ReadEnd), Stream(matcher_, destination)});
   return std::move(pipe.WriteEnd);
 }

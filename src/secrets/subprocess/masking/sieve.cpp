@@ -1,6 +1,7 @@
 #include "secrets/subprocess/masking/sieve.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -10,6 +11,7 @@ namespace {
 constexpr size_t kLongestGram = sizeof(uint64_t);
 constexpr size_t kLongestStride = 16;
 constexpr size_t kFewestWords = 512;
+constexpr uint64_t kMultiplier = 0x9e3779b97f4a7c15;
 
 uint64_t load(const char* bytes, size_t size) {
   uint64_t gram = 0;
@@ -17,26 +19,39 @@ uint64_t load(const char* bytes, size_t size) {
   return gram;
 }
 
-// The top bits of the hash choose a word of the filter, and these two bits of that word.
-uint64_t hashOf(uint64_t gram) { return gram * 0x9e3779b97f4a7c15; }
-int firstBit(uint64_t hash) { return hash >> 32 & 63; }
-int secondBit(uint64_t hash) { return hash >> 38 & 63; }
+// Words with up to three bits set. Looking one up is quicker than three shifts.
+constexpr auto kPatterns = [] {
+  std::array<uint64_t, 1024> patterns{};
+  uint64_t seed = 1;
+  for (uint64_t& pattern : patterns) {
+    for (int bit = 0; bit < 3; ++bit) pattern |= uint64_t{1} << ((seed = (seed + 1) * kMultiplier) >> 58);
+  }
+  return patterns;
+}();
+
+// The bits of the filter that stand for a gram. They share a word, so that a test is one load.
+struct Probe {
+  Probe(uint64_t gram, size_t wordMask)
+      : Word(gram * kMultiplier >> 34 & wordMask), Bits(kPatterns[gram * kMultiplier >> 54]) {}
+
+  size_t Word;
+  uint64_t Bits;
+};
 
 }  // namespace
 
 Sieve::Sieve(std::span<const std::string_view> values) {
   // Longer grams are rarer by chance; shorter ones allow a longer stride.
   const size_t shortest = values.front().size();
-  const size_t gramSize = shortest <= 7 ? std::min<size_t>(shortest, 4) : std::min(shortest - 3, kLongestGram);
+  const size_t gramSize = shortest <= 6 ? std::min<size_t>(shortest, 3) : std::min(shortest - 3, kLongestGram);
   stride_ = std::min(shortest - gramSize + 1, kLongestStride);
   gramMask_ = load("\xff\xff\xff\xff\xff\xff\xff\xff", gramSize);
 
   words_.resize(std::bit_ceil(std::max(values.size() * stride_, kFewestWords)));
-  wordShift_ = 64 - std::countr_zero(words_.size());
   for (const std::string_view value : values) {
     for (size_t offset = 0; offset < stride_; ++offset) {
-      const uint64_t hash = hashOf(load(value.data() + offset, gramSize));
-      words_[hash >> wordShift_] |= uint64_t{1} << firstBit(hash) | uint64_t{1} << secondBit(hash);
+      const Probe probe(load(value.data() + offset, gramSize), words_.size() - 1);
+      words_[probe.Word] |= probe.Bits;
     }
   }
 }
@@ -45,11 +60,11 @@ Sieve::Window Sieve::Next(std::string_view text, size_t from) const {
   const char* const bytes = text.data();
   const size_t size = text.size();
   const uint64_t* const words = words_.data();
+  const size_t wordMask = words_.size() - 1;
   size_t sample = from + stride_ - 1;
   for (; sample + kLongestGram <= size; sample += stride_) {
-    const uint64_t hash = hashOf(load(bytes + sample, kLongestGram) & gramMask_);
-    const uint64_t word = words[hash >> wordShift_];
-    if (word >> firstBit(hash) & word >> secondBit(hash) & 1) return {sample + 1 - stride_, sample + 1};
+    const Probe probe(load(bytes + sample, kLongestGram) & gramMask_, wordMask);
+    if ((words[probe.Word] & probe.Bits) == probe.Bits) return {sample + 1 - stride_, sample + 1};
   }
   return {sample + 1 - stride_, size};
 }

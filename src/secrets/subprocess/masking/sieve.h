@@ -27,7 +27,6 @@ class Sieve {
  private:
   size_t stride_;
   uint64_t gramMask_;
-  int wordShift_;
   std::vector<uint64_t> words_;
 };
 
