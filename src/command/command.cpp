@@ -23,11 +23,12 @@ void Command::bind(std::vector<ArgValue> values) {
 
 void Command::handlePipedInput(Piped when, std::function<Restore()> remember,
                                std::function<Status(std::string_view)> decode) {
-  node_.Run = [=, io = deps_.IO(), &assign = node_.PreRun, runOnce = node_.Run](Args args) -> Status {
-    if (!readsPipe(io, when, args)) return runOnce(args);
+  node_.Run = [=, &deps = deps_, &assign = node_.PreRun, runOnce = node_.Run](Args args) -> Status {
+    if (!readsPipe(deps.IO(), when, args)) return runOnce(args);
 
+    deps.KeepSessions();
     const Restore restore = remember();
-    input::InputReader reader(io.Stdin());
+    input::InputReader reader(deps.IO().Stdin());
     bool handled = false;
     while (const auto element = QX_TRY(reader.Next())) {
       if (!element->IsJSON && when == Piped::kWithArgs) break;

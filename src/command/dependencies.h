@@ -51,6 +51,10 @@ class Dependencies {
   qxio::Printer Printer() const;
   qxio::Printer Printer(std::string_view format) const;
 
+  // From now on InitSession and InitLazySession keep their first result. A thousand piped objects would otherwise open
+  // the keysets a thousand times, and hold a connection to the daemon each.
+  void KeepSessions() { keepSessions_ = true; }
+
   // Each call decides the account mode anew and signs in; the result is never null.
   Result<std::shared_ptr<velmo::API>> InitSession();
   // The same without the cache, and with keysets that load on first use.
@@ -65,7 +69,9 @@ class Dependencies {
 
  private:
   qxio::IO io_;
+  bool keepSessions_ = false;
   std::shared_ptr<velmo::API> cachedAPI_;
+  std::shared_ptr<velmo::API> lazyAPI_;
 };
 
 }  // namespace qx::command

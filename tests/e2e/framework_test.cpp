@@ -87,6 +87,24 @@ TEST_F(Framework, TheKindOfAServiceErrorIsTheExitCode) {
   }
 }
 
+TEST_F(Framework, OneConnectionServesACommandAndABrokenReplyFailsIt) {
+  SignIn();
+  HTTP().ForgetRequests();
+  Ok({"account", "get"});
+  const std::vector<sandbox::Request> requests = HTTP().Requests();
+  ASSERT_GT(requests.size(), 1);
+  for (const sandbox::Request& request : requests) EXPECT_EQ(request.Connection, requests.front().Connection);
+
+  using sandbox::Fault;
+  for (const Fault::Kind kind : {Fault::kTruncate, Fault::kCorrupt, Fault::kHangUp, Fault::kAnswer}) {
+    HTTP().Inject({.Route = "GET /api/v3/account", .Does = kind, .Reply = {.Body = "<html>"}, .Times = Fault::kAlways});
+    const Outcome outcome = Qx({"account", "get"});
+    EXPECT_TRUE(Failed(outcome, "[ERROR] ")) << kind;
+    EXPECT_EQ(outcome.Out, "");
+    HTTP().ClearFaults();
+  }
+}
+
 TEST_F(Framework, GlobalFlagsFallBackOnTheEnvironment) {
   EXPECT_EQ(Sh("QX_FORMAT=JSON qx account list").Out, "[]\n");
   EXPECT_EQ(Sh("QX_FORMAT=csv qx account list").Out, "");

@@ -93,15 +93,19 @@ Result<std::shared_ptr<velmo::API>> Dependencies::InitSessionForAccount(std::str
   return trackSessionAPI(QX_TRY(velmo::NewAPIWithAuthControllerAndCache(signedIn.Source, cacheInit)));
 }
 
-Result<std::shared_ptr<velmo::API>> Dependencies::InitSession() { return InitSessionForAccount(""); }
+Result<std::shared_ptr<velmo::API>> Dependencies::InitSession() {
+  return keepSessions_ ? CachedSession() : InitSessionForAccount("");
+}
 
 Result<std::shared_ptr<velmo::API>> Dependencies::InitLazySession() {
+  if (keepSessions_ && lazyAPI_) return lazyAPI_;
   const SignedIn signedIn = QX_TRY(decideAccountMode(*this));
-  return trackSessionAPI(velmo::NewLazyAPIWithAuthController(signedIn.Source));
+  lazyAPI_ = trackSessionAPI(velmo::NewLazyAPIWithAuthController(signedIn.Source));
+  return lazyAPI_;
 }
 
 Result<std::shared_ptr<velmo::API>> Dependencies::CachedSession() {
-  if (!cachedAPI_) cachedAPI_ = QX_TRY(InitSession());
+  if (!cachedAPI_) cachedAPI_ = QX_TRY(InitSessionForAccount(""));
   return cachedAPI_;
 }
 

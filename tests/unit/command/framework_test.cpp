@@ -2,6 +2,8 @@
 #include "base/text/unicode.h"
 #include "command/command.h"
 #include "command/errors.h"
+#include "command/format_flag.h"
+#include "command/item_arg.h"
 #include "command/root/help.h"
 #include "command/root/input_encoding.h"
 #include "command/root/invoked_path.h"
@@ -11,6 +13,7 @@
 #include "platform/cli/parse.h"
 #include "secrets/search/errors.h"
 #include "support/testing.h"
+#include "terminal/output/item.h"
 #include "terminal/usage/usage.h"
 
 namespace qx::command {
@@ -38,6 +41,26 @@ TEST(Args, AreCountedAndAssigned) {
   EXPECT_EQ(text::Join({first, second, text::Join(rest, "+")}, " "), "a kept b+c");
   EXPECT_EQ(text::Join({required.Use(), optional.Use(), list.Use(), optionalList.Use()}, " "),
             "<a> [ <b> ] <c>... [ <c>... ]");
+}
+
+TEST(Args, AnItemIsJSONOrEmpty) {
+  output::Item item;
+  const ArgValue value = Arg(item, {.Name = "item"});
+  ASSERT_OK(value.Set(R"({"title":"Mail"})"));
+  EXPECT_EQ(item.Title, "Mail");
+  ASSERT_OK(value.Set("-"));
+  EXPECT_EQ(item.Title, "");
+  EXPECT_TRUE(FailsWith(value.Set("{"), "Failed to create item: invalid JSON: "));
+}
+
+TEST(FormatFlag, OffersItsOwnChoicesToTheEnvironment) {
+  const ScopedEnv variable("QX_FORMAT", "CSV");
+  EXPECT_EQ(NewFormatFlag().Value(), "human-readable");
+  flag::StringChoice format = NewFormatFlag({"csv"});
+  EXPECT_EQ(format.Value(), "csv");
+  cli::FlagSet flags;
+  RegisterFormatFlag(flags, format);
+  EXPECT_THAT(flags.All().front()->Usage, HasSubstr("Can be 'human-readable', 'json', or 'csv'. Can be set as"));
 }
 
 // Prints what each run sees, then spoils it.
