@@ -9,6 +9,9 @@ set(CMAKE_CXX_FLAGS_RELEASE "-O2 -D_FORTIFY_SOURCE=2 -ffunction-sections -fdata-
 # std::string and std::optional that are not there.
 add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers -fPIE -fstack-protector-strong
                     "$<$<CXX_COMPILER_ID:GNU>:-Wno-restrict;-Wno-maybe-uninitialized>")
+if(CMAKE_CXX_COMPILER_ID STREQUAL GNU)
+  string(APPEND CMAKE_CXX_FLAGS_RELEASE " -Wno-array-bounds -Wno-stringop-overread -Wno-stringop-overflow")
+endif()
 
 # Every shared library costs start-up time, and libstdc++ alone a millisecond.
 add_link_options(-pie -static-libstdc++ -static-libgcc LINKER:-z,relro,-z,now,--as-needed,--gc-sections)
