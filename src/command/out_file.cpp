@@ -1,0 +1,36 @@
+#include "command/out_file.h"
+
+#include "base/os/path.h"
+#include "command/errors.h"
+#include "terminal/qxio/create_file.h"
+
+namespace qx::command {
+
+void OutFile::AddPathFlags(cli::FlagSet& flags, std::string usage) {
+  flags.Add("out-file", Path, std::move(usage), {.Short = 'o'});
+  flags.Add("file-mode", Mode, "Set filemode for the output file. It is ignored without the --out-file flag.");
+}
+
+void OutFile::AddFlags(cli::FlagSet& flags, std::string usage) {
+  AddPathFlags(flags, std::move(usage));
+  flags.Add("force", Force, "Do not prompt for confirmation.", {.Short = 'f'});
+}
+
+Result<std::optional<std::string>> OutFile::Write(const qxio::IO& io, std::string_view content) const {
+  Result<os::File> file = qxio::CreateFile(Path, Mode.Value(), io, Force);
+  if (!file) {
+    if (file.error().Is(qxio::ErrAborted)) return std::nullopt;
+    if (file.error().Is(qxio::ErrCannotPrompt)) return ErrCannotPromptForConfirmation;
+    return file.error();
+  }
+  QX_TRY(file->Write(content), "could not write to file at {}", Path);
+  QX_TRY(file->Close(), "could not close file {}", Path);
+  return QX_TRY(path::Abs(Path), "could not get absolute path from {}", Path);
+}
+
+Status OutFile::Save(const qxio::IO& io, std::string_view content) const {
+  const std::optional<std::string> written = QX_TRY(Write(io, content));
+  return written ? io.Stdout().Print("{}\n", *written) : Status();
+}
+
+}  // namespace qx::command

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result/result.h"
+#include "platform/cli/flags.h"
+#include "terminal/flag/file_mode.h"
+#include "terminal/qxio/io.h"
+
+namespace qx::command {
+
+// The file in which a command saves its result instead of printing it.
+struct OutFile {
+  std::string Path;  // empty for standard output
+  flag::FileMode Mode;
+  bool Force = false;
+
+  // --out-file, with that help, and --file-mode.
+  void AddPathFlags(cli::FlagSet& flags, std::string usage);
+  // The same and --force.
+  void AddFlags(cli::FlagSet& flags, std::string usage);
+
+  bool IsSet() const { return !Path.empty(); }
+
+  // Writes the exact bytes and gives the absolute path; nothing when the user chose to keep an existing file.
+  Result<std::optional<std::string>> Write(const qxio::IO& io, std::string_view content) const;
+  // The same, printing the path.
+  Status Save(const qxio::IO& io, std::string_view content) const;
+};
+
+}  // namespace qx::command
