@@ -3,6 +3,7 @@
 #include "command/account/account.h"
 #include "command/completion/completion.h"
 #include "command/daemon/daemon.h"
+#include "command/references/commands.h"
 #include "command/root/help.h"
 #include "command/signin/commands.h"
 
@@ -15,6 +16,10 @@ void RegisterCommands(cli::Command& root, Dependencies& deps) {
   RegisterSignout(root, deps);
   RegisterWhoami(root, deps);
   RegisterAccount(root, deps);
+  RegisterEnv(root, deps);
+  RegisterInject(root, deps);
+  RegisterRead(root, deps);
+  RegisterRun(root, deps);
   RegisterHelp(root, deps);
 }
 

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "base/text/csv.h"
 #include "base/text/strings.h"
 
 namespace qx::cli {
@@ -59,40 +60,12 @@ struct DurationValue final : Variable<time::Duration> {
   std::string_view Type() const override { return "duration"; }
 };
 
-// Takes a quoted element, in which a doubled quote stands for one, off the front of the text.
-Result<std::string> takeQuoted(std::string_view& text) {
-  std::string element;
-  do {
-    const size_t close = text.find('"', 1);
-    if (close == text.npos) return Fail("a quoted element has no closing quote");
-    element += text.substr(1, close - 1);
-    text.remove_prefix(close + 1);
-    if (text.starts_with('"')) element += '"';
-  } while (text.starts_with('"'));
-  if (!text.empty() && !text.starts_with(',')) return Fail("a quoted element must be followed by a comma");
-  return element;
-}
-
-Result<std::vector<std::string>> splitList(std::string_view text) {
-  std::vector<std::string> elements;
-  if (text.empty()) return elements;
-  for (;; text.remove_prefix(1)) {
-    if (text.starts_with('"')) {
-      elements.push_back(QX_TRY(takeQuoted(text)));
-    } else {
-      elements.emplace_back(text.substr(0, text.find(',')));
-      text.remove_prefix(elements.back().size());
-    }
-    if (text.empty()) return elements;
-  }
-}
-
 class ListValue final : public Variable<std::vector<std::string>> {
  public:
   ListValue(std::vector<std::string>& list, bool split) : Variable(list), split_(split), hasDefault_(!list.empty()) {}
 
   Status Set(std::string_view text) override {
-    const std::vector<std::string> added = split_ ? QX_TRY(splitList(text)) : std::vector{std::string(text)};
+    const std::vector<std::string> added = split_ ? QX_TRY(text::SplitCSV(text)) : std::vector{std::string(text)};
     if (std::exchange(hasDefault_, false)) variable_.clear();
     variable_.insert(variable_.end(), added.begin(), added.end());
     return {};

@@ -5,6 +5,7 @@
 #include "base/encoding/encoding.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
+#include "base/time/time.h"
 #include "base/url/url.h"
 
 namespace qx::totp {
@@ -99,6 +100,14 @@ Result<Generator> NewGeneratorFromURL(std::string_view address) {
 Result<Generator> NewGeneratorFromSecret(std::string_view secret, Settings settings) {
   if (settings.Period == 0) return Fail("the one-time password period must not be 0");
   return Generator(QX_TRY(decodeSecret(secret)), settings);
+}
+
+Result<std::string> GenerateTOTP(std::string_view value) {
+  const Result<Generator> generator = NewGenerator(value);
+  if (!generator) return Fail("failed to create OTP generator");
+  Result<std::string> code = generator->Generate(time::Time::Now().Unix());
+  if (!code) return Fail("failed to generate OTP code");
+  return code;
 }
 
 }  // namespace qx::totp

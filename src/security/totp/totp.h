@@ -38,4 +38,7 @@ Result<Generator> NewGeneratorFromURL(std::string_view address);
 // The secret is base32 in any case; other characters are dropped.
 Result<Generator> NewGeneratorFromSecret(std::string_view secret, Settings settings = {});
 
+// The current code for the value of a one-time-password field.
+Result<std::string> GenerateTOTP(std::string_view value);
+
 }  // namespace qx::totp

@@ -50,12 +50,6 @@ Status decryptItems(std::vector<model::VaultItem> encrypted, const local::Decryp
   });
 }
 
-// The vault went away, or access to it did, since it was listed.
-bool isOutOfReach(const Error& error) {
-  return errors::Is(error, errors::kBadRequest) || errors::Is(error, errors::kForbidden) ||
-         errors::Is(error, errors::kNotFound);
-}
-
 Status findAllItemsInBatchResponse(const model::BatchVaultItemResponse& reply, std::string_view vaultUUID,
                                    std::vector<std::string> missing) {
   for (const auto& item : reply.Items) {
@@ -67,6 +61,11 @@ Status findAllItemsInBatchResponse(const model::BatchVaultItemResponse& reply, s
 }
 
 }  // namespace
+
+bool IsOutOfReach(const Error& error) {
+  return errors::Is(error, errors::kBadRequest) || errors::Is(error, errors::kForbidden) ||
+         errors::Is(error, errors::kNotFound);
+}
 
 ItemAPI& Hub::Items() { return resource<ItemAPI>(); }
 
@@ -89,7 +88,7 @@ Result<std::vector<Item>> ItemAPI::itemsOf(const std::vector<local::DecryptedVau
   QX_TRY(task::ForEach(vaults.size(), task::kRequestWorkers, [&](size_t index) -> Status {
     if (!vaults[index].AllowsReadAccess()) return {};
     auto listing = readableListing(vaults[index]);
-    if (!listing && isOutOfReach(listing.error())) return {};
+    if (!listing && IsOutOfReach(listing.error())) return {};
     listings[index] = QX_TRY(std::move(listing));
     return {};
   }));

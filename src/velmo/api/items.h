@@ -119,6 +119,9 @@ class ItemAPI final : public Resource {
   mutable time::Time supportCheckedAt_;
 };
 
+// Whether a listing failed because its vault, or access to it, went away since the vault was listed.
+bool IsOutOfReach(const Error& error);
+
 // Fails with the core error of the first item that the service refused.
 Status CheckWritten(const model::UpdateVaultItemsResponse& reply);
 

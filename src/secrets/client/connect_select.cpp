@@ -1,0 +1,68 @@
+#include "secrets/client/connect_select.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/uuid/uuid.h"
+
+namespace qx::client::internal {
+namespace {
+
+using SectionIDs = std::set<std::string>;
+using Section = std::optional<torvane::ItemSection>;
+
+Result<SectionIDs> findSections(const torvane::Item& item, std::string_view query) {
+  SectionIDs ids;
+  if (query.empty()) return ids;
+  for (const torvane::ItemSection& section : item.Sections) {
+    if (section.ID == query || section.Label == query) ids.insert(section.ID);
+  }
+  if (ids.empty()) return Fail("section {} could not be found in specified item", query);
+  return ids;
+}
+
+const std::string& labelOf(const torvane::ItemField& field) { return field.Label; }
+const std::string& labelOf(const torvane::File& file) { return file.Name; }
+
+template <class Entry>
+Result<const Entry*> findOne(const std::vector<Entry>& entries, std::string_view query, const auto& acceptsSection) {
+  const Entry* found = nullptr;
+  for (const Entry& entry : entries) {
+    if ((entry.ID != query && labelOf(entry) != query) || !acceptsSection(entry.Section)) continue;
+    if (found != nullptr) return Fail("multiple fields {} that match the provided reference have been found", query);
+    found = &entry;
+  }
+  return found;
+}
+
+template <class Entry>
+Result<const Entry*> findByLabel(const std::vector<Entry>& entries, std::string_view query, const SectionIDs& chosen) {
+  if (!chosen.empty()) {
+    return findOne(entries, query, [&](const Section& section) { return section && chosen.contains(section->ID); });
+  }
+  const auto isTopLevel = [](const Section& section) { return !section || section->Label.empty(); };
+  if (const Entry* topLevel = QX_TRY(findOne(entries, query, isTopLevel))) return topLevel;
+  return findOne(entries, query, [](const Section&) { return true; });
+}
+
+Picked findByID(const torvane::Item& item, std::string_view id, const SectionIDs& chosen) {
+  const auto field = std::ranges::find_if(item.Fields, [&](const torvane::ItemField& candidate) {
+    return candidate.ID == id && (chosen.empty() || !candidate.Section || chosen.contains(candidate.Section->ID));
+  });
+  const auto file = std::ranges::find(item.Files, id, &torvane::File::ID);
+  return {.Field = field != item.Fields.end() ? &*field : nullptr, .File = file != item.Files.end() ? &*file : nullptr};
+}
+
+}  // namespace
+
+Result<Picked> Pick(const torvane::Item& item, std::string_view section, std::string_view fieldOrFile) {
+  const SectionIDs chosen = QX_TRY(findSections(item, section));
+  if (uuid::GetFormat(fieldOrFile) == uuid::Format::kShort) return findByID(item, fieldOrFile, chosen);
+
+  const torvane::ItemField* field = QX_TRY(findByLabel(item.Fields, fieldOrFile, chosen));
+  const torvane::File* file = QX_TRY(findByLabel(item.Files, fieldOrFile, chosen));
+  if (field != nullptr && file != nullptr) return Fail("you cannot query fields/files that are identically named.");
+  return Picked{field, file};
+}
+
+}  // namespace qx::client::internal
