@@ -63,11 +63,13 @@ std::string Zivizer::AddItem(const std::string& vaultID, json::Value item) {
   return store(vaultID, std::move(item))["id"].String();
 }
 
-std::string Zivizer::AddFile(const std::string& itemID, std::string_view name, std::string content, json::Value section) {
+std::string Zivizer::AddFile(const std::string& itemID, std::string_view name, std::string content,
+                             json::Value section) {
   const std::lock_guard lock(mutex_);
   json::Value& item = items_.at(itemID);
   const std::string id = NewID();
-  const std::string path = fmt::format("/v1/vaults/{}/items/{}/files/{}/content", item["vault"]["id"].String(), itemID, id);
+  const std::string path =
+      fmt::format("/v1/vaults/{}/items/{}/files/{}/content", item["vault"]["id"].String(), itemID, id);
   json::Array files = item["files"].Elements();
   files.push_back(
       json::Object{{"id", id}, {"name", name}, {"size", content.size()}, {"section", section}, {"content_path", path}});

@@ -36,8 +36,8 @@ Status Delivery::writeFile(const qxio::IO& io, std::string_view bytes) {
 }
 
 std::string WithReferenceDocumentation(std::string_view help) {
-  return fmt::format("{}\n\nLearn more about secret references and their query parameters:\n{}/cli/secret-references/", help,
-                     settings::kDocumentationURL);
+  return fmt::format("{}\n\nLearn more about secret references and their query parameters:\n{}/cli/secret-references/",
+                     help, settings::kDocumentationURL);
 }
 
 }  // namespace qx::command

@@ -1,4 +1,5 @@
 #include "base/os/env.h"
+
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "command/references/commands.h"
@@ -24,7 +25,8 @@ class envListCommand final : public Command {
   using Command::Command;
 
   void Register(cli::Command& cmd) override {
-    cmd.About = {.Use = "ls", .Aliases = {"list"}, .Short = kListHelp, .Long = std::string(kListHelp) + ".", .Hidden = true};
+    cmd.About = {
+        .Use = "ls", .Aliases = {"list"}, .Short = kListHelp, .Long = std::string(kListHelp) + ".", .Hidden = true};
   }
 
   Status Run() override { return listReferences(deps_.IO()); }

@@ -90,7 +90,8 @@ class injectCommand final : public Command {
                  .Example = kExample};
     cmd.Flags.Add("in-file", inFile_, "The filename of a template file to inject.", {.Short = 'i'});
     delivery_.AddFlags(cmd.Flags, "Write the injected template to a file instead of stdout.");
-    cmd.Flags.Add("strict", strict_, "Exit with an error if a secret value could change the structure of the output file.");
+    cmd.Flags.Add("strict", strict_,
+                  "Exit with an error if a secret value could change the structure of the output file.");
     cmd.Flags.Add("no-warning", noWarning_,
                   "Don't print a warning when a secret value could change the structure of the output file. Can also "
                   "be set with the QX_INJECT_NO_WARNING environment variable.");
@@ -103,7 +104,8 @@ class injectCommand final : public Command {
     if (strict_ && !problems.empty()) return injectStrictModeError(problems);
 
     const Status written = delivery_.Write(deps_.IO(), std::move(output), /*endLine=*/true);
-    if (delivery_.Wrote() && !problems.empty() && !noWarning_) Ignore(deps_.IO().Stderr().Write(injectWarning(problems)));
+    if (delivery_.Wrote() && !problems.empty() && !noWarning_)
+      Ignore(deps_.IO().Stderr().Write(injectWarning(problems)));
     return written;
   }
 

@@ -40,8 +40,10 @@ class readCommand final : public Command {
   using Command::Command;
 
   void Register(cli::Command& cmd) override {
-    cmd.About = {
-        .Use = "read", .Short = "Read a secret reference", .Long = WithReferenceDocumentation(kHelp), .Example = kExample};
+    cmd.About = {.Use = "read",
+                 .Short = "Read a secret reference",
+                 .Long = WithReferenceDocumentation(kHelp),
+                 .Example = kExample};
     cmd.Flags.Add("no-newline", noNewline_, "Do not print a new line after the secret.", {.Short = 'n'});
     delivery_.AddFlags(cmd.Flags, "Write the secret to a file instead of stdout.");
     Bind(Arg(reference_, {.Name = "reference"}));

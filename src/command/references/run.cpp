@@ -63,9 +63,10 @@ class runCommand final : public Command {
     cmd.Flags.Add("no-masking", noMasking_, "Disable masking of secrets on stdout and stderr.");
     cmd.Flags.AddArray("env-file", dotenvFiles_,
                        "Enable Dotenv integration with specific Dotenv files to parse. For example: --env-file=.env.");
-    cmd.Flags.AddArray("inject-file", injectFiles_,
-                       "Provide a file through a named pipe. Give comma-separated key=value pairs: the source (a template "
-                       "file or a secret reference), the destination, and the file-mode, which defaults to 0600.");
+    cmd.Flags.AddArray(
+        "inject-file", injectFiles_,
+        "Provide a file through a named pipe. Give comma-separated key=value pairs: the source (a template "
+        "file or a secret reference), the destination, and the file-mode, which defaults to 0600.");
     Bind(Arg(command_, {.Name = "command"}));
   }
 

@@ -25,7 +25,9 @@ constexpr std::string_view kTokenVariable = "QX_CONNECT_TOKEN";
 constexpr int kOK = 200;
 constexpr int kNoContent = 204;
 
-std::string itemsPath(std::string_view vaultUUID) { return fmt::format("/v1/vaults/{}/items", url::PathEscape(vaultUUID)); }
+std::string itemsPath(std::string_view vaultUUID) {
+  return fmt::format("/v1/vaults/{}/items", url::PathEscape(vaultUUID));
+}
 
 std::string itemPath(std::string_view vaultUUID, std::string_view itemUUID) {
   return fmt::format("{}/{}", itemsPath(vaultUUID), url::PathEscape(itemUUID));
@@ -36,7 +38,8 @@ std::string titleFilter(std::string_view title) {
   return "?filter=" + url::QueryEscape(fmt::format("title eq \"{}\"", escaped));
 }
 
-// Each request is a trace of its own, in the B3 form, which the server's log can be searched for. None is recorded here.
+// Each request is a trace of its own, in the B3 form, which the server's log can be searched for. None is recorded
+// here.
 void addTraceHeaders(http::Headers& headers) {
   const std::string id = hex::Encode(random::NBytes(8));
   headers.Add({{"X-B3-TraceId", id}, {"X-B3-SpanId", id}, {"X-B3-Sampled", "0"}});
@@ -81,11 +84,12 @@ Result<Client> NewClientFromEnvironment() {
 }
 
 Result<http::Response> Client::send(std::string_view method, std::string_view path, std::string body) const {
-  http::Request request{
-      .Method = std::string(method),
-      .URL = url_ + std::string(path),
-      .Header = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token_}, {"User-Agent", userAgent_}},
-      .Body = std::move(body)};
+  http::Request request{.Method = std::string(method),
+                        .URL = url_ + std::string(path),
+                        .Header = {{"Content-Type", "application/json"},
+                                   {"Authorization", "Bearer " + token_},
+                                   {"User-Agent", userAgent_}},
+                        .Body = std::move(body)};
   addTraceHeaders(request.Header);
   return http::Client().Do(std::move(request));
 }
@@ -96,7 +100,9 @@ Result<http::Response> Client::sendForFiles(std::string_view path) const {
   return reply;
 }
 
-Result<std::vector<Vault>> Client::GetVaults() const { return parseResponse<std::vector<Vault>>(send("GET", "/v1/vaults")); }
+Result<std::vector<Vault>> Client::GetVaults() const {
+  return parseResponse<std::vector<Vault>>(send("GET", "/v1/vaults"));
+}
 
 Result<std::vector<Vault>> Client::GetVaultsByTitle(std::string_view title) const {
   return parseResponse<std::vector<Vault>>(send("GET", "/v1/vaults" + titleFilter(title)));
@@ -164,7 +170,9 @@ Result<Item> Client::UpdateItem(const Item& item) const {
   return parseResponse<Item>(send("PUT", itemPath(item.Vault.ID, item.ID), json::Encode(item)));
 }
 
-Status Client::DeleteItem(const Item& item) const { return expectNoContent(send("DELETE", itemPath(item.Vault.ID, item.ID))); }
+Status Client::DeleteItem(const Item& item) const {
+  return expectNoContent(send("DELETE", itemPath(item.Vault.ID, item.ID)));
+}
 
 Status Client::DeleteItemByID(std::string_view uuid, std::string_view vaultQuery) const {
   if (!IsValidUUID(uuid)) return ErrMalformedItemUUID;

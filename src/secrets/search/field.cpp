@@ -45,9 +45,11 @@ Result<FieldOrFile> getFieldFileOrDocumentFromItem(const Item& item, const Secre
   }
 
   ItemField field = QX_TRY(std::move(found));
-  if (field.Type != decryptedvaultitem::FieldType::kFile) return FieldOrFile{item.VaultUUID, item.UUID, std::move(field)};
+  if (field.Type != decryptedvaultitem::FieldType::kFile)
+    return FieldOrFile{item.VaultUUID, item.UUID, std::move(field)};
   std::optional<DocumentAttributes> file = field.GetFile();
-  if (!file) return Fail("the retrieved values were malformed for item {}, field {}", reference.Item, reference.FieldOrFile);
+  if (!file)
+    return Fail("the retrieved values were malformed for item {}, field {}", reference.Item, reference.FieldOrFile);
   return FieldOrFile{item.VaultUUID, item.UUID, *std::move(file)};
 }
 
@@ -130,7 +132,8 @@ Result<std::vector<FieldOrFile>> GetFieldsOrFiles(velmo::API& api, std::span<con
   std::vector<FieldOrFile> found;
   for (size_t index = 0; index < references.size(); ++index) {
     const auto item = items.find(keys[index]);
-    if (item == items.end()) return Fail("could not find corresponding item for reference {}", references[index].String());
+    if (item == items.end())
+      return Fail("could not find corresponding item for reference {}", references[index].String());
     found.push_back(QX_TRY(getFromActiveItem(item->second, references[index])));
   }
   return found;

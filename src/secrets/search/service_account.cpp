@@ -76,8 +76,8 @@ Result<std::vector<output::TokenLookup>> TokensFromQuery(velmo::API& api, std::s
   for (const ServiceAccountPartialUser& server : QX_TRY(ConnectFromQuery(api, serverQuery))) {
     const auto listed = api.ServiceAccountTokens().GetServiceAccountTokensByAccountUUID(server.UUID);
     if (!listed) {
-      return errors::WrapNetworkError(listed.error(),
-                                      fmt::format("Couldn't list the tokens for your {} integration", Quote(server.UUID)));
+      return errors::WrapNetworkError(
+          listed.error(), fmt::format("Couldn't list the tokens for your {} integration", Quote(server.UUID)));
     }
     for (const model::ServiceAccountToken& token : listed->Tokens) {
       if (tokenQuery.empty() || tokenQuery == (IsID(tokenQuery) ? token.TokenInfo.ID : token.Name)) {

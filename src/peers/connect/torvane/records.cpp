@@ -9,10 +9,27 @@
 namespace qx::torvane {
 namespace {
 
-constexpr std::string_view kCategories[] = {
-    "LOGIN", "PASSWORD", "API_CREDENTIAL", "SERVER", "DATABASE", "CREDIT_CARD", "MEMBERSHIP", "PASSPORT",
-    "SOFTWARE_LICENSE", "OUTDOOR_LICENSE", "SECURE_NOTE", "WIRELESS_ROUTER", "BANK_ACCOUNT", "DRIVER_LICENSE",
-    "IDENTITY", "REWARD_PROGRAM", "DOCUMENT", "EMAIL_ACCOUNT", "SOCIAL_SECURITY_NUMBER", "MEDICAL_RECORD", "SSH_KEY"};
+constexpr std::string_view kCategories[] = {"LOGIN",
+                                            "PASSWORD",
+                                            "API_CREDENTIAL",
+                                            "SERVER",
+                                            "DATABASE",
+                                            "CREDIT_CARD",
+                                            "MEMBERSHIP",
+                                            "PASSPORT",
+                                            "SOFTWARE_LICENSE",
+                                            "OUTDOOR_LICENSE",
+                                            "SECURE_NOTE",
+                                            "WIRELESS_ROUTER",
+                                            "BANK_ACCOUNT",
+                                            "DRIVER_LICENSE",
+                                            "IDENTITY",
+                                            "REWARD_PROGRAM",
+                                            "DOCUMENT",
+                                            "EMAIL_ACCOUNT",
+                                            "SOCIAL_SECURITY_NUMBER",
+                                            "MEDICAL_RECORD",
+                                            "SSH_KEY"};
 constexpr std::string_view kVaultTypes[] = {"EVERYONE", "PERSONAL", "TRANSFER", "USER_CREATED"};
 
 Result<std::string> readWord(json::Reader& reader, std::span<const std::string_view> known, std::string_view fallback) {
