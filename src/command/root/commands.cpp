@@ -3,9 +3,13 @@
 #include "command/account/account.h"
 #include "command/completion/completion.h"
 #include "command/daemon/daemon.h"
+#include "command/group/group.h"
+#include "command/provisioning/provisioning.h"
 #include "command/references/commands.h"
 #include "command/root/help.h"
 #include "command/signin/commands.h"
+#include "command/user/user.h"
+#include "command/vault/vault.h"
 
 namespace qx::command {
 
@@ -15,7 +19,11 @@ void RegisterCommands(cli::Command& root, Dependencies& deps) {
   RegisterCompletion(root, deps);
   RegisterSignout(root, deps);
   RegisterWhoami(root, deps);
+  RegisterVault(root, deps);
+  RegisterUser(root, deps);
   RegisterAccount(root, deps);
+  RegisterGroup(root, deps);
+  RegisterProvisioning(root, deps);
   RegisterEnv(root, deps);
   RegisterInject(root, deps);
   RegisterRead(root, deps);

@@ -27,29 +27,29 @@ constexpr LetterWord kTypes[] = {
 };
 
 constexpr GroupPermission kPermissions[] = {
-    {0x100, "RECOVER_ACCOUNTS"},
-    {0x200, "VIEW_ADMINISTRATIVE_SIDEBAR"},
-    {0x400, "VIEW_ACTIVITIES_LOG"},
-    {0x800, "VIEW_TEMPLATES"},
-    {0x1000, "VIEW_PEOPLE"},
-    {0x2000, "ADD_PERSON"},
-    {0x4000, "CHANGE_PERSON_NAME"},
-    {0x8000, "SUSPEND_PERSON"},
-    {0x10000, "DELETE_PERSON"},
-    {0x20000, "VIEW_VAULTS"},
-    {0x80000, "CREATE_VAULTS"},
-    {0x100000, "MANAGE_TEMPLATES"},
-    {0x200000, "MANAGE_VAULTS"},
-    {0x800000, "MANAGE_GROUPS"},
-    {0x1000000, "VIEW_TEAM_SETTINGS"},
-    {0x2000000, "CHANGE_TEAM_SETTINGS"},
-    {0x4000000, "CHANGE_TEAM_ATTRIBUTES"},
-    {0x8000000, "CHANGE_TEAM_DOMAIN"},
-    {0x10000000, "SUSPEND_TEAM"},
-    {0x20000000, "DELETE_TEAM"},
-    {0x40000000, "VIEW_BILLING"},
-    {0x80000000, "MANAGE_BILLING"},
-    {0x10000000000, "PROVISION_PEOPLE"},
+    {0x100, "RECOVER_ACCOUNTS", "Recover"},
+    {0x200, "VIEW_ADMINISTRATIVE_SIDEBAR", "ViewAdminConsole"},
+    {0x400, "VIEW_ACTIVITIES_LOG", "ViewActivities"},
+    {0x800, "VIEW_TEMPLATES", "ViewTemplates"},
+    {0x1000, "VIEW_PEOPLE", "ViewPeople"},
+    {0x2000, "ADD_PERSON", "AddPerson"},
+    {0x4000, "CHANGE_PERSON_NAME", "ChangePersonName"},
+    {0x8000, "SUSPEND_PERSON", "SuspendPerson"},
+    {0x10000, "DELETE_PERSON", "DeletePerson"},
+    {0x20000, "VIEW_VAULTS", "ViewVaults"},
+    {0x80000, "CREATE_VAULTS", "CreateVault"},
+    {0x100000, "MANAGE_TEMPLATES", "ManageTemplates"},
+    {0x200000, "MANAGE_VAULTS", "ManageVaults"},
+    {0x800000, "MANAGE_GROUPS", "ManageGroups"},
+    {0x1000000, "VIEW_TEAM_SETTINGS", "ViewTeamSettings"},
+    {0x2000000, "CHANGE_TEAM_SETTINGS", "ChangeTeamSettings"},
+    {0x4000000, "CHANGE_TEAM_ATTRIBUTES", "ChangeTeamAttrs"},
+    {0x8000000, "CHANGE_TEAM_DOMAIN", "ChangeTeamDomain"},
+    {0x10000000, "SUSPEND_TEAM", "SuspendTeam"},
+    {0x20000000, "DELETE_TEAM", "DeleteTeam"},
+    {0x40000000, "VIEW_BILLING", "ViewBilling"},
+    {0x80000000, "MANAGE_BILLING", "ManageBilling"},
+    {0x10000000000, "PROVISION_PEOPLE", "ProvisionPeople"},
 };
 
 }  // namespace
@@ -81,7 +81,7 @@ PartialGroup PartialGroupFromLocal(const model::Group& group) {
 
 Group GroupFromLocal(const model::Group& group) {
   std::vector<std::string> permissions;
-  for (const auto& [mask, name] : kPermissions) {
+  for (const auto& [mask, name, word] : kPermissions) {
     if (group.HasPermission(mask)) permissions.emplace_back(name);
   }
   return {PartialGroupFromLocal(group), group.UpdatedAt, std::move(permissions),

@@ -60,7 +60,8 @@ struct PermissionsGroup : PartialGroup {
 // What a group may do in the account.
 struct GroupPermission {
   uint64_t Mask;
-  std::string_view Name;
+  std::string_view Name;  // as printed
+  std::string_view Word;  // as typed
 };
 std::span<const GroupPermission> GroupPermissions();  // by mask
 

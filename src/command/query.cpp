@@ -1,0 +1,26 @@
+#include "command/query.h"
+
+#include "base/text/unicode.h"
+#include "terminal/usage/usage.h"
+
+namespace qx::command {
+namespace {
+
+constexpr char kPipedInputHelp[] = R"help(To act on several {0}s, give a hyphen (-) in place of the {0} and pipe them to
+standard input: either one on each line, or as a list or array of JSON objects,
+of which every one with an "id" is used. See 'qx help' for more.)help";
+
+}  // namespace
+
+Status RequireTarget(std::string_view query, std::string_view message) {
+  if (text::TrimSpace(query).empty()) return usage::Errorf("{}", message);
+  return {};
+}
+
+Status RequireTargetOrPipe(const qxio::IO& io, std::string_view query, std::string_view message) {
+  return io.IsInputPiped() ? Status() : RequireTarget(query, message);
+}
+
+std::string PipedInputHelp(std::string_view noun) { return fmt::format(kPipedInputHelp, noun); }
+
+}  // namespace qx::command

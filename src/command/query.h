@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/result/result.h"
+#include "terminal/qxio/io.h"
+
+// The argument by which a command names one vault, group or user, unless a pipe names them.
+namespace qx::command {
+
+// Fails with that usage error for an empty or blank query. A command that changes something must ask for this even when
+// its input is piped: an element without an ID would otherwise select whatever has no name.
+Status RequireTarget(std::string_view query, std::string_view message);
+
+// The same for a command that only reads, which leaves a piped query to its lookup.
+Status RequireTargetOrPipe(const qxio::IO& io, std::string_view query, std::string_view message);
+
+// The paragraphs of help on "-", for a noun such as "vault".
+std::string PipedInputHelp(std::string_view noun);
+
+}  // namespace qx::command

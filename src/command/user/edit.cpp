@@ -1,0 +1,75 @@
+#include "command/query.h"
+#include "command/user/user.h"
+#include "secrets/search/people.h"
+#include "terminal/flag/text.h"
+#include "terminal/flag/vault.h"
+#include "terminal/usage/usage.h"
+#include "velmo/api/users.h"
+#include "velmo/velmo.h"
+
+namespace qx::command {
+namespace {
+
+model::Person renamed(const model::User& user, const std::string& name) {
+  return {.UUID = user.UUID,
+          .CreatedAt = user.CreatedAt,
+          .UpdatedAt = user.UpdatedAt,
+          .AttrVersion = user.AttrVersion,
+          .KeysetVersion = user.KeysetVersion,
+          .State = user.State,
+          .Type = user.Type,
+          .FirstName = user.FirstName,
+          .LastName = user.LastName,
+          .Name = name,
+          .Email = user.Email,
+          .Avatar = user.Avatar,
+          .Language = user.Language,
+          .PubKey = user.PubKey,
+          .Memberships = user.Memberships,
+          .VaultAccess = user.VaultAccess,
+          .CombinedPermissions = user.CombinedPermissions};
+}
+
+class userEditCommand final : public Command {
+ public:
+  using Command::Command;
+
+  void Register(cli::Command& cmd) override {
+    cmd.About = {
+        .Use = "edit",
+        .Short = "Edit a user's name or Farwend Mode status",
+        .Long = "Edit a user's name or Farwend Mode status. Specify the user by their email\naddress, name, or ID."};
+    cmd.Flags.Add("name", name_, "Set the user's name.");
+    cmd.Flags.Add("farwend-mode", farwendMode_, "Turn Farwend Mode on or off for the user.");
+    Bind(Arg(query_, kUserArg));
+    HandlePipedInput(*this);
+  }
+
+  static void Describe(auto& self, auto& field) { field("id", self.query_); }
+
+  Status Validate() override {
+    if (!name_.IsSet() && !farwendMode_.Value()) {
+      return usage::Errorf("Nothing to change. Use the '--name' or '--farwend-mode' flags.");
+    }
+    return RequireTarget(query_, kUserArgMissing);
+  }
+
+  Status Run() override {
+    const auto api = QX_TRY(deps_.InitSession());
+    const auto user = QX_TRY(search::UserFromQuery(*api, query_, {model::user_attr::kPubkey}));
+    if (name_.IsSet()) QX_TRY(api->Users().ChangeName(renamed(user, name_.Value())));
+    if (const auto enable = farwendMode_.Value()) QX_TRY(api->Users().ChangeFarwendMode(user.UUID, *enable));
+    return {};
+  }
+
+ private:
+  std::string query_;
+  flag::NonEmptyString name_;
+  flag::FarwendMode farwendMode_;
+};
+
+}  // namespace
+
+void RegisterUserEdit(cli::Command& parent, Dependencies& deps) { Add<userEditCommand>(parent, deps); }
+
+}  // namespace qx::command
