@@ -61,6 +61,10 @@ struct Group {
   bool IsBackofficeType() const;
   bool IsUserDefined() const { return Type == group_type::kUserDefined; }
   bool HasPermission(uint64_t bits) const { return (Permissions & bits) == bits; }
+  bool IsProvisionManagers() const {
+    return HasPermission(kPermissionProvisionPeople) && !HasPermission(kPermissionOwner) &&
+           !HasPermission(kPermissionAdmin);
+  }
 
   static void Describe(auto& self, auto& field) {
     field("uuid", self.UUID);

@@ -12,6 +12,9 @@
 
 namespace qx::api {
 
+// For a reply that lacks the "me" that was asked for.
+inline constexpr Sentinel ErrNoSignedInUser{"the account's record lacks the signed-in user"};
+
 class AccountAPI final : public Resource {
  public:
   using Resource::Resource;

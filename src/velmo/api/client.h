@@ -17,6 +17,7 @@ class Client {
 
   const std::shared_ptr<request::AuthSource>& Auth() const { return auth_; }
   Result<std::shared_ptr<model::Session>> Session() const { return auth_->Session(); }
+  time::Clock& Clock() const { return *clock_; }
 
   Result<request::Request> Bind(endpoint::Endpoint route) const;
 

@@ -55,6 +55,12 @@ Result<std::shared_ptr<const crypto::KeysetV1>> KeysetController::ActiveKeyset()
 
 Result<crypto::Keysets> KeysetController::Keysets() { return QX_TRY(All()).List; }
 
+Result<std::shared_ptr<const crypto::KeysetV1>> KeysetController::RequireActiveKeyset() {
+  auto keyset = QX_TRY(ActiveKeyset());
+  if (!keyset) return Fail("the signed-in user has no active keyset");
+  return keyset;
+}
+
 Result<std::shared_ptr<const crypto::Keyset>> KeysetController::KeysetWithKID(std::string_view kid) {
   const std::lock_guard lock(mutex_);
   QX_TRY(ensureKeysets());

@@ -32,6 +32,7 @@ class KeysetController {
 
   Result<OpenKeysets> All();
   Result<std::shared_ptr<const crypto::KeysetV1>> ActiveKeyset();  // may be null
+  Result<std::shared_ptr<const crypto::KeysetV1>> RequireActiveKeyset();
   Result<crypto::Keysets> Keysets();
 
   // Reloads the keysets for an ID that it does not know, and gives null when it still does not.

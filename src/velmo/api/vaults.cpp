@@ -139,7 +139,9 @@ Result<local::DecryptedVault> VaultAPI::GetExisting(std::string_view uuid) const
 }
 
 Result<local::DecryptedVault> VaultAPI::GetTransferPersonal(std::string_view userUUID) const {
-  return Decrypt(QX_TRY(client_.Send<model::Vault>(endpoint::GetTransferPersonalVault(userUUID))));
+  const auto vault = QX_TRY(client_.Send<model::Vault>(endpoint::GetTransferPersonalVault(userUUID)));
+  if (vault.UUID.empty()) return Fail("Unable to get personal vault for user {}", userUUID);
+  return Decrypt(vault);
 }
 
 local::KeysetLookup VaultAPI::keysetLookup() const {

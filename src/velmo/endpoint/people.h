@@ -48,7 +48,7 @@ struct ActivatePersonRequest {
   static void Describe(auto& self, auto& field) {
     field("peopleUuids", self.PeopleUUIDs);
     field("groupMemberships", self.GroupMemberships);
-    field("vaultaccess", self.VaultAccess);
+    field("vaultaccess", self.VaultAccess, json::kNullIfEmpty);
     field("trustLogEntry", self.TrustLogEntry, json::kOmitEmpty);
   }
 };

@@ -1,0 +1,85 @@
+#include "secrets/search/people.h"
+
+#include <algorithm>
+
+#include "base/text/strings.h"
+#include "base/text/unicode.h"
+#include "velmo/api/account.h"
+#include "velmo/api/groups.h"
+#include "velmo/api/users.h"
+
+namespace qx::search {
+namespace {
+
+// The IDs of users are in upper case, those of groups in lower case.
+bool isID(std::string_view query, bool (*isLetter)(char32_t)) {
+  return query.size() == 26 &&
+         std::all_of(query.begin(), query.end(), [&](unsigned char c) { return isLetter(c) || text::IsDigit(c); });
+}
+
+// Empty when nobody matches.
+Result<std::string> userUUIDFromQuery(velmo::API& api, std::string_view query) {
+  // It would equal the full name of anyone who has neither a first nor a last name.
+  if (query.empty()) return "";
+  if (text::Contains(query, '@')) {
+    const auto user = QX_TRY(api.Users().GetByEmail(query));
+    return user ? user->UUID : "";
+  }
+  if (isID(query, text::IsAsciiUpper)) return std::string(query);
+
+  auto users = QX_TRY(api.Account().GetInfo({model::account_attr::kUsers})).Users;
+  std::erase_if(users, [&](const model::PartialUser& user) { return !text::EqualFold(user.FullName(), query); });
+  if (users.size() > 1) {
+    return Fail("There are {} users that match {}. Try again with the user's UUID or email address instead.",
+                users.size(), Quote(query));
+  }
+  return users.empty() ? "" : users.front().UUID;
+}
+
+}  // namespace
+
+Result<model::User> UserFromQuery(velmo::API& api, std::string_view query,
+                                  const std::vector<model::UserAttribute>& attributes) {
+  query = text::TrimSpace(query);
+  if (const std::string uuid = QX_TRY(userUUIDFromQuery(api, query)); !uuid.empty()) {
+    model::User user = QX_TRY(api.Users().GetByUUID(uuid, attributes));
+    if (!user.UUID.empty() && user.State != model::user_state::kDeleted) return user;
+  }
+  return Fail("{} isn't a user in this account. Specify the user with their UUID, email address, or name.",
+              Quote(query));
+}
+
+Result<std::vector<model::Group>> GroupsFromQuery(velmo::API& api, std::string_view query,
+                                                  std::vector<model::GroupAttribute> attributes) {
+  attributes.push_back(model::group_attr::kPubkey);
+  std::vector<model::Group> groups;
+  if (isID(query, text::IsAsciiLower)) {
+    model::Group group = QX_TRY(api.Groups().GetByUUID(query, attributes));
+    if (group.State == model::group_state::kActive) groups.push_back(std::move(group));
+    return groups;
+  }
+  for (const model::Group& listed : QX_TRY(api.Groups().GetAll())) {
+    if (text::EqualFold(listed.Name, query)) groups.push_back(QX_TRY(api.Groups().GetByUUID(listed.UUID, attributes)));
+  }
+  return groups;
+}
+
+Result<std::optional<model::Group>> OptionalGroupFromQuery(velmo::API& api, std::string_view query,
+                                                           const std::vector<model::GroupAttribute>& attributes) {
+  auto groups = QX_TRY(GroupsFromQuery(api, query, attributes));
+  if (groups.empty()) return std::nullopt;
+  if (groups.size() > 1) {
+    return Fail("There are {} groups that match {}. Try again with the group's UUID instead.", groups.size(),
+                Quote(query));
+  }
+  return std::move(groups.front());
+}
+
+Result<model::Group> GroupFromQuery(velmo::API& api, std::string_view query,
+                                    const std::vector<model::GroupAttribute>& attributes) {
+  auto group = QX_TRY(OptionalGroupFromQuery(api, query, attributes));
+  if (!group) return Fail("{} isn't a group in this account. Specify the group with its UUID or name.", Quote(query));
+  return *std::move(group);
+}
+
+}  // namespace qx::search
