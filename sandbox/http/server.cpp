@@ -7,13 +7,11 @@
 #include <boost/beast/websocket.hpp>
 #include <netinet/tcp.h>
 
-#include <list>
 #include <mutex>
 #include <utility>
 
-#include "base/os/socket.h"
-#include "base/task/event.h"
 #include "base/text/strings.h"
+#include "sandbox/http/acceptor.h"
 
 namespace qx::sandbox {
 namespace {
@@ -24,21 +22,6 @@ using Socket = asio::ip::tcp::socket;
 using Incoming = beast::http::request<beast::http::string_body>;
 
 constexpr size_t kMaxKeptBody = 1 << 20;
-
-// Made by hand, as Asio's sockets would be inherited by the programs that tests start.
-os::File listenOnLoopback(int& port) {
-  os::File listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), "sandbox");
-  sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
-  auto* generic = reinterpret_cast<sockaddr*>(&address);
-  socklen_t size = sizeof address;
-  const int descriptor = listener.Descriptor();
-  if (bind(descriptor, generic, size) != 0 || listen(descriptor, SOMAXCONN) != 0 ||
-      getsockname(descriptor, generic, &size) != 0) {
-    Panic(os::SystemError("listen").Message());
-  }
-  port = ntohs(address.sin_port);
-  return listener;
-}
 
 Request requestOf(Incoming& incoming, int connection) {
   Request request{.Method = std::string(incoming.method_string()),
@@ -75,40 +58,20 @@ void serveWebSocket(auto& stream, const Incoming& incoming, const Response& resp
 
 class Server::Listener {
  public:
-  Listener(Handler handler, const std::optional<Certificate>& certificate)
-      : handler_(std::move(handler)), socket_(listenOnLoopback(port_)) {
+  Listener(Handler handler, const std::optional<Certificate>& certificate) : handler_(std::move(handler)) {
     if (certificate) {
       tls_.emplace(asio::ssl::context::tls_server);
       tls_->use_certificate_chain(asio::buffer(certificate->PEM));
       tls_->use_private_key(asio::buffer(certificate->KeyPEM), asio::ssl::context::pem);
     }
-    accepting_ = task::Spawn([this] { acceptAll(); });
-  }
-
-  ~Listener() {
-    os::Shutdown(socket_);
-    accepting_.Wait();
-    for (const Connection& connection : connections_) os::Shutdown(connection.socket);
-    for (const Connection& connection : connections_) connection.done.Wait();
+    LoopbackListener listener;
+    port_ = listener.Port;
+    acceptor_.emplace(std::move(listener.Socket),
+                      [this](os::File& client, int number) { serve(client.Descriptor(), number); });
   }
 
  private:
   friend Server;
-
-  struct Connection {
-    os::File socket;
-    task::Event done;
-  };
-
-  void acceptAll() {
-    for (int number = 1;; ++number) {
-      const int descriptor = accept4(socket_.Descriptor(), nullptr, nullptr, SOCK_CLOEXEC);
-      if (descriptor < 0 && errno == ECONNABORTED) continue;
-      if (descriptor < 0) return;
-      connections_.remove_if([](const Connection& connection) { return connection.done.IsSet(); });
-      connections_.push_back({os::File(descriptor, "client"), task::Spawn([=, this] { serve(descriptor, number); })});
-    }
-  }
 
   void serve(int descriptor, int number) {
     asio::io_context unused;
@@ -125,7 +88,7 @@ class Server::Listener {
     } catch (const boost::system::system_error&) {
       // The client has left, or does not speak HTTP.
     }
-    shutdown(socket.release(), SHUT_RDWR);
+    socket.release();
   }
 
   void converse(auto& stream, int connection) {
@@ -170,14 +133,13 @@ class Server::Listener {
 
   Handler handler_;
   int port_ = 0;
-  os::File socket_;
   std::optional<asio::ssl::context> tls_;
-  task::Event accepting_;
-  std::list<Connection> connections_;  // of the accepting thread
 
   std::mutex mutex_;
   std::vector<Fault> faults_;
   std::vector<Request> requests_;
+
+  std::optional<Acceptor> acceptor_;
 };
 
 Server::Server(Handler handler, const std::optional<Certificate>& certificate)

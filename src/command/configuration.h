@@ -9,7 +9,8 @@
 
 namespace qx::command {
 
-// The configuration of that directory, or of the default one for "". It does not install it.
+// The configuration of that directory, or of the default one for "", under the desktop app's settings. It does not
+// install it.
 Result<std::shared_ptr<config::Config>> LoadConfig(const qxio::IO& io, std::string_view directory);
 
 }  // namespace qx::command

@@ -53,6 +53,31 @@ sandbox::Sandbox& QxTest::Box() {
   return *box_;
 }
 
+sandbox::DesktopApp& QxTest::App() {
+  if (!app_) {
+    app_ = std::make_unique<sandbox::DesktopApp>(Env["XDG_RUNTIME_DIR"]);
+    app_->AddAccount(Box().Service, Box().Owner);
+    const std::string configHome = Env.contains("XDG_CONFIG_HOME") ? Env["XDG_CONFIG_HOME"] : Home + "/.config";
+    MUST(sandbox::DesktopApp::WriteSettings(configHome, true));
+  }
+  return *app_;
+}
+
+sandbox::Proxy& QxTest::Proxy() {
+  if (!proxy_) {
+    proxy_ = std::make_unique<sandbox::Proxy>();
+    Env["HTTPS_PROXY"] = proxy_->URL();
+  }
+  return *proxy_;
+}
+
+void QxTest::UseDesktopApp() {
+  App();
+  Env.erase("QX_SERVICE_ACCOUNT_TOKEN");
+  Env.erase("QX_ACCOUNT");
+  Ok({"signin", "--account", Box().Owner.UUID});
+}
+
 void QxTest::SignIn(const sandbox::Member& member) {
   Env.erase("QX_SERVICE_ACCOUNT_TOKEN");
   const std::string token =

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/os/process.h"
+#include "sandbox/desktop/app.h"
+#include "sandbox/http/proxy.h"
 #include "sandbox/sandbox.h"
 #include "support/terminal.h"
 #include "support/testing.h"
@@ -37,12 +39,19 @@ class QxTest : public ::testing::Test {
   sandbox::Sandbox& Box();
   sandbox::Server& HTTP() { return Box().Service.HTTP(); }
 
+  // Started on first use, with the integration turned on in its settings and the owner's account still locked.
+  sandbox::DesktopApp& App();
+
+  // Started on first use, and in HTTPS_PROXY from then on. Give the servers behind it Box().Certificate.
+  sandbox::Proxy& Proxy();
+
   // Each makes the commands that follow run as that member, in place of any earlier one. By default that is the
   // sandbox's owner, or its service account.
   void SignIn() { SignIn(Box().Owner); }
   void SignIn(const sandbox::Member& member);
   void UseServiceAccount() { UseServiceAccount(Box().Robot.Token); }
   void UseServiceAccount(std::string token) { Env["QX_SERVICE_ACCOUNT_TOKEN"] = std::move(token); }
+  void UseDesktopApp();  // as the owner
 
   Outcome Qx(const Args& args, std::string_view input = {});
 
@@ -65,6 +74,8 @@ class QxTest : public ::testing::Test {
   void stopDaemon();
 
   std::unique_ptr<sandbox::Sandbox> box_;
+  std::unique_ptr<sandbox::DesktopApp> app_;
+  std::unique_ptr<sandbox::Proxy> proxy_;
 };
 
 }  // namespace qx::e2e

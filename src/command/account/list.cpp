@@ -1,4 +1,5 @@
 #include "command/account/account.h"
+#include "command/account_mode/app_signin.h"
 #include "state/config/config.h"
 #include "terminal/output/account.h"
 #include "terminal/qxio/printer.h"
@@ -19,10 +20,20 @@ class accountListCommand final : public Command {
 
   Status Run() override {
     const auto config = QX_TRY(config::Get());
+    if (config->GetSystemAuthEnabled()) return printAppAccounts();
+
     std::vector<output::PartialAccountWithShorthand> accounts;
     for (const config::AccountInformation& account : config->ListAccounts("")) {
       accounts.push_back(output::PartialAccountFromInfoWithShorthand(account));
     }
+    return deps_.Printer().PrintList(accounts);
+  }
+
+ private:
+  Status printAppAccounts() const {
+    const std::vector<desktopapp::Account> known = QX_TRY(desktopapp::ListAccounts());
+    std::vector<output::PartialAccount> accounts;
+    for (const desktopapp::Account& account : known) accounts.push_back(PartialAccountFromApp(account));
     return deps_.Printer().PrintList(accounts);
   }
 };

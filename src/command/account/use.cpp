@@ -1,4 +1,5 @@
 #include "command/account/account.h"
+#include "command/account_mode/app_signin.h"
 #include "core/settings/settings.h"
 
 namespace qx::command {
@@ -37,6 +38,8 @@ class accountUseCommand final : public Command {
   }
 
   Status Run() override {
+    const auto config = QX_TRY(config::Get());
+    if (config->GetSystemAuthEnabled()) return SignInWithSystemAuth(deps_.IO(), deps_.Flags.Account);
     return Fail(
         "'qx account use' should only be used with Torvane app integration enabled.\nTo find out more about working "
         "with Torvane CLI with multiple accounts, check out\n{}/cli/use-multiple-accounts",

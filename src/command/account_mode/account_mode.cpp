@@ -1,7 +1,8 @@
-// Decides whose session a command uses: a service account's, or the one that `qx signin` saved.
+// Decides whose session a command uses: a service account's, the desktop app's, or the one that `qx signin` saved.
 
 #include "base/log/log.h"
 #include "command/account_mode/accounts.h"
+#include "command/account_mode/app_signin.h"
 #include "command/account_mode/item_usage.h"
 #include "command/account_mode/manual_signin.h"
 #include "command/dependencies.h"
@@ -32,6 +33,11 @@ Result<SignedIn> useServiceAccount(std::string_view token) {
   const auto session = QX_TRY(source->Session());
   request::EnableReadReplica(session->AccountUUID);
   return SignedIn{source, session->UserUUID};
+}
+
+Result<SignedIn> useDesktopApp(const qxio::IO& io, const config::Config& config, std::string_view filter) {
+  const auto source = QX_TRY(AppAuthSource(io, config, filter));
+  return SignedIn{source, source->UserUUID()};
 }
 
 Status guideToFirstAccount(const qxio::IO& io, const config::Config& config) {
@@ -68,7 +74,9 @@ Result<SignedIn> decideAccountMode(const Dependencies& deps, std::string_view na
     if (const auto token = service_account::GetServiceAccountTokenFromEnv()) return useServiceAccount(*token);
   }
   const std::string_view filter = deps.Flags.Account.empty() ? namedAccount : deps.Flags.Account;
+  QX_TRY(OfferAppIntegration(deps));
   const auto config = QX_TRY(config::Get());
+  if (config->GetSystemAuthEnabled()) return useDesktopApp(deps.IO(), *config, filter);
   return useSavedSession(deps, *config, filter);
 }
 

@@ -6,8 +6,10 @@
 #include "command/group/group.h"
 #include "command/provisioning/provisioning.h"
 #include "command/references/commands.h"
+#include "command/request/request.h"
 #include "command/root/help.h"
 #include "command/signin/commands.h"
+#include "command/update/update.h"
 #include "command/user/user.h"
 #include "command/vault/vault.h"
 
@@ -16,6 +18,7 @@ namespace qx::command {
 void RegisterCommands(cli::Command& root, Dependencies& deps) {
   RegisterDaemon(root, deps);
   RegisterSignin(root, deps);
+  RegisterUpdate(root, deps);
   RegisterCompletion(root, deps);
   RegisterSignout(root, deps);
   RegisterWhoami(root, deps);
@@ -28,6 +31,7 @@ void RegisterCommands(cli::Command& root, Dependencies& deps) {
   RegisterInject(root, deps);
   RegisterRead(root, deps);
   RegisterRun(root, deps);
+  RegisterRequest(root, deps);
   RegisterHelp(root, deps);
 }
 

@@ -6,6 +6,7 @@
 #include "command/root/render_error.h"
 #include "command/root/root.h"
 #include "core/requesttrace/requesttrace.h"
+#include "peers/desktopapp/desktopapp.h"
 
 namespace qx::command {
 namespace {
@@ -21,6 +22,7 @@ int report(const Error& error, cli::Command& failed, const qxio::IO& io) {
 void runExitSteps(std::span<const std::string> commandLine, const time::Stopwatch& sinceStart) {
   if (!IsDaemonProcess(commandLine)) WaitForPendingItemUsageReports();
   requesttrace::LogSummary(sinceStart.Elapsed());
+  desktopapp::Disconnect();
 }
 
 }  // namespace

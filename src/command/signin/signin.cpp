@@ -1,4 +1,5 @@
 #include "command/account_mode/accounts.h"
+#include "command/account_mode/app_signin.h"
 #include "command/account_mode/manual_signin.h"
 #include "command/signin/commands.h"
 #include "core/settings/settings.h"
@@ -43,6 +44,7 @@ class signinCommand final : public Command {
 
   Status Run() override {
     const auto config = QX_TRY(config::Get());
+    if (config->GetSystemAuthEnabled()) return SignInWithSystemAuth(deps_.IO(), deps_.Flags.Account);
     if (deps_.IO().IsOutputTTY() && !force_ && !raw_) {
       return Fail(
           "Output of 'qx signin' is meant to be executed by your terminal. Please run 'eval $(qx signin)'. You can use "

@@ -1,4 +1,5 @@
 #include "command/account_mode/accounts.h"
+#include "command/account_mode/app_signin.h"
 #include "command/errors.h"
 #include "command/signin/commands.h"
 #include "state/sessionfile/sessionfile.h"
@@ -34,10 +35,19 @@ class signoutCommand final : public Command {
 
   Status Run() override {
     if (all_) QX_TRY(sessionfile::DeleteAllSessionFiles());
-    return endSavedSession();
+    return QX_TRY(config::Get())->GetSystemAuthEnabled() ? dropAuthorization() : endSavedSession();
   }
 
  private:
+  Status dropAuthorization() const {
+    const std::string& filter = deps_.Flags.Account;
+    if (filter.empty()) return desktopapp::SignOut("", all_);
+    const std::vector<desktopapp::Account> accounts = QX_TRY(FilterSystemAuthAccounts(filter, ""));
+    if (accounts.empty()) return ErrFoundNoAccounts(filter);
+    if (accounts.size() > 1) return ErrFoundMultipleAccounts(filter);
+    return desktopapp::SignOut(accounts.front().AccountUUID, all_);
+  }
+
   Status endSavedSession() {
     const auto signedIn = deps_.InitSession();
     if (!signedIn && signedIn.error().Is(ErrNotCurrentlySignedIn)) return {};

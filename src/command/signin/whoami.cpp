@@ -1,4 +1,5 @@
 #include "base/os/env.h"
+#include "command/account_mode/app_signin.h"
 #include "command/errors.h"
 #include "command/signin/commands.h"
 #include "core/service_account/token.h"
@@ -31,7 +32,7 @@ class whoamiCommand final : public Command {
     if (!zivizerHost.empty() && !zivizerToken.empty()) return printZivizer(zivizerHost, zivizerToken);
     if (const auto token = service_account::GetServiceAccountTokenFromEnv()) return printServiceAccount(*token);
     const auto config = QX_TRY(config::Get());
-    return printSavedSession(*config);
+    return config->GetSystemAuthEnabled() ? printAppAccount(*config) : printSavedSession(*config);
   }
 
  private:
@@ -49,6 +50,11 @@ class whoamiCommand final : public Command {
       saved = session::GetExistingSASession(token);
     }
     return deps_.Printer().Print(output::IntegrationInfoFromSASession(*QX_TRY(saved)));
+  }
+
+  Status printAppAccount(const config::Config& config) const {
+    const std::string filter = deps_.Flags.Account.empty() ? LatestAppSigninUser(config) : deps_.Flags.Account;
+    return deps_.Printer().Print(PartialAccountFromApp(QX_TRY(desktopapp::GetAccount(filter))));
   }
 
   // Neither opens the session nor asks the service.

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "command/command.h"
+
+namespace qx::command {
+
+Registrar RegisterUpdate;
+
+}  // namespace qx::command

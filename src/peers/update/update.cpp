@@ -1,0 +1,91 @@
+#include "peers/update/update.h"
+
+#include <algorithm>
+
+#include "base/os/env.h"
+#include "base/os/file.h"
+#include "base/os/path.h"
+#include "base/text/strings.h"
+#include "core/settings/settings.h"
+#include "core/settings/version.h"
+#include "platform/http/client.h"
+
+namespace qx::update {
+namespace {
+
+Result<std::string> fetch(std::string_view host, std::string_view path) {
+  http::Response reply = QX_TRY(http::Client().Get(fmt::format("{}{}", host, path)));
+  if (reply.StatusCode != 200) return Error(reply.StatusLine());
+  return std::move(reply.Body);
+}
+
+// It comes from the network, and becomes part of an address and of a file name.
+bool isSafeVersion(std::string_view version) {
+  return !version.empty() &&
+         std::ranges::all_of(version, [](char c) { return text::IsAsciiAlnum(c) || text::Contains(".-+", c); });
+}
+
+std::string archiveName(std::string_view version, int copy = 0) {
+  return fmt::format("qx_linux_amd64_v{}{}.zip", version, copy == 0 ? "" : fmt::format(" ({})", copy));
+}
+
+Result<os::File> createArchive(std::string_view directory, std::string_view version) {
+  for (int copy = 0;; ++copy) {
+    const std::string path = fmt::format("{}/{}", directory, archiveName(version, copy));
+    Result<os::File> file = os::File::Open(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (file || !os::IsExist(file.error())) return file;
+  }
+}
+
+std::string heading() { return fmt::format("Torvane command-line tool {}.\n\n", settings::kVersion); }
+
+}  // namespace
+
+std::string UpdateResponse::DownloadLink() const {
+  if (Sources && !Sources->empty()) return Sources->front().URL;
+  return fmt::format("{}/product_history/CLI2", settings::kUpdateCheckURL);
+}
+
+Result<UpdateResponse> Check(bool beta) {
+  const std::string path = fmt::format("/check/1/0/CLI2/en/{}/{}", settings::kBuildNumber, beta ? "Y" : "N");
+  return json::Decode<UpdateResponse>(QX_TRY(fetch(settings::kUpdateCheckURL, path), "checking for updates"));
+}
+
+Result<std::string> GetDefaultDownloadPath() {
+  const Result<std::string> home = os::HomeDir();
+  if (!home) return os::WorkingDir();
+  const std::string downloads = path::Join(*home, "Downloads");
+  const Result<os::FileInfo> info = os::Stat(downloads);
+  return info && info->IsDir() ? downloads : *home;
+}
+
+Result<std::string> DownloadCLI(const UpdateResponse& release, std::string_view directory) {
+  if (!isSafeVersion(release.Version)) return Fail("invalid version {}", Quote(release.Version));
+  const std::string source = fmt::format("/dist/7Q/qx2/pkg/v{}/{}", release.Version, archiveName(release.Version));
+  Result<std::string> archive = fetch(settings::kReleaseDownloadURL, source);
+  if (!archive) archive = fetch(settings::kBackupDownloadURL, source);
+  if (!archive) return archive.error();
+
+  os::File file = QX_TRY(createArchive(directory, release.Version));
+  std::string path = file.Name();
+  Status saved = file.Write(*archive);
+  if (saved) saved = file.Close();
+  if (saved) return path;
+  Ignore(os::Remove(path));
+  return saved.error();
+}
+
+std::string FormatUpToDateResponse(std::string_view channel) {
+  return fmt::format("{}You're using the latest {} version.", heading(), channel);
+}
+
+std::string FormatAvailableResponse(const UpdateResponse& release) {
+  return fmt::format("{}Version {} is now available.\nRelease notes: <{}>\n", heading(), release.Version,
+                     release.DownloadLink());
+}
+
+std::string FormatDownloadFailureResponse(const UpdateResponse& release) {
+  return fmt::format("\nCouldn't download update automatically. Get it here: <{}>", release.DownloadLink());
+}
+
+}  // namespace qx::update
