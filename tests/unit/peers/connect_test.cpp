@@ -1,0 +1,106 @@
+#include "base/os/file.h"
+#include "peers/connect/client.h"
+#include "peers/connect/load_struct.h"
+#include "sandbox/zivizer/zivizer.h"
+#include "support/testing.h"
+
+namespace qx::connect {
+namespace {
+
+class Connect : public ::testing::Test {
+ protected:
+  sandbox::Zivizer Server;
+  const Client Rest{Server.URL(), std::string(sandbox::Zivizer::kToken)};
+  const std::string VaultID = Server.AddVault("App");
+  const std::string ItemID = Server.AddItem(VaultID, MUST(json::Parse(R"({"title": "DB", "category": "RECIPE",
+    "urls": [{"label": "admin", "href": "https://db.example"}], "sections": [{"id": "s", "label": "Replica"}],
+    "fields": [{"label": "port", "value": "6543", "section": {"id": "s"}}, {"label": "port", "value": "5432"},
+               {"label": "user", "value": "app"}]})")));
+};
+
+TEST_F(Connect, CreatesFindsUpdatesAndDeletes) {
+  for (const std::string title : {R"(a" or title eq "DB\)", "looksjustlikeanidentifier0"}) {
+    torvane::Item item = MUST(Rest.CreateItem({.Title = title, .Fields = {{.Label = "pin", .Value = "1"}}}, "App"));
+    item.Fields[0].Value = "2";
+    EXPECT_EQ(MUST(Rest.UpdateItem(item)).Version, 2);
+    EXPECT_EQ(MUST(Rest.GetItem(title, "App")).GetValue("any.pin"), "2");
+    ASSERT_OK(Rest.DeleteItemByTitle(title, VaultID));
+    EXPECT_EQ(ErrorText(Rest.DeleteItemByID(item.ID, "App")), "status 404: Item not found");
+  }
+  EXPECT_EQ(MUST(Rest.GetItems("App")).at(0).Category.Text, "CUSTOM");
+  EXPECT_EQ(MUST(Rest.GetVault(VaultID)).Name, "App");
+  EXPECT_EQ(MUST(json::Decode<torvane::Vault>(R"({"type": 3})")).Type.Text, "UNKNOWN");
+
+  const http::Headers sent = Server.HTTP().Requests().back().Header;
+  EXPECT_EQ(sent.Get("User-Agent"), "connect-sdk/1.5.3");
+  EXPECT_THAT(sent.Get("X-B3-TraceId"), SizeIs(16));
+}
+
+TEST_F(Connect, AListedItemThatKeepsFailingIsAnError) {
+  Server.HTTP().Inject({.Route = "GET /v1/vaults/*/items/*",
+                        .Reply = {.Status = 502, .Body = "<html>"},
+                        .Times = sandbox::Fault::kAlways});
+  EXPECT_EQ(ErrorText(Rest.GetItem("DB", VaultID)), "status 502: Bad Gateway");
+  EXPECT_THAT(Server.HTTP().Requests(), SizeIs(2));
+}
+
+TEST_F(Connect, FetchesFiles) {
+  const std::string id = Server.AddFile(ItemID, "../key", "bytes");
+  torvane::File file = MUST(Rest.GetFile(id, "DB", "App"));
+
+  const TempDir directory;
+  EXPECT_EQ(MUST(Rest.DownloadFile(file, directory.Path(), false)), directory / "key");
+  EXPECT_EQ(Shell("cd " + directory.Path() + "; stat -c %a key; cat key"), "600\nbytes");
+  EXPECT_TRUE(FailsWith(Rest.DownloadFile(file, directory.Path(), false), "a file already exists"));
+  EXPECT_OK(Rest.DownloadFile(file, directory.Path(), true));
+
+  Server.HTTP().ForgetRequests();
+  EXPECT_EQ(MUST(Rest.GetFileContent(file)) + MUST(Rest.GetFileContent(file)), "bytesbytes");
+  EXPECT_THAT(Server.HTTP().Requests(), SizeIs(1));
+  EXPECT_EQ(MUST(MUST(json::Decode<torvane::File>(R"({"content": "aGk="})")).Content()), "hi");
+
+  torvane::File hostile{.ContentPath = "@localhost:1/"};
+  EXPECT_TRUE(FailsWith(Rest.GetFileContent(hostile), "does not begin with \"/\""));
+}
+
+TEST_F(Connect, FilesNeedARecentServer) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "need at least version 1.3.0 of Zivizer for this function, detected version 1.2.0 (or earlier). Please"},
+      {"1.2.9", "detected version 1.2.9. Please"},
+      {"1.3", "(no error)"},
+      {"1.10.0", "(no error)"},
+      {"2.0.0", "(no error)"},
+  };
+  for (const auto& [version, message] : cases) {
+    Server.SetVersion(version);
+    EXPECT_THAT(ErrorText(Rest.GetFiles(ItemID, VaultID)), HasSubstr(message)) << version;
+  }
+}
+
+TEST_F(Connect, LoadsAStruct) {
+  int64_t port = 0, replicaPort = 0;
+  std::string missing = "kept";
+  torvane::ItemURL url;
+  torvane::ItemSection section;
+  torvane::Item item;
+  const StructField fields[] = {
+      {.Name = "Port", .Target = &port, .Item = "DB", .Field = "port"},
+      {.Target = &replicaPort, .Item = "DB", .Section = "replica", .Field = "port"},
+      {.Target = &missing, .Item = "DB", .Field = "Port"},
+      {.Target = &url, .Item = "DB", .URL = "Admin"},
+      {.Target = &section, .Item = "DB", .Section = "replica"},
+      {.Target = &item, .Item = "DB"},
+  };
+  EXPECT_TRUE(FailsWith(LoadStruct(Rest, fields), "There is no vault for \"Port\" field"));
+
+  const ScopedEnv vault("QX_VAULT", VaultID);
+  ASSERT_OK(LoadStruct(Rest, fields));
+  EXPECT_EQ(fmt::format("{} {} {} {} {} {}", port, replicaPort, missing, url.URL, section.Label, item.Title),
+            "5432 6543 kept https://db.example Replica DB");
+
+  const StructField notANumber[] = {{.Name = "Port", .Target = &port, .Field = "user"}};
+  EXPECT_TRUE(FailsWith(LoadStructFromItem(Rest, notANumber, ItemID, "App"), "not a decimal integer"));
+}
+
+}  // namespace
+}  // namespace qx::connect

@@ -1,0 +1,116 @@
+#include "records/model/item_link.h"
+#include "sandbox/sandbox.h"
+#include "secrets/filters/filters.h"
+#include "secrets/search/group.h"
+#include "secrets/search/item.h"
+#include "secrets/search/service_account.h"
+#include "secrets/search/vault.h"
+#include "unit/velmo/machine.h"
+#include "velmo/auth/signin.h"
+#include "velmo/device/device.h"
+
+namespace qx::search {
+namespace {
+
+class Search : public testing::Test {
+ protected:
+  // Signs in on first use, as answers are kept: seed the account before.
+  velmo::API& API() {
+    if (api_) return *api_;
+    const auto signedIn =
+        MUST(auth::SigninWithCredentialsAndHeaders(Box.Owner.Computed, MUST(device::BuildDevice()).ModelDevice, {}));
+    api_ = MUST(velmo::NewAPIWithSessionAndCache(signedIn.Session));
+    return *api_;
+  }
+
+  // The item's ID, or the error.
+  std::string Find(std::string_view item, std::string_view vault = "", bool includeArchived = false) {
+    const auto found = ItemFromQuery(API(), item, vault, includeArchived);
+    return found ? found->UUID : found.error().Message();
+  }
+
+  std::string Put(const local::DecryptedVault& vault, std::string_view title, std::string trashed = "N",
+                  std::string id = sandbox::NewID()) {
+    return Box.Seed.PutItem(vault, {.Overview = json::Object{{"title", title}}, .Trashed = std::move(trashed)},
+                            std::move(id));
+  }
+
+  Machine machine_;
+  sandbox::Sandbox Box;
+  sandbox::Server& HTTP = Box.Service.HTTP();
+
+ private:
+  ScopedEnv trust_{"SSL_CERT_FILE", machine_.Home.Write("service.pem", Box.Certificate.PEM)};
+  std::shared_ptr<velmo::API> api_;
+};
+
+TEST_F(Search, KeepsAVaultOnlyForTheSameQuestion) {
+  Box.Seed.Grant(Box.Production, Box.TeamMembers, sandbox::kRead);
+  const local::DecryptedVault readOnly = Box.Seed.AddVault("Read only", Box.Robot);
+  Box.Seed.Grant(readOnly, Box.Owner, sandbox::kRead);
+
+  EXPECT_EQ(MUST(VaultFromQuery(API(), Box.Personal.UUID)).Attrs.Name, "Employee");
+  EXPECT_EQ(MUST(VaultFromQuery(API(), "read ONLY")).UUID, readOnly.UUID);
+  HTTP.ForgetRequests();
+  EXPECT_OK(VaultFromQuery(API(), readOnly.UUID));
+  EXPECT_THAT(HTTP.Requests(), IsEmpty());
+  EXPECT_TRUE(
+      FailsWith(VaultFromQuery(API(), readOnly.UUID, {}, {model::permission::kEditItems}), "does not have access"));
+
+  EXPECT_OK(VaultFromQuery(API(), "Production"));
+  EXPECT_THAT(MUST(VaultFromQuery(API(), "Production", {model::vault_attr::kAccessors})).Access, SizeIs(3));
+  EXPECT_FALSE(MUST(OptionalVaultFromQuery(API(), "Private")));
+  EXPECT_TRUE(FailsWith(VaultsFromIDs(API(), {"Shared", "None"}), "unable to find vault with ID 'None'"));
+}
+
+TEST_F(Search, FindsItemsInAnyVault) {
+  Box.Seed.Grant(Box.Seed.AddVault("Managed", Box.Robot), Box.Owner, sandbox::kManage);
+  const std::string archived = Put(Box.Shared, "Mail", "Y");
+  const std::string titledLikeAnID = Put(Box.Shared, "looksjustlikeanidentifier0");
+  const std::string copied = Put(Box.Shared, "Copy", "N", Put(Box.Production, "Original"));
+  Put(Box.Shared, "Gone", "D");
+
+  EXPECT_EQ(Find("mail"), Box.MailID);
+  EXPECT_EQ(Find("admin@acme.example"), Box.WebsiteID);
+  EXPECT_EQ(Find(archived), archived);
+  EXPECT_EQ(Find("looksjustlikeanidentifier0"), titledLikeAnID);
+  EXPECT_EQ(Find("Mail", "Shared", true), archived);
+  EXPECT_THAT(Find("Mail", "", true), HasSubstr("\t* for the item \"Mail\" in vault Employee: " + Box.MailID + "\n"));
+  EXPECT_THAT(Find(copied), StartsWith("More than one item with ID \"" + copied + "\" exist."));
+  EXPECT_THAT(Find(copied), HasSubstr("\t* for the item \"Copy\" in vault Shared: --vault " + Box.Shared.UUID + "\n"));
+  EXPECT_EQ(Find("None"), "\"None\" isn't an item. Specify the item with its UUID, name, or domain.");
+  EXPECT_THAT(Find("Gone", "Shared", true),
+              HasSubstr("isn't an item in the \"Shared\" vault (including Archived items)."));
+  EXPECT_EQ(ErrorText(DocumentFromQuery(API(), "Mail", "")), "The item you requested (\"Mail\") is not a document.");
+
+  model::ItemLinkInfo link{Box.Service.Lock()->Account.UUID, Box.Shared.UUID, archived, "my.torvane.example"};
+  EXPECT_EQ(Find(link.String()), archived);
+  link.ItemUUID = sandbox::NewID();
+  EXPECT_THAT(Find(link.String()), EndsWith("\" isn't an item in any vault."));
+  link.AccountUUID = sandbox::NewUpperCaseID();
+  EXPECT_THAT(Find(link.String()), EndsWith("open the link in your web browser: " + link.String()));
+}
+
+TEST_F(Search, SkipsOnlyAVaultThatIsOutOfReach) {
+  const std::string route = "GET /api/v1/vault/" + Box.Shared.UUID + "/items/overviews";
+  HTTP.Inject({.Route = route, .Reply = {.Status = 403, .Body = "{}"}});
+  EXPECT_EQ(Find("Mail"), Box.MailID);
+  HTTP.Inject({.Route = route, .Reply = {.Status = 500, .Body = "{}"}, .Times = sandbox::Fault::kAlways});
+  EXPECT_THAT(Find("Mail"), HasSubstr("failed to listMatchingItemsInVault"));
+}
+
+TEST_F(Search, FiltersByCategoryAndState) {
+  const model::Templates templates = Box.Service.Lock()->Templates;
+  const auto kept = filters::FilterDecryptedVaultItems(
+      {{.UUID = "a", .TemplateUUID = "001", .Trashed = "N"},
+       {.UUID = "b", .TemplateUUID = "003", .Trashed = "N"},
+       {.UUID = "c", .TemplateUUID = "102", .Trashed = "Y"},
+       {.UUID = "d", .TemplateUUID = "102", .Trashed = "N"}},
+      {MUST(filters::CategoriesFilter({"login", "Database"}, templates)), filters::NotArchivedFilter});
+  ASSERT_THAT(kept, SizeIs(2));
+  EXPECT_EQ(kept[0].UUID + kept[1].UUID, "ad");
+  EXPECT_EQ(ErrorText(filters::CategoriesFilter({"Login", "Recipe"}, templates)), "Unknown item category Recipe");
+}
+
+}  // namespace
+}  // namespace qx::search
