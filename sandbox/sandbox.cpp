@@ -56,11 +56,14 @@ Sandbox::Sandbox() : Certificate(Certificate::Generate(hostNames())), Service(Ce
   const auto keysets = *task::Map(std::array<int, 6>{}, 6, [](int) { return keygen::GenerateKeysetV1(); });
   Owner = Seed.AddUser("Ada Quill", "ada@acme.example", keysets[0]);
   Robot = Seed.AddServiceAccount("Deploy", keysets[1]);
-  Owners = Seed.AddGroup("Owners", model::group_type::kOwners, model::kPermissionOwner, keysets[2]);
+  Service.Lock()->Users.at(Robot.UUID).ServiceAccount->CreatorUUID = Owner.UUID;
+  // The recovery group comes first, as it gets a copy of the others' keysets.
+  Recovery = Seed.AddGroup("Recovery", model::group_type::kRecovery, kRecoverAccounts, keysets[4]);
+  Owners = Seed.AddGroup("Owners", model::group_type::kOwners, kOwnersPermissions, keysets[2]);
   Administrators =
-      Seed.AddGroup("Administrators", model::group_type::kAdministrators, model::kPermissionAdmin, keysets[3]);
-  Recovery = Seed.AddGroup("Recovery", model::group_type::kRecovery, 0, keysets[4]);
-  TeamMembers = Seed.AddGroup("Team Members", model::group_type::kTeamMembers, 0, keysets[5]);
+      Seed.AddGroup("Administrators", model::group_type::kAdministrators, kAdministratorsPermissions, keysets[3]);
+  TeamMembers =
+      Seed.AddGroup("Team Members", model::group_type::kTeamMembers, model::kPermissionCreateVault, keysets[5]);
   for (const Accessor* group : {&Owners, &Administrators, &Recovery, &TeamMembers}) {
     Seed.Join(*group, Owner, model::membership_role::kManager);
   }

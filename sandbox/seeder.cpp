@@ -5,6 +5,7 @@
 #include "records/credentials/token.h"
 #include "records/decryptedvaultitem/category.h"
 #include "records/local/file.h"
+#include "sandbox/service/grants.h"
 #include "security/crypto/account_srp.h"
 #include "security/crypto/muk.h"
 #include "security/keygen/keygen.h"
@@ -21,8 +22,6 @@ T must(Result<T> result) {
   return *std::move(result);
 }
 
-time::Time now() { return time::Time::Now().UTC().Truncate(1s); }
-
 crypto::KeysetV1 orNew(std::optional<crypto::KeysetV1> keyset) {
   return keyset ? std::move(*keyset) : must(keygen::GenerateKeysetV1());
 }
@@ -35,8 +34,9 @@ void collectFiles(const json::Value& value, std::vector<model::FileReference>& r
 
 }  // namespace
 
-Member Seeder::AddUser(std::string_view name, std::string_view email, std::optional<crypto::KeysetV1> keyset) {
-  Member member{{NewUpperCaseID(), model::accessor_type::kUser, orNew(std::move(keyset))},
+// Gives the stored user new secrets.
+Member Seeder::enroll(std::string uuid, std::string_view email, crypto::KeysetV1 keyset) {
+  Member member{{std::move(uuid), model::accessor_type::kUser, std::move(keyset)},
                 std::string(email),
                 "sandbox-" + NewID().substr(0, 8),
                 crypto::GenerateSecretKey("A3")};
@@ -55,59 +55,102 @@ Member Seeder::AddUser(std::string_view name, std::string_view email, std::optio
                                           email, member.Password, member.SecretKey, "any", auth))
                                      .ComputedX();
 
-  const text::Halves names = text::Cut(name, " ");
-  service_.Lock()->Users[member.UUID] = {
-      .Record = {.UUID = member.UUID,
-                 .CreatedAt = now(),
-                 .UpdatedAt = now(),
-                 .Email = member.Email,
-                 .FirstName = std::string(names.Before),
-                 .LastName = std::string(names.After),
-                 .Name = std::string(name),
-                 .AttrVersion = 1,
-                 .KeysetVersion = 1,
-                 .State = std::string(model::user_state::kActive),
-                 .Type = std::string(model::user_type::kMember),
-                 .Language = "en",
-                 .AccountKeyFormat = member.SecretKey.Format(),
-                 .AccountKeyUUID = member.SecretKey.UUID()},
-      .Auth = {auth.Method, auth.AlgString, auth.Iterations, auth.Salt, verifier.Hex()},
-      .Keyset = must(member.Keyset.EncryptSelf(muk))};
+  const Service::Locked state = service_.Lock();
+  User& user = state->Users.at(member.UUID);
+  user.Record.AccountKeyFormat = member.SecretKey.Format();
+  user.Record.AccountKeyUUID = member.SecretKey.UUID();
+  user.Auth = {auth.Method, auth.AlgString, auth.Iterations, auth.Salt, verifier.Hex()};
+  user.Keyset = must(member.Keyset.EncryptSelf(muk));
   return member;
 }
 
+Member Seeder::AddUser(std::string_view name, std::string_view email, std::optional<crypto::KeysetV1> keyset) {
+  return AddUserInState(name, email, model::user_state::kActive, model::user_type::kMember, std::move(keyset));
+}
+
+Member Seeder::AddUserInState(std::string_view name, std::string_view email, std::string_view state,
+                              std::string_view type, std::optional<crypto::KeysetV1> keyset) {
+  const model::UserRegistration registration{.Email = std::string(email), .Name = std::string(name), .Language = "en"};
+  const std::string uuid = NewUpperCaseID();
+  service_.Lock()->Users[uuid] = {.Record = NewUserRecord(uuid, registration, state, type)};
+  return enroll(uuid, email, orNew(std::move(keyset)));
+}
+
 Member Seeder::AddServiceAccount(std::string_view name, std::optional<crypto::KeysetV1> keyset) {
-  Member member = AddUser(name, NewID() + "@service-accounts.example", std::move(keyset));
+  Member member = AddUserInState(name, NewID() + "@service-accounts.example", model::user_state::kActive,
+                                 model::user_type::kServiceAccount, std::move(keyset));
   member.Computed.DeviceUUID = NewID();
   member.Computed.ThrottleSecret = {crypto::Ed25519PrivateKey::Generate(), NewID()};
   member.Token = must(credentials::SerializeServiceAccountAuthToken(member.Computed));
-  service_.Lock()->Users.at(member.UUID).Record.Type = model::user_type::kServiceAccount;
+  const model::ThrottleSecret& secret = *member.Computed.ThrottleSecret;
+  service_.Lock()->Users.at(member.UUID).ServiceAccount = {
+      .Type = std::string(model::service_account_type::kUserManaged),
+      .ThrottleKey = {{hex::Encode(secret.Secret->PublicKey()), secret.UUID}}};
   return member;
 }
 
 Accessor Seeder::AddGroup(std::string_view name, std::string_view type, uint64_t permissions,
                           std::optional<crypto::KeysetV1> keyset) {
   Accessor group{NewID(), model::accessor_type::kGroup, orNew(std::move(keyset))};
-  service_.Lock()->Groups[group.UUID] = {.UUID = group.UUID,
-                                         .Type = std::string(type),
-                                         .Name = std::string(name),
-                                         .CreatedAt = now(),
-                                         .UpdatedAt = now(),
-                                         .ActiveKeysetUUID = group.Keyset.UUID,
-                                         .AttrVersion = 1,
-                                         .State = std::string(model::group_state::kActive),
-                                         .Permissions = permissions,
-                                         .PubKey = group.Keyset.EncryptionKeyPair.PubKey().JWK()};
+  const Service::Locked state = service_.Lock();
+  state->Groups[group.UUID] = {.UUID = group.UUID,
+                               .Type = std::string(type),
+                               .Name = std::string(name),
+                               .CreatedAt = Now(),
+                               .UpdatedAt = Now(),
+                               .ActiveKeysetUUID = group.Keyset.UUID,
+                               .AttrVersion = 1,
+                               .State = std::string(model::group_state::kActive),
+                               .Permissions = permissions,
+                               .PubKey = group.Keyset.EncryptionKeyPair.PubKey().JWK()};
+  if (const model::Group* recovery = state->GroupByType(model::group_type::kRecovery)) {
+    state->Groups.at(group.UUID).RecoverableKeyset =
+        must(group.Keyset.EncryptSelf(must(crypto::RSAPublicKeyFromJWK(*recovery->PubKey))));
+  }
   return group;
 }
 
 void Seeder::Join(const Accessor& group, const Accessor& member, std::string_view role) {
+  service_.Lock()->Join({.GroupUUID = group.UUID,
+                         .MemberUUID = member.UUID,
+                         .Role = std::string(role),
+                         .Keyset = must(group.Keyset.EncryptSelf(member.Keyset))});
+}
+
+Accessor Seeder::AddProvisionManagers(const Accessor& manager) {
+  Accessor group = AddGroup("Provision Managers", model::group_type::kUserDefined, kProvisionManagersPermissions);
+  Join(group, manager, model::membership_role::kManager);
+  return group;
+}
+
+Member Seeder::AddTransferredUser(std::string_view name, std::string_view email, const Accessor& managers,
+                                  const Accessor& team) {
+  const Member holder = AddUserInState(name, email, model::user_state::kTransferStarted);
+  Join(team, holder);
+  const local::DecryptedVault vault = AddVault(fmt::format("{}'s Vault", name), holder, model::vault_type::kTransfer);
+  Grant(vault, managers, kReadWrite);
+  service_.Lock()->Users.at(holder.UUID).Transfer = {must(holder.Keyset.EncryptSelf(managers.Keyset)), vault.UUID};
+  return AcceptInvitation(holder.UUID);
+}
+
+Member Seeder::AcceptInvitation(std::string_view userUUID) {
+  const std::string uuid(userUUID);
+  const std::string email = service_.Lock()->Users.at(uuid).Record.Email;
+  Member member = enroll(uuid, email, orNew(std::nullopt));
+  service_.Lock()->Users.at(uuid).Record.State = model::user_state::kTransferAccepted;
+  return member;
+}
+
+void Seeder::AddGoogleCredential(std::string_view integrationID, const Accessor& reader, const json::Value& payload) {
+  const auto access = must(model::NewObjectDataAccessDeprecated(
+      kGoogleCredentialType, "U", reader.UUID, objects::kScopeSome, &reader.Keyset.EncryptionKeyPair, {}));
+  const crypto::SymmetricKey key = keygen::GenerateSymmetric();
+  const model::EncryptedObjectDataValueDeprecated value{
+      "api-secrets", must(access.EncKeyset.EncryptV1(key.JWK().JSON())), must(key.EncryptV1(json::Encode(payload)))};
   const Service::Locked state = service_.Lock();
-  state->Groups.at(group.UUID)
-      .Memberships.push_back({group.UUID, member.UUID, now(), now(), 1, "A", std::string(role),
-                              must(group.Keyset.EncryptSelf(member.Keyset))});
-  ++state->Users.at(member.UUID).Record.KeysetVersion;
-  for (auto& [id, vault] : state->Vaults) ++vault.AccessVersion;
+  ObjectStore& store = state->Objects[kGoogleCredentialType];
+  store.Accessors.push_back(access);
+  store.Data.push_back({kGoogleCredentialType, std::string(integrationID), {{value}}, access.KID});
 }
 
 local::DecryptedVault Seeder::AddVault(std::string_view name, const Accessor& owner, std::string_view type) {
@@ -133,8 +176,8 @@ std::string Seeder::PutItem(const local::DecryptedVault& vault, const PlainItem&
   stored = {.UUID = uuid,
             .TemplateUUID = item.Category,
             .Trashed = item.Trashed,
-            .CreatedAt = stored.CreatedAt.IsZero() ? now() : stored.CreatedAt,
-            .UpdatedAt = now(),
+            .CreatedAt = stored.CreatedAt.IsZero() ? Now() : stored.CreatedAt,
+            .UpdatedAt = Now(),
             .ChangerUUID = state->Users.begin()->first,
             .ItemVersion = stored.ItemVersion + 1,
             .EncryptedBy = vault.Key.KID,

@@ -5,6 +5,7 @@
 
 #include "records/credentials/credentials.h"
 #include "records/local/vault.h"
+#include "sandbox/service/permissions.h"
 #include "sandbox/service/service.h"
 #include "security/crypto/keyset.h"
 
@@ -51,6 +52,21 @@ class Seeder {
                     std::optional<crypto::KeysetV1> keyset = std::nullopt);
   void Join(const Accessor& group, const Accessor& member, std::string_view role = "R");
 
+  // A user in a model::user_state, such as pending, suspended or provisioned (by SCIM), who is in no group.
+  Member AddUserInState(std::string_view name, std::string_view email, std::string_view state,
+                        std::string_view type = "R", std::optional<crypto::KeysetV1> keyset = std::nullopt);
+
+  // The group "Provision Managers" with that member. Provisioning needs it, and so does confirming a member.
+  Accessor AddProvisionManagers(const Accessor& manager);
+  // A user whom they have provisioned and who has accepted, so that only the confirmation is left.
+  Member AddTransferredUser(std::string_view name, std::string_view email, const Accessor& managers,
+                            const Accessor& team);
+  // Answers the invitation of a user whom a client has provisioned.
+  Member AcceptInvitation(std::string_view userUUID);
+
+  // A Google Workspace credential for that reader. The payload is {"apiSecrets": [{"apiSecret", "createdAt"}]}.
+  void AddGoogleCredential(std::string_view integrationID, const Accessor& reader, const json::Value& payload);
+
   local::DecryptedVault AddVault(std::string_view name, const Accessor& owner, std::string_view type = "U");
   void Grant(const local::DecryptedVault& vault, const Accessor& accessor, uint64_t acl);
 
@@ -68,6 +84,8 @@ class Seeder {
   PlainItem OpenItem(const local::DecryptedVault& vault, std::string_view uuid);
 
  private:
+  Member enroll(std::string uuid, std::string_view email, crypto::KeysetV1 keyset);
+
   Service& service_;
 };
 

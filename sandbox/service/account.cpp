@@ -13,9 +13,12 @@ Result<Reply> account(Call& call) {
   if (!attributes.contains("tier")) account.Tier.reset();
   if (attributes.contains("me")) account.Me = state.UserRecord(call.Me(), {"pubkey", "groups", "vault-access"});
   if (attributes.contains("users")) {
-    for (const auto& [id, user] : state.Users) account.Users.push_back(Summary(state.UserRecord(user)));
+    for (const auto& [id, user] : state.Users) {
+      if (call.FindUser(id)) account.Users.push_back(Summary(state.UserRecord(user)));
+    }
   }
   for (const auto& [id, group] : state.Groups) {
+    if (!call.FindGroup(id)) continue;
     const bool isRecovery = group.Type == model::group_type::kRecovery;
     if (isRecovery && attributes.contains("recovery-group")) {
       account.Groups.push_back(state.GroupRecord(group, {"pubkey"}));
@@ -36,7 +39,7 @@ Result<Reply> overview(Call& call) {
                                   .KeysetVersion = me.KeysetVersion,
                                   .UserOverview = {me.CombinedPermissions},
                                   .SupportsItemUsage = state.SupportsItemUsage};
-  if (me.IsServiceAccount()) overview.ServiceAccount = {.TokensVersion = 1};
+  if (const auto& robot = call.Me().ServiceAccount) overview.ServiceAccount = {.TokensVersion = robot->TokensVersion};
   for (const auto& [id, vault] : state.Vaults) {
     if (!state.CombinedAccess(vault, me.UUID)) continue;
     const model::Vault& record = vault.Record;
@@ -61,8 +64,14 @@ Result<Reply> provisioningDetails(Call& call) {
     if (group == nullptr) return std::nullopt;
     return state.GroupRecord(*group, {"pubkey", "memberships"});
   };
+  std::optional<model::Group> managers;
+  for (const auto& [id, group] : state.Groups) {
+    if (call.FindGroup(id) && group.IsProvisionManagers()) managers = state.GroupRecord(group, {"pubkey"});
+  }
+  if (!managers) return Refusal(403, "no_provision_manager_group");
   return model::ProvisioningAccountDetails{.AccountType = state.Account.Type,
                                            .PM = state.UserRecord(call.Me(), {"pubkey", "groups"}),
+                                           .PMGroup = managers,
                                            .TeamMembersGroup = groupOfType(model::group_type::kTeamMembers),
                                            .RecoveryGroup = groupOfType(model::group_type::kRecovery)};
 }

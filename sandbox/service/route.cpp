@@ -20,6 +20,23 @@ Result<Vault*> Call::OpenVault(std::string_view uuid, std::string_view permissio
   return vault;
 }
 
+Status Call::Require(uint64_t permission) const {
+  if (!Stored.UserRecord(Me()).HasPermission(permission)) return Refusal(403);
+  return {};
+}
+
+Result<User*> Call::FindUser(std::string_view uuid) const {
+  User* user = QX_TRY(Find(Stored.Users, uuid));
+  if (user->Record.State == model::user_state::kDeleted) return Refusal(404);
+  return user;
+}
+
+Result<model::Group*> Call::FindGroup(std::string_view uuid) const {
+  model::Group* group = QX_TRY(Find(Stored.Groups, uuid));
+  if (group->State == model::group_state::kDeleted) return Refusal(404);
+  return group;
+}
+
 Reply Reply::Bytes(std::string bytes) {
   Reply reply;
   reply.Body = std::move(bytes);

@@ -39,6 +39,12 @@ struct Call {
 
   // 404 when there is no such vault, and 403 unless the caller has the permission on it. An empty one asks for any.
   Result<Vault*> OpenVault(std::string_view uuid, std::string_view permission = "") const;
+
+  // 403 unless the caller has the account permission.
+  Status Require(uint64_t permission) const;
+  // 404 for one that does not exist or is deleted.
+  Result<User*> FindUser(std::string_view uuid) const;
+  Result<model::Group*> FindGroup(std::string_view uuid) const;
 };
 
 // The stored object of that ID, or a 404.
@@ -82,5 +88,12 @@ Routes SignInRoutes();
 Routes AccountRoutes();
 Routes VaultRoutes();
 Routes ItemRoutes();
+Routes VaultCreationRoutes();
+Routes VaultAccessRoutes();
+Routes GroupRoutes();
+Routes PeopleRoutes();
+Routes ProvisioningRoutes();
+Routes ObjectRoutes();
+Routes ServiceAccountRoutes();
 
 }  // namespace qx::sandbox

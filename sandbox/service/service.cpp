@@ -5,6 +5,7 @@
 #include "base/text/unicode.h"
 #include "core/settings/settings.h"
 #include "security/crypto/primitives.h"
+#include "security/paseto/paseto.h"
 
 namespace qx::sandbox {
 namespace {
@@ -16,6 +17,13 @@ Routes allRoutes() {
            AccountRoutes(),
            VaultRoutes(),
            ItemRoutes(),
+           VaultCreationRoutes(),
+           VaultAccessRoutes(),
+           GroupRoutes(),
+           PeopleRoutes(),
+           ProvisioningRoutes(),
+           ObjectRoutes(),
+           ServiceAccountRoutes(),
        }) {
     all.insert(all.end(), routes.begin(), routes.end());
   }
@@ -37,13 +45,30 @@ Session* sessionOf(State& state, const Request& request) {
   return Find(state.Sessions, request.Header.Get("X-Drummalin-Session-ID")).value_or(nullptr);
 }
 
+// A request may come without a throttling token, but not with a bad one.
+Status admitServiceAccount(ServiceAccount& account, const Request& request) {
+  if (account.ExpiresAt && *account.ExpiresAt <= time::Time::Now()) return Refusal(401);
+  const std::string text = request.Header.Get("QX-Throttling-Token");
+  if (text.empty()) return {};
+  if (!account.ThrottleKey) return Fail("the service account has no throttle key");
+  const std::string key = QX_TRY(hex::Decode(account.ThrottleKey->PublicKey));
+  const auto token = QX_TRY(paseto::Verify(text, key, settings::kThrottleTokenAssertion), "bad throttling token");
+  QX_TRY(token.CheckNotExpired(time::Time::Now()), "bad throttling token");
+  if (QX_TRY(json::Parse(token.Footer))["kid"].String() != account.ThrottleKey->TokenUUID) {
+    return Fail("the throttling token names another key");
+  }
+  ++(request.Method == "GET" ? account.Reads : account.Writes);
+  return {};
+}
+
 Status authenticate(const Call& call, Route::Form form) {
   const Session* session = call.Session;
   if (session == nullptr || session->Reached == Session::Stage::kStarted || !hasValidMAC(call.Request, *session)) {
     return Refusal(401);
   }
-  const User* user = Find(call.Stored.Users, session->UserUUID).value_or(nullptr);
+  User* user = Find(call.Stored.Users, session->UserUUID).value_or(nullptr);
   if (user == nullptr || !user->Record.IsActive()) return Refusal(401);
+  if (user->ServiceAccount) QX_TRY(admitServiceAccount(*user->ServiceAccount, call.Request));
 
   const bool signingIn = form == Route::kSigningIn || form == Route::kSigningInUnsealed;
   if (signingIn || session->Reached == Session::Stage::kSignedIn) return {};

@@ -84,7 +84,7 @@ Result<Reply> verify(Call& call) {
                                      .ServerVerifyHash = hashOf(call.Session->ID, clientHash)};
   if (user.Factors.Any()) response.MFA = offer(user.Factors);
   call.Session->Reached = response.MFA ? Stage::kNeedsSecondFactor : Stage::kSignedIn;
-  user.Record.LastAuthAt = time::Time::Now().UTC().Truncate(1s);
+  user.Record.LastAuthAt = Now();
   return response;
 }
 

@@ -6,10 +6,20 @@
 #include "security/random/random.h"
 
 namespace qx::sandbox {
+namespace {
+
+constexpr uint64_t kRecoverOnly = 0x1;
+
+void noteMembershipChange(State& state, std::string_view groupUUID, std::string_view userUUID) {
+  ++state.Users.at(std::string(userUUID)).Record.KeysetVersion;
+  for (const model::VaultAccess& entry : state.EntriesOf(groupUUID)) ++state.Vaults.at(entry.VaultUUID).AccessVersion;
+}
+
+}  // namespace
 
 User* State::UserByEmail(std::string_view email) {
   for (auto& [id, user] : Users) {
-    if (text::EqualFold(user.Record.Email, email)) return &user;
+    if (text::EqualFold(user.Record.Email, email) && user.Record.State != model::user_state::kDeleted) return &user;
   }
   return nullptr;
 }
@@ -42,21 +52,44 @@ std::vector<model::VaultAccess> State::EntriesOf(std::string_view accessorUUID) 
 }
 
 std::optional<model::VaultAccess> State::CombinedAccess(const Vault& vault, std::string_view userUUID) const {
-  const auto reachesUser = [&](const model::VaultAccess& entry) {
-    const auto group = Groups.find(entry.AccessorUUID);
-    if (group == Groups.end()) return entry.AccessorUUID == userUUID;
-    return std::any_of(group->second.Memberships.begin(), group->second.Memberships.end(),
-                       [&](const model::GroupMembership& membership) { return membership.MemberUUID == userUUID; });
-  };
-
   std::optional<model::VaultAccess> combined;
   for (const model::VaultAccess& entry : vault.Record.Access) {
-    if (!reachesUser(entry)) continue;
+    // The right to recover a vault does not show it.
+    if (entry.ACL == kRecoverOnly || !Reaches(entry.AccessorUUID, userUUID)) continue;
     if (!combined) combined = entry;
     combined->ACL |= entry.ACL;
     combined->AccessVersion = vault.AccessVersion;
   }
   return combined;
+}
+
+bool State::Reaches(std::string_view accessorUUID, std::string_view userUUID) const {
+  const auto group = Groups.find(accessorUUID);
+  if (group == Groups.end()) return accessorUUID == userUUID;
+  return std::any_of(group->second.Memberships.begin(), group->second.Memberships.end(),
+                     [&](const model::GroupMembership& membership) { return membership.MemberUUID == userUUID; });
+}
+
+void State::Join(model::GroupMembership membership) {
+  membership.CreatedAt = membership.UpdatedAt = Now();
+  membership.Version = 1;
+  membership.State = model::group_state::kActive;
+  noteMembershipChange(*this, membership.GroupUUID, membership.MemberUUID);
+  Groups.at(membership.GroupUUID).Memberships.push_back(std::move(membership));
+}
+
+void State::Leave(model::Group& group, std::string_view userUUID) {
+  if (!Reaches(group.UUID, userUUID)) return;
+  noteMembershipChange(*this, group.UUID, userUUID);
+  std::erase_if(group.Memberships, [id = std::string(userUUID)](const auto& held) { return held.MemberUUID == id; });
+}
+
+void State::DropAccess(std::string_view accessorUUID) {
+  const auto isTheirs = [&](const auto& entry) { return entry.AccessorUUID == accessorUUID; };
+  for (auto& [id, vault] : Vaults) {
+    if (std::erase_if(vault.Record.Access, isTheirs) != 0) ++vault.AccessVersion;
+  }
+  for (auto& [type, store] : Objects) std::erase_if(store.Accessors, isTheirs);
 }
 
 model::User State::UserRecord(const User& user, const std::set<std::string>& attributes) const {
@@ -73,10 +106,13 @@ model::User State::UserRecord(const User& user, const std::set<std::string>& att
 model::Group State::GroupRecord(const model::Group& group, const std::set<std::string>& attributes) const {
   model::Group record = group;
   if (!attributes.contains("pubkey")) record.PubKey.reset();
+  if (!attributes.contains("recoverable-ks")) record.RecoverableKeyset.reset();
   if (!attributes.contains("memberships")) record.Memberships.clear();
   if (attributes.contains("vault-access")) record.VaultAccess = EntriesOf(record.UUID);
   return record;
 }
+
+time::Time Now() { return time::Time::Now().UTC().Truncate(1s); }
 
 model::PartialUser Summary(const model::User& user) {
   return {.UUID = user.UUID,

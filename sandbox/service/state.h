@@ -10,7 +10,9 @@
 #include "records/model/audit_event.h"
 #include "records/model/item.h"
 #include "records/model/item_share.h"
+#include "records/model/object_data.h"
 #include "records/model/provisioning.h"
+#include "records/model/service_account.h"
 #include "records/model/signin.h"
 #include "records/model/templates.h"
 #include "security/crypto/symmetric_key.h"
@@ -36,6 +38,25 @@ struct SecondFactors {
   bool Any() const { return !TOTPSecret.empty() || Code || Duo; }
 };
 
+// What a service account has beyond its user record.
+struct ServiceAccount {
+  std::string Type;
+  std::string CreatorUUID;
+  std::optional<time::Time> ExpiresAt;
+  std::optional<model::ThrottleKeyData> ThrottleKey;
+  uint32_t Reads = 0;  // requests that came with a throttling token
+  uint32_t Writes = 0;
+  std::vector<model::ServiceAccountToken> Tokens;
+  uint32_t TokensVersion = 1;
+};
+
+// A provisioning that is not yet complete.
+struct Transfer {
+  crypto::EncryptedKeysetV1 Keyset;  // holds the user's keys meanwhile; the provision managers can open it
+  std::string VaultUUID;
+  std::string Token;  // of the invitation
+};
+
 struct User {
   model::User Record;  // without memberships, access and permissions, which State::UserRecord adds
   model::AuthRegistration Auth;
@@ -43,6 +64,9 @@ struct User {
   SecondFactors Factors;
   std::set<std::string> Devices;
   std::set<std::string> RemovedDevices;
+  bool FarwendMode = false;
+  std::optional<sandbox::ServiceAccount> ServiceAccount;
+  std::optional<sandbox::Transfer> Transfer;
 };
 
 struct Vault {
@@ -50,6 +74,14 @@ struct Vault {
   uint32_t AccessVersion = 1;
   ByID<model::VaultItem> Items;
 };
+
+// The accessors of one object type, and their copies of its values.
+struct ObjectStore {
+  std::vector<model::ObjectDataAccessDeprecated> Accessors;
+  std::vector<model::ObjectDataTransition> Data;
+};
+
+inline constexpr char kGoogleCredentialType[] = "provisioning.google";
 
 struct File {
   std::string Content;
@@ -86,6 +118,12 @@ struct State {
   model::ItemSharePreflightResponse SharePolicy{.AllowedTypes = {"P", "A"}, .MaxExpiry = 30 * 24 * 3600};
   ByID<model::ItemShareRequest> Shares;
 
+  bool AdminsManageNewVaults = true;
+  std::vector<std::string> DefaultVaultGroups;  // get every new vault, as the owners and the recovery group do
+  ByID<ObjectStore> Objects;                    // by type
+  ByID<model::CreateServiceAccountPreflightResponse> Reservations;  // by token
+  bool HostedProvisioning = true;
+
   User* UserByEmail(std::string_view email);
   model::Group* GroupByType(std::string_view type);
   std::vector<model::GroupMembership> MembershipsOf(std::string_view userUUID) const;
@@ -94,10 +132,22 @@ struct State {
   // The rights that the user has directly and through groups, with a key that the user can open.
   std::optional<model::VaultAccess> CombinedAccess(const Vault& vault, std::string_view userUUID) const;
 
+  // Whether the accessor is the user, or one of the user's groups.
+  bool Reaches(std::string_view accessorUUID, std::string_view userUUID) const;
+
+  // Every change of a membership goes through these, as it has to outdate what clients have cached.
+  void Join(model::GroupMembership membership);
+  void Leave(model::Group& group, std::string_view userUUID);
+  // Takes the user or group off every vault and object type.
+  void DropAccess(std::string_view accessorUUID);
+
   // As routes give them, with the optional parts that the attributes name.
   model::User UserRecord(const User& user, const std::set<std::string>& attributes = {}) const;
   model::Group GroupRecord(const model::Group& group, const std::set<std::string>& attributes = {}) const;
 };
+
+// The service keeps times in whole seconds.
+time::Time Now();
 
 model::PartialUser Summary(const model::User& user);
 

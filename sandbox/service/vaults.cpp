@@ -63,7 +63,7 @@ Result<Reply> updateAttributes(Call& call) {
   const auto changed = QX_TRY(call.Read<model::Vault>());
   if (!changed.EncAttrs) return Fail("the vault has no attributes");
   stored.EncAttrs = changed.EncAttrs;
-  stored.UpdatedAt = time::Time::Now().UTC().Truncate(1s);
+  stored.UpdatedAt = Now();
   ++stored.AttrVersion;
   return Reply();
 }
