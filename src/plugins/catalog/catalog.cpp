@@ -12,6 +12,7 @@ schema::Plugin Akamai();
 schema::Plugin Anthropic();
 schema::Plugin ArgoCD();
 schema::Plugin Atlas();
+schema::Plugin AWS();
 schema::Plugin Axiom();
 schema::Plugin Binance();
 schema::Plugin Cachix();
@@ -111,6 +112,7 @@ constexpr entry kEntries[] = {
     {"anthropic", "claude", Anthropic},
     {"argocd", "argocd", ArgoCD},
     {"atlas", "atlas", Atlas},
+    {"aws", "aws, cdk, sam, eksctl, awslogs", AWS},
     {"axiom", "axiom", Axiom},
     {"binance", "binance-cli", Binance},
     {"cachix", "cachix", Cachix},

@@ -86,7 +86,7 @@ class Catalog : public ::testing::Test {
 
 TEST_F(Catalog, EveryPluginIsValidAndCanBeFound) {
   const auto plugins = All();
-  EXPECT_THAT(plugins, SizeIs(88));
+  EXPECT_THAT(plugins, SizeIs(89));
   EXPECT_TRUE(std::ranges::is_sorted(plugins, {}, &schema::Plugin::Name));
 
   std::set<std::string> commands;
@@ -105,7 +105,7 @@ TEST_F(Catalog, EveryPluginIsValidAndCanBeFound) {
       EXPECT_FALSE(needsAuth(tool.Command() + " --version"));
     }
   }
-  EXPECT_THAT(commands, SizeIs(98));
+  EXPECT_THAT(commands, SizeIs(103));
   for (const char* unknown : {"", "github", "g", "gh, "}) EXPECT_EQ(FindByCommand(unknown), nullptr);
 }
 
@@ -139,6 +139,8 @@ TEST_F(Catalog, NeedsAuth) {
       {"claude", "claude -h"},
       {"argocd app login", "argocd relogin x"},
       {"atlas clusters", "atlas"},
+      {"aws s3 ls local", "cdk"},
+      {"sam deploy", "sam --debug local invoke"},
       {"binance-cli tickers", "binance-cli x ticker"},
       {"cargo yank --version", "cargo build"},
       {"cargo publish", "cargo publish --help"},
@@ -192,6 +194,8 @@ TEST_F(Catalog, Provisioning) {
   home_.Write(".config/argocd/config", "current-context: a\ncontexts: [{name: a, server: x}, {name: b, server: y}]");
   home_.Write(".config/ngrok/ngrok.yml", "version: 3\napi_key: old\ntunnels: {web: {proto: http, addr: 80}}");
   const sdk::FieldValues argocd = {{"Auth Token", "t"}, {"Address", "x"}};
+  const sdk::FieldValues aws = {{"Access Key ID", "i"}, {"Secret Access Key", "s"}};
+  set("AWS_CONFIG_FILE", home_ / "aws/config");
   const sdk::FieldValues redis = {{"Password", "p"}, {"Username", "u"}, {"Host", "h"}, {"Port", "1"}};
   const auto atHost = [](const char* host) { return sdk::FieldValues{{"Token", "t"}, {"Host", host}}; };
 
@@ -213,6 +217,11 @@ TEST_F(Catalog, Provisioning) {
       {"argocd --server HTTPS://X:443/ -- --server y", argocd,
        "ARGOCD_AUTH_TOKEN=t ARGOCD_SERVER=x argocd --server HTTPS://X:443/ -- --server y"},
       {"argocd --server y", {{"Auth Token", "t"}}, "ARGOCD_AUTH_TOKEN=t argocd --server y"},
+      {"aws --profile x ssm --name default --profile=default", aws,
+       "AWS_ACCESS_KEY_ID=i AWS_SECRET_ACCESS_KEY=s aws ssm --name default"},
+      {"cdk ls -- --profile x", aws, "AWS_ACCESS_KEY_ID=i AWS_SECRET_ACCESS_KEY=s cdk ls -- --profile x"},
+      {"aws s3 cp --profile", aws, "error: --profile flag was specified without a value"},
+      {"aws --profile= s3 ls", aws, "error: --profile flag was specified without a value"},
       {"crash -c q",
        {{"Host", "h"}, {"Username", "u"}, {"Password", "p"}},
        "CRATEPW=p crash --username u --hosts h -c q"},
@@ -289,6 +298,8 @@ TEST_F(Catalog, ImportsFromFiles) {
        "contexts: [{name: a, server: s, user: u}, {name: b}]\nservers: [{server: s}]\nusers: [{name: u, auth-token: "
        "t}]",
        "a{Address=s,Auth Token=t} b{}"},
+      {"aws", "~/.aws/credentials", "[a]\naws_access_key_id=i\naws_secret_access_key=s\n[b]\naws_access_key_id=i",
+       "a{Access Key ID=i,Secret Access Key=s}"},
       {"cachix", "~/.config/cachix/cachix.dhall", "{ hostname = \"h\"\n, authToken =\n \"t==\"\n}\n", "{Token=t==}"},
       {"cargo", "~/.cargo/credentials.toml", "[registry]\ntoken='t'", "{Token=t}"},
       {"cargo", "~/.cargo/credentials.toml", "[registry", "!"},
@@ -396,6 +407,32 @@ TEST_F(Catalog, GitHubPairsTheHostWithEachToken) {
   set("GH_HOST", "h");
   set("GH_TOKEN", "t");
   EXPECT_EQ(import("github", {.HomeDir = home_.Path()}), "{Token=t} {Host=h} {Host=h} {Host=h,Token=t} {Host=h}");
+}
+
+TEST_F(Catalog, AWSImportsEachProfileWithItsSettings) {
+  const sdk::ImportInput in = {.HomeDir = home_.Path()};
+  EXPECT_EQ(import("aws", in), "!");  // the keyrings have no profiles to look for
+
+  set("AWS_CONFIG_FILE",
+      home_.Write("config", "[default]\nregion=r\ns3=\n  region=x\n[profile work]\nMFA_SERIAL=m\n[profile bad]"));
+  home_.Write(".aws/credentials",
+              "[default]\naws_access_key_id=a\naws_secret_access_key=b\naws_session_token=t\n"
+              "[work]\naws_access_key_id=c\naws_secret_access_key=d");
+  EXPECT_EQ(import("aws", in, "credentials"),
+            "{Access Key ID=a,Default Region=r,Secret Access Key=b} work{Access Key ID=c,Secret Access Key=d}");
+
+  set("PASSWORD_STORE_DIR", home_.Path());
+  for (const char* entry : {"work.gpg", "bad.gpg", "unlisted.gpg"}) home_.Write(entry, "");
+  home_.Write("pass",
+              fmt::format(R"(#!/bin/sh
+case "$*" in *bad) echo '{{"Data":"eA=="}}';; *) echo '{{"Data":"{}"}}';; esac)",
+                          base64::Encode(R"({"AccessKeyID":"i","SecretAccessKey":"s"})")),
+              0700);
+  EXPECT_EQ(import("aws", in, "Pass"), "! work{Access Key ID=i,Default Region=r,MFA Serial=m,Secret Access Key=s}");
+
+  set("AWS_ACCESS_KEY", "i");
+  set("AWS_SECRET_KEY", "s");
+  EXPECT_EQ(import("aws", in, "AWS_DEFAULT_REGION"), "{Access Key ID=i,Secret Access Key=s} {Access Key ID=i}");
 }
 
 TEST_F(Catalog, LocalXposeDecodesWhatTheKeyringHolds) {
