@@ -99,6 +99,41 @@ TEST_F(Search, SkipsOnlyAVaultThatIsOutOfReach) {
   EXPECT_THAT(Find("Mail"), HasSubstr("failed to listMatchingItemsInVault"));
 }
 
+TEST_F(Search, FindsServiceAccountsServersAndTokens) {
+  const auto add = [&](std::string_view name, const char* type, std::vector<model::ServiceAccountToken> tokens = {}) {
+    const std::string id = Box.Seed.AddServiceAccount(name, Box.Robot.Keyset).UUID;
+    const auto state = Box.Service.Lock();
+    sandbox::User& user = state->Users.at(id);
+    user.Record.CreatedAt = time::Time::FromCivil({2024, 3, 5, 15, 4});
+    user.ServiceAccount->Type = type;
+    user.ServiceAccount->Tokens = std::move(tokens);
+    return id;
+  };
+  const std::string tokenID = sandbox::NewID();
+  const std::string server = add("Deploy", "C", {{.Name = "ci", .TokenInfo = {.ID = tokenID}}, {.Name = "CI"}});
+  const std::string twin = add("Twin", "M");
+  add("twin", "M");
+
+  for (const std::string& query : {std::string(" deploy "), Box.Robot.UUID, Box.Robot.Email}) {
+    EXPECT_EQ(MUST(ServiceAccountFromQuery(API(), query, "M")).UUID, Box.Robot.UUID) << query;
+  }
+  EXPECT_TRUE(FailsWith(ServiceAccountFromQuery(API(), " Twin", "C"), "\"Twin\" isn't a service account."));
+  EXPECT_TRUE(FailsWith(ServiceAccountFromQuery(API(), "Twin", "M"),
+                        "\t* for the service account created on \"Mar 05, 2024 3:04 PM\": \"" + twin + "\"\n"));
+
+  EXPECT_THAT(MUST(ConnectFromQuery(API(), "deploy")), IsEmpty());
+  EXPECT_THAT(MUST(TokensFromQuery(API(), "", "")), SizeIs(2));
+  for (const auto& [token, of] : {std::pair<std::string, std::string>{"ci", "Deploy"}, {tokenID, server}}) {
+    const std::vector<output::TokenLookup> found = MUST(TokensFromQuery(API(), token, of));
+    ASSERT_THAT(found, SizeIs(1));
+    EXPECT_EQ(found[0].TokenInfo.ID + found[0].IntegrationUUID, tokenID + server);
+  }
+
+  const VaultGroups groups = MUST(GroupsByVault(API(), "Shared"));
+  EXPECT_EQ(groups.VaultUUID, Box.Shared.UUID);
+  EXPECT_EQ(groups.Groups.at(0).UUID, Box.TeamMembers.UUID);
+}
+
 TEST_F(Search, FiltersByCategoryAndState) {
   const model::Templates templates = Box.Service.Lock()->Templates;
   const auto kept = filters::FilterDecryptedVaultItems(
