@@ -57,7 +57,7 @@ Result<model::ServiceAccountUser> ServiceAccountFromQuery(velmo::API& api, std::
   query = text::TrimSpace(query);
   const std::string uuid = QX_TRY(serviceAccountUUID(api, query, type));
   model::ServiceAccountUser account = QX_TRY(api.ServiceAccounts().GetByUUID(uuid, attributes));
-  if (account.UUID.empty() || account.State == model::user_state::kDeleted) return notAServiceAccount(query);
+  if (account.State == model::user_state::kDeleted) return notAServiceAccount(query);
   return account;
 }
 
