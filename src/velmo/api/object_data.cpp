@@ -109,16 +109,22 @@ Result<crypto::Keysets> DecryptEncryptedKeysets(KeysetController& source, const 
   return opened;
 }
 
-Result<ObjectDataController::CombinedAccess> ObjectDataController::GetUserCombinedObjectDataAccess(
+Result<std::optional<ObjectDataController::CombinedAccess>> ObjectDataController::combinedAccess(
     std::string_view type) {
   const std::lock_guard lock(mutex_);
-  if (cachedCODA_ && cachedType_ == type) return *cachedCODA_;
-  auto reply = QX_TRY(client_.Send<model::UserCombinedObjectDataAccessResponseDeprecated>(
-      endpoint::GetUserCombinedObjectDataAccess(type)));
-  if (!reply.CombinedAccess) return notConfigured(type);
-  cachedType_ = type;
-  cachedCODA_ = std::move(reply.CombinedAccess);
-  return *cachedCODA_;
+  if (!cachedCODA_ || cachedType_ != type) {
+    using Reply = model::UserCombinedObjectDataAccessResponseDeprecated;
+    cachedCODA_ = QX_TRY(client_.Send<Reply>(endpoint::GetUserCombinedObjectDataAccess(type))).CombinedAccess;
+    cachedType_ = type;
+  }
+  return cachedCODA_;
+}
+
+Result<ObjectDataController::CombinedAccess> ObjectDataController::GetUserCombinedObjectDataAccess(
+    std::string_view type) {
+  auto access = QX_TRY(combinedAccess(type));
+  if (!access) return notConfigured(type);
+  return *std::move(access);
 }
 
 void ObjectDataController::forget() {
@@ -128,9 +134,10 @@ void ObjectDataController::forget() {
 
 Result<ObjectDataController::Copy> ObjectDataController::readableCopy(std::string_view type,
                                                                       std::string_view objectUUID) {
-  const Result<CombinedAccess> access = GetUserCombinedObjectDataAccess(type);
-  if (errors::Is(access, errors::kNotFound)) return notConfigured(type);
-  if (!access) return errors::Wrap(access.error(), "failed to GetUserCombinedObjectDataAccess");
+  const auto read = combinedAccess(type);
+  if (errors::Is(read, errors::kNotFound) || (read && !*read)) return notConfigured(type);
+  if (!read) return errors::Wrap(read.error(), "failed to GetUserCombinedObjectDataAccess");
+  const std::optional<CombinedAccess>& access = *read;
 
   Copy copy;
   copy.Keysets = QX_TRY(

@@ -50,6 +50,7 @@ class ObjectDataController final : public Resource {
 
  private:
   struct Copy;
+  Result<std::optional<CombinedAccess>> combinedAccess(std::string_view type);
   Result<Copy> readableCopy(std::string_view type, std::string_view objectUUID);
   Result<std::vector<model::ObjectDataTransition>> reEncryptObjectData(const Access& access, std::string_view type,
                                                                        std::string_view objectUUID, const Words& words);
