@@ -10,7 +10,7 @@ namespace qx::sandbox {
 namespace {
 
 std::vector<std::string> hostNames() {
-  std::vector<std::string> names = {"localhost", "*.amazonaws.com"};
+  std::vector<std::string> names = {"localhost", "sts.us-east-1.amazonaws.com", "sts.eu-west-1.amazonaws.com"};
   for (const settings::Domain& domain : settings::Domains()) names.push_back(fmt::format("*.{}", domain.Name));
   return names;
 }

@@ -2,12 +2,15 @@
 
 #include "command/account/account.h"
 #include "command/completion/completion.h"
+#include "command/connect/connect.h"
 #include "command/daemon/daemon.h"
+#include "command/events_api/events_api.h"
 #include "command/group/group.h"
 #include "command/provisioning/provisioning.h"
 #include "command/references/commands.h"
 #include "command/request/request.h"
 #include "command/root/help.h"
+#include "command/service_account/service_account.h"
 #include "command/signin/commands.h"
 #include "command/update/update.h"
 #include "command/user/user.h"
@@ -26,12 +29,15 @@ void RegisterCommands(cli::Command& root, Dependencies& deps) {
   RegisterUser(root, deps);
   RegisterAccount(root, deps);
   RegisterGroup(root, deps);
+  RegisterEventsAPI(root, deps);
   RegisterProvisioning(root, deps);
   RegisterEnv(root, deps);
   RegisterInject(root, deps);
   RegisterRead(root, deps);
   RegisterRun(root, deps);
+  RegisterConnect(root, deps);
   RegisterRequest(root, deps);
+  RegisterServiceAccount(root, deps);
   RegisterHelp(root, deps);
 }
 

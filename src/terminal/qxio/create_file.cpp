@@ -4,9 +4,8 @@
 #include "state/ask/line.h"
 
 namespace qx::qxio {
-namespace {
 
-Status confirmOverwrite(std::string_view path, const IO& io) {
+Status ConfirmOverwrite(std::string_view path, const IO& io) {
   const Result<Interactive> terminal = io.HasInteractive();
   if (!terminal.ok()) return ErrCannotPrompt;
   SafeWriter out = terminal->Out();
@@ -16,13 +15,11 @@ Status confirmOverwrite(std::string_view path, const IO& io) {
   return ErrAborted;
 }
 
-}  // namespace
-
 Result<os::File> CreateFile(std::string_view path, mode_t mode, const IO& io, bool force) {
   const mode_t permissions = mode & 0777;
   Result<os::File> created = safety::CreateFile(path, permissions);
   if (created.ok() || !os::IsExist(created.error())) return created;
-  if (!force) QX_TRY(confirmOverwrite(path, io));
+  if (!force) QX_TRY(ConfirmOverwrite(path, io));
   QX_TRY(os::Remove(path), "could not delete existing file");
   return safety::CreateFile(path, permissions);
 }

@@ -9,6 +9,9 @@ namespace qx::qxio {
 inline constexpr Sentinel ErrCannotPrompt{"cannot prompt"};
 inline constexpr Sentinel ErrAborted{"aborted"};  // the user said no, and has been told
 
+// Asks on the terminal whether the file may be replaced, and succeeds for a yes.
+Status ConfirmOverwrite(std::string_view path, const IO& io);
+
 // Creates a file that the user named. One that exists is replaced only with force or after asking, and is never
 // written through, so the mode always applies and a link is not followed.
 Result<os::File> CreateFile(std::string_view path, mode_t mode, const IO& io, bool force);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "command/command.h"
+
+namespace qx::command {
+
+Registrar RegisterConnect;
+
+Registrar RegisterConnectServerList;
+Registrar RegisterConnectServerCreate;
+Registrar RegisterConnectServerDelete;
+Registrar RegisterConnectServerGet;
+Registrar RegisterConnectServerEdit;
+
+Registrar RegisterConnectTokenList;
+Registrar RegisterConnectTokenCreate;
+Registrar RegisterConnectTokenDelete;
+Registrar RegisterConnectTokenEdit;
+
+Registrar RegisterConnectVaultGrant;
+Registrar RegisterConnectVaultRevoke;
+
+Registrar RegisterConnectGroupGrant;
+Registrar RegisterConnectGroupRevoke;
+
+}  // namespace qx::command
