@@ -42,7 +42,8 @@ Response create(State& state, const json::Value& body) {
 }
 
 Response patch(State& state, std::string_view id, const json::Value& body) {
-  if (body["schemas"][0].String() != "urn:ietf:params:scim:api:messages:2.0:PatchOp") return refuse(400, "Unknown schema");
+  if (body["schemas"][0].String() != "urn:ietf:params:scim:api:messages:2.0:PatchOp")
+    return refuse(400, "Unknown schema");
   const json::Value& operation = body["Operations"][0];
   const bool* active = operation["value"].IfBool();
   if (operation["op"].String() != "replace" || operation["path"].String() != "active" || active == nullptr) {
@@ -57,7 +58,8 @@ Response patch(State& state, std::string_view id, const json::Value& body) {
 }
 
 Response serve(State& state, const Request& request) {
-  if (request.Header.Get("Authorization") != fmt::format("Bearer {}", SCIMBridge::kToken)) return refuse(401, "Invalid token");
+  if (request.Header.Get("Authorization") != fmt::format("Bearer {}", SCIMBridge::kToken))
+    return refuse(401, "Invalid token");
   if (request.Header.Get("Content-Type") != kMediaType) return refuse(415, "Unsupported media type");
   const auto body = json::Decode<json::Value>(request.Body);
   if (!body) return refuse(400, "Invalid JSON");

@@ -17,7 +17,8 @@ class People : public QxTest {
 
   // For users who never sign in, and so can share a keyset.
   sandbox::Member AddIdle(std::string_view name, std::string_view state = "A") {
-    return Box().Seed.AddUserInState(name, fmt::format("{}@example.org", sandbox::NewID()), state, "R", Box().Robot.Keyset);
+    return Box().Seed.AddUserInState(name, fmt::format("{}@example.org", sandbox::NewID()), state, "R",
+                                     Box().Robot.Keyset);
   }
 
   std::string StateOf(const std::string& id) { return Box().Service.Lock()->Users.at(id).Record.State; }
@@ -75,7 +76,8 @@ TEST_F(Administration, WrongCommandLinesFailBeforeSigningIn) {
   for (const auto& [line, message] : cases) EXPECT_TRUE(Failed(Sh(fmt::format("qx {}", line)), message)) << line;
 
   // A piped object without an ID must not select whoever has no name.
-  for (const char* line : {"user delete", "user suspend", "user reactivate", "user edit --name N", "group delete", "group edit --name N"}) {
+  for (const char* line : {"user delete", "user suspend", "user reactivate", "user edit --name N", "group delete",
+                           "group edit --name N"}) {
     EXPECT_TRUE(Failed(Qx(text::Split(line, " "), R"({"name": "x"})"), "You must specify the")) << line;
   }
   EXPECT_TRUE(Failed(Qx({"user", "confirm"}, R"({"name": "x"})"), "one of <user> or '--all' must be specified"));
@@ -86,7 +88,8 @@ TEST_F(People, AGroupFromCreationToDeletion) {
   const std::string id = created["id"].String();
   EXPECT_EQ(created["type"].String(), "USER_DEFINED");
   EXPECT_EQ(Json({"group", "get", "ops"})["description"].String(), "On call");
-  EXPECT_THAT(Column({"group", "ls"}), UnorderedElementsAre("Owners", "Administrators", "Recovery", "Team Members", "Ops"));
+  EXPECT_THAT(Column({"group", "ls"}),
+              UnorderedElementsAre("Owners", "Administrators", "Recovery", "Team Members", "Ops"));
 
   Ok({"group", "edit", "Ops", "--name", "SRE", "--description", "", "--add-permissions", "ProvisionPeople"});
   const json::Value edited = Json({"group", "get", "-"}, id + "\n");
@@ -117,7 +120,8 @@ TEST_F(People, MembershipsAndRoles) {
 
   EXPECT_TRUE(Failed(change("grant", "Pat Soon"), R"(Couldn't add Pat Soon to the "Ops" group. Make sure)"));
   EXPECT_TRUE(Failed(change("grant", "Bob Reed", "Nobody"), R"(group "Nobody" does not exist in this account.)"));
-  EXPECT_TRUE(Failed(change("revoke", "Ada Quill", "Team Members"), R"(cannot remove members from the "Team Members")"));
+  EXPECT_TRUE(
+      Failed(change("revoke", "Ada Quill", "Team Members"), R"(cannot remove members from the "Team Members")"));
 }
 
 TEST_F(People, GetListAndEdit) {
@@ -127,7 +131,8 @@ TEST_F(People, GetListAndEdit) {
   EXPECT_EQ(Json({"user", "get", "--me"})["email"].String(), Box().Owner.Email);
   EXPECT_EQ(Sh("qx user list --vault Employee --format json | qx user get - --public-key | jq -rj .n").Out,
             Box().Owner.Keyset.EncryptionKeyPair.PubKey().JWK().N);
-  EXPECT_EQ(Ok({"user", "get", "Ada Quill", "--fingerprint"}), Box().Owner.Keyset.EncryptionKeyPair.Fingerprint().Legible + "\n");
+  EXPECT_EQ(Ok({"user", "get", "Ada Quill", "--fingerprint"}),
+            Box().Owner.Keyset.EncryptionKeyPair.Fingerprint().Legible + "\n");
 
   EXPECT_EQ(Ok({"user", "edit", bob.Email, "--name", "Rob Reed", "--farwend-mode", "on"}), "");
   EXPECT_EQ(Json({"user", "get", bob.UUID})["name"].String(), "Rob Reed");
@@ -150,7 +155,8 @@ TEST_F(People, SuspendReactivateRecoverAndDelete) {
   for (int twice = 0; twice < 2; ++twice) Ok({"user", "reactivate", bob});
   Ok({"user", "recovery", "begin", cy, bob});
   EXPECT_EQ(StateOf(bob) + StateOf(cy), "11");
-  EXPECT_TRUE(Failed(Qx({"user", "reactivate", "Cy Lane"}), R"(Can't reactivate "Cy Lane" because it's not suspended.)"));
+  EXPECT_TRUE(
+      Failed(Qx({"user", "reactivate", "Cy Lane"}), R"(Can't reactivate "Cy Lane" because it's not suspended.)"));
 
   Ok({"user", "rm", bob});
   EXPECT_TRUE(Failed(Qx({"user", "get", bob}), "isn't a user in this account"));
@@ -205,7 +211,8 @@ class Bridge : public People {
               "URL reference: qx://Production/SCIM/username\n");
   }
 
-  const Args provision_ = {"user", "provision", "--name", "Noor Hale", "--email", "noor@example.org", "--language", "de"};
+  const Args provision_ = {"user",    "provision",        "--name",     "Noor Hale",
+                           "--email", "noor@example.org", "--language", "de"};
   sandbox::SCIMBridge bridge_{Box().Service, Box().Certificate};
 };
 
@@ -219,7 +226,8 @@ TEST_F(Bridge, ManagesItsUsers) {
   EXPECT_TRUE(Failed(Qx(provision_), "create user failed with status 409: User exists"));
 
   // The bridge has made no keys for this user yet.
-  EXPECT_TRUE(Failed(Qx({"group", "user", "grant", "--group", "Owners", "--user", id}), "Couldn't get user's public key: "));
+  EXPECT_TRUE(
+      Failed(Qx({"group", "user", "grant", "--group", "Owners", "--user", id}), "Couldn't get user's public key: "));
   EXPECT_TRUE(Failed(Qx({"user", "get", id, "--fingerprint"}), "has no public key"));
 
   EXPECT_THAT(Qx({"user", "suspend", id, "--deauthorize-devices-after", "0s"}).Err, HasSubstr("is ignored when"));

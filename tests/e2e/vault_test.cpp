@@ -49,8 +49,9 @@ class Vault : public QxTest {
 TEST_F(Vault, FromCreationToDeletion) {
   const json::Value created = Json({"vault", "create", "Staging", "--description", "Before release", "--icon", "jet"});
   const std::string id = created["id"].String();
-  EXPECT_EQ(Jq("vault get staging", "[.id, .description, .type, .items, .attribute_version, .content_version] | join(\"|\")"),
-            id + "|Before release|USER_CREATED|0|1|1");
+  EXPECT_EQ(
+      Jq("vault get staging", "[.id, .description, .type, .items, .attribute_version, .content_version] | join(\"|\")"),
+      id + "|Before release|USER_CREATED|0|1|1");
 
   EXPECT_EQ(Ok({"vault", "edit", "Staging", "--name", "QA", "--description", "", "--farwend-mode", "on"}), "");
   EXPECT_EQ(Jq("vault get " + id, "[.name, .description] | join(\"|\")"), "QA|");
@@ -107,12 +108,14 @@ TEST_F(Vault, APipeWithoutAnIDSelectsNothing) {
 TEST_F(Vault, AUserReadsBetweenGrantAndRevoke) {
   const sandbox::Member bob = AddBob();
   const json::Value granted = Json(Access("user grant", bob.Email, "allow_viewing"));
-  EXPECT_EQ(granted, json::Value(json::Object{{"vault_id", Box().Production.UUID},
-                                              {"vault_name", "Production"},
-                                              {"user_id", bob.UUID},
-                                              {"user_email", bob.Email},
-                                              {"permissions", "view_items,view_and_copy_passwords,view_item_history"}}));
-  EXPECT_EQ(Jq("vault user list Production", R"jq(map("\(.name):\(.permissions | length)") | sort | join(","))jq"), "Ada Quill:12,Bob Reed:3");
+  EXPECT_EQ(granted,
+            json::Value(json::Object{{"vault_id", Box().Production.UUID},
+                                     {"vault_name", "Production"},
+                                     {"user_id", bob.UUID},
+                                     {"user_email", bob.Email},
+                                     {"permissions", "view_items,view_and_copy_passwords,view_item_history"}}));
+  EXPECT_EQ(Jq("vault user list Production", R"jq(map("\(.name):\(.permissions | length)") | sort | join(","))jq"),
+            "Ada Quill:12,Bob Reed:3");
 
   const auto asAda = Env;
   SignIn(bob);
@@ -140,7 +143,8 @@ TEST_F(Vault, AMemberReadsThroughAGroupUntilEitherLinkIsCut) {
   Ok({"group", "create", "Ops"});
   EXPECT_EQ(Json(Access("group grant", "Ops", "allow_viewing"))["group_name"].String(), "Ops");
   EXPECT_TRUE(Failed(readAsBob(), kNoProduction));
-  for (const Args& cut : {Args{"group", "user", "revoke", "--group", "Ops", "--user", bob.Email}, Access("group revoke", "Ops")}) {
+  for (const Args& cut :
+       {Args{"group", "user", "revoke", "--group", "Ops", "--user", bob.Email}, Access("group revoke", "Ops")}) {
     Ok({"group", "user", "grant", "--group", "Ops", "--user", bob.Email});
     EXPECT_EQ(readAsBob().Out, "db-s3cret");
     EXPECT_EQ(Names("vault user list Production"), "Ada Quill");
@@ -152,13 +156,15 @@ TEST_F(Vault, AMemberReadsThroughAGroupUntilEitherLinkIsCut) {
 
 TEST_F(Vault, PermissionsChangeOnlyWithTheirDependencies) {
   const sandbox::Member bob = AddBob();
-  EXPECT_TRUE(Failed(Qx(Access("user grant", "Bob Reed", "export_items")),
-                     R"(failed to grant permissions to the user "Bob Reed" for vault "Production": the permission(s) )"
-                     "export_items are dependent on the permission(s) view_items, view_and_copy_passwords, view_item_history"));
+  EXPECT_TRUE(
+      Failed(Qx(Access("user grant", "Bob Reed", "export_items")),
+             R"(failed to grant permissions to the user "Bob Reed" for vault "Production": the permission(s) )"
+             "export_items are dependent on the permission(s) view_items, view_and_copy_passwords, view_item_history"));
   Ok(Access("user grant", "Bob Reed", "view_items"));
   Ok(Access("user grant", "Bob Reed", "create_items"));
   EXPECT_EQ(Rights(bob), 0xA0);
-  EXPECT_TRUE(Failed(Qx(Access("user revoke", "Bob Reed", "view_items")), "failed to revoke permissions from the user"));
+  EXPECT_TRUE(
+      Failed(Qx(Access("user revoke", "Bob Reed", "view_items")), "failed to revoke permissions from the user"));
   Ok(Access("user revoke", "Bob Reed", "create_items"));
   EXPECT_EQ(Rights(bob), 0x20);
   Ok(Access("user revoke", "Bob Reed", "view_items"));
@@ -172,7 +178,8 @@ TEST_F(Vault, PermissionsChangeOnlyWithTheirDependencies) {
                      "Cannot revoke permissions to your built-in"));
 
   Box().Service.Lock()->Account.Tier->Name = "team-starter";
-  EXPECT_TRUE(Failed(Qx(Access("user grant", "Bob Reed", "view_items")), "view_items is not valid for your account tier"));
+  EXPECT_TRUE(
+      Failed(Qx(Access("user grant", "Bob Reed", "view_items")), "view_items is not valid for your account tier"));
   EXPECT_EQ(Json(Access("user grant", "Bob Reed", "allow_viewing"))["permissions"].String(), "allow_viewing");
 }
 

@@ -17,7 +17,10 @@ class AdminManageFlag final : public cli::Value {
     value_ = *allowed ? api::AdminManageOption::kAllow : api::AdminManageOption::kDeny;
     return {};
   }
-  std::string String() const override { return std::to_string(static_cast<int>(value_)); }
+  // Help would show a "0" as the default, and that reads as false.
+  std::string String() const override {
+    return value_ == api::AdminManageOption::kAccountDefault ? "" : std::to_string(static_cast<int>(value_));
+  }
   std::string_view Type() const override { return "true|false"; }
   std::vector<std::string> Completions() const override { return {"true", "false"}; }
 
