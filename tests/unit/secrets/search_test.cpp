@@ -3,6 +3,7 @@
 #include "secrets/filters/filters.h"
 #include "secrets/search/group.h"
 #include "secrets/search/item.h"
+#include "secrets/search/people.h"
 #include "secrets/search/service_account.h"
 #include "secrets/search/vault.h"
 #include "unit/velmo/machine.h"
@@ -61,6 +62,46 @@ TEST_F(Search, KeepsAVaultOnlyForTheSameQuestion) {
   EXPECT_THAT(MUST(VaultFromQuery(API(), "Production", {model::vault_attr::kAccessors})).Access, SizeIs(3));
   EXPECT_FALSE(MUST(OptionalVaultFromQuery(API(), "Private")));
   EXPECT_TRUE(FailsWith(VaultsFromIDs(API(), {"Shared", "None"}), "unable to find vault with ID 'None'"));
+}
+
+TEST_F(Search, FindsExactlyOneUser) {
+  const auto add = [&](std::string_view name, std::string_view email, std::string_view state = "A") {
+    return Box.Seed.AddUserInState(name, email, state, "R", Box.Robot.Keyset).UUID;
+  };
+  add("", "nameless@acme.example");
+  add("Bo Twin", "bo@acme.example");
+  const std::string twin = add("bo twin", "bo2@acme.example");
+  const std::string deleted = add("Cy Gone", "cy@acme.example", "D");
+
+  const std::pair<std::string, std::string> cases[] = {
+      {" ada QUILL ", Box.Owner.UUID},
+      {"bo2@acme.example", twin},
+      {" " + twin, twin},
+      {"BO TWIN", "There are 2 users that match \"BO TWIN\"."},
+      {"Ada  Quill", "isn't a user in this account"},
+      {"abcdefghijklmnopqrstuvwxyz", "isn't a user in this account"},
+      {deleted, "isn't a user in this account"},
+      {" ", "\"\" isn't a user in this account"},
+  };
+  for (const auto& [query, want] : cases) {
+    const auto user = UserFromQuery(API(), query);
+    EXPECT_THAT(user ? user->UUID : ErrorText(user), HasSubstr(want)) << query;
+  }
+}
+
+TEST_F(Search, FindsExactlyOneGroup) {
+  const auto add = [&](std::string_view name) { return Box.Seed.AddGroup(name, "U", 0, Box.Robot.Keyset).UUID; };
+  const std::string dev = add("Dev");
+  add("dev");
+  const std::string capitals = add("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  const std::string deleted = add("Old");
+  Box.Service.Lock()->Groups.at(deleted).State = "D";
+
+  EXPECT_TRUE(MUST(GroupFromQuery(API(), dev)).PubKey);
+  EXPECT_EQ(MUST(GroupFromQuery(API(), "ABCDEFGHIJKLMNOPQRSTUVWXYZ")).UUID, capitals);
+  EXPECT_TRUE(FailsWith(OptionalGroupFromQuery(API(), "DEV"), "There are 2 groups that match \"DEV\"."));
+  EXPECT_TRUE(FailsWith(GroupFromQuery(API(), deleted), "isn't a group in this account"));
+  EXPECT_FALSE(MUST(OptionalGroupFromQuery(API(), deleted)));
 }
 
 TEST_F(Search, FindsItemsInAnyVault) {

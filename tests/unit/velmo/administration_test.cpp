@@ -363,7 +363,7 @@ TEST_F(Administration, AProvisionedUserAcceptsIsConfirmedAndSignsIn) {
 TEST_F(Administration, ReadsAndChangesPeople) {
   seed_.AddProvisionManagers(box_.Owner);
   const Member bo = addUser("bo", "N", "G");
-  EXPECT_EQ(MUST(users_.GetPerson("NOBODY")), std::nullopt);
+  EXPECT_FALSE(MUST(users_.GetPerson("NOBODY")));
   EXPECT_THAT(MUST(users_.GetPeoplePubKeys({"NOBODY"})), IsEmpty());
   EXPECT_FALSE(MUST(users_.GetByEmail("")));
   EXPECT_THAT(MUST(users_.GetAll()), SizeIs(2));
