@@ -1,0 +1,23 @@
+#include "command/document/document.h"
+
+#include "terminal/usage/usage.h"
+#include "terminal/validator/validator.h"
+
+namespace qx::command {
+
+void RegisterDocument(cli::Command& parent, Dependencies& deps) {
+  AddGroup(parent, deps,
+           {.Use = "document",
+            .Aliases = {"documents"},
+            .Short = "Perform CRUD operations on Document items in your vaults",
+            .Long = "Perform CRUD operations on Document items in your vaults."},
+           {RegisterDocumentGet, RegisterDocumentCreate, RegisterDocumentEdit, RegisterDocumentDelete,
+            RegisterDocumentList});
+}
+
+Status RequireDocument(std::string_view query) {
+  if (validator::InspectQuery(query)) return {};
+  return usage::Errorf("A document must be specified by name or ID.");
+}
+
+}  // namespace qx::command

@@ -1,0 +1,52 @@
+#include "command/item/saving.h"
+
+#include "core/errors/errors.h"
+#include "records/model/codes.h"
+#include "secrets/search/errors.h"
+#include "velmo/api/account.h"
+#include "velmo/api/items.h"
+#include "velmo/api/vaults.h"
+
+namespace qx::command {
+
+Result<local::DecryptedVault> VaultForItems(velmo::API& api, std::string_view uuid) {
+  local::DecryptedVault vault = QX_TRY(api.Vaults().GetExisting(uuid));
+  if (vault.Type == model::vault_type::kEnvironment) return errors::WrapValidationError(search::ErrEnvironmentVault, "");
+  return vault;
+}
+
+std::optional<local::DecryptedVault> FirstPersonalVault(std::vector<local::DecryptedVault> vaults) {
+  for (local::DecryptedVault& vault : vaults) {
+    if (vault.Type == model::vault_type::kPersonal) return std::move(vault);
+  }
+  return std::nullopt;
+}
+
+Status NameVaultForPlan(velmo::API& api, local::DecryptedVault& vault) {
+  if (vault.Type != model::vault_type::kPersonal) return {};
+  const model::Account account = QX_TRY(api.Account().GetInfo({model::account_attr::kTier}));
+  vault.UpdateVaultDisplayName(account.AccountType());
+  return {};
+}
+
+Result<model::UpdateVaultItemsResponse> SaveWithRetry(velmo::API& api, local::DecryptedVault vault,
+                                                      local::DecryptedVaultItem& item, Save mode) {
+  const auto save = [&] {
+    return mode == Save::kCreate ? api.Items().Create(vault, item) : api.Items().Update(vault, item);
+  };
+  if (auto reply = save(); !errors::Is(reply, errors::kConflict)) return reply;
+  vault = QX_TRY(VaultForItems(api, vault.UUID));
+  return save();
+}
+
+Status CreateItemOnServer(velmo::API& api, const local::DecryptedVault& vault, local::DecryptedVaultItem& item) {
+  return CheckCreated(QX_TRY(SaveWithRetry(api, vault, item, Save::kCreate)));
+}
+
+Status CheckCreated(const model::UpdateVaultItemsResponse& reply) {
+  QX_TRY(api::CheckWritten(reply));
+  if (reply.UpdatedItems.empty()) return Fail("failed to create the item on the server");
+  return {};
+}
+
+}  // namespace qx::command

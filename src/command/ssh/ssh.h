@@ -1,0 +1,11 @@
+#pragma once
+
+#include "command/command.h"
+
+namespace qx::command {
+
+Registrar RegisterSSH;
+
+Registrar RegisterSSHGenerate;
+
+}  // namespace qx::command
