@@ -6,6 +6,7 @@
 #include "command/item/flags.h"
 #include "command/item/item.h"
 #include "command/item/saving.h"
+#include "command/item_arg.h"
 #include "core/errors/errors.h"
 #include "core/service_account/token.h"
 #include "core/settings/settings.h"
@@ -157,7 +158,7 @@ class itemCreateCommand final : public Command {
                             "Add a randomly-generated password to a Login or Password item.");
     AddAutofillURLsFlag(cmd.Flags, autofillURLs_,
                         "Set the `URL`s Torvane uses to autofill a Login or Password item's details.");
-    cmd.About.Use += " [ - ]";
+    Bind(Arg(input_, {.Use = "[ - ]", .Optional = true}));
     Bind(Arg(assignments_, {.Name = "assignment", .Optional = true}));
     HandlePipedInput(*this, Piped::kWithArgs);
   }

@@ -34,8 +34,8 @@ Put sensitive values in a JSON template instead:
     qx item edit <item> --template=item.json
 
 You can pipe the JSON instead, but not together with --template. Assignments
-overwrite the template's values. Templates don't carry passkeys: editing an
-item that holds one through a template can overwrite the passkey.
+overwrite the template's values. Templates don't carry passkeys or the content
+of files: those stay as they are.
 
 --autofill-urls takes a comma-separated list of URL assignment statements:
 

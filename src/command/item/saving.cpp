@@ -8,11 +8,17 @@
 #include "velmo/api/vaults.h"
 
 namespace qx::command {
+namespace {
+
+Result<local::DecryptedVault> unlessEnvironment(local::DecryptedVault vault) {
+  if (vault.Type != model::vault_type::kEnvironment) return vault;
+  return errors::WrapValidationError(Error(search::ErrEnvironmentVault), "");
+}
+
+}  // namespace
 
 Result<local::DecryptedVault> VaultForItems(velmo::API& api, std::string_view uuid) {
-  local::DecryptedVault vault = QX_TRY(api.Vaults().GetExisting(uuid));
-  if (vault.Type == model::vault_type::kEnvironment) return errors::WrapValidationError(search::ErrEnvironmentVault, "");
-  return vault;
+  return unlessEnvironment(QX_TRY(api.Vaults().GetExisting(uuid)));
 }
 
 std::optional<local::DecryptedVault> FirstPersonalVault(std::vector<local::DecryptedVault> vaults) {
@@ -35,7 +41,7 @@ Result<model::UpdateVaultItemsResponse> SaveWithRetry(velmo::API& api, local::De
     return mode == Save::kCreate ? api.Items().Create(vault, item) : api.Items().Update(vault, item);
   };
   if (auto reply = save(); !errors::Is(reply, errors::kConflict)) return reply;
-  vault = QX_TRY(VaultForItems(api, vault.UUID));
+  vault = QX_TRY(unlessEnvironment(QX_TRY(api.Vaults().Reload(vault.UUID))));
   return save();
 }
 

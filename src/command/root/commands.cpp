@@ -9,8 +9,11 @@
 #include "command/provisioning/provisioning.h"
 #include "command/references/commands.h"
 #include "command/request/request.h"
+#include "command/document/document.h"
+#include "command/item/item.h"
 #include "command/root/help.h"
 #include "command/service_account/service_account.h"
+#include "command/ssh/ssh.h"
 #include "command/signin/commands.h"
 #include "command/update/update.h"
 #include "command/user/user.h"
@@ -26,6 +29,8 @@ void RegisterCommands(cli::Command& root, Dependencies& deps) {
   RegisterSignout(root, deps);
   RegisterWhoami(root, deps);
   RegisterVault(root, deps);
+  RegisterItem(root, deps);
+  RegisterDocument(root, deps);
   RegisterUser(root, deps);
   RegisterAccount(root, deps);
   RegisterGroup(root, deps);
@@ -37,6 +42,7 @@ void RegisterCommands(cli::Command& root, Dependencies& deps) {
   RegisterRun(root, deps);
   RegisterConnect(root, deps);
   RegisterRequest(root, deps);
+  RegisterSSH(root, deps);
   RegisterServiceAccount(root, deps);
   RegisterHelp(root, deps);
 }

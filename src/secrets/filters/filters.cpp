@@ -3,10 +3,19 @@
 #include <algorithm>
 #include <set>
 
+#include "base/text/unicode.h"
 #include "records/model/codes.h"
 #include "records/model/templates.h"
 
 namespace qx::filters {
+namespace {
+
+bool selects(std::string_view wanted, std::string_view tag) {
+  if (!tag.starts_with(wanted)) return false;
+  return tag.size() == wanted.size() || wanted.ends_with('/') || tag[wanted.size()] == '/';
+}
+
+}  // namespace
 
 Result<DecryptedVaultItemFilter> CategoriesFilter(const std::vector<std::string>& names,
                                                   const model::Templates& templates) {
@@ -20,6 +29,25 @@ Result<DecryptedVaultItemFilter> CategoriesFilter(const std::vector<std::string>
 }
 
 bool NotArchivedFilter(const local::DecryptedVaultItem& item) { return item.Trashed == model::item_state::kActive; }
+
+DecryptedVaultItemFilter ArchiveFilter(bool includeArchived) {
+  return [includeArchived](const local::DecryptedVaultItem& item) {
+    return NotArchivedFilter(item) || (includeArchived && item.Trashed == model::item_state::kArchived);
+  };
+}
+
+DecryptedVaultItemFilter TagsFilter(const std::vector<std::string>& tags) {
+  std::vector<std::string> wanted;
+  for (const std::string& tag : tags) wanted.push_back(text::ToLower(tag));
+  return [wanted](const local::DecryptedVaultItem& item) {
+    return std::ranges::any_of(item.Overview.GetTags(), [&](const std::string& tag) {
+      const std::string lower = text::ToLower(tag);
+      return std::ranges::any_of(wanted, [&](const std::string& one) { return selects(one, lower); });
+    });
+  };
+}
+
+bool FavoritesFilter(const local::DecryptedVaultItem& item) { return item.FaveIndex != 0; }
 
 std::vector<local::DecryptedVaultItem> FilterDecryptedVaultItems(std::vector<local::DecryptedVaultItem> items,
                                                                  const std::vector<DecryptedVaultItemFilter>& filters) {

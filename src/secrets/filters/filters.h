@@ -23,6 +23,14 @@ Result<DecryptedVaultItemFilter> CategoriesFilter(const std::vector<std::string>
 // Keeps the items that are neither archived nor deleted.
 bool NotArchivedFilter(const local::DecryptedVaultItem& item);
 
+// The same, but keeping archived items too if asked.
+DecryptedVaultItemFilter ArchiveFilter(bool includeArchived);
+
+// Keeps the items with any of the tags, in any letter case, or with a tag nested in one of them.
+DecryptedVaultItemFilter TagsFilter(const std::vector<std::string>& tags);
+
+bool FavoritesFilter(const local::DecryptedVaultItem& item);
+
 // The items that every filter keeps, in their order.
 std::vector<local::DecryptedVaultItem> FilterDecryptedVaultItems(std::vector<local::DecryptedVaultItem> items,
                                                                  const std::vector<DecryptedVaultItemFilter>& filters);

@@ -27,7 +27,7 @@ ItemField ItemFieldFromCoreField(const decryptedvaultitem::ItemField& field);
 Result<local::DecryptedVaultItem> FullLocalFromItem(Item& item);
 
 // The item that a template describes; its fields get the IDs that they lacked. Of an existing item, what a template
-// cannot hold is kept: files, password history, addresses whose text is unchanged, and the rest of the overview.
+// cannot hold is kept: files, password history, unknown keys, and the stored form of whatever is unchanged.
 Result<local::DecryptedVaultItem> LocalFromItem(Item& item, const local::DecryptedVaultItem* existing);
 
 // A date becomes Unix seconds and a month YYYYMM; any other value stays as it is.

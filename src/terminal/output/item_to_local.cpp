@@ -13,8 +13,11 @@ using decryptedvaultitem::DetailsFamily;
 using decryptedvaultitem::FieldDesignation;
 using decryptedvaultitem::FieldType;
 using decryptedvaultitem::ItemDetails;
+using decryptedvaultitem::LoginField;
+using decryptedvaultitem::VaultItemField;
 using decryptedvaultitem::VaultItemOverview;
 using decryptedvaultitem::VaultItemSection;
+using decryptedvaultitem::VaultItemURL;
 using local::DecryptedVaultItem;
 using StoredField = decryptedvaultitem::ItemField;
 using StoredFields = std::vector<StoredField>;
@@ -79,73 +82,182 @@ Status generateUUIDs(Item& item) {
 
 std::string_view sectionID(const ItemField& field) { return field.Section ? field.Section->ID : std::string_view(); }
 
-// The stored field with that ID, by preference in the same section.
-const StoredField* findStored(const StoredFields& stored, const ItemField& field) {
-  const StoredField* found = nullptr;
-  for (const StoredField& candidate : stored) {
-    if (field.ID.empty() || !candidate.Section || candidate.Name != field.ID) continue;
-    if (found == nullptr || candidate.Section->Name == sectionID(field)) found = &candidate;
-  }
-  return found;
+Result<json::Value> localValue(const ItemField& field, FieldType type) {
+  if (!field.Value.empty()) return TypedFieldValue(QX_TRY(ValidateAndSanitizeFieldValue(field.Value, type)), type);
+  if (type == FieldType::kAddress) return json::ToValue(decryptedvaultitem::AddressFieldValue());
+  return type == FieldType::kDate || type == FieldType::kMonthYear ? json::Value(0) : json::Value("");
 }
 
-Result<json::Value> localValue(const ItemField& field, FieldType type, const StoredField* stored) {
-  if (type == FieldType::kAddress) {
-    // An address cannot be rebuilt from its one line of text.
-    if (stored != nullptr && stored->Type == type && stored->Value.IfObject() &&
-        stored->GetValueAsString() == field.Value) {
-      return stored->Value;
+// Builds a template's sections out of the stored ones, so that whatever a template does not show survives.
+class SectionBuilder {
+ public:
+  SectionBuilder(const std::vector<ItemSection>& listed, const ItemDetails& stored)
+      : stored_(stored), unclaimed_(stored.GetFields()) {
+    std::erase_if(unclaimed_, [](const StoredField& field) { return !field.Section; });
+    for (size_t position = 0; position < stored.Sections.size(); ++position) {
+      if (stored.Sections[position].Name.empty() && stored.Sections[position].Title.empty()) addStored(position);
     }
-    if (field.Value.empty()) return json::ToValue(decryptedvaultitem::AddressFieldValue());
+    if (slots_.empty()) slots_.emplace_back();
+    for (const ItemSection& section : listed) addListed(section);
   }
-  if (field.Value.empty())
-    return type == FieldType::kDate || type == FieldType::kMonthYear ? json::Value(0) : json::Value("");
-  const std::string sanitized = QX_TRY(ValidateAndSanitizeFieldValue(field.Value, type));
-  return TypedFieldValue(sanitized, type);
+
+  Status Add(ItemField& field) {
+    const std::optional<StoredField> previous = claim(field);
+    VaultItemField built = previous ? storedForm(*previous) : VaultItemField();
+    // Text cannot bring back an address, the time of a date or a kind that we do not know.
+    if (!previous || !isUnchanged(field, *previous)) {
+      const FieldType type = localFieldType(field.Type);
+      built.K = ToString(type);
+      built.V = QX_TRY(localValue(field, type));
+    }
+    if (!previous && !giveFieldID(field)) return Fail("failed to generate new field ID");
+    built.N = field.ID;
+    built.T = field.Label;
+    fieldsOf(sectionID(field), previous).push_back(std::move(built));
+    return {};
+  }
+
+  // A new item always starts with the section for fields that name none; an existing one gains it only if needed.
+  std::vector<VaultItemSection> Finish(bool isNew) {
+    keepFileFields();
+    if (!isNew && !slots_.front().Stored && slots_.front().Section.Fields.empty()) slots_.erase(slots_.begin());
+    restoreOrder();
+    std::vector<VaultItemSection> sections;
+    for (Slot& slot : slots_) sections.push_back(std::move(slot.Section));
+    return sections;
+  }
+
+ private:
+  struct Slot {
+    VaultItemSection Section;
+    std::optional<size_t> Stored;  // its position in the stored item
+  };
+
+  static bool isUnchanged(const ItemField& field, const StoredField& previous) {
+    const ItemField shown = ItemFieldFromCoreField(previous);
+    return text::EqualFold(field.Type, shown.Type) && field.Value == shown.Value;
+  }
+
+  const VaultItemField& storedForm(const StoredField& field) const {
+    return stored_.Sections[field.Place.Section].Fields[field.Place.Index];
+  }
+
+  VaultItemSection& addStored(size_t position) {
+    VaultItemSection& section = slots_.emplace_back(Slot{stored_.Sections[position], position}).Section;
+    section.Fields.clear();
+    return section;
+  }
+
+  void addListed(const ItemSection& listed) {
+    for (size_t position = 0; position < stored_.Sections.size(); ++position) {
+      const VaultItemSection& section = stored_.Sections[position];
+      if (section.Name != listed.ID || (listed.ID.empty() && section.Title != listed.Label)) continue;
+      if (std::ranges::count(slots_, std::optional(position), &Slot::Stored) > 0) continue;
+      addStored(position).Title = listed.Label;
+      return;
+    }
+    slots_.push_back({{.Title = listed.Label, .Name = listed.ID}});
+  }
+
+  // The stored field with that ID. One in the same section is preferred, and is given out only once.
+  std::optional<StoredField> claim(const ItemField& field) {
+    std::optional<StoredField> elsewhere;
+    for (auto candidate = unclaimed_.begin(); candidate != unclaimed_.end(); ++candidate) {
+      if (candidate->Type == FieldType::kFile || candidate->Name != field.ID) continue;
+      if (field.ID.empty() && candidate->Title != field.Label) continue;
+      if (candidate->Section->Name == sectionID(field)) {
+        StoredField found = std::move(*candidate);
+        unclaimed_.erase(candidate);
+        return found;
+      }
+      if (!elsewhere) elsewhere = *candidate;
+    }
+    return elsewhere;
+  }
+
+  // Of the section with that ID, by preference the one that held the field, or else of the first section.
+  std::vector<VaultItemField>& fieldsOf(std::string_view id, const std::optional<StoredField>& previous) {
+    Slot* found = nullptr;
+    for (Slot& slot : slots_) {
+      if (slot.Section.Name != id) continue;
+      if (found == nullptr || (previous && slot.Stored == previous->Place.Section)) found = &slot;
+    }
+    return (found != nullptr ? *found : slots_.front()).Section.Fields;
+  }
+
+  void keepFileFields() {
+    for (const StoredField& field : unclaimed_) {
+      if (field.Type != FieldType::kFile) continue;
+      std::vector<VaultItemField>& fields = fieldsOf(field.Section->Name, field);
+      fields.insert(fields.begin() + std::min(field.Place.Index, fields.size()), storedForm(field));
+    }
+  }
+
+  // Sections are shown sorted by label, so only another order says that the user wants them moved.
+  void restoreOrder() {
+    std::vector<std::string_view> labels;
+    for (const Slot& slot : slots_) {
+      if (slot.Stored) labels.push_back(stored_.Sections[*slot.Stored].Title);
+    }
+    if (!std::ranges::is_sorted(labels)) return;
+    std::ranges::stable_sort(slots_, {}, [](const Slot& slot) {
+      return slot.Stored ? *slot.Stored + 1 : slot.Section.Name.empty() && slot.Section.Title.empty() ? 0 : SIZE_MAX;
+    });
+  }
+
+  const ItemDetails& stored_;
+  StoredFields unclaimed_;
+  std::vector<Slot> slots_;
+};
+
+bool showsSameURLs(const Item& item, const DecryptedVaultItem& existing) {
+  std::vector<ItemURL> shown = PartialItemFromLocal(existing).URLs;
+  std::ranges::stable_sort(shown, {}, &ItemURL::URL);
+  return json::Encode(shown) == json::Encode(item.URLs);
 }
 
-// Falls back on the first section.
-VaultItemSection& sectionByID(std::vector<VaultItemSection>& sections, std::string_view id) {
-  const auto found = std::find_if(sections.begin(), sections.end(),
-                                  [&](const VaultItemSection& section) { return section.Name == id; });
-  return found != sections.end() ? *found : sections.front();
-}
-
-void copyFileFields(const StoredFields& stored, std::vector<VaultItemSection>& sections) {
-  for (const StoredField& field : stored) {
-    if (field.Type != FieldType::kFile) continue;
-    sectionByID(sections, field.Section->Name)
-        .Fields.push_back({.K = "file", .N = field.Name, .V = field.Value, .T = field.Title});
+void setURLs(VaultItemOverview& overview, const std::vector<ItemURL>& urls) {
+  const std::vector<VaultItemURL> stored = std::exchange(overview.URLs, {});
+  overview.URL.clear();
+  for (const ItemURL& url : urls) {
+    const auto previous = std::ranges::find(stored, url.URL, &VaultItemURL::U);
+    overview.URLs.push_back(previous != stored.end() ? *previous : VaultItemURL{.U = url.URL});
+    overview.URLs.back().L = url.Label;
+    if (url.Primary) overview.URL = url.URL;
   }
 }
 
-Result<std::vector<VaultItemSection>> localSections(Item& item, const StoredFields& stored) {
-  std::vector<VaultItemSection> sections(1);
-  for (const ItemSection& section : item.Sections) sections.push_back({.Title = section.Label, .Name = section.ID});
-  for (ItemField& field : item.Fields) {
-    const FieldType type = localFieldType(field.Type);
-    if (!field.Purpose.empty() || type == FieldType::kFile) continue;
-    const StoredField* previous = findStored(stored, field);
-    json::Value value = QX_TRY(localValue(field, type, previous));
-    if (previous == nullptr && !giveFieldID(field)) return Fail("failed to generate new field ID");
-    sectionByID(sections, sectionID(field))
-        .Fields.push_back({.K = std::string(ToString(type)), .N = field.ID, .V = std::move(value), .T = field.Label});
-  }
-  copyFileFields(stored, sections);
-  return sections;
-}
-
+// Tags and URLs are shown sorted; while they are unchanged, they keep their stored order.
 VaultItemOverview localOverview(const Item& item, const DecryptedVaultItem* existing) {
   VaultItemOverview overview = existing != nullptr ? existing->Overview : VaultItemOverview();
   overview.Title = item.Title;
-  overview.URL.clear();
-  overview.URLs.clear();
-  for (const ItemURL& url : item.URLs) {
-    overview.URLs.push_back({.L = url.Label, .U = url.URL});
-    if (url.Primary) overview.URL = url.URL;
-  }
-  overview.SetTags(item.Tags);
+  if (existing == nullptr || !showsSameURLs(item, *existing)) setURLs(overview, item.URLs);
+  if (existing == nullptr || !std::ranges::is_permutation(overview.GetTags(), item.Tags)) overview.SetTags(item.Tags);
   return overview;
+}
+
+// Updates the login fields that a browser saved beside username and password, which a template shows by label alone,
+// and removes those that it no longer has. Gives the template's other fields.
+std::vector<ItemField*> takeLoginFields(Item& item, std::vector<LoginField>& stored) {
+  std::vector<ItemField*> rest;
+  for (ItemField& field : item.Fields) rest.push_back(&field);
+
+  std::vector<LoginField> kept;
+  for (LoginField& login : stored) {
+    if (login.Designation == "username") {
+      login.Value.clear();
+    } else if (login.Designation != "password") {
+      const auto shown = std::ranges::find_if(rest, [&](const ItemField* field) {
+        return field->Purpose.empty() && !field->Section && field->Type == "STRING" && field->Label == login.Name;
+      });
+      if (shown == rest.end()) continue;
+      login.Value = (*shown)->Value;
+      rest.erase(shown);
+    }
+    kept.push_back(std::move(login));
+  }
+  stored = std::move(kept);
+  return rest;
 }
 
 DetailsFamily familyOf(const Item& item) {
@@ -154,19 +266,21 @@ DetailsFamily familyOf(const Item& item) {
 }
 
 Result<ItemDetails> localDetails(Item& item, const DecryptedVaultItem* existing) {
-  const ItemDetails none;
-  const ItemDetails& stored = existing != nullptr && existing->Details ? *existing->Details : none;
-  ItemDetails details = ItemDetails::Make(familyOf(item), QX_TRY(localSections(item, stored.GetFields())));
-  details.SetPrimaryPassword(stored.PrimaryPassword());
-  details.PasswordHistory = stored.PasswordHistory;
-  if (details.Family == DetailsFamily::kDocument) {
+  const DetailsFamily family = familyOf(item);
+  const ItemDetails stored = existing != nullptr && existing->Details ? *existing->Details : ItemDetails::Make(family);
+  if (family == DetailsFamily::kDocument) {
     if (existing == nullptr) return Fail("Document item should have document attributes");
     if (!stored.Document) return Fail("invalid existing document item. Document item should have document attributes");
-    details.Document = stored.Document;
   }
-  for (const ItemField& field : item.Fields) {
-    if (field.Purpose == "NOTES") details.NotesPlain = field.Value;
+
+  ItemDetails details = stored;
+  details.NotesPlain.clear();
+  SectionBuilder sections(item.Sections, stored);
+  for (ItemField* field : takeLoginFields(item, details.LoginFields)) {
+    if (field->Purpose == "NOTES") details.NotesPlain = field->Value;
+    if (field->Purpose.empty() && localFieldType(field->Type) != FieldType::kFile) QX_TRY(sections.Add(*field));
   }
+  details.Sections = sections.Finish(/*isNew=*/existing == nullptr);
   return details;
 }
 
@@ -176,7 +290,8 @@ Result<DecryptedVaultItem> convert(Item& item, const DecryptedVaultItem* existin
   DecryptedVaultItem converted{
       .UUID = item.ID,
       .TemplateUUID = code.empty() ? item.CategoryID : std::string(code),
-      .FaveIndex = item.Favorite ? 1u : 0u,
+      .FaveIndex = item.Favorite ? std::max(existing != nullptr ? existing->FaveIndex : 0u, 1u) : 0u,
+      .Scope = existing != nullptr ? existing->Scope : "",
       .Trashed = std::string(ItemStateToTrashed(item.State)),
       .CreatedAt = item.CreatedAt,
       .UpdatedAt = item.UpdatedAt,

@@ -132,6 +132,12 @@ Result<std::optional<local::DecryptedVault>> VaultAPI::GetByUUID(std::string_vie
   return QX_TRY(Decrypt(*vault));
 }
 
+Result<local::DecryptedVault> VaultAPI::Reload(std::string_view uuid) const {
+  const auto vault = QX_TRY(fetch(uuid, {kCombinedAccess}));
+  if (!vault) return VaultNotFound();
+  return Decrypt(*vault);
+}
+
 Result<local::DecryptedVault> VaultAPI::GetExisting(std::string_view uuid) const {
   auto vault = QX_TRY(GetByUUID(uuid));
   if (!vault) return VaultNotFound();

@@ -52,6 +52,9 @@ class VaultAPI final : public Resource {
   // GetByUUID for a vault that has to be there: fails with VaultNotFound.
   Result<local::DecryptedVault> GetExisting(std::string_view uuid) const;
 
+  // The same past the cache, which does not learn of what others write while this process runs.
+  Result<local::DecryptedVault> Reload(std::string_view uuid) const;
+
   // The personal vault of a user who is being provisioned.
   Result<local::DecryptedVault> GetTransferPersonal(std::string_view userUUID) const;
 
