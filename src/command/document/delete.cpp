@@ -44,7 +44,7 @@ class documentDeleteCommand final : public Command {
   Status Validate() override { return RequireDocument(query_); }
 
   Status Run() override {
-    const auto api = QX_TRY(deps_.CachedSession());
+    const auto api = QX_TRY(deps_.InitSession());
     auto item = QX_TRY(search::ItemFromQuery(*api, query_, vaultQuery_.Value()));
     if (item.TemplateUUID != category::kDocument) {
       return Fail("Nothing to do. The item you requested ({}) is not a document.", Quote(query_));

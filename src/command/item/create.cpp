@@ -179,7 +179,7 @@ class itemCreateCommand final : public Command {
   }
 
   Status Run() override {
-    const auto api = QX_TRY(deps_.CachedSession());
+    const auto api = QX_TRY(deps_.InitSession());
     const auto reserved = isSSHKey() ? kReservedSSHFields : std::span<const std::string_view>();
     Assignments assignments = QX_TRY(ParseAssignments(*api, assignments_, /*creating=*/true, reserved));
 

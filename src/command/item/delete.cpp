@@ -50,7 +50,7 @@ class itemDeleteCommand final : public Command {
   Status Validate() override { return RequireItemOrPipe(deps_.IO(), itemQuery_); }
 
   Status Run() override {
-    const auto api = QX_TRY(deps_.CachedSession());
+    const auto api = QX_TRY(deps_.InitSession());
     QX_TRY(validator::RequireQuery("<item>", itemQuery_));
     auto item = QX_TRY(search::ItemFromQuery(*api, itemQuery_, vault_.ID));
     return api->Items().Delete(std::move(item), archive_ ? api::Deletion::kArchive : api::Deletion::kDelete);

@@ -101,7 +101,7 @@ class itemEditCommand final : public Command {
   }
 
   Status Run() override {
-    const auto api = QX_TRY(deps_.CachedSession());
+    const auto api = QX_TRY(deps_.InitSession());
     local::DecryptedVaultItem item = QX_TRY(itemToEdit(*api));
     if (item.TemplateUUID == category::kSSHKey) return Fail("SSH Key item editing in the CLI is not yet supported.");
     QX_TRY(applyAssignments(*api, item));

@@ -57,7 +57,7 @@ class itemMoveCommand final : public Command {
   Status Validate() override { return RequireItemOrPipe(deps_.IO(), itemQuery_); }
 
   Status Run() override {
-    const auto api = QX_TRY(deps_.CachedSession());
+    const auto api = QX_TRY(deps_.InitSession());
     QX_TRY(validator::RequireQuery("<item>", itemQuery_));
     const auto item = QX_TRY(search::ItemFromQuery(*api, itemQuery_, currentVault_.Value()));
     const std::string& destination = destinationVault_.Value();

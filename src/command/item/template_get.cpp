@@ -32,7 +32,7 @@ class templateGetCommand final : public Command {
   Status Validate() override { return validator::InspectQuery(category_); }
 
   Status Run() override {
-    const auto api = QX_TRY(deps_.CachedSession());
+    const auto api = QX_TRY(deps_.InitSession());
     const model::Templates templates = QX_TRY(FetchSupportedTemplates(*api));
     const model::Template* found = templates.TemplateWithName(category_);
     if (found == nullptr) return usage::Errorf("{} isn't an available template type.", Quote(category_));

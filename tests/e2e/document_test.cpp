@@ -1,0 +1,96 @@
+#include "base/os/file.h"
+#include "e2e/harness.h"
+#include "support/terminal.h"
+
+namespace qx::e2e {
+namespace {
+
+constexpr char kWrite[] = "PATCH /api/v3/vault/*/*/items";
+
+class DocumentTest : public QxTest {
+ protected:
+  void SetUp() override { SignIn(); }
+};
+
+TEST_F(DocumentTest, BinaryContentComesBackByteForByte) {
+  std::string bytes;
+  for (unsigned index = 0; index < 3'000'000; ++index) bytes += static_cast<char>(index * 2654435761u >> 24);
+  Root.Write("home/in/blob.bin", bytes);
+  const json::Value receipt = MUST(json::Parse(Ok({"document", "create", "in/blob.bin"})));
+  EXPECT_THAT(receipt.Members(), SizeIs(4));
+  EXPECT_EQ(receipt["vaultUuid"], Box().Personal.UUID);
+  EXPECT_NE(Box().Service.Lock()->Files.begin()->second.Content.substr(0, 16), bytes.substr(0, 16));
+
+  EXPECT_TRUE(Ok({"document", "get", receipt["uuid"].String()}) == bytes);
+  EXPECT_EQ(Ok({"document", "get", "blob.bin", "-o", "saved", "--file-mode", "0640"}), Home + "/saved\n");
+  EXPECT_EQ(MUST(os::Stat(Home + "/saved")).Permissions(), 0640u);
+  EXPECT_TRUE(Failed(Sh("qx document get blob.bin > refused"), "contains unprintable characters"));
+
+  Ok({"item", "move", "blob.bin", "--destination-vault", "Shared"});
+  const Outcome compared = Sh(R"(set -e
+      qx item get blob.bin --format json | qx item edit blob.bin
+      qx document get blob.bin --force > redirected
+      cmp in/blob.bin saved; cmp in/blob.bin redirected)");
+  EXPECT_EQ(compared.Code, 0) << compared;
+}
+
+TEST_F(DocumentTest, OnlyATerminalGetsFilteredText) {
+  Box().Seed.AddDocument(Box().Shared, "Banner", "banner.txt", "a\x1b[2Jb");
+  EXPECT_EQ(Sh("qx document get Banner > copy; cat copy").Out, "a\x1b[2Jb");
+  Terminal shown(CommandOf({"qx", "document", "get", "Banner"}));
+  EXPECT_EQ(shown.Wait().Code, 0);
+  EXPECT_EQ(shown.Transcript(), "a[2Jb");
+
+  Root.Write("home/kept", "mine");
+  Terminal asked(CommandOf({"qx", "document", "get", "Banner", "-o", "kept"}));
+  asked.Expect("overwrite it?");
+  asked.SendLine("n");
+  EXPECT_EQ(asked.Wait().Code, 0);
+  EXPECT_EQ(MUST(os::ReadFile(Home + "/kept")), "mine");
+}
+
+TEST_F(DocumentTest, IsEditedListedArchivedAndDeleted) {
+  Ok({"document", "create", "--vault", "Shared", "--tags", "a"}, "first");
+  HTTP().Inject({.Route = kWrite, .Reply = {.Status = 409}});
+  EXPECT_EQ(Ok({"document", "edit", "untitled-file", "-", "--title", "Lease"}, "second"), "");
+  EXPECT_EQ(Ok({"read", "-n", "qx://Shared/Lease/untitled-file"}), "second");
+  EXPECT_EQ(Json({"document", "list"})[0]["tags"], json::Array{"a"});
+
+  Ok({"document", "edit", "Lease", Root.Write("lease.txt", "third"), "--tags="});
+  EXPECT_EQ(Ok({"read", "-n", "qx://Shared/Lease/lease.txt"}), "third");
+  EXPECT_TRUE(Json({"document", "list"})[0]["tags"].IsNull());
+  EXPECT_TRUE(Failed(Qx({"item", "share", "Lease"}), "Document items can't be shared"));
+
+  Ok({"document", "delete", "Lease", "--archive"});
+  EXPECT_EQ(Json({"document", "list", "--vault", "Shared"}), json::Array());
+  Env["QX_INCLUDE_ARCHIVE"] = "true";
+  EXPECT_EQ(Json({"document", "list"})[0]["state"], "ARCHIVED");
+  EXPECT_EQ(Ok({"document", "get", "Lease"}), "third");
+  EXPECT_EQ(Sh("qx document list --format json | qx document delete -").Code, 0);
+  EXPECT_EQ(Json({"document", "list"}), json::Array());
+}
+
+TEST_F(DocumentTest, FailuresLoseNothing) {
+  const std::string id = Box().Seed.AddDocument(Box().Shared, "", "untitled", "content");
+  const std::pair<const char*, const char*> cases[] = {
+      {"echo {} | qx document delete", "A document must be specified by name or ID."},
+      {"qx document delete Mail", "The item you requested (\"Mail\") is not a document."},
+      {"qx document get Mail", " is not a document"},
+      {"echo x | qx document edit Mail", "is not a document."},
+      {"qx document create", "expected data on stdin but none found"},
+      {"qx document create missing", "no such file"},
+      {"qx document create .", "is a directory"},
+  };
+  for (const auto& [script, message] : cases) EXPECT_TRUE(Failed(Sh(script), message)) << script;
+  EXPECT_THAT(HTTP().Requests(kWrite), IsEmpty());
+
+  HTTP().Inject({.Route = kWrite, .Reply = {.Status = 409}, .Times = 2});
+  EXPECT_TRUE(Failed(Qx({"document", "edit", id}, "lost"), "409"));
+  HTTP().Inject({.Route = "GET /api/v2/file/*/*/*", .Does = sandbox::Fault::kCorrupt});
+  EXPECT_TRUE(Failed(Qx({"document", "get", id, "-o", "damaged"}), "incomplete or damaged"));
+  EXPECT_FALSE(os::Exists(Home + "/damaged"));
+  EXPECT_EQ(Ok({"document", "get", id}), "content");
+}
+
+}  // namespace
+}  // namespace qx::e2e

@@ -1,0 +1,437 @@
+#include <thread>
+
+#include "base/encoding/encoding.h"
+#include "base/os/file.h"
+#include "base/text/strings.h"
+#include "base/text/unicode.h"
+#include "e2e/harness.h"
+#include "security/keygen/keygen.h"
+
+namespace qx::e2e {
+namespace {
+
+using json::Array;
+using json::Object;
+using sandbox::FieldOf;
+using sandbox::SectionOf;
+
+constexpr char kWrite[] = "PATCH /api/v3/vault/*/*/items";
+
+const json::Value& fieldOf(const json::Value& item, std::string_view label) {
+  for (const json::Value& field : item["fields"].Elements()) {
+    if (field["label"].String() == label) return field;
+  }
+  return item["no such field"];
+}
+
+std::vector<std::string> titlesOf(const json::Value& list) {
+  std::vector<std::string> titles;
+  for (const json::Value& item : list.Elements()) titles.push_back(item["title"].String());
+  return titles;
+}
+
+class ItemTest : public QxTest {
+ protected:
+  void SetUp() override { SignIn(); }
+
+  std::string Read(const std::string& reference) { return Ok({"read", "-n", reference}); }
+
+  std::vector<std::string> Titles(const std::string& vault) {
+    return titlesOf(Json({"item", "list", "--vault", vault}));
+  }
+
+  // Leaves the owner these rights.
+  void Restrict(const local::DecryptedVault& vault, uint64_t acl) {
+    Box().Service.Lock()->Vaults.at(vault.UUID).Record.Access.front().ACL = acl;
+  }
+
+  void ExpectReferencesResolve(const json::Value& item) {
+    for (const json::Value& field : item["fields"].Elements()) {
+      EXPECT_EQ(Read(field["reference"].String()), field["value"].String()) << field["reference"].String();
+    }
+  }
+};
+
+TEST_F(ItemTest, EveryCategoryGoesThroughItsLife) {
+  const json::Value templates = Json({"item", "template", "list"});
+  ASSERT_THAT(templates.Elements(), SizeIs(21));
+  for (const json::Value& offered : templates.Elements()) {
+    const std::string name = offered["name"].String();
+    if (name == "Document") continue;
+    SCOPED_TRACE(name);
+    const json::Value created =
+        Json({"item", "create", "--category", name, "--title", "Sample", "Extra.pin[password]=1", "notesPlain=note"});
+    const std::string id = created["id"].String();
+    EXPECT_EQ(created["vault"]["name"], "Employee");
+    EXPECT_EQ(Json({"item", "get", "Sample"})["fields"], created["fields"]);
+
+    if (name != "SSH Key") {
+      const json::Value edited = Json({"item", "edit", id, "Extra.pin=2"});
+      EXPECT_EQ(edited["version"], 2);
+      EXPECT_EQ(Json({"item", "edit", id}, json::Encode(edited))["fields"], edited["fields"]);
+    }
+    const json::Value moved = Json({"item", "move", id, "--destination-vault", "Shared"});
+    EXPECT_NE(moved["id"], id);
+    EXPECT_EQ(fieldOf(moved, "pin")["value"], name == "SSH Key" ? "1" : "2");
+    ExpectReferencesResolve(moved);
+    EXPECT_THAT(Ok({"item", "share", "Sample"}), HasSubstr("/s#"));
+
+    EXPECT_EQ(Ok({"item", "delete", "Sample", "--archive"}), "");
+    EXPECT_EQ(Json({"item", "get", "Sample", "--include-archive"})["state"], "ARCHIVED");
+    EXPECT_EQ(Ok({"item", "delete", moved["id"].String()}), "");
+    EXPECT_TRUE(Failed(Qx({"item", "get", "Sample", "--include-archive"}), "isn't an item"));
+  }
+}
+
+TEST_F(ItemTest, PipingAnItemIntoEditChangesNothing) {
+  const auto unknown = [](json::Value record) {
+    record.Set("later", Object{{"n", json::Number{"12345678901234567890.10"}}});
+    return record;
+  };
+  json::Value guarded = unknown(FieldOf("pin", "pin", "concealed", "0042"));
+  guarded.Set("a", Object{{"guarded", "yes"}});
+  const Array sections = {
+      unknown(SectionOf("z", "Zeta", {guarded, FieldOf("scan", "scan", "file", Box().Seed.AddFile("id.png", "\x89PNG")),
+                                      FieldOf("seen", "seen", "date", 1700000123)})),
+      SectionOf("a", "Alpha", {FieldOf("home", "home", "address", Object{{"street", "1 Main St"}, {"country", "us"}}),
+                               FieldOf("TOTP_1", "code", "concealed", sandbox::kWebsiteTOTPSecret)}),
+      SectionOf("", "Nameless", {FieldOf("colour", "colour", "string", "teal")})};
+  json::Value details = unknown(sandbox::LoginDetails("ada", "s3cret", sections));
+  Array logins = details["fields"].Elements();
+  logins.push_back(unknown(Object{{"name", "remember"}, {"type", "C"}, {"value", "on"}, {"designation", ""}}));
+  details.Set("fields", logins);
+  details.Set("passwordHistory", Array{unknown(Object{{"value", "older"}, {"time", 1}})});
+  const Array urls = {unknown(Object{{"l", "z"}, {"u", "https://z.example"}}),
+                      Object{{"l", "a"}, {"u", "https://a.example"}}};
+  const json::Value overview = unknown(
+      Object{{"title", "Rich"}, {"tags", Array{"z", "a"}}, {"url", "https://z.example"}, {"URLs", urls}, {"ps", 40}});
+  const std::string id = Box().Seed.PutItem(Box().Production, {.Overview = overview, .Details = details});
+
+  // The first save adds the keys that qx always writes.
+  Ok({"item", "edit", id, "--title", "Rich"});
+  const sandbox::PlainItem before = Box().Seed.OpenItem(Box().Production, id);
+  EXPECT_EQ(before.Details["sections"], details["sections"]);
+  EXPECT_EQ(before.Details["later"], details["later"]);
+
+  const Outcome piped = Sh("qx item get Rich --format json | qx item edit Rich");
+  ASSERT_EQ(piped.Code, 0) << piped;
+  const sandbox::PlainItem after = Box().Seed.OpenItem(Box().Production, id);
+  EXPECT_EQ(json::Encode(after.Details), json::Encode(before.Details));
+  EXPECT_EQ(json::Encode(after.Overview), json::Encode(before.Overview));
+  EXPECT_EQ(Json({"item", "get", id})["version"], 3);
+
+  // What a template does change or leave out is gone, and an attachment follows its item.
+  ASSERT_EQ(Sh(R"(qx item get Rich --format json | jq 'del(.fields[] | select(.label == "remember" or .id == "pin"))
+      | (.fields[] | select(.id == "password")).value = "newer" | .urls |= .[:1] | del(.tags)' | qx item edit Rich)")
+                .Code,
+            0);
+  const json::Value moved = Json({"item", "move", id, "--destination-vault", "Shared"});
+  const sandbox::PlainItem changed = Box().Seed.OpenItem(Box().Shared, moved["id"].String());
+  EXPECT_THAT(json::Encode(changed.Details), Not(::testing::AnyOf(HasSubstr("0042"), HasSubstr("remember"))));
+  EXPECT_THAT(json::Encode(changed.Overview), Not(::testing::AnyOf(HasSubstr("z.example"), HasSubstr(R"("z")"))));
+  EXPECT_EQ(fieldOf(moved, "password")["password_details"]["history"], (Array{"older", "s3cret"}));
+  EXPECT_EQ(Read("qx://Shared/Rich/id.png"), "\x89PNG");
+}
+
+TEST_F(ItemTest, CreateAppliesItsFlags) {
+  Root.Write("home/codes.txt", "one two");
+  const json::Value item = Json({"item", "create", "--category", "login", "--vault", "production", "--favorite", "--tags",
+                                 "b, a", "--url", "https://a.example,docs[primary]=https://b.example",
+                                 "--generate-password=letters,20", "username=ada", "Ünï/cödé.codes[file]=codes.txt",
+                                 "Ünï/cödé.a?b[text]=odd"});
+  EXPECT_EQ(item["title"], "Untitled Login");
+  EXPECT_EQ(item["favorite"], true);
+  EXPECT_EQ(item["tags"], (Array{"a", "b"}));
+  EXPECT_EQ(item["urls"][1]["primary"], true);
+  EXPECT_THAT(fieldOf(item, "password")["value"].String(), ::testing::MatchesRegex("[A-Za-z]{20}"));
+  EXPECT_EQ(Read("qx://Production/Untitled Login/" + item["files"][0]["id"].String()), "one two");
+  ExpectReferencesResolve(item);
+
+  HTTP().ForgetRequests();
+  const Args preview = {"item", "create", "--category", "005", "--dry-run", "password=pre-view"};
+  EXPECT_THAT(Ok(preview), ::testing::AllOf(HasSubstr("--reveal' to reveal]"), Not(HasSubstr("pre-view"))));
+  EXPECT_EQ(fieldOf(Json(preview), "password")["value"], "pre-view");
+  EXPECT_EQ(Json({"item", "edit", "Mail", "--dry-run", "username=x"})["version"], 2);
+  EXPECT_THAT(HTTP().Requests(kWrite), IsEmpty());
+}
+
+TEST_F(ItemTest, TemplatesMakeItemsAndPipedOnesShareNothing) {
+  EXPECT_EQ(Ok({"item", "template", "get", "creditcard", "-o", "card.json"}),
+            fmt::format("saved creditcard template to {}/card.json\n", Home));
+  EXPECT_EQ(MUST(os::ReadFile(Home + "/card.json")), Ok({"item", "template", "get", "Credit Card"}));
+  EXPECT_TRUE(Failed(Qx({"item", "template", "get", "login", "-o", "card.json"}), "cannot prompt for confirmation"));
+  const json::Value card = Json({"item", "create", "--template", "card.json", "number=4111111111111111"});
+  EXPECT_EQ(card["title"], "Untitled CreditCard");
+  EXPECT_EQ(fieldOf(card, "number")["type"], "CREDIT_CARD_NUMBER");
+
+  Ok({"item", "create", "-", "--tags", "a"}, R"([
+      {"title": "First", "category": "LOGIN", "tags": ["a"], "vault": {"name": "Shared"},
+       "fields": [{"id": "password", "purpose": "PASSWORD", "value": "first-s3cret"}]},
+      {"title": "Second", "category": "LOGIN"},
+      {"title": "Third", "category": "SECURE_NOTE", "vault": {"name": "Shared"}}])");
+  EXPECT_EQ(Json({"item", "get", "First"})["tags"], (Array{"a", "a"}));
+  const json::Value second = Json({"item", "get", "Second", "--vault", "Employee"});
+  EXPECT_EQ(second["tags"], Array{"a"});
+  EXPECT_TRUE(fieldOf(second, "password")["value"].IsNull());
+
+  const Outcome moved = Sh("qx item list --vault Shared --format json | qx item move - --destination-vault Production");
+  EXPECT_EQ(moved.Code, 0) << moved;
+  EXPECT_THAT(Titles("Production"), UnorderedElementsAre("Database", "Website", "First", "Third"));
+  EXPECT_EQ(Sh("qx item list --tags a --format json | qx item delete -").Code, 0);
+  EXPECT_THAT(Titles("Production"), UnorderedElementsAre("Database", "Website"));
+}
+
+TEST_F(ItemTest, CustomCategoriesCanBeEditedByTemplate) {
+  Box().Service.Lock()->Templates.List.push_back({.UUID = "900", .SingularName = "Boat"});
+  Box().Service.Lock()->Templates.List.push_back({.UUID = "901", .SingularName = "Kite", .RequiresClientSupport = true});
+  EXPECT_TRUE(Failed(Qx({"item", "create", "--category", "kite"}), "\"kite\" is not a recognized item category"));
+
+  json::Value boat = Json({"item", "create", "--category", "boat", "hull[text]=oak"});
+  EXPECT_EQ(fieldOf(Json({"item", "edit", "Untitled Custom", "hull=ash"}, json::Encode(boat)), "hull")["value"], "ash");
+  boat.Set("category_id", "901");
+  EXPECT_TRUE(Failed(Qx({"item", "edit", "Untitled Custom"}, json::Encode(boat)), "for Category 901 found"));
+}
+
+TEST_F(ItemTest, EditAppliesItsFlags) {
+  json::Value item = Json({"item", "edit", "Website", "--title", "Site", "--tags", "new", "--favorite",
+                           "--generate-password", "--url", "website[delete]", "API.token[delete]", "username="});
+  EXPECT_EQ(item["tags"], Array{"new"});
+  EXPECT_TRUE(item["urls"].IsNull());
+  EXPECT_TRUE(fieldOf(item, "token").IsNull());
+  EXPECT_THAT(Read("qx://Production/Site/password"), SizeIs(32));
+  EXPECT_EQ(fieldOf(item, "password")["password_details"]["history"], Array{"web-s3cret"});
+
+  item = Json({"item", "edit", "Site", "--tags", "more"}, json::Encode(item));
+  EXPECT_EQ(item["tags"], (Array{"more", "new"}));
+  EXPECT_EQ(item["favorite"], true);
+  item = Json({"item", "edit", "Site", "--tags=", "--favorite=false"});
+  EXPECT_TRUE(item["tags"].IsNull());
+  EXPECT_TRUE(item["favorite"].IsNull());
+
+  item = Json({"item", "edit", "Database"}, R"({"fields": [{"label": "port", "type": "STRING", "value": "1"},
+      {"label": "stray", "section": {"id": "unlisted"}}]})");
+  EXPECT_EQ(fieldOf(item, "port")["id"], "port");
+  EXPECT_TRUE(fieldOf(item, "stray").IsNull());
+}
+
+TEST_F(ItemTest, GetSelectsFieldsURLsAndLinks) {
+  const std::string hint = fmt::format("[use 'qx item get {} --reveal' to reveal]", Box().WebsiteID);
+  EXPECT_THAT(Ok({"item", "get", "Website"}), ::testing::AllOf(HasSubstr(hint), Not(HasSubstr("s3cret"))));
+  EXPECT_EQ(Ok({"item", "get", "Website", "--fields", "label=username,password"}), "admin," + hint + "\n");
+  EXPECT_EQ(Ok({"item", "get", "-", "--fields", "password", "--reveal"}, "Website\nMail\n"), "web-s3cret\nmail-s3cret\n");
+  EXPECT_EQ(Json({"item", "get", "Website", "--field", "API.token"})["reference"], "qx://Production/Website/API/token");
+  EXPECT_THAT(Json({"item", "get", "Website", "--fields", "type=concealed,type=otp"}).Elements(), SizeIs(3));
+  EXPECT_EQ(Ok({"item", "get", "Website", "--url", "website"}), "https://www.acme.example\n");
+
+  const std::string link(text::TrimSpace(Ok({"item", "get", "Website", "--share-link"})));
+  EXPECT_EQ(Json({"item", "get", link})["id"], Box().WebsiteID);
+}
+
+TEST_F(ItemTest, NamesTheLastEditorEvenOneWhoHasLeft) {
+  Ok({"item", "edit", "Mail", "username=a"});
+  EXPECT_THAT(Ok({"item", "edit", "Mail", "username=b"}), HasSubstr("by Ada Quill"));
+  HTTP().Inject({.Route = "GET /api/*/user/" + Box().Owner.UUID, .Reply = {.Status = 404}, .Times = 2});
+  EXPECT_THAT(Ok({"item", "edit", "Mail", "username=c"}), HasSubstr("by " + Box().Owner.UUID));
+  EXPECT_THAT(Ok({"item", "get", "Mail"}), HasSubstr("by " + Box().Owner.UUID));
+}
+
+TEST_F(ItemTest, OneTimeCodesAreOathtools) {
+  const std::string address =
+      fmt::format("otpauth://totp/x?secret={}&algorithm=SHA256&digits=8&period=60", sandbox::kWebsiteTOTPSecret);
+  Ok({"item", "edit", "Mail", "code[otp]=" + address});
+  for (const auto& [item, options] : {std::pair("Website", "--totp"), {"Mail", "--totp=sha256 -d 8 -s 60"}}) {
+    const std::string oathtool = fmt::format("oathtool {} -b {}", options, sandbox::kWebsiteTOTPSecret);
+    const std::string before = Shell(oathtool);
+    const std::string code = Ok({"item", "get", item, "--otp"});
+    EXPECT_THAT(code, ::testing::AnyOf(before, Shell(oathtool)));
+  }
+}
+
+TEST_F(ItemTest, GeneratedSSHKeysSign) {
+  const json::Value generated = Json({"ssh", "generate", "--title", "Old way"});
+  EXPECT_TRUE(fieldOf(generated, "private key").IsNull());
+  ExpectReferencesResolve(generated);
+  const json::Value rsa = Json({"item", "create", "--category", "ssh", "--ssh-generate-key", "rsa:2048", "--title", "RSA"});
+  const json::Value& openSSH = fieldOf(rsa, "private key")["ssh_formats"]["openssh"];
+  EXPECT_EQ(Read(openSSH["reference"].String()), openSSH["value"].String());
+  EXPECT_THAT(Ok({"item", "create", "--category", "ssh", "--title", "Ed", "--reveal"}), Not(HasSubstr("PRIVATE KEY")));
+  EXPECT_THAT(Ok({"item", "get", "Ed"}), Not(HasSubstr("PRIVATE KEY")));
+  EXPECT_THAT(Ok({"item", "get", "Ed", "--reveal"}), HasSubstr("\n-----BEGIN OPENSSH PRIVATE KEY-----\n"));
+
+  for (const char* title : {"Old way", "RSA", "Ed"}) {
+    Env["ITEM"] = fmt::format("qx://Employee/{}", title);
+    const Outcome verified = Sh(R"sh(set -e
+        qx read -f -o key "$ITEM/private key?ssh-format=openssh"
+        echo "ada $(qx read "$ITEM/public key")" > signers
+        echo message | ssh-keygen -Y sign -n test -f key > signature
+        echo message | ssh-keygen -Y verify -n test -f signers -I ada -s signature)sh");
+    EXPECT_EQ(verified.Code, 0) << verified;
+    EXPECT_THAT(verified.Out, HasSubstr(Read(Env["ITEM"] + "/fingerprint")));
+  }
+}
+
+TEST_F(ItemTest, ListFilters) {
+  const auto add = [&](const char* title, const char* category, const char* tag, const char* trashed = "N") {
+    const json::Value overview = Object{{"title", title}, {"tags", Array{tag}}};
+    Box().Seed.PutItem(Box().Shared, {.Category = category, .Overview = overview, .Trashed = trashed});
+  };
+  add("Top", "001", "A");
+  add("Nested", "003", "a/b");
+  add("Longer", "003", "ab");
+  add("Archived", "001", "a", "Y");
+  add("Deleted", "001", "a", "D");
+  Ok({"item", "edit", "Nested", "--favorite"});
+
+  const std::pair<Args, std::vector<std::string>> cases[] = {
+      {{"--tags", "a"}, {"Top", "Nested"}},
+      {{"--tags", "a/,web"}, {"Nested", "Website"}},
+      {{"--tags", "a", "--include-archive"}, {"Top", "Nested", "Archived"}},
+      {{"--tags", "a", "--favorite"}, {"Nested"}},
+      {{"--categories", "secure note,Database"}, {"Nested", "Longer", "Database"}},
+  };
+  for (auto [args, titles] : cases) {
+    args.insert(args.begin(), {"item", "ls"});
+    EXPECT_THAT(titlesOf(Json(args)), ::testing::UnorderedElementsAreArray(titles)) << text::Join(args, " ");
+  }
+  EXPECT_THAT(text::Fields(text::Lines(Ok({"item", "list"})).front()), ElementsAre("ID", "TITLE", "VAULT", "EDITED"));
+  EXPECT_THAT(Ok({"item", "list", "--long"}), ::testing::ContainsRegex("Mail .*Employee +LOGIN"));
+}
+
+TEST_F(ItemTest, OnlyTheLinkOpensAShare) {
+  Ok({"item", "edit", "Website", "password=shared-s3cret"});
+  const std::string link = Ok({"item", "share", "Website", "--expires-in", "2w", "--emails", "grace@example.com"});
+  const std::string secret(text::TrimSpace(text::Cut(link, "#").After));
+  const keygen::ShareSecrets derived = MUST(keygen::DeriveShareSecrets(MUST(base64::RawURLDecode(secret))));
+
+  for (const sandbox::Request& request : HTTP().Requests()) {
+    const std::string body = json::Encode(Box().Service.OpenBody(request).value_or(request.Body));
+    EXPECT_THAT(request.Target.String() + body, Not(::testing::AnyOf(HasSubstr(secret), HasSubstr("s3cret"))));
+  }
+  const model::ItemShareRequest share = Box().Service.Lock()->Shares.at(derived.UUID);
+  EXPECT_EQ(share.Token, derived.Token);
+  EXPECT_EQ(share.Expiry, 336u * 3600);
+  EXPECT_THAT(share.Accessors, ElementsAre("grace@example.com"));
+  const auto sealed = MUST(json::Decode<crypto::JweB>(share.EncDetails.Text));
+  const std::string details(MUST(crypto::ImportRawSymmetricKey(derived.Key, derived.UUID).DecryptV1(sealed)));
+  EXPECT_THAT(details, HasSubstr("shared-s3cret"));
+  EXPECT_THAT(details, Not(HasSubstr("web-s3cret")));
+  EXPECT_FALSE(crypto::ImportRawSymmetricKey(Box().Production.Key.Key, derived.UUID).DecryptV1(sealed).ok());
+}
+
+TEST_F(ItemTest, AConflictIsRetriedOnceForANewItemAndNeverForAnEdit) {
+  // The second object waits until someone else has written to the vault.
+  std::thread other([&] {
+    while (!os::Exists(Home + "/first-done")) std::this_thread::sleep_for(5ms);
+    Box().Seed.AddLogin(Box().Shared, "Theirs", "grace", "x");
+    Root.Write("home/other-done", "");
+  });
+  const Outcome raced = Sh(R"(note() { echo "{\"title\": \"$1\", \"category\": \"SECURE_NOTE\"}"; }
+      { note One; until [ -e other-done ]; do sleep 0.01; done; note Two; } |
+      qx item create --vault Shared - | { read -r; touch first-done; cat; })");
+  other.join();
+  EXPECT_EQ(raced.Code, 0) << raced;
+  EXPECT_THAT(Titles("Shared"), UnorderedElementsAre("One", "Theirs", "Two"));
+
+  HTTP().ForgetRequests();
+  HTTP().Inject({.Route = kWrite, .Reply = {.Status = 409}, .Times = sandbox::Fault::kAlways});
+  EXPECT_TRUE(Failed(Qx({"item", "create", "--category", "login"}), "409"));
+  EXPECT_THAT(HTTP().Requests(kWrite), SizeIs(2));
+  EXPECT_TRUE(Failed(Qx({"item", "edit", "Mail", "password=lost"}), "409"));
+  EXPECT_THAT(HTTP().Requests(kWrite), SizeIs(3));
+  EXPECT_EQ(Read("qx://Employee/Mail/password"), "mail-s3cret");
+
+  HTTP().Inject({.Route = "GET /api/*/vault/" + Box().Personal.UUID, .Reply = {.Status = 404}, .Times = 2});
+  EXPECT_TRUE(Failed(Qx({"item", "create", "--category", "login"}), "404"));
+  EXPECT_TRUE(Failed(Qx({"ssh", "generate"}), "404"));
+}
+
+TEST_F(ItemTest, ARefusedItemIsAFailureAndLosesNothing) {
+  Restrict(Box().Personal, sandbox::kRead);
+  for (const Args& args : {Args{"item", "create", "--category", "login"}, {"ssh", "generate"}, {"item", "rm", "Mail"}}) {
+    const Outcome refused = Qx(args);
+    EXPECT_TRUE(Failed(refused, "(101)"));
+    EXPECT_EQ(refused.Out, "");
+  }
+  EXPECT_TRUE(Failed(Qx({"item", "edit", "Mail", "password=lost"}), "Couldn't update the item."));
+  EXPECT_TRUE(Failed(Qx({"item", "move", "Website", "--destination-vault", "Employee"}),
+                     "item could not be created in destination vault Employee, error code: 101"));
+  EXPECT_TRUE(Failed(Qx({"item", "move", "Mail", "--destination-vault", "Production"}),
+                     "could not remove item from current vault Employee"));
+  EXPECT_THAT(Titles("Production"), UnorderedElementsAre("Database", "Website"));
+  EXPECT_THAT(Titles("Employee"), ElementsAre("Mail"));
+  EXPECT_EQ(Read("qx://Employee/Mail/password"), "mail-s3cret");
+}
+
+TEST_F(ItemTest, MovePrintsItsOwnCopyWhenItCannotReadItBack) {
+  EXPECT_EQ(Ok({"item", "move", "Mail", "--destination-vault", "Employee"}), "");
+  HTTP().Inject({.Route = "GET /api/v1/vault/" + Box().Shared.UUID + "/item/*", .Reply = {.Status = 403}});
+  const json::Value moved = Json({"item", "move", "Mail", "--destination-vault", "Shared", "--cache=false"});
+  EXPECT_EQ(fieldOf(moved, "password")["reference"], "qx://Shared/Mail/password");
+  EXPECT_THAT(Titles("Shared"), ElementsAre("Mail"));
+}
+
+TEST_F(ItemTest, AServiceAccountMustSayWhichVault) {
+  UseServiceAccount();
+  EXPECT_EQ(Json({"item", "create", "--category", "login"})["vault"]["name"], "Production");
+  EXPECT_TRUE(Failed(Qx({"item", "get", "Website"}), "a vault query must be provided"));
+  EXPECT_EQ(Sh("qx item list --tags web --format json | qx item get - --fields username").Out, "admin\n");
+  EXPECT_TRUE(Failed(Qx({"ssh", "generate"}), "could not find personal vault"));
+
+  Box().Seed.Grant(Box().Shared, Box().Robot, sandbox::kReadWrite);
+  EXPECT_TRUE(Failed(Qx({"item", "create", "--category", "login"}), "no vault provided"));
+  EXPECT_TRUE(Failed(Qx({"document", "get", "Lease"}), "a vault must be provided"));
+}
+
+TEST_F(ItemTest, BadRequestsChangeNothing) {
+  Root.Write("home/empty.json", "{}");
+  Root.Write("home/login.json", R"({"category": "LOGIN"})");
+  const std::string key = Json({"item", "create", "--category", "ssh"})["id"].String();
+  HTTP().ForgetRequests();
+  const struct {
+    std::string Script;
+    const char* Message;
+  } cases[] = {
+      {"qx item create", "provide the item category with '--category' flag"},
+      {"qx item create --category Document", "use 'qx document create'"},
+      {"qx item create --category 006", "use 'qx document create'"},
+      {"qx item create --category login a=b 'c[delete]'", "statement number 2 is not formatted correctly"},
+      {"qx item create --category login --ssh-generate-key rsa", "not of category 'SSH Key'"},
+      {"qx item create --category ssh 'public key=x'", "cannot assign the reserved field"},
+      {"qx item create --category login --generate-password password=x", "cannot be used at the same time"},
+      {"qx item create --category server --generate-password", "only supported for Login and Password"},
+      {"qx item create --category server --url https://a.example", "only available on Login and Password"},
+      {"qx item create --template empty.json", "invalid JSON in template"},
+      {"qx item create --template missing.json", "failed to open template file"},
+      {"qx item create --template login.json --category login", "only specify the category in one location"},
+      {": | qx item create", "invalid JSON in piped input"},
+      {": | qx item create --template login.json", "from template and stdin at the same time"},
+      {R"(echo '{"title": "x"}' | qx item create)", "Provide a category"},
+      {"qx item edit " + key + " a=b", "SSH Key item editing in the CLI is not yet supported."},
+      {"qx item edit Mail 'a[nonsense]=b'", "Failed to edit item: assignment statement number 1"},
+      {"qx item edit Nothing --template login.json", "could not find item to edit"},
+      {"qx item edit Database --template login.json", "for Category LOGIN found in the template"},
+      {"qx item get Website --format json | qx item edit Database", "for UUID"},
+      {R"(echo '{"fields": [{"value": "x"}]}' | qx item edit Mail)", "must have either an ID or a Label"},
+      {"qx item get ' '", "You must specify the item"},
+      {"echo {} | qx item get", "<item> is empty."},
+      {"qx item get Mail --otp", "item \"Mail\" doesn't contain any OTP-type fields"},
+      {"qx item get Mail --otp --format json", "cannot use '--otp' with the json format"},
+      {"qx item get Mail --fields type=otp,username", "by type and label at the same time"},
+      {"qx item get Mail --fields type=otp,type=date", R"(following types: "otp", "date")"},
+      {"qx item list --vault Production --format json | qx item get - --vault Shared", "also piping vault details"},
+      {"QX_CONNECT_HOST=http://localhost:1 QX_CONNECT_TOKEN=t qx item get Mail --format json", "a vault has to be"},
+      {"qx item list --categories 001", "Unknown item category 001"},
+      {"echo {} | qx item delete", "<item> is empty."},
+      {"qx item move Mail", "destination-vault"},
+      {"qx item share Mail --expires-in -1h", "cannot be negative"},
+      {"qx item share Mail --view-once --expires-in 1h", "only one view"},
+      {"qx item template get boat", "\"boat\" isn't an available template type."},
+      {"qx ssh generate --type rsa --bits 1024", "unsupported RSA key size"},
+      {"qx ssh generate --bits 4096", "cannot set key size"},
+  };
+  for (const auto& [script, message] : cases) EXPECT_TRUE(Failed(Sh(script), message)) << script;
+  EXPECT_THAT(HTTP().Requests(kWrite), IsEmpty());
+}
+
+}  // namespace
+}  // namespace qx::e2e
