@@ -9,6 +9,8 @@
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 
+void qx::json::PrintTo(const Value& value, std::ostream* stream) { *stream << Encode(value); }
+
 namespace qx::e2e {
 namespace {
 

@@ -13,6 +13,11 @@
 #include "support/terminal.h"
 #include "support/testing.h"
 
+namespace qx::json {
+// How a failed expectation shows a value.
+void PrintTo(const Value& value, std::ostream* stream);
+}  // namespace qx::json
+
 namespace qx::e2e {
 
 using Args = std::vector<std::string>;

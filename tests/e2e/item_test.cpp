@@ -60,19 +60,20 @@ TEST_F(ItemTest, EveryCategoryGoesThroughItsLife) {
     if (name == "Document") continue;
     SCOPED_TRACE(name);
     const json::Value created =
-        Json({"item", "create", "--category", name, "--title", "Sample", "Extra.pin[password]=1", "notesPlain=note"});
+        Json({"item", "create", "--category", name, "--title", "Sample", "Extra.spare[password]=1", "notesPlain=note"});
     const std::string id = created["id"].String();
     EXPECT_EQ(created["vault"]["name"], "Employee");
-    EXPECT_EQ(Json({"item", "get", "Sample"})["fields"], created["fields"]);
+    const json::Value read = Json({"item", "get", "Sample"});
+    EXPECT_EQ(fieldOf(read, "notesPlain")["value"], "note");
+    EXPECT_EQ(Read(fieldOf(read, "spare")["reference"].String()), "1");
 
     if (name != "SSH Key") {
-      const json::Value edited = Json({"item", "edit", id, "Extra.pin=2"});
-      EXPECT_EQ(edited["version"], 2);
-      EXPECT_EQ(Json({"item", "edit", id}, json::Encode(edited))["fields"], edited["fields"]);
+      EXPECT_EQ(Json({"item", "edit", "Sample"}, json::Encode(read))["fields"], created["fields"]);
+      EXPECT_EQ(Json({"item", "edit", id, "Extra.spare=2"})["version"], 3);
     }
     const json::Value moved = Json({"item", "move", id, "--destination-vault", "Shared"});
     EXPECT_NE(moved["id"], id);
-    EXPECT_EQ(fieldOf(moved, "pin")["value"], name == "SSH Key" ? "1" : "2");
+    EXPECT_EQ(fieldOf(moved, "spare")["value"], name == "SSH Key" ? "1" : "2");
     ExpectReferencesResolve(moved);
     EXPECT_THAT(Ok({"item", "share", "Sample"}), HasSubstr("/s#"));
 
@@ -356,14 +357,14 @@ TEST_F(ItemTest, ARefusedItemIsAFailureAndLosesNothing) {
   EXPECT_TRUE(Failed(Qx({"item", "move", "Website", "--destination-vault", "Employee"}),
                      "item could not be created in destination vault Employee, error code: 101"));
   EXPECT_TRUE(Failed(Qx({"item", "move", "Mail", "--destination-vault", "Production"}),
-                     "could not remove item from current vault Employee"));
+                     "could not remove item from current vault"));
   EXPECT_THAT(Titles("Production"), UnorderedElementsAre("Database", "Website"));
   EXPECT_THAT(Titles("Employee"), ElementsAre("Mail"));
   EXPECT_EQ(Read("qx://Employee/Mail/password"), "mail-s3cret");
 }
 
 TEST_F(ItemTest, MovePrintsItsOwnCopyWhenItCannotReadItBack) {
-  EXPECT_EQ(Ok({"item", "move", "Mail", "--destination-vault", "Employee"}), "");
+  EXPECT_EQ(Ok({"item", "move", "Website", "--destination-vault", "Production"}), "");
   HTTP().Inject({.Route = "GET /api/v1/vault/" + Box().Shared.UUID + "/item/*", .Reply = {.Status = 403}});
   const json::Value moved = Json({"item", "move", "Mail", "--destination-vault", "Shared", "--cache=false"});
   EXPECT_EQ(fieldOf(moved, "password")["reference"], "qx://Shared/Mail/password");

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "command/item/editing.h"
+#include "records/model/codes.h"
 #include "secrets/search/item.h"
+#include "secrets/search/vault.h"
 #include "terminal/input/field_reference.h"
 #include "terminal/output/item_conversion.h"
 
@@ -42,10 +44,17 @@ Status checkSame(std::string_view property, std::string_view given, std::string_
       property, given, stored);
 }
 
-Status checkIdentityMismatch(const output::Item& record, const DecryptedVaultItem& item) {
+// A personal vault has one name in storage and another on display, and `item get` may have printed either.
+Status checkVaultName(velmo::API& api, const output::ItemVault& given, const DecryptedVaultItem& item) {
+  const Status same = checkSame("Vault Name", given.Name, item.VaultName);
+  if (same || given.ID.empty()) return same;
+  return QX_TRY(search::VaultFromQuery(api, given.ID)).Type == model::vault_type::kPersonal ? Status() : same;
+}
+
+Status checkIdentityMismatch(velmo::API& api, const output::Item& record, const DecryptedVaultItem& item) {
   QX_TRY(checkSame("UUID", record.ID, item.UUID));
   QX_TRY(checkSame("Vault UUID", record.Vault.ID, item.VaultUUID));
-  QX_TRY(checkSame("Vault Name", record.Vault.Name, item.VaultName));
+  QX_TRY(checkVaultName(api, record.Vault, item));
   QX_TRY(checkSame("Category", record.Category.Text, output::TemplateUUIDToCategory(item.TemplateUUID).Text));
   if (record.Category != output::kCustomCategory) return {};
   return checkSame("Category", record.CategoryID, item.TemplateUUID);
@@ -71,7 +80,7 @@ Result<DecryptedVaultItem> ItemToUpdateFromJSON(velmo::API& api, std::string_vie
 
   dropFieldsOfUnlistedSections(record);
   QX_TRY(populateMissedTemplateValues(record, *existing));
-  QX_TRY(checkIdentityMismatch(record, *existing));
+  QX_TRY(checkIdentityMismatch(api, record, *existing));
   return overwriteLocal(record, *existing);
 }
 
