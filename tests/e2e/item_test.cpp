@@ -269,6 +269,7 @@ TEST_F(ItemTest, GeneratedSSHKeysSign) {
     EXPECT_EQ(verified.Code, 0) << verified;
     EXPECT_THAT(verified.Out, HasSubstr(Read(Env["ITEM"] + "/fingerprint")));
   }
+  EXPECT_THAT(Ok({"item", "move", "Ed", "--destination-vault", "Shared"}), Not(HasSubstr("PRIVATE KEY")));
 }
 
 TEST_F(ItemTest, ListFilters) {
@@ -407,6 +408,7 @@ TEST_F(ItemTest, BadRequestsChangeNothing) {
       {": | qx item create", "invalid JSON in piped input"},
       {": | qx item create --template login.json", "from template and stdin at the same time"},
       {R"(echo '{"title": "x"}' | qx item create)", "Provide a category"},
+      {"qx item get --format json " + key + " | qx item create", "piped input is not supported for SSH Key items"},
       {"qx item edit " + key + " a=b", "SSH Key item editing in the CLI is not yet supported."},
       {"qx item edit Mail 'a[nonsense]=b'", "Failed to edit item: assignment statement number 1"},
       {"qx item edit Nothing --template login.json", "could not find item to edit"},

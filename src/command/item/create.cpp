@@ -169,10 +169,8 @@ class itemCreateCommand final : public Command {
     QX_TRY(checkNotDocument(category_));
     const bool piped = deps_.IO().IsInputPiped();
     if (templatePath_.IsSet() && piped) return Fail("cannot create an item from template and stdin at the same time");
-    if (isSSHKey()) {
-      if (templatePath_.IsSet()) return Fail("the `--template` flag is not supported for SSH Key items");
-      if (piped) return Fail("creating items through piped input is not supported for SSH Key items");
-    } else if (sshKeyType_.IsChanged) {
+    if (isSSHKey()) return checkSSHKeySource();
+    if (sshKeyType_.IsChanged) {
       return Fail("cannot use `--ssh-generate-key` with an item which is not of category 'SSH Key'");
     }
     return {};
@@ -185,8 +183,9 @@ class itemCreateCommand final : public Command {
 
     const std::optional<output::Item> source = QX_TRY(sourceRecord());
     const local::DecryptedVault vault = QX_TRY(selectVault(*api, source));
-    const std::string_view category = isSSHKey() ? std::string_view("SSH Key") : category_;
-    auto item = QX_TRY(source ? itemFromRecord(*api, *source, category) : itemFromCategory(*api, category, vault.UUID));
+    const std::string_view name = isSSHKey() ? std::string_view("SSH Key") : category_;
+    auto item = QX_TRY(source ? itemFromRecord(*api, *source, name) : itemFromCategory(*api, name, vault.UUID));
+    if (item.TemplateUUID == category::kSSHKey) QX_TRY(checkSSHKeySource());
     item.VaultUUID = vault.UUID;
     item.ItemVersion = 1;
     QX_TRY(fill(item, std::move(assignments)));
@@ -199,6 +198,13 @@ class itemCreateCommand final : public Command {
 
  private:
   bool isSSHKey() const { return output::IsSSHCategory(category_); }
+
+  // JSON has no form for a key: its private half would be stored, and shown, as ordinary text.
+  Status checkSSHKeySource() const {
+    if (templatePath_.IsSet()) return Fail("the `--template` flag is not supported for SSH Key items");
+    if (deps_.IO().IsInputPiped()) return Fail("creating items through piped input is not supported for SSH Key items");
+    return {};
+  }
 
   // Nothing when the item starts as an empty one of its category.
   Result<std::optional<output::Item>> sourceRecord() const {

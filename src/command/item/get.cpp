@@ -204,12 +204,11 @@ class itemGetCommand final : public Command {
 
   Status prepare(client::Client& client, output::Item& item) const {
     refsyntax::GenerateReferences(item);
-    if (!isJSON()) {
-      // Only the whole item shows its editor.
-      if (fields_.empty() && !shareLink_) QX_TRY(NameLastEditor(*QX_TRY(sessionOf(client)), item));
-      if (!reveal_) item.HideConcealedFields();
-    }
-    return item.Category == "SSH_KEY" ? IntroduceOpenSSHValue(item, reveal_, deps_.Flags.Format) : Status();
+    if (item.Category == "SSH_KEY") QX_TRY(IntroduceOpenSSHValue(item, reveal_, deps_.Flags.Format));
+    if (isJSON()) return {};
+    if (!reveal_) item.HideConcealedFields();
+    // Only the whole item shows its editor.
+    return fields_.empty() && !shareLink_ ? NameLastEditor(*QX_TRY(sessionOf(client)), item) : Status();
   }
 
   template <class Record>

@@ -47,7 +47,8 @@ std::string_view primaryURL(const std::vector<ItemURL>& urls) {
 
 void Item::HideConcealedFields() {
   for (ItemField& field : Fields) {
-    if (text::ToLower(field.Type) == "concealed" && !text::TrimSpace(field.Value).empty()) field.Value = RevealHint(ID);
+    const bool secret = text::EqualFold(field.Type, "concealed") || text::EqualFold(field.Type, "sshKey");
+    if (secret && !text::TrimSpace(field.Value).empty()) field.Value = RevealHint(ID);
   }
 }
 
