@@ -92,10 +92,12 @@ TEST_F(ItemTest, PipingAnItemIntoEditChangesNothing) {
   json::Value guarded = unknown(FieldOf("pin", "pin", "concealed", "0042"));
   guarded.Set("a", Object{{"guarded", "yes"}});
   const Array sections = {
-      unknown(SectionOf("z", "Zeta", {guarded, FieldOf("scan", "scan", "file", Box().Seed.AddFile("id.png", "\x89PNG")),
-                                      FieldOf("seen", "seen", "date", 1700000123)})),
-      SectionOf("a", "Alpha", {FieldOf("home", "home", "address", Object{{"street", "1 Main St"}, {"country", "us"}}),
-                               FieldOf("TOTP_1", "code", "concealed", sandbox::kWebsiteTOTPSecret)}),
+      unknown(SectionOf("z", "Zeta",
+                        {guarded, FieldOf("scan", "scan", "file", Box().Seed.AddFile("id.png", "\x89PNG")),
+                         FieldOf("seen", "seen", "date", 1700000123)})),
+      SectionOf("a", "Alpha",
+                {FieldOf("home", "home", "address", Object{{"street", "1 Main St"}, {"country", "us"}}),
+                 FieldOf("TOTP_1", "code", "concealed", sandbox::kWebsiteTOTPSecret)}),
       SectionOf("", "Nameless", {FieldOf("colour", "colour", "string", "teal")})};
   json::Value details = unknown(sandbox::LoginDetails("ada", "s3cret", sections));
   Array logins = details["fields"].Elements();
@@ -136,10 +138,10 @@ TEST_F(ItemTest, PipingAnItemIntoEditChangesNothing) {
 
 TEST_F(ItemTest, CreateAppliesItsFlags) {
   Root.Write("home/codes.txt", "one two");
-  const json::Value item = Json({"item", "create", "--category", "login", "--vault", "production", "--favorite", "--tags",
-                                 "b, a", "--url", "https://a.example,docs[primary]=https://b.example",
-                                 "--generate-password=letters,20", "username=ada", "Ünï/cödé.codes[file]=codes.txt",
-                                 "Ünï/cödé.a?b[text]=odd"});
+  const json::Value item =
+      Json({"item", "create", "--category", "login", "--vault", "production", "--favorite", "--tags", "b, a", "--url",
+            "https://a.example,docs[primary]=https://b.example", "--generate-password=letters,20", "username=ada",
+            "Ünï/cödé.codes[file]=codes.txt", "Ünï/cödé.a?b[text]=odd"});
   EXPECT_EQ(item["title"], "Untitled Login");
   EXPECT_EQ(item["favorite"], true);
   EXPECT_EQ(item["tags"], (Array{"a", "b"}));
@@ -184,7 +186,8 @@ TEST_F(ItemTest, TemplatesMakeItemsAndPipedOnesShareNothing) {
 
 TEST_F(ItemTest, CustomCategoriesCanBeEditedByTemplate) {
   Box().Service.Lock()->Templates.List.push_back({.UUID = "900", .SingularName = "Boat"});
-  Box().Service.Lock()->Templates.List.push_back({.UUID = "901", .SingularName = "Kite", .RequiresClientSupport = true});
+  Box().Service.Lock()->Templates.List.push_back(
+      {.UUID = "901", .SingularName = "Kite", .RequiresClientSupport = true});
   EXPECT_TRUE(Failed(Qx({"item", "create", "--category", "kite"}), "\"kite\" is not a recognized item category"));
 
   json::Value boat = Json({"item", "create", "--category", "boat", "hull[text]=oak"});
@@ -219,7 +222,8 @@ TEST_F(ItemTest, GetSelectsFieldsURLsAndLinks) {
   const std::string hint = fmt::format("[use 'qx item get {} --reveal' to reveal]", Box().WebsiteID);
   EXPECT_THAT(Ok({"item", "get", "Website"}), ::testing::AllOf(HasSubstr(hint), Not(HasSubstr("s3cret"))));
   EXPECT_EQ(Ok({"item", "get", "Website", "--fields", "label=username,password"}), "admin," + hint + "\n");
-  EXPECT_EQ(Ok({"item", "get", "-", "--fields", "password", "--reveal"}, "Website\nMail\n"), "web-s3cret\nmail-s3cret\n");
+  EXPECT_EQ(Ok({"item", "get", "-", "--fields", "password", "--reveal"}, "Website\nMail\n"),
+            "web-s3cret\nmail-s3cret\n");
   EXPECT_EQ(Json({"item", "get", "Website", "--field", "API.token"})["reference"], "qx://Production/Website/API/token");
   EXPECT_THAT(Json({"item", "get", "Website", "--fields", "type=concealed,type=otp"}).Elements(), SizeIs(3));
   EXPECT_EQ(Ok({"item", "get", "Website", "--url", "website"}), "https://www.acme.example\n");
@@ -252,7 +256,8 @@ TEST_F(ItemTest, GeneratedSSHKeysSign) {
   const json::Value generated = Json({"ssh", "generate", "--title", "Old way"});
   EXPECT_TRUE(fieldOf(generated, "private key").IsNull());
   ExpectReferencesResolve(generated);
-  const json::Value rsa = Json({"item", "create", "--category", "ssh", "--ssh-generate-key", "rsa:2048", "--title", "RSA"});
+  const json::Value rsa =
+      Json({"item", "create", "--category", "ssh", "--ssh-generate-key", "rsa:2048", "--title", "RSA"});
   const json::Value& openSSH = fieldOf(rsa, "private key")["ssh_formats"]["openssh"];
   EXPECT_EQ(Read(openSSH["reference"].String()), openSSH["value"].String());
   EXPECT_THAT(Ok({"item", "create", "--category", "ssh", "--title", "Ed", "--reveal"}), Not(HasSubstr("PRIVATE KEY")));
@@ -349,7 +354,8 @@ TEST_F(ItemTest, AConflictIsRetriedOnceForANewItemAndNeverForAnEdit) {
 
 TEST_F(ItemTest, ARefusedItemIsAFailureAndLosesNothing) {
   Restrict(Box().Personal, sandbox::kRead);
-  for (const Args& args : {Args{"item", "create", "--category", "login"}, {"ssh", "generate"}, {"item", "rm", "Mail"}}) {
+  for (const Args& args :
+       {Args{"item", "create", "--category", "login"}, {"ssh", "generate"}, {"item", "rm", "Mail"}}) {
     const Outcome refused = Qx(args);
     EXPECT_TRUE(Failed(refused, "(101)"));
     EXPECT_EQ(refused.Out, "");

@@ -7,11 +7,26 @@
 namespace qx::command {
 namespace {
 
-constexpr char kCategoryNames[][24] = {
-    "API Credential",   "Bank Account",   "Credit Card",    "Database",    "Document",   "Driver License",
-    "Email Account",    "Identity",       "Login",          "Membership",  "Outdoor License", "Passport",
-    "Password",         "Reward Program", "Secure Note",    "Server",      "Social Security Number",
-    "Software License", "SSH Key",        "Wireless Router"};
+constexpr char kCategoryNames[][24] = {"API Credential",
+                                       "Bank Account",
+                                       "Credit Card",
+                                       "Database",
+                                       "Document",
+                                       "Driver License",
+                                       "Email Account",
+                                       "Identity",
+                                       "Login",
+                                       "Membership",
+                                       "Outdoor License",
+                                       "Passport",
+                                       "Password",
+                                       "Reward Program",
+                                       "Secure Note",
+                                       "Server",
+                                       "Social Security Number",
+                                       "Software License",
+                                       "SSH Key",
+                                       "Wireless Router"};
 
 std::string stringsToTable(const std::vector<std::string_view>& cells) {
   std::string rows;

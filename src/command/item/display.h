@@ -17,8 +17,8 @@ output::Item RecordOf(const local::DecryptedVaultItem& item, const local::Decryp
 // Names the last editor, who may since have left the account.
 Status NameLastEditor(velmo::API& api, output::Item& record);
 
-// Shows an SSH Key item's private key as OpenSSH reads it: beside the value in JSON, in its place for people. The record
-// must have its references.
+// Shows an SSH Key item's private key as OpenSSH reads it: beside the value in JSON, in its place for people. The
+// record must have its references.
 Status IntroduceOpenSSHValue(output::Item& record, bool reveal, std::string_view format);
 
 // Only human-readable output conceals anything.

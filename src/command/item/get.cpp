@@ -223,7 +223,8 @@ class itemGetCommand final : public Command {
   }
 
   Status printLink(velmo::API& api, const output::Item& item) const {
-    return output::ShareLinkPrinter{api.Account(), api.ServerURL(), deps_.IO().Stdout(), deps_.Flags.Encoding}.Write(item);
+    return output::ShareLinkPrinter{api.Account(), api.ServerURL(), deps_.IO().Stdout(), deps_.Flags.Encoding}.Write(
+        item);
   }
 
   Status printFields(const output::Item& item, const std::vector<input::FieldReference>& labels) const {

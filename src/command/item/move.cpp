@@ -46,7 +46,8 @@ class itemMoveCommand final : public Command {
                  .Long = kLong,
                  .Example = kExample};
     cmd.Flags.Add("current-vault", currentVault_, "Vault where the item is currently saved.");
-    cmd.Flags.Add("destination-vault", destinationVault_, "The vault you want to move the item to.", {.Required = true});
+    cmd.Flags.Add("destination-vault", destinationVault_, "The vault you want to move the item to.",
+                  {.Required = true});
     AddRevealFlag(cmd.Flags, reveal_);
     Bind(Arg(itemQuery_, kPipeableItemArg));
     HandlePipedInput(*this);
@@ -61,7 +62,8 @@ class itemMoveCommand final : public Command {
     QX_TRY(validator::RequireQuery("<item>", itemQuery_));
     const auto item = QX_TRY(search::ItemFromQuery(*api, itemQuery_, currentVault_.Value()));
     const std::string& destination = destinationVault_.Value();
-    if (destination == currentVault_.Value() || destination == item.VaultUUID || destination == item.VaultName) return {};
+    if (destination == currentVault_.Value() || destination == item.VaultUUID || destination == item.VaultName)
+      return {};
 
     const local::DecryptedVault vault = QX_TRY(search::VaultFromQuery(*api, destination));
     const DecryptedVaultItem copy = QX_TRY(createCopy(*api, item, vault));
