@@ -68,6 +68,13 @@ Result<File> Accept(File& listener) {
   }
 }
 
+Result<SocketPair> MakeSocketPair() {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return SystemError("socketpair");
+  fcntl(ends[0], F_SETFL, O_NONBLOCK);
+  return SocketPair{File(ends[0], "socket"), File(ends[1], "socket")};
+}
+
 void Shutdown(const File& socket) { shutdown(socket.Descriptor(), SHUT_RDWR); }
 
 Result<Peer> PeerOf(const File& socket) {

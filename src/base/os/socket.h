@@ -19,6 +19,13 @@ Result<File> ListenUnix(std::string_view path);
 // Waits for a connection, or for the end of the listener's context.
 Result<File> Accept(File& listener);
 
+// Two connected sockets. Theirs is for a child process, and blocks as a program expects of its streams.
+struct SocketPair {
+  File Ours;
+  File Theirs;
+};
+Result<SocketPair> MakeSocketPair();
+
 // Ends both directions, waking whoever waits on the socket. Closing it would not.
 void Shutdown(const File& socket);
 

@@ -8,6 +8,7 @@
 #include "command/events_api/events_api.h"
 #include "command/group/group.h"
 #include "command/item/item.h"
+#include "command/plugin/plugin.h"
 #include "command/provisioning/provisioning.h"
 #include "command/references/commands.h"
 #include "command/request/request.h"
@@ -42,6 +43,7 @@ void RegisterCommands(cli::Command& root, Dependencies& deps) {
   RegisterRun(root, deps);
   RegisterConnect(root, deps);
   RegisterRequest(root, deps);
+  RegisterPlugin(root, deps);
   RegisterSSH(root, deps);
   RegisterServiceAccount(root, deps);
   RegisterHelp(root, deps);

@@ -7,6 +7,7 @@
 #include "command/root/root.h"
 #include "core/requesttrace/requesttrace.h"
 #include "peers/desktopapp/desktopapp.h"
+#include "plugins/local/client.h"
 
 namespace qx::command {
 namespace {
@@ -22,6 +23,7 @@ int report(const Error& error, cli::Command& failed, const qxio::IO& io) {
 void runExitSteps(std::span<const std::string> commandLine, const time::Stopwatch& sinceStart) {
   if (!IsDaemonProcess(commandLine)) WaitForPendingItemUsageReports();
   requesttrace::LogSummary(sinceStart.Elapsed());
+  localplugin::StopAll();
   desktopapp::Disconnect();
 }
 

@@ -135,6 +135,7 @@ Result<os::ExitStatus> Supervise(const qxio::IO& io, const Child& child) {
 Status Run(const qxio::IO& io, const Child& child) {
   const os::ExitStatus exit = QX_TRY(Supervise(io, child));
   if (exit.Success()) return {};
+  if (child.BeforeExit) child.BeforeExit();
   if (exitHook()) exitHook()();
   std::_Exit(exit.Signal != 0 ? kKilledExitCode : exit.Code);
 }

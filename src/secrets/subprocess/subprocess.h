@@ -18,6 +18,8 @@ struct Child {
   std::vector<std::string> ValuesToConceal;
   // Named pipes that stand until the child ends, or until SIGINT or SIGTERM.
   std::vector<credential_file::File> InjectFiles;
+  // What the caller has to clean up when Run ends the process.
+  std::function<void()> BeforeExit;
 };
 
 // Runs the child on our standard streams and relays our signals to it. With masking it also waits for whoever still
@@ -25,7 +27,7 @@ struct Child {
 Result<os::ExitStatus> Supervise(const qxio::IO& io, const Child& child);
 
 // Supervise, but a child that fails ends this process too: with its exit code, or 255 when a signal killed it. Nothing
-// runs on that way out but the exit hook, not even destructors.
+// runs on that way out but BeforeExit and the exit hook, not even destructors.
 Status Run(const qxio::IO& io, const Child& child);
 
 void SetExitHook(std::function<void()> hook);

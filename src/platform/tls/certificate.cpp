@@ -1,4 +1,4 @@
-#include "sandbox/http/certificate.h"
+#include "platform/tls/certificate.h"
 
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
@@ -7,7 +7,7 @@
 
 #include "base/result/result.h"
 
-namespace qx::sandbox {
+namespace qx::tls {
 namespace {
 
 template <class T>
@@ -36,7 +36,7 @@ Certificate Certificate::Generate(const std::vector<std::string>& hostNames) {
   X509_gmtime_adj(X509_getm_notAfter(x509), 30L * 24 * 3600);
   X509_set_pubkey(x509, key.get());
 
-  const auto* subject = reinterpret_cast<const unsigned char*>("qx sandbox");
+  const auto* subject = reinterpret_cast<const unsigned char*>("qx");
   X509_NAME_add_entry_by_txt(X509_get_subject_name(x509), "CN", MBSTRING_ASC, subject, -1, -1, 0);
   X509_set_issuer_name(x509, X509_get_subject_name(x509));
 
@@ -52,4 +52,4 @@ Certificate Certificate::Generate(const std::vector<std::string>& hostNames) {
               [&](BIO* out) { PEM_write_bio_PrivateKey(out, key.get(), nullptr, nullptr, 0, nullptr, nullptr); })};
 }
 
-}  // namespace qx::sandbox
+}  // namespace qx::tls

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result/result.h"
+#include "terminal/qxio/io.h"
+
+// plugins.sh, which makes the user's shell run a wrapped command through `qx plugin run`. It only ever grows.
+namespace qx::command {
+
+struct ShellInfo {
+  std::string_view DisplayName;
+  std::string_view ShellName;
+  std::string_view RCFile;
+
+  bool operator==(const ShellInfo&) const = default;
+};
+
+inline constexpr ShellInfo kBash{"Bash", "bash", "~/.bashrc"};
+inline constexpr ShellInfo kZsh{"Zsh", "zsh", "~/.zshrc"};
+inline constexpr ShellInfo kFish{"Fish", "fish", "~/.config/fish/config.fish"};
+
+// The shell that $SHELL names, if it is one of the three.
+std::optional<ShellInfo> GetShellInfo();
+
+Result<std::string> AliasFilePath(std::string_view configDir);
+
+// Whether the shell that started us has read the file.
+bool AliasesSourced();
+
+// What wraps the command in the user's shell: a function in Bash and Zsh, which keeps completion working, else an
+// alias.
+std::string GetAliasCommand(std::string_view command);
+
+struct AliasUpdate {
+  std::string Path;
+  bool Written = false;
+  bool LegacyAliasPresent = false;  // an alias line, which the function now overrides
+};
+Result<AliasUpdate> AddAliasCommand(std::string_view configDir, std::string_view command);
+
+// Refuses to recommend a file that others may write to.
+Status PrintAliasFileSourceInstructions(const qxio::IO& io, std::string_view path, std::string_view command,
+                                        bool alreadySourced);
+
+}  // namespace qx::command

@@ -1,0 +1,160 @@
+#include "platform/tls/connection.h"
+
+#include <dlfcn.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+
+#include <array>
+
+namespace qx::tls {
+namespace {
+
+// clang-format off
+#define QX_SSL_FUNCTIONS(X)                                                                                       \
+  X(TLS_method) X(SSL_CTX_new) X(SSL_CTX_free) X(SSL_CTX_ctrl) X(SSL_CTX_use_certificate) X(SSL_CTX_use_PrivateKey) \
+  X(SSL_CTX_set_verify) X(SSL_CTX_set_cert_verify_callback) X(SSL_CTX_set_num_tickets) X(SSL_new) X(SSL_free)     \
+  X(SSL_set_bio) X(SSL_connect) X(SSL_accept) X(SSL_read_ex) X(SSL_write_ex) X(SSL_get_error)
+// clang-format on
+
+struct Library {
+#define QX_SSL_MEMBER(name) decltype(&::name) name;
+  QX_SSL_FUNCTIONS(QX_SSL_MEMBER)
+#undef QX_SSL_MEMBER
+};
+
+Result<Library> load() {
+  void* handle = dlopen("libssl.so.3", RTLD_LAZY | RTLD_LOCAL);
+  if (handle == nullptr) return Fail("loading libssl: {}", dlerror());
+  Library library;
+#define QX_SSL_BIND(name)                                                        \
+  library.name = reinterpret_cast<decltype(library.name)>(dlsym(handle, #name)); \
+  if (library.name == nullptr) return Fail("loading libssl: it lacks " #name);
+  QX_SSL_FUNCTIONS(QX_SSL_BIND)
+#undef QX_SSL_BIND
+  return library;
+}
+
+template <class T>
+using Owned = std::unique_ptr<T, void (*)(T*)>;
+
+Error failure(std::string_view fallback) {
+  const char* reason = ERR_reason_error_string(ERR_get_error());
+  ERR_clear_error();
+  return Fail("tls: {}", reason != nullptr ? reason : fallback);
+}
+
+template <class T>
+Owned<T> readPEM(std::string_view pem, T* (*read)(BIO*, T**, pem_password_cb*, void*), void (*release)(T*)) {
+  const Owned<BIO> source(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_vfree);
+  // Without a callback, a block that claims to be encrypted would ask the terminal for a password.
+  const auto noPassword = [](char*, int, int, void*) { return -1; };
+  return {source ? read(source.get(), nullptr, noPassword, nullptr) : nullptr, release};
+}
+
+int isPinned(X509_STORE_CTX* store, void* pinned) {
+  if (X509_cmp(X509_STORE_CTX_get0_cert(store), static_cast<X509*>(pinned)) == 0) return 1;
+  X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_UNTRUSTED);
+  return 0;
+}
+
+// OpenSSL sees only two memory buffers, so that the socket keeps its deadline and raises no SIGPIPE.
+class BufferedConnection final : public Connection {
+ public:
+  BufferedConnection(const Library& library, os::File& socket)
+      : library_(library), socket_(socket), ssl_(nullptr, library.SSL_free) {}
+
+  Status Configure(const Certificate& own, std::string_view peerPEM) {
+    peer_ = readPEM(peerPEM, PEM_read_bio_X509, X509_free);
+    if (!peer_) return Fail("tls: the peer's certificate is malformed");
+    const auto certificate = readPEM(own.PEM, PEM_read_bio_X509, X509_free);
+    const auto key = readPEM(own.KeyPEM, PEM_read_bio_PrivateKey, EVP_PKEY_free);
+
+    const Owned<SSL_CTX> owned(library_.SSL_CTX_new(library_.TLS_method()), library_.SSL_CTX_free);
+    SSL_CTX* context = owned.get();
+    if (context == nullptr || library_.SSL_CTX_use_certificate(context, certificate.get()) != 1 ||
+        library_.SSL_CTX_use_PrivateKey(context, key.get()) != 1) {
+      return failure("cannot use the certificate");
+    }
+    library_.SSL_CTX_ctrl(context, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_3_VERSION, nullptr);
+    library_.SSL_CTX_set_num_tickets(context, 0);
+    library_.SSL_CTX_set_verify(context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    library_.SSL_CTX_set_cert_verify_callback(context, isPinned, peer_.get());
+
+    ssl_.reset(library_.SSL_new(context));
+    if (!ssl_) return failure("cannot make a connection");
+    incoming_ = BIO_new(BIO_s_mem());
+    outgoing_ = BIO_new(BIO_s_mem());
+    library_.SSL_set_bio(ssl_.get(), incoming_, outgoing_);
+    return {};
+  }
+
+  Status Handshake(Role role) {
+    return drive([&] { return (role == Role::kClient ? library_.SSL_connect : library_.SSL_accept)(ssl_.get()); });
+  }
+
+  Result<size_t> Read(std::span<char> buffer) override {
+    size_t count = 0;
+    const Status read = drive([&] { return library_.SSL_read_ex(ssl_.get(), buffer.data(), buffer.size(), &count); });
+    if (!read && !read.error().Is(io::ErrEOF)) return read.error();
+    return count;
+  }
+
+  Status Write(std::string_view bytes) override {
+    if (bytes.empty()) return {};
+    size_t count = 0;
+    return drive([&] { return library_.SSL_write_ex(ssl_.get(), bytes.data(), bytes.size(), &count); });
+  }
+
+ private:
+  // Repeats the step, carrying bytes between the buffers and the socket, until it succeeds.
+  Status drive(const std::function<int()>& step) {
+    while (true) {
+      ERR_clear_error();
+      const int outcome = library_.SSL_get_error(ssl_.get(), step());
+      const Status sent = flush();
+      if (outcome == SSL_ERROR_NONE) return sent;
+      if (outcome == SSL_ERROR_ZERO_RETURN) return io::ErrEOF;
+      if (outcome != SSL_ERROR_WANT_READ) return failure("the connection broke");
+      QX_TRY(sent);
+      QX_TRY(fill());
+    }
+  }
+
+  Status flush() {
+    char* bytes = nullptr;
+    const auto size = static_cast<size_t>(BIO_get_mem_data(outgoing_, &bytes));
+    const Status sent = socket_.Write({bytes, size});
+    BIO_reset(outgoing_);
+    return sent;
+  }
+
+  Status fill() {
+    std::array<char, 16384> buffer;
+    const size_t count = QX_TRY(socket_.Read(buffer));
+    if (count == 0) return io::ErrEOF;
+    BIO_write(incoming_, buffer.data(), static_cast<int>(count));
+    return {};
+  }
+
+  const Library& library_;
+  os::File& socket_;
+  Owned<X509> peer_{nullptr, X509_free};
+  Owned<SSL> ssl_;
+  BIO* incoming_ = nullptr;  // both belong to ssl_
+  BIO* outgoing_ = nullptr;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Connection>> Connection::Establish(os::File& socket, Role role, const Certificate& own,
+                                                          std::string_view peerPEM) {
+  static const auto& library = *new Result<Library>(load());
+  if (!library) return library.error();
+  auto connection = std::make_unique<BufferedConnection>(*library, socket);
+  QX_TRY(connection->Configure(own, peerPEM));
+  QX_TRY(connection->Handshake(role));
+  return connection;
+}
+
+}  // namespace qx::tls

@@ -1,0 +1,145 @@
+#include "plugins/local/client.h"
+
+#include <algorithm>
+
+#include "base/json/record.h"
+#include "base/log/log.h"
+#include "base/os/path.h"
+#include "base/text/unicode.h"
+#include "plugins/local/host.h"
+#include "plugins/local/proto.h"
+
+namespace qx::localplugin {
+namespace {
+
+using Process = std::shared_ptr<PluginProcess>;
+
+// Provisioners and importers may have to wait for a server, or for a person.
+constexpr time::Duration kWorkTimeout = 5min;
+
+template <class Reply>
+Result<Reply> call(const Process& process, std::string_view method, const auto& request, time::Duration timeout) {
+  return json::Decode<Reply>(QX_TRY(process->Call(method, json::Encode(request), timeout)));
+}
+
+Error failed(const auto& id, const Error& cause) {
+  return Fail("calling the local plugin ({}): {}", proto::String(id), cause);
+}
+
+// JSON cannot carry an argument that is not UTF-8, such as some file names. One that comes back gets its bytes again.
+void restoreRawWords(const std::vector<std::string>& sent, std::vector<std::string>& received) {
+  for (const std::string& word : sent) {
+    if (text::IsValidUTF8(word)) continue;
+    const auto found = std::ranges::find(received, json::Decode<std::string>(json::Encode(word)).value_or(word));
+    if (found != received.end()) *found = word;
+  }
+}
+
+class RPCProvisioner final : public sdk::Provisioner {
+ public:
+  RPCProvisioner(Process process, proto::ProvisionerID id) : process_(std::move(process)), id_(id) {}
+
+  std::string Description() const override {
+    return call<std::string>(process_, proto::kDescription, id_, kStartTimeout).value_or(proto::String(id_));
+  }
+
+  void Provision(const sdk::ProvisionInput& in, sdk::ProvisionOutput& out) const override {
+    const proto::ProvisionCredentialRequest request{id_, in, out};
+    auto reply = call<sdk::ProvisionOutput>(process_, proto::kProvision, request, kWorkTimeout);
+    if (!reply) return out.AddError(failed(id_, reply.error()));
+    restoreRawWords(out.CommandLine, reply->CommandLine);
+    out = *std::move(reply);
+  }
+
+  void Deprovision(const sdk::DeprovisionInput& in, sdk::DeprovisionOutput& out) const override {
+    const proto::DeprovisionCredentialRequest request{id_, in, out};
+    auto reply = call<sdk::DeprovisionOutput>(process_, proto::kDeprovision, request, kWorkTimeout);
+    if (!reply) return out.Diagnostics.Errors.push_back({failed(id_, reply.error()).Message()});
+    out = *std::move(reply);
+  }
+
+ private:
+  Process process_;
+  proto::ProvisionerID id_;
+};
+
+sdk::Importer remoteImporter(const Process& process, proto::CredentialID id) {
+  return [process, id](const sdk::ImportInput& in, sdk::ImportOutput& out) {
+    const proto::ImportCredentialRequest request{id, in, out};
+    auto reply = call<sdk::ImportOutput>(process, proto::kImport, request, kWorkTimeout);
+    if (!reply) return out.NewAttempt({}).AddError(failed(id, reply.error()));
+    out = *std::move(reply);
+  };
+}
+
+sdk::NeedsAuthentication remoteNeedsAuth(const Process& process, proto::ExecutableID id) {
+  return [process, id](const sdk::NeedsAuthenticationInput& in) {
+    const auto reply = call<bool>(process, proto::kNeedsAuth, proto::ExecutableNeedsAuthRequest{id, in}, kStartTimeout);
+    if (!reply) log::Warn(failed(id, reply.error()).Message());
+    return reply.value_or(true);
+  };
+}
+
+void attachCredentialOperations(const Process& process, proto::GetPluginResponse& reply) {
+  for (size_t i = 0; i < reply.Plugin.Credentials.size(); ++i) {
+    schema::CredentialType& credential = reply.Plugin.Credentials[i];
+    const proto::CredentialID id{i};
+    if (reply.CredentialHasImporter[String(id)]) credential.Importer = remoteImporter(process, id);
+    credential.DefaultProvisioner =
+        std::make_shared<RPCProvisioner>(process, proto::ProvisionerID{.IsDefaultProvisioner = true, .Credential = id});
+  }
+}
+
+void attachExecutableOperations(const Process& process, proto::GetPluginResponse& reply) {
+  for (size_t i = 0; i < reply.Plugin.Executables.size(); ++i) {
+    schema::Executable& executable = reply.Plugin.Executables[i];
+    const proto::ExecutableID id{i};
+    if (reply.ExecutableHasNeedAuth[String(id)]) executable.NeedsAuth = remoteNeedsAuth(process, id);
+    for (size_t j = 0; j < executable.Uses.size(); ++j) {
+      const proto::CredentialUsageID usage{id, j};
+      if (!reply.CredentialUsageHasProvisioner[String(usage)]) continue;
+      executable.Uses[j].Provisioner =
+          std::make_shared<RPCProvisioner>(process, proto::ProvisionerID{.CredentialUsage = usage});
+    }
+  }
+}
+
+}  // namespace
+
+Result<schema::Plugin> GetPlugin(const std::string& path) {
+  const Result<Process> process = PluginProcess::Start(path);
+  if (!process) {
+    const auto* mismatch = process.error().As<ProtocolMismatch>();
+    if (mismatch == nullptr) return process.error();
+    return mismatch->Version > proto::kProtocolVersion ? Error(ErrCLIOutdated) : Error(ErrPluginOutdated);
+  }
+  auto reply = QX_TRY(call<proto::GetPluginResponse>(*process, proto::kGetPlugin, 0, kStartTimeout));
+  attachCredentialOperations(*process, reply);
+  attachExecutableOperations(*process, reply);
+  for (schema::Executable& executable : reply.Plugin.Executables) executable.Name += kTestBuildSuffix;
+  return std::move(reply.Plugin);
+}
+
+Result<std::vector<LoadedPlugin>> ListPluginsFromDirectory(std::string_view directory) {
+  std::vector<LoadedPlugin> plugins;
+  for (const std::string& name : QX_TRY(os::ReadDir(directory))) {
+    const std::string path = path::Join(directory, name);
+    const os::FileInfo info = QX_TRY(os::Lstat(path));
+    if (!info.IsRegular()) continue;
+    if ((info.Permissions() & 0111) == 0) {
+      log::Warn(fmt::format("skipping plugin {} because it is not executable", name));
+      continue;
+    }
+    Result<schema::Plugin> record = GetPlugin(path);
+    if (record) {
+      log::Debug("loaded plugin " + name);
+    } else if (!record.error().Is(ErrPluginOutdated) && !record.error().Is(ErrCLIOutdated)) {
+      log::Warn(fmt::format("failed loading plugin {}: {}", name, record.error()));
+      continue;
+    }
+    plugins.push_back({path, std::move(record)});
+  }
+  return plugins;
+}
+
+}  // namespace qx::localplugin

@@ -1,0 +1,144 @@
+#include "plugins/local/host.h"
+
+#include <signal.h>
+
+#include <array>
+
+#include "base/json/record.h"
+#include "base/log/log.h"
+#include "base/os/env.h"
+#include "base/os/socket.h"
+#include "base/task/event.h"
+#include "base/text/strings.h"
+#include "base/text/unicode.h"
+#include "core/settings/settings.h"
+#include "plugins/local/client.h"
+#include "plugins/local/proto.h"
+
+namespace qx::localplugin {
+namespace {
+
+// How long a plugin has to end by itself once we have hung up.
+constexpr time::Duration kStopGrace = 500ms;
+
+struct Managed {
+  std::mutex Mutex;
+  std::vector<std::weak_ptr<PluginProcess>> Processes;
+};
+
+Managed& managed() {
+  static Managed all;
+  return all;
+}
+
+// Passes a plugin's output on to the diagnostic log, without the level tag that a line may begin with.
+void logOutput(os::File pipe) {
+  task::Spawn([source = std::make_shared<os::File>(std::move(pipe))] {
+    source->SetContext({});
+    std::array<char, 4096> buffer;
+    while (const size_t count = source->Read(buffer).value_or(0)) {
+      for (const std::string& line : text::Lines({buffer.data(), count})) {
+        log::Debug(text::TrimSpace(line.starts_with('[') ? line.substr(line.find(']') + 1) : line));
+      }
+    }
+  });
+}
+
+std::vector<std::string> environment(const tls::Certificate& certificate) {
+  std::vector<std::string> variables = os::Environ();
+  variables.push_back(fmt::format("{}={}", proto::kCookieVariable, settings::kPluginHandshakeCookie));
+  variables.push_back(fmt::format("{}={}", proto::kVersionVariable, proto::kProtocolVersion));
+  variables.push_back(fmt::format("{}={}", proto::kCertificateVariable, certificate.PEM));
+  return variables;
+}
+
+Result<proto::Greeting> readGreeting(os::File& output) {
+  const std::optional<std::string> line = QX_TRY(io::ReadLine(output));
+  if (!line) return Fail("the plugin exited before the handshake");
+  auto greeting = json::Decode<proto::Greeting>(*line);
+  if (!greeting || !greeting->Protocol) return Fail("the first line of the plugin's output is no handshake");
+  if (*greeting->Protocol != proto::kProtocolVersion) return ProtocolMismatch(*greeting->Protocol);
+  return greeting;
+}
+
+Error explain(const Error& error, time::Duration timeout) {
+  if (error.Is(task::ErrDeadlineExceeded))
+    return Fail("the plugin did not answer in {}", time::FormatDuration(timeout));
+  if (error.Is(io::ErrEOF) || os::HasCode(error, EPIPE) || os::HasCode(error, ECONNRESET)) {
+    return Fail("the plugin hung up");
+  }
+  return error;
+}
+
+}  // namespace
+
+std::string ProtocolMismatch::Message() const {
+  return fmt::format("incompatible API version with plugin. Plugin version: {}, accepted: {}", Version,
+                     proto::kProtocolVersion);
+}
+
+Result<std::shared_ptr<PluginProcess>> PluginProcess::Start(const std::string& path) {
+  const auto certificate = tls::Certificate::Generate({});
+  os::SocketPair sockets = QX_TRY(os::MakeSocketPair());
+  os::Pipe output = QX_TRY(os::MakePipe());
+  os::Pipe errors = QX_TRY(os::MakePipe());
+  const os::Process started = QX_TRY(os::Process::Start({.Args = {path},
+                                                         .Path = path,
+                                                         .Env = environment(certificate),
+                                                         .Stdin = &sockets.Theirs,
+                                                         .Stdout = &output.WriteEnd,
+                                                         .Stderr = &errors.WriteEnd,
+                                                         .NewSession = true,
+                                                         .CloseInherited = true}));
+  const auto process = std::make_shared<PluginProcess>(started, std::move(sockets.Ours));
+  // Our copies of its ends would hide its exit.
+  sockets.Theirs = {};
+  output.WriteEnd = {};
+  errors.WriteEnd = {};
+
+  logOutput(std::move(errors.ReadEnd));
+  if (const Status met = process->handshake(output.ReadEnd, certificate); !met) {
+    return explain(met.error(), kStartTimeout);
+  }
+  logOutput(std::move(output.ReadEnd));
+
+  const std::lock_guard lock(managed().Mutex);
+  managed().Processes.push_back(process);
+  return process;
+}
+
+Status PluginProcess::handshake(os::File& output, const tls::Certificate& certificate) {
+  const task::Context deadline = task::Context().WithTimeout(kStartTimeout);
+  output.SetContext(deadline);
+  socket_.SetContext(deadline);
+  const proto::Greeting greeting = QX_TRY(readGreeting(output));
+  connection_ = QX_TRY(tls::Connection::Establish(socket_, tls::Role::kClient, certificate, greeting.Certificate));
+  client_.emplace(rpc::Link{*connection_, *connection_});
+  return {};
+}
+
+Result<std::string> PluginProcess::Call(std::string_view method, std::string_view argument, time::Duration timeout) {
+  const std::lock_guard lock(callMutex_);
+  socket_.SetContext(task::Context().WithTimeout(timeout));
+  Result<std::string> reply = client_->Call(method, argument);
+  if (!reply) return explain(reply.error(), timeout);
+  return reply;
+}
+
+void PluginProcess::Stop() {
+  std::call_once(stopped_, [this] {
+    os::Shutdown(socket_);
+    if (client_) Ignore(process_.Wait(task::Context().WithTimeout(kStopGrace)));
+    kill(-process_.ID(), SIGKILL);
+    Ignore(process_.Wait());
+  });
+}
+
+void StopAll() {
+  const std::lock_guard lock(managed().Mutex);
+  for (const std::weak_ptr<PluginProcess>& entry : std::exchange(managed().Processes, {})) {
+    if (const auto process = entry.lock()) process->Stop();
+  }
+}
+
+}  // namespace qx::localplugin

@@ -1,0 +1,77 @@
+#include "plugins/setup/item_search.h"
+
+#include <algorithm>
+
+#include "base/task/pool.h"
+#include "base/text/strings.h"
+#include "base/text/unicode.h"
+#include "plugins/runner/fields.h"
+#include "secrets/filters/filters.h"
+#include "secrets/search/item.h"
+#include "velmo/api/items.h"
+#include "velmo/velmo.h"
+
+namespace qx::setup {
+namespace {
+
+using Item = local::DecryptedVaultItem;
+
+ItemSearch::Findings find(velmo::API& api, const schema::CredentialType& type, const std::vector<std::string>& names,
+                          const task::Context& context) {
+  Result<std::vector<Item>> listed = api.Items().GetAll();
+  if (!listed) return {.Problems = listed.error().Message() + "\n"};
+  ItemSearch::Findings findings{
+      .All = filters::FilterDecryptedVaultItems(*std::move(listed), {filters::NotArchivedFilter})};
+
+  std::vector<const Item*> candidates;
+  for (const Item& item : findings.All) {
+    if (IsCandidateItem(item, names)) candidates.push_back(&item);
+  }
+  std::vector<std::optional<Result<Item>>> fetched(candidates.size());
+  api.Items().StartItemUsageBuffering();
+  Ignore(task::ForEach(candidates.size(), task::kRequestWorkers, [&](size_t i) -> Status {
+    QX_TRY(context.Check());
+    fetched[i] = search::ItemFromQuery(api, candidates[i]->UUID, candidates[i]->VaultUUID);
+    return {};
+  }));
+  api.Items().FinishItemUsageBuffering();
+
+  for (std::optional<Result<Item>>& slot : fetched) {
+    if (!slot) continue;
+    Result<Item>& item = *slot;
+    if (item && runner::ItemHasAllRequiredFields(*item, type)) findings.Fitting.push_back(std::move(*item));
+    if (!item && findings.Problems.empty())
+      findings.Problems = fmt::format("failed to get all items: {}\n", item.error());
+  }
+  return findings;
+}
+
+}  // namespace
+
+std::vector<std::string> CandidateNames(const registry::CredentialTypeListing& credential,
+                                        const schema::Executable& executable, const schema::CredentialUsage& usage) {
+  std::vector<std::string> names = {credential.CredentialType.Name, executable.Name, executable.Command(), usage.Name,
+                                    usage.Plugin.empty() ? credential.Plugin.Name : usage.Plugin};
+  std::erase(names, "");
+  for (std::string& name : names) name = text::ToLower(name);
+  return names;
+}
+
+bool IsCandidateItem(const Item& item, const std::vector<std::string>& names) {
+  const auto holdsName = [&](std::string_view label) {
+    const std::string lower = text::ToLower(label);
+    return std::ranges::any_of(names, [&](const std::string& name) { return text::Contains(lower, name); });
+  };
+  return holdsName(item.Overview.Title) || std::ranges::any_of(item.Overview.GetTags(), holdsName);
+}
+
+ItemSearch::ItemSearch(std::shared_ptr<velmo::API> api, schema::CredentialType type, std::vector<std::string> names)
+    : done_(task::Spawn(
+          [=, context = context_, findings = findings_] { *findings = find(*api, type, names, context); })) {}
+
+const ItemSearch::Findings& ItemSearch::Wait() const {
+  done_.Wait();
+  return *findings_;
+}
+
+}  // namespace qx::setup

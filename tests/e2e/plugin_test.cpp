@@ -1,0 +1,397 @@
+#include "base/json/record.h"
+#include "base/os/env.h"
+#include "base/os/path.h"
+#include "base/text/strings.h"
+#include "e2e/plugin_fixture.h"
+
+namespace qx::e2e {
+namespace {
+
+using sandbox::FieldOf;
+using sandbox::SectionOf;
+using testing::AllOf;
+
+constexpr std::string_view kLocate = "Locate your";
+constexpr std::string_view kScope = "Configure when the chosen credential(s) will be used";
+
+// Waits for the question, and picks the first option that holds the text.
+void answer(Terminal& terminal, std::string_view question, std::string_view text) {
+  terminal.Expect(question);
+  terminal.Send(fmt::format("{}{}", text, keys::kEnter));
+}
+
+void pickFromSearch(Terminal& terminal, std::string_view title) {
+  answer(terminal, kLocate, "Search in");
+  answer(terminal, "Expand search...", title);
+}
+
+std::string finish(Terminal& terminal, int code = 0) {
+  EXPECT_EQ(terminal.Wait().Code, code) << terminal.Screen();
+  return terminal.Screen();
+}
+
+class PluginCommandTest : public PluginTest {
+ protected:
+  PluginCommandTest() { InstallTool("gh", R"sh(echo "gh<$GH_TOKEN>($*)")sh"); }
+
+  os::Command script(const std::string& text) { return CommandOf({"bash", "-c", text}); }
+
+  std::string onTerminal(const std::string& text, int code = 0) {
+    Terminal terminal(script(text));
+    return finish(terminal, code);
+  }
+
+  std::string addToken(std::string_view token) {
+    return AddCredential(fmt::format("GitHub {}", token), {{"token", std::string(token)}});
+  }
+
+  sandbox::PlainItem stored(std::string_view id) { return Box().Seed.OpenItem(Box().Production, id); }
+
+  std::string runDirectories() { return Sh("ls \"$TMPDIR\" | grep TorvaneShellPlugins").Out; }
+};
+
+TEST_F(PluginCommandTest, InitMakesTheAliasWorkInBashZshAndFish) {
+  addToken("one");
+  // The shown command has to survive such a path in each shell.
+  for (const std::string shell : {"bash", "zsh", "fish"}) {
+    SCOPED_TRACE(shell);
+    Env["SHELL"] = "/usr/bin/" + shell;
+    Env["QX_CONFIG_DIR"] = Home + "/my $" + shell;
+    MUST(os::MkdirAll(Home + "/.config/fish"));
+    Root.Write("home/my $" + shell + "/plugins.sh", "# no line break", 0644);
+
+    Terminal terminal(CommandOf({"qx", "plugin", "init"}));
+    answer(terminal, "Choose which CLI", "gh (GitHub");
+    pickFromSearch(terminal, "GitHub one");
+    answer(terminal, kScope, "global");
+    finish(terminal);
+    const std::string transcript = terminal.Transcript();
+    const std::string shown(text::Cut(text::Cut(transcript, "the following command:\n\n").After, "\n").Before);
+
+    const Outcome used = Sh(shell, shown + "\ngh repo 'a  b'\necho $QX_PLUGIN_ALIASES_SOURCED\n");
+    EXPECT_EQ(used.Out, "gh<one>(repo a  b)\n1\n") << shown << used;
+  }
+  EXPECT_THAT(json::Encode(App().Requests("NmRequestDelegatedSession")), HasSubstr("github plugin/2450002 (linux)"));
+}
+
+TEST_F(PluginCommandTest, InitReplacesAnOldAliasOnceAndRefusesTheHomeDirectoryAsAScope) {
+  addToken("one");
+  const std::string old = "export QX_PLUGIN_ALIASES_SOURCED=1\nalias gh=\"qx plugin run -- gh\"\n";
+  const std::string file = Root.Write("home/.config/qx/plugins.sh", old, 0644);
+  Env["QX_PLUGIN_ALIASES_SOURCED"] = "1";
+
+  Terminal first(CommandOf({"qx", "plugin", "init", "github cli"}));
+  pickFromSearch(first, "GitHub one");
+  answer(first, kScope, "this directory");
+  EXPECT_THAT(finish(first, 1), HasSubstr("the home directory cannot have a directory default"));
+  EXPECT_FALSE(os::Exists(Home + "/.qx"));
+
+  Terminal second(script("mkdir work && cd work && qx plugin init gh && qx plugin run gh x"));
+  answer(second, kLocate, "GitHub one (Production)");
+  answer(second, kScope, "this directory");
+  EXPECT_THAT(finish(second), AllOf(HasSubstr("Successfully set up authentication for GitHub CLI."),
+                                    HasSubstr("Note: a function wrapper"), HasSubstr("gh<one>(x)")));
+  EXPECT_EQ(MUST(os::ReadFile(file)),
+            old + "unalias gh 2>/dev/null\nunset -f gh 2>/dev/null\ngh() {\n    qx plugin run -- gh \"$@\"\n}\n");
+  EXPECT_THAT(MUST(os::ReadFile(Home + "/work/.qx/plugins/gh.json")),
+              HasSubstr("\t\t\t\"plugin\": \"github\",\n\t\t\t\"credential_type\": \"personal_access_token\",\n"));
+}
+
+TEST_F(PluginCommandTest, TheTerminalWinsOverDirectoriesAndTheyOverTheGlobalDefault) {
+  addToken("session");
+  UseAsDefault("gh", addToken("global"));
+  UseAsDefault("gh", addToken("outer"), "a");
+  UseAsDefault("gh", addToken("inner"), "a/b");
+  MUST(os::Chmod(UseAsDefault("gh", addToken("unsafe"), "a/b/c"), 0644));
+
+  EXPECT_EQ(Sh("for d in . a a/b/c; do (cd $d; qx plugin run -- GH x); done").Out,
+            "gh<global>(x)\ngh<outer>(x)\ngh<inner>(x)\n");
+
+  Terminal terminal(
+      script("cd a/b/c; qx plugin init gh; qx plugin run gh 1; qx plugin inspect gh --format json; "
+             "qx plugin clear gh; qx plugin run gh 2; qx plugin clear gh -f; chmod 600 .qx/plugins/*; "
+             "qx plugin clear gh -f; qx plugin run gh 3; qx plugin clear gh; qx plugin clear gh --all; "
+             "qx plugin clear gh"));
+  pickFromSearch(terminal, "GitHub session");
+  answer(terminal, kScope, "Prompt me");
+  for (const std::string_view next :
+       {"gh<session>(1)", "Alias for \"gh\" configured", "Aliases not sourced", "current terminal session",
+        "(takes precedence)", "CREDENTIAL TYPE", "GitHub Personal Access Token    GitHub session    Production",
+        "/a/b\"", "GitHub inner", "/a\"", "GitHub outer", "global default", "GitHub global", "Successfully cleared!",
+        "gh<inner>(2)", "permissions are too broad", "Successfully cleared!", "gh<global>(3)"}) {
+    terminal.Expect(next);
+  }
+  answer(terminal, "Clear the above credential(s)?", "No");
+  terminal.Expect("default credential removal denied");
+  answer(terminal, "Clear all configurations for \"GitHub CLI\"?", "Yes");
+  terminal.Expect("All configurations for gh were cleared.");
+  terminal.Expect("Nothing found to clear for gh.");
+  finish(terminal);
+  // The unsafe profile is no scope until its mode has been mended.
+  EXPECT_EQ(text::Count(terminal.Transcript(), "/a/b/c\": "), 1);
+}
+
+TEST_F(PluginCommandTest, AProfileThatLeadsNowhereIsExplainedAndCanBeCleared) {
+  const std::string id = addToken("old");
+  const std::string profile = UseAsDefault("gh", id);
+  sandbox::PlainItem item = stored(id);
+  item.Trashed = "Y";
+  Box().Seed.PutItem(Box().Production, item, id);
+  EXPECT_TRUE(Failed(RunTool({"gh", "x"}), "\"GitHub old\" from vault \"Production\" has been archived."));
+
+  item.Trashed = "D";
+  Box().Seed.PutItem(Box().Production, item, id);
+  EXPECT_TRUE(Failed(RunTool({"gh", "x"}), "To no longer use this item, run 'qx plugin clear gh'"));
+  Root.Write(
+      "home/w/.qx/plugins/gh.json",
+      text::ReplaceFirst(text::ReplaceFirst(MUST(os::ReadFile(profile)), Box().Production.UUID, sandbox::NewID()),
+                         "\"vault_id\"", R"("plugin":"gone","credential_type":"key","vault_id")"));
+  EXPECT_THAT(onTerminal("cd w; qx plugin clear gh -f && qx plugin clear gh -f"),
+              AllOf(HasSubstr("gone key"), HasSubstr("GitHub Personal Access Token    " + id)));
+  EXPECT_FALSE(os::Exists(profile));
+}
+
+TEST_F(PluginCommandTest, ACallWithoutCredentialsNeedsNoAccount) {
+  EXPECT_EQ(RunTool({"GitHub CLI", "pr", "--help"}).Out, "gh<>(pr --help)\n");
+  InstallTool("gh", "exit 7");
+  EXPECT_EQ(RunTool({"gh", "--version"}).Code, 7);
+  EXPECT_TRUE(Failed(RunTool({"gh", "pr"}), "can only be used with the Torvane app integration enabled"));
+  EXPECT_TRUE(Failed(RunTool({"nope"}), "unknown plugin: nope"));
+  EXPECT_TRUE(Failed(Qx({"plugin", "init", "gh"}), "interactive IO not available"));
+  EXPECT_TRUE(Failed(Qx({"plugin", "credential", "import", "terraform"}), "does not have a credential type"));
+  Env["SHELL"] = "/bin/zsh5";
+  const Outcome missing = RunTool({"zcli"});
+  EXPECT_TRUE(Failed(missing, "'zcli' cannot be found in $PATH."));
+  EXPECT_THAT(missing.Err, StartsWith("WARNING: \"/bin/zsh5\" is not a shell officially supported"));
+
+  EXPECT_THAT(
+      Sh("qx plugin ls | grep -E '^(EXEC|psql|tofu|-)' | tr -s ' '").Out,
+      AllOf(StartsWith("EXECUTABLE NAME REQUIRED FIELDS\n"), HasSubstr("psql PostgreSQL Host, User, Password\n"),
+            HasSubstr(" Depends on configured credentials\n"), HasSubstr("\n- rediscloud ")));
+  EXPECT_THAT(Ok({"plugin", "credential", "import", "--help"}), HasSubstr("gh (GitHub), "));
+}
+
+TEST_F(PluginCommandTest, CredentialFilesAreNamedPipesThatAreGoneAfterwards) {
+  UseAsDefault("mysql", AddCredential("DB", {{"password", "db-s3cret"}}));
+  const struct {
+    std::string Script;
+    int Code;
+    std::string Out;
+  } cases[] = {
+      {"cat \"$file\"", 0, "fifo 600\n[client]\npassword=\"db-s3cret\"\n"},
+      {"cat \"$file\" >\"$file.copy\"; exit 9", 9, "fifo 600\n"},
+      {"true", 0, "fifo 600\n"},
+      {"kill -KILL $$", 255, "fifo 600\n"},
+      {"kill -TERM $PPID; exec sleep 30", 255, "fifo 600\n"},
+  };
+  for (const auto& [body, code, out] : cases) {
+    InstallTool("mysql", "file=${1#*=}; stat -c '%F %a' \"$file\"; " + body);
+    const Outcome outcome = RunTool({"mysql", "orders"});
+    EXPECT_EQ(outcome.Code, code) << body << outcome;
+    EXPECT_EQ(outcome.Out, out) << body;
+    EXPECT_EQ(runDirectories(), "") << body;
+  }
+}
+
+TEST_F(PluginCommandTest, ImportsFromAFileIntoANewItem) {
+  App();
+  Env["GH_TOKEN"] = "ghp_same";
+  Root.Write("home/.config/gh/hosts.yml", "github.com: {oauth_token: ghp_same}\ngit.corp: {oauth_token: ghp_corp}\n");
+  InstallTool("gh", R"(echo "gh<$GH_HOST $GH_ENTERPRISE_TOKEN>")");
+
+  Terminal terminal(script("qx plugin run gh x && qx plugin run gh x"));
+  answer(terminal, kLocate, "Import");
+  terminal.Expect("Environment variables     GH_TOKEN");
+  answer(terminal, "File (git.corp)           ~/.config/gh/hosts.yml", "File");
+  answer(terminal, "[default: \"GitHub Personal Access Token (git.corp)\"]", "");
+  answer(terminal, "Select the vault", "Expand");
+  terminal.Expect("Production");
+  // Someone else writes to the vault meanwhile.
+  addToken("other");
+  terminal.SendLine("Production");
+  const std::string screen = finish(terminal);
+  EXPECT_THAT(screen, HasSubstr("✔ Securely saved \"GitHub Personal Access Token (git.corp)\" in Torvane!"));
+  EXPECT_EQ(text::Count(screen, "gh<git.corp ghp_corp>"), 2);
+
+  const json::Value history = MUST(json::Parse(MUST(os::ReadFile(ConfigDir + "/plugins/used_items/gh.json"))));
+  const sandbox::PlainItem item = stored(history[0]["item_id"].String());
+  EXPECT_EQ(item.Category, "112");
+  EXPECT_EQ(item.Overview["tags"][0].String(), "Torvane Shell Plugins");
+  EXPECT_EQ(item.Overview["url"].String(), "https://github.com/settings/tokens");
+  const json::Value fields = item.Details["sections"][0]["fields"];
+  EXPECT_EQ(fields[0]["t"].String() + " " + fields[0]["k"].String(), "token concealed");
+  EXPECT_EQ(fields[1]["t"].String() + " " + fields[1]["k"].String(), "host string");
+}
+
+TEST_F(PluginCommandTest, TypedCredentialsAreHiddenAndServeAToolThatBorrowsThem) {
+  App();
+  Terminal import(CommandOf({"qx", "plugin", "credential", "import", "psql"}));
+  answer(import, "value of the Host:", "db.internal");
+  answer(import, "value of the User:", "app");
+  answer(import, "value of the Password:", "typed-s3cret");
+  answer(import, "Enter a name", "");
+  answer(import, "Expand vault search", "");
+  finish(import);
+  EXPECT_THAT(import.Transcript(), Not(HasSubstr("typed-s3cret")));
+
+  addToken("one");
+  InstallTool("terraform", R"(echo "tf<$PGPASSWORD $GH_TOKEN>")");
+  Terminal terminal(script("qx plugin run terraform plan && qx plugin run terraform fmt"));
+  answer(terminal, "You can choose multiple:", "PostgreSQL Data");
+  pickFromSearch(terminal, "PostgreSQL Database Credentials");
+  answer(terminal, "Choose another credential type", "GitHub Personal");
+  pickFromSearch(terminal, "GitHub one");
+  answer(terminal, "Choose another credential type", "Stop");
+  EXPECT_THAT(finish(terminal), HasSubstr("tf<typed-s3cret one>\ntf< >"));
+  // Only what looks like such a credential was opened.
+  for (const sandbox::Request& request : HTTP().Requests())
+    EXPECT_THAT(request.Target.String(), Not(HasSubstr(Box().MailID)));
+}
+
+TEST_F(PluginCommandTest, AnItemThatDoesNotFitIsRenamedOnceOrLeftAlone) {
+  App();
+  const json::Array sections = {SectionOf("a", "Old", {FieldOf("k1", "key", "string", "first")}),
+                                SectionOf("b", "New", {FieldOf("k2", "key", "string", "second")})};
+  const std::string id = Box().Seed.PutItem(
+      Box().Production, {"112", json::Object{{"title", "Odd"}}, json::Object{{"sections", sections}}});
+
+  Terminal terminal(CommandOf({"qx", "plugin", "run", "gh", "x"}));
+  pickFromSearch(terminal, "Expand");
+  answer(terminal, "(Production)", "Odd");
+  terminal.Expect("    token              Token used to authenticate to GitHub.\n    host (optional)    The");
+  answer(terminal, "Proceed? [Y/n] ", "");
+  answer(terminal, "renamed to \"token\":", "New/key");
+  answer(terminal, "renamed to \"host\":", "Skip");
+  EXPECT_THAT(finish(terminal), AllOf(HasSubstr("successfully updated"), HasSubstr("gh<second>(x)")));
+  const json::Value saved = stored(id).Details["sections"];
+  EXPECT_EQ(saved[0]["fields"][0]["v"].String(), "first");
+  EXPECT_EQ(saved[1]["fields"][0]["k"].String(), "concealed");
+
+  UseAsDefault("gh", AddCredential("Blank", {{"token", ""}, {"host", "h"}}));
+  for (const std::string_view reply : {"n\n", "y\n"}) {
+    EXPECT_TRUE(Failed(RunTool({"gh", "x"}, reply), "To use \"Blank\", edit it in Torvane and re-run this command."));
+  }
+}
+
+TEST_F(PluginCommandTest, AWriteThatTheServiceRefusesIsNoSuccess) {
+  App();
+  const local::DecryptedVault vault = Box().Seed.AddVault("Frozen", Box().Robot);
+  Box().Seed.Grant(vault, Box().Owner, sandbox::kRead);
+  const json::Array sections = {SectionOf("a", "", {FieldOf("k", "key", "string", "value")})};
+  Box().Seed.PutItem(vault, {"112", json::Object{{"title", "Odd"}}, json::Object{{"sections", sections}}});
+
+  Terminal terminal(script("qx plugin credential import gh || qx plugin run gh x || echo both failed"));
+  answer(terminal, "value of the Token:", "ghp_typed");
+  answer(terminal, "Enter a name", "");
+  answer(terminal, "Expand vault search", "Expand");
+  answer(terminal, "Frozen", "Frozen");
+  terminal.Expect("cannot create item: ");
+  pickFromSearch(terminal, "Expand");
+  answer(terminal, "(Frozen)", "Odd");
+  answer(terminal, "Proceed? [Y/n] ", "");
+  answer(terminal, "renamed to \"token\":", "");
+  answer(terminal, "renamed to \"host\":", "");
+  EXPECT_THAT(finish(terminal), AllOf(HasSubstr("both failed"), Not(HasSubstr("successfully"))));
+}
+
+class LocalPluginTest : public PluginCommandTest {
+ protected:
+  LocalPluginTest() { Env["PLUGIN_TEST"] = Home; }
+
+  void TearDown() override {
+    // What a killed plugin had started needs a moment to go.
+    const std::string count =
+        "grep -lsa 'PLUGIN_TEST=" + Home + "' /proc/[0-9]*/environ | xargs -r grep -lsa QX_PLUGIN_MAGIC";
+    EXPECT_EQ(Shell(fmt::format("for i in {{1..50}}; do [[ $({0}) ]] || exit 0; sleep 0.1; done; {0}", count)), "");
+  }
+
+  void install(std::string_view name, std::string_view program, unsigned mode = 0700) {
+    Root.Write(path::Join("home/.config/qx/plugins/local", name), program, mode);
+  }
+
+  void installExample() {
+    install("greeter", MUST(os::ReadFile(path::Join(path::Dir(MUST(os::Executable())), "qx-example-plugin"))));
+  }
+
+  void installTally() {
+    install("tally", MUST(os::ReadFile(SourcePath("tests/data/local_plugin.py"))));
+    InstallTool("tally", "echo \"$@\"");
+  }
+};
+
+TEST_F(LocalPluginTest, TheExampleImportsAndProvisions) {
+  installExample();
+  InstallTool("greet", "echo \"greet<$GREET_TOKEN>\"; exit 4");
+  const Outcome free = RunTool({"greet", "--help"});
+  EXPECT_TRUE(Failed(free, "# WARNING: 'greeter' is not from the official registry."));
+  EXPECT_EQ(free.Out, "greet<>\n");
+  EXPECT_EQ(Sh("qx plugin list --format json | jq -cj '.[0]'").Out,
+            R"({"source":"local-build","name":"Greeter CLI","executable":"greet","plugin_name":"Greeter"})");
+  EXPECT_TRUE(Failed(Sh(ConfigDir + "/plugins/local/greeter"), "This program is a shell plugin for qx."));
+
+  App();
+  Terminal terminal(script("GREET_TOKEN=hello qx plugin init greet && qx plugin run greet"));
+  answer(terminal, kLocate, "Import");
+  answer(terminal, "Import value from:", "Environment");
+  answer(terminal, "Enter a name", "");
+  answer(terminal, "Expand vault search", "");
+  answer(terminal, kScope, "global");
+  EXPECT_THAT(finish(terminal, 4), AllOf(HasSubstr("Greeter CLI [test build]\n"), HasSubstr("greet<hello>")));
+  EXPECT_EQ(runDirectories(), "");
+
+  MUST(os::Chmod(ConfigDir + "/plugins/local", 0755));
+  EXPECT_TRUE(Failed(RunTool({"greet"}), "unknown plugin: greet"));
+}
+
+TEST_F(LocalPluginTest, OneInAnotherLanguageGetsItsCacheAndMayFailAnyCall) {
+  installTally();
+  UseAsDefault("tally", AddCredential("Tally", {{"credential", "t0k"}}));
+  EXPECT_EQ(RunTool({"tally", "free"}).Out, "free\n");
+  EXPECT_EQ(RunTool({"tally", "caf\xe9"}).Out, "caf\xe9 t0k |\n");
+  EXPECT_EQ(RunTool({"tally"}).Out, "t0k ||\n");
+
+  Terminal terminal(CommandOf({"qx", "plugin", "credential", "import", "tally"}));
+  answer(terminal, "Drawer (hq)", "");
+  answer(terminal, "Enter a name", "Found");
+  answer(terminal, "Expand vault search", "");
+  finish(terminal);
+  EXPECT_EQ(Ok({"read", fmt::format("qx://{}/Found/extra", Box().Personal.UUID)}), "x\n");
+
+  const std::pair<std::string, std::string> faults[] = {
+      {"Plugin.GetPlugin", "failed loading plugin tally: the plugin hung up"},
+      {"wrong certificate", "failed loading plugin tally: tls: certificate verify failed"},
+      {"Plugin.ExecutableNeedsAuth", "encountered error(s):\ncalling the local plugin"},
+      {"Plugin.CredentialProvisionerProvision", "(plugin.Executables[0].Uses[0].Provisioner): the plugin hung up"},
+      {"no command", "left no command to run"},
+  };
+  for (const auto& [fault, message] : faults) {
+    Env["FAULT"] = fault;
+    EXPECT_TRUE(Failed(Qx({"plugin", "run", "--debug", "tally"}), message));
+  }
+  Env["FAULT"] = "Plugin.CredentialImport";
+  EXPECT_TRUE(Failed(Qx({"plugin", "credential", "import", "tally"}), "while importing credentials automatically"));
+}
+
+TEST_F(LocalPluginTest, BrokenOnesAreReportedAndLeaveNoProcess) {
+  install("crash", "#!/bin/sh\nkill -SEGV $$");
+  install("github", "#!/bin/sh\necho '{\"protocol\":2}'; sleep 600");
+  install("mysql", "#!/bin/sh\necho '{\"protocol\":4}'; sleep 600");
+  install("noise", "#!/bin/sh\nyes");
+  install("notes", "", 0644);
+  EXPECT_TRUE(Failed(RunTool({"gh"}), "Torvane Shell Plugin is out of date. Remove the plugin at '" + ConfigDir));
+  EXPECT_TRUE(Failed(RunTool({"mysql"}), "Torvane CLI is outdated, please run:"));
+
+  install("silent", "#!/bin/sh\ntrap '' TERM; sleep 600 & wait");
+  installExample();
+  const Outcome listed = Qx({"plugin", "list", "--debug"});
+  EXPECT_THAT(listed.Out, AllOf(StartsWith("SOURCE"), HasSubstr("\nLocal Build "), HasSubstr("GitHub [incompatible]")));
+  for (const std::string_view report :
+       {"failed loading plugin crash: the plugin exited before the handshake", "failed loading plugin noise: the first",
+        "failed loading plugin silent: the plugin did not answer in 5s", "plugin notes because it is not executable",
+        "# Your current Torvane CLI version is outdated", "# The following locally-built shell plugins are"}) {
+    EXPECT_THAT(listed.Err, HasSubstr(report));
+  }
+}
+
+}  // namespace
+}  // namespace qx::e2e
