@@ -235,6 +235,25 @@ TEST_F(Daemon, TwentyCommandsLeaveOneThatHoldsNoPipe) {
   EXPECT_EQ(Running(), ids);
 }
 
+TEST_F(Daemon, HoldsNoSecretOfItsStarterAndOutlivesZivizerMode) {
+  for (const char* name : {"QX_SESSION_team", "QX_SERVICE_ACCOUNT_TOKEN", "QX_SECRET_KEY", "QX_CONNECT_HOST",
+                           "QX_CONNECT_TOKEN", "DATABASE_PASSWORD"}) {
+    Env[name] = "hunter2";
+  }
+  EXPECT_TRUE(Failed(Qx({"account", "list"}), "doesn't work with Zivizer"));
+  const std::vector<pid_t> ids = Running();
+  ASSERT_THAT(ids, SizeIs(1));
+  EXPECT_FALSE(text::Contains(MUST(os::ReadFile(fmt::format("/proc/{}/environ", ids[0]))), "hunter2"));
+  EXPECT_FALSE(text::Contains(Qx({"account", "list", "--debug"}).Err, "daemon process spawned"));
+}
+
+TEST_F(Daemon, TakesARelativePathAsItsStarterDoes) {
+  Env["XDG_RUNTIME_DIR"] = "../run";
+  Ok({"account", "list"});
+  EXPECT_THAT(Running(), SizeIs(1));
+  EXPECT_TRUE(os::Exists(Root / "run/qx-daemon.sock"));
+}
+
 TEST_F(Daemon, LeavesAfterItsTimeout) {
   EXPECT_THAT(Ok({"daemon", "-vt", "100ms"}),
               testing::AllOf(HasSubstr("Timeout set to 100ms.\n"), EndsWith("Exit.\n")));

@@ -6,6 +6,7 @@
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "base/url/url.h"
+#include "core/uuid/uuid.h"
 #include "security/crypto/primitives.h"
 
 namespace qx::constraints {
@@ -55,10 +56,7 @@ bool Validator::ValidateDomainWithProtocol(std::string_view address) {
   return true;
 }
 
-bool Validator::ValidDeviceUUID(std::string_view uuid) {
-  return uuid.size() == kUUIDLength &&
-         std::ranges::all_of(uuid, [](char c) { return text::IsAsciiLower(c) || text::IsDigit(c); });
-}
+bool Validator::ValidDeviceUUID(std::string_view id) { return uuid::GetFormat(id) == uuid::Format::kShort; }
 
 bool Validator::ValidateEmail(std::string_view email) {
   const auto refuse = [&](std::string_view problem) {

@@ -37,7 +37,7 @@ class Validator {
   bool ValidateGroupUUID(std::string_view uuid) { return ValidateClientOrServerUUID(uuid); }
 
   // 26 lower-case letters or digits. Adds no problem.
-  static bool ValidDeviceUUID(std::string_view uuid);
+  static bool ValidDeviceUUID(std::string_view id);
 
  private:
   std::vector<Error> problems_;

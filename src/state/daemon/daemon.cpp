@@ -8,6 +8,8 @@
 #include <atomic>
 #include <csignal>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "base/os/env.h"
 #include "base/os/path.h"
@@ -97,6 +99,22 @@ void keepMemorySmall() {
   mallopt(M_MMAP_THRESHOLD, 256 << 10);
 }
 
+// The daemon outlives its starter by up to a day, so it gets no token or other secret of the caller's: only what it
+// needs to start and to find its files. Paths are made absolute, as it works in another directory.
+Result<std::vector<std::string>> daemonEnvironment() {
+  std::vector<std::string> variables;
+  for (const char* name : {"HOME", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "QX_CONFIG_DIR", "QX_SOCK"}) {
+    std::string location = os::Getenv(name);
+    if (location.empty()) continue;
+    if (!path::IsAbs(location)) location = QX_TRY(path::Abs(location));
+    variables.push_back(fmt::format("{}={}", name, location));
+  }
+  for (const char* name : {"LD_LIBRARY_PATH", "QX_LOAD_DESKTOP_APP_SETTINGS"}) {
+    if (const auto value = os::LookupEnv(name)) variables.push_back(fmt::format("{}={}", name, *value));
+  }
+  return variables;
+}
+
 }  // namespace
 
 Result<bool> StartDaemonProcess(ForkMode mode) {
@@ -104,9 +122,7 @@ Result<bool> StartDaemonProcess(ForkMode mode) {
   os::Command command = {.CloseInherited = true};
   command.Path = QX_TRY(os::Executable());
   command.Dir = QX_TRY(sessionfile::GetSessionDir());
-  // A profiled daemon would overwrite the profile of the command that started it.
-  command.Env = os::Environ();
-  std::erase_if(*command.Env, [](const std::string& entry) { return entry.starts_with("QX_PROFILE="); });
+  command.Env = QX_TRY(daemonEnvironment());
   command.Args = {path::Base(command.Path), "daemon"};
   if (mode == ForkMode::kBackground) {
     command.Args.emplace_back("--background");

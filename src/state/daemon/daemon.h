@@ -14,8 +14,8 @@ inline constexpr time::Duration kDefaultTimeout = 24h;
 // is then nobody's child, and can never gain a terminal.
 enum class ForkMode { kForeground = 0, kBackground = 1 };
 
-// Starts this executable as `daemon` or `daemon --background`, without any of our descriptors, and does not wait for
-// it. Gives false when a daemon runs already.
+// Starts this executable as `daemon` or `daemon --background`, without any of our descriptors and with only the
+// variables that locate its files, and does not wait for it. Gives false when a daemon runs already.
 Result<bool> StartDaemonProcess(ForkMode mode);
 
 // Points the standard streams at /dev/null, so that the daemon keeps no pipe or terminal of its caller open.

@@ -48,7 +48,8 @@ Result<std::string> pluginDefaultFilePath(std::string_view name) {
 
 Status SetLatestSigninUser(std::string_view userUUID) {
   const std::string path = QX_TRY(sessionConfigFilePath());
-  return safety::WriteFile(path, json::Encode(SessionConfig{std::string(userUUID)}));
+  // Replaced whole: a parallel command that found it empty would fall back on another terminal's account.
+  return safety::OverwriteFile(path, json::Encode(SessionConfig{std::string(userUUID)}));
 }
 
 Result<std::string> GetLatestSigninUser() {

@@ -1,10 +1,7 @@
 #include "velmo/device/uuid.h"
 
-#include <algorithm>
-
 #include "base/os/env.h"
 #include "base/os/path.h"
-#include "base/text/strings.h"
 #include "core/safety/safety.h"
 #include "core/uuid/uuid.h"
 #include "state/config/config.h"
@@ -12,10 +9,7 @@
 namespace qx::device {
 namespace {
 
-bool isValid(std::string_view id) {
-  return id.size() == 26 &&
-         std::all_of(id.begin(), id.end(), [](char c) { return text::IsAsciiLower(c) || text::IsDigit(c); });
-}
+bool isValid(std::string_view id) { return uuid::GetFormat(id) == uuid::Format::kShort; }
 
 Result<std::string> legacyPath() { return path::Join(QX_TRY(config::ConfigDir()), ".device"); }
 

@@ -11,8 +11,9 @@ Endpoint GetUserCombinedObjectDataAccess(std::string_view objectType) {
 
 Endpoint GetObjectDataAccessPreflight(std::string_view objectType, std::string_view scope,
                                       std::string_view accessorUUID) {
-  return Route(kGet, "/api/v1/objects/{}/access/preflight/{}", {objectType, scope})
-      .Query("accessoruuid", scope == "scope:some" ? accessorUUID : "");
+  Route route(kGet, "/api/v1/objects/{}/access/preflight/{}", {objectType, scope});
+  if (scope != "scope:some") return route;
+  return std::move(route).QueryEvenIfEmpty("accessoruuid", accessorUUID);
 }
 
 Endpoint CreateObjectDataAccess(const model::ObjectDataAccessDeprecated& access,
