@@ -14,8 +14,10 @@ PluginTest::PluginTest() {
 std::string PluginTest::AddCredential(std::string_view title, const Fields& fields) {
   App();
   json::Array stored;
-  for (const auto& [label, value] : fields)
-    stored.push_back(sandbox::FieldOf(sandbox::NewID(), label, "concealed", value));
+  for (const auto& [label, value] : fields) {
+    const std::string prefix = value.starts_with("otpauth://") ? "TOTP_" : "";
+    stored.push_back(sandbox::FieldOf(prefix + sandbox::NewID(), label, "concealed", value));
+  }
   return Box().Seed.PutItem(
       Box().Production, {.Category = std::string(category::kAPICredential),
                          .Overview = json::Object{{"title", title}},

@@ -14,6 +14,7 @@ class PluginTest : public QxTest {
   PluginTest();
 
   // An item of the Production vault; gives its ID. This also starts the desktop app, which such calls demand.
+  // An otpauth:// value makes a one-time-password field.
   std::string AddCredential(std::string_view title, const Fields& fields);
 
   // Makes that item the command's global default, or that of a directory below the home directory. The profile names

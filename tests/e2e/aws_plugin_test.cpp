@@ -1,0 +1,38 @@
+#include "base/text/unicode.h"
+#include "e2e/plugin_fixture.h"
+#include "sandbox/sts/sts.h"
+
+namespace qx::e2e {
+namespace {
+
+using sandbox::STS;
+using AWSPlugin = PluginTest;
+
+TEST_F(AWSPlugin, AnMFAAndRoleChainCallsSTSTwiceAndThenNotAtAll) {
+  constexpr char kRole[] = "arn:aws:iam::111122223333:role/admin";
+  STS sts(Box().Certificate);
+  sts.AddRole(kRole, STS::kUserWithMFA);
+  Proxy().Route("sts.eu-west-1.amazonaws.com", sts.HTTP());
+
+  Root.Write("home/.aws/config", fmt::format("[profile admin]\nrole_arn = {}\nsource_profile = default\n", kRole));
+  UseAsDefault("aws", AddCredential(
+                          "AWS", {{"access key id", STS::kAccessKeyID},
+                                  {"secret access key", STS::kSecretAccessKey},
+                                  {"default region", "eu-west-1"},
+                                  {"mfa serial", STS::kMFASerial},
+                                  {"one-time password", fmt::format("otpauth://totp/a?secret={}", STS::kTOTPSecret)}}));
+  InstallTool("aws", "echo $AWS_ACCESS_KEY_ID $AWS_SECRET_ACCESS_KEY $AWS_SESSION_TOKEN $AWS_DEFAULT_REGION $*");
+
+  const Outcome first = RunTool({"aws", "--profile", "admin", "s3", "ls"});
+  const std::vector<std::string> seen = text::Fields(first.Out);
+  ASSERT_THAT(seen, SizeIs(6)) << first;
+  EXPECT_EQ(sts.Caller(seen[0], seen[1], seen[2]), kRole);
+  EXPECT_THAT(first.Out, EndsWith(" eu-west-1 s3 ls\n"));
+  EXPECT_THAT(sts.HTTP().Requests(), SizeIs(2));
+
+  EXPECT_EQ(RunTool({"aws", "s3", "ls", "--profile=admin"}).Out, first.Out);
+  EXPECT_THAT(sts.HTTP().Requests(), SizeIs(2));
+}
+
+}  // namespace
+}  // namespace qx::e2e
