@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -9,9 +12,24 @@
 #include "peers/desktopapp/process_privilege.h"
 #include "platform/profiling/profiling.h"
 
+namespace {
+
+// A stream that the caller closed would lend its number to the next file or connection, which would then receive what
+// we print, secrets included. The stand-in is opened the wrong way round, so that using it still fails.
+bool reserveStandardStreams() {
+  for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(stream, F_GETFD) != -1) continue;
+    if (open("/dev/null", stream == STDIN_FILENO ? O_WRONLY : O_RDONLY) != stream) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace qx;
   processprivilege::Drop();
+  if (!reserveStandardStreams()) return EXIT_FAILURE;
 
   const auto stopProfile = profiling::Enable(os::Stdout());
   if (!stopProfile) {

@@ -139,6 +139,30 @@ TEST_F(Framework, ColoursJSONOnlyOnAWillingTerminal) {
   }
 }
 
+TEST_F(Framework, AlignsWideCharactersOnATerminalAsInAPipe) {
+  SignIn();
+  for (const char* title : {"日本語の鍵", "e\u0301\x1b[31m🔑"}) {
+    Ok({"item", "create", "--category=login", "--vault=Shared", "--title", title});
+  }
+  const std::string table = Ok({"item", "list", "--vault=Shared", "--iso-timestamps"});
+  EXPECT_THAT(table, HasSubstr("TITLE             VAULT "));
+  EXPECT_THAT(table, HasSubstr("日本語の鍵        Shared "));
+  EXPECT_THAT(table, HasSubstr("e\u0301[31m🔑           Shared "));
+
+  Terminal terminal(CommandOf({"qx", "item", "list", "--vault=Shared", "--iso-timestamps"}));
+  EXPECT_TRUE(terminal.Wait().Success());
+  EXPECT_EQ(terminal.Transcript(), table);
+}
+
+TEST_F(Framework, AClosedStreamNeverBecomesAConnection) {
+  SignIn();
+  for (const char* script : {"qx read qx://Production/Database/password >&-",
+                             "qx read qx://Production/Database/password --cache=false <&- >&-"}) {
+    EXPECT_TRUE(Failed(Sh(script), "bad file descriptor")) << script;
+  }
+  EXPECT_EQ(Sh("qx read qx://Production/Database/password --debug <&- 2>&-").Out, "db-s3cret\n");
+}
+
 TEST_F(Framework, WritesAProfileThatPprofReads) {
   Env["QX_PROFILE"] = "";
   EXPECT_TRUE(Failed(Qx({"--version"}), "could not create CPU profile: "));
@@ -197,6 +221,65 @@ TEST_F(Framework, CompletesInFish) {
   EXPECT_THAT(complete("qx whoami --config some-d"), StartsWith("some-directory/"));
 }
 
+bool asksForKeysets(const sandbox::Request& request) { return text::Contains(request.Target.Path, "keysets"); }
+
+class PipedInput : public QxTest {
+ protected:
+  void SetUp() override { SignIn(); }
+};
+
+TEST_F(PipedInput, RunsEachElementAfreshUntilOneFails) {
+  const struct {
+    const char* Input;
+    const char* Usernames;
+    const char* Failure = "";
+  } cases[] = {
+      {R"([{"id": "Database", "vault": {"name": "Production"}}, {"id": "Mail"}])", "app\nada\n"},
+      {R"({"id": "Mail"}{"id": "Website"})", "ada\nadmin\n"},
+      {"Mail\n\n  Website", "ada\nadmin\n"},
+      {R"([{"id": "Mail"}, {"id": "Nope"}, {"id": "Mail"}])", "ada\n", "unable to process element 2: \"Nope\" isn't"},
+      {"Mail\n\nNope\nMail\n", "ada\n", "unable to process line 3: \"Nope\" isn't"},
+      {R"({"id": "Mail"} {"title": "x"})", "ada\n", "unable to process line 2: \"-\" isn't"},
+      {R"([{"id": "Mail"})", "ada\n", "the JSON array ends before its closing bracket"},
+      {R"({"id": "Mail", "vault": 1})", "", "cannot read JSON number"},
+  };
+  for (const auto& [input, usernames, failure] : cases) {
+    const Outcome outcome = Qx({"item", "get", "-", "--fields=username"}, input);
+    EXPECT_EQ(outcome.Out, usernames) << input;
+    EXPECT_EQ(outcome.Code, *failure == '\0' ? 0 : 1) << input;
+    EXPECT_THAT(outcome.Err, HasSubstr(failure)) << input;
+  }
+  EXPECT_EQ(Ok({"item", "get", "Website", "--fields=username"}, "Mail\n"), "admin\n");
+  EXPECT_TRUE(Failed(Sh("echo Mail >names; qx item get <names"), "Usage:"));
+}
+
+TEST_F(PipedInput, AllElementsShareOneSession) {
+  for (const auto& [noun, line] : {std::pair{"vault", "Shared\n"}, {"group", "Owners\n"}, {"item", "Mail\n"}}) {
+    HTTP().ForgetRequests();
+    Ok({noun, "get", "--cache=false"}, text::Repeat(line, 3));
+    EXPECT_EQ(std::ranges::count_if(HTTP().Requests(), asksForKeysets), 1) << noun;
+  }
+  // Each session would hold a connection to the daemon until the process ends.
+  const Outcome many = Sh("ulimit -n 32; qx item get --fields=username --debug", text::Repeat("Mail\n", 50));
+  EXPECT_EQ(many.Out, text::Repeat("ada\n", 50));
+  EXPECT_EQ(text::Count(many.Err, "successfully initialized cache"), 1);
+}
+
+TEST_F(PipedInput, AnswersAtOnceAndAsksOnTheTerminal) {
+  // The second name is written only when the user has seen the first answer.
+  Terminal streaming(CommandOf({"bash", "-c", "{ echo Shared; read -r; echo Production; } | qx vault get --format=json"}));
+  streaming.Expect("\x1b[32m\"Shared\"");
+  streaming.SendLine("");
+  streaming.Expect("\x1b[32m\"Production\"");
+  EXPECT_TRUE(streaming.Wait().Success());
+
+  Terminal asking(CommandOf({"bash", "-c", "printf '%s\\n' login server | qx item template get -o t.json"}));
+  asking.Expect("already exists, overwrite it? [Y/n] ");
+  asking.SendLine("y");
+  EXPECT_TRUE(asking.Wait().Success());
+  EXPECT_THAT(MUST(os::ReadFile(Home + "/t.json")), HasSubstr("SERVER"));
+}
+
 class Daemon : public QxTest {
  protected:
   // The daemons of this test's user, once no half-started one is left.
@@ -219,9 +302,7 @@ class Daemon : public QxTest {
   bool FetchesKeysets(std::string_view flag = "--debug=false") {
     HTTP().ForgetRequests();
     Ok({"account", "get", std::string(flag)});
-    return std::ranges::any_of(HTTP().Requests(), [](const sandbox::Request& request) {
-      return text::Contains(request.Target.Path, "keysets");
-    });
+    return std::ranges::any_of(HTTP().Requests(), asksForKeysets);
   }
 };
 

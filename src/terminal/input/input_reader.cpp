@@ -75,14 +75,6 @@ Status InputReader::ForEach(const Handler& handle) {
   return {};
 }
 
-Status InputReader::ForEach(const Handler& decode, const std::function<Status()>& handle) {
-  while (const std::optional<Element> element = QX_TRY(Next())) {
-    QX_TRY(decode(*element));
-    if (const Status handled = handle(); !handled.ok()) return Wrap(handled.error());
-  }
-  return {};
-}
-
 Error InputReader::Wrap(const Error& failure) const {
   return Fail("unable to process {} {}: {}", mode_ == Mode::kArray ? "element" : "line", count_, failure);
 }

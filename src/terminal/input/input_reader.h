@@ -27,9 +27,6 @@ class InputReader {
   using Handler = std::function<Status(const Element&)>;
   Status ForEach(const Handler& handle);
 
-  // The same with a step before each handler, for filling its record. A failure there comes back as it is.
-  Status ForEach(const Handler& decode, const std::function<Status()>& handle);
-
   // Says which element or line was being processed.
   Error Wrap(const Error& failure) const;
 
