@@ -267,7 +267,8 @@ TEST_F(PipedInput, AllElementsShareOneSession) {
 
 TEST_F(PipedInput, AnswersAtOnceAndAsksOnTheTerminal) {
   // The second name is written only when the user has seen the first answer.
-  Terminal streaming(CommandOf({"bash", "-c", "{ echo Shared; read -r; echo Production; } | qx vault get --format=json"}));
+  Terminal streaming(
+      CommandOf({"bash", "-c", "{ echo Shared; read -r; echo Production; } | qx vault get --format=json"}));
   streaming.Expect("\x1b[32m\"Shared\"");
   streaming.SendLine("");
   streaming.Expect("\x1b[32m\"Production\"");

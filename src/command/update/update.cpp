@@ -52,7 +52,7 @@ class updateCommand final : public Command {
 
     const Result<std::string> path = update::DownloadCLI(release, directory_);
     if (path) return out.Print("\nDownload complete: {}\n", *path);
-    log::Debug("download failed", {{"error", path.error()}});
+    log::Debug("download failed", {{"err", path.error()}});
     return out.Print("{}\n", update::FormatDownloadFailureResponse(release));
   }
 

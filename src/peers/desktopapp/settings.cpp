@@ -72,7 +72,7 @@ Result<std::shared_ptr<config::Config>> Load(std::shared_ptr<config::Config> bas
       path::Join(QX_TRY(os::ConfigDir(), "determine setting location"), "Torvane", "settings");
   const AppSettings settings = QX_TRY(readSettings(directory));
   const Result<PolicyDefinition> policy = readPolicy(directory);
-  if (!policy) log::Warn("no enforced policies found", {{"error", policy.error()}});
+  if (!policy) log::Warn("no enforced policies found", {{"err", policy.error()}});
   return std::make_shared<Config>(std::move(base), settings, policy.value_or({}));
 }
 
