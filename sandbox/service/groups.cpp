@@ -2,6 +2,7 @@
 
 #include "sandbox/service/grants.h"
 #include "sandbox/service/permissions.h"
+#include "sandbox/service/trust_log.h"
 
 namespace qx::sandbox {
 namespace {
@@ -52,6 +53,7 @@ Result<Reply> create(Call& call) {
     return Fail("a new group's only member is its creator");
   }
   QX_TRY(CheckAddressed(members[0], group, call.Me().Keyset.UUID));
+  QX_TRY(LogChange(call, "AddGroup", {group.UUID}));
 
   group.State = model::group_state::kActive;
   group.AttrVersion = 1;
@@ -64,6 +66,7 @@ Result<Reply> create(Call& call) {
 Result<Reply> remove(Call& call) {
   model::Group* group = QX_TRY(managedGroup(call));
   if (!group->IsUserDefined()) return Refusal(403);
+  QX_TRY(LogChange(call, "RemoveGroup", {group->UUID}));
   while (!group->Memberships.empty()) call.Stored.Leave(*group, group->Memberships.back().MemberUUID);
   call.Stored.DropAccess(group->UUID);
   group->State = model::group_state::kDeleted;

@@ -4,6 +4,7 @@
 #include "base/text/unicode.h"
 #include "sandbox/service/grants.h"
 #include "sandbox/service/permissions.h"
+#include "sandbox/service/trust_log.h"
 
 namespace qx::sandbox {
 namespace {
@@ -181,6 +182,7 @@ Result<Reply> confirm(Call& call) {
       return Fail("the team membership of {} does not fit the user's type", user->Record.UUID);
     }
   }
+  QX_TRY(LogChange(call, "AddUser", QX_TRY(member(call, "peopleUuids"))));
   for (const model::GroupMembership& membership : memberships) call.Stored.Join(membership);
   for (User* user : users) moveTo(*user, user_state::kActive);
   return Reply();
@@ -210,6 +212,11 @@ Result<Reply> remove(Call& call) {
       return Fail("user {} is in state {}", user->Record.UUID, user->Record.State);
     }
   }
+  std::vector<std::string> logged;  // those who were never confirmed are not in the log
+  for (const User* user : users) {
+    if (text::Contains("12345ABMNST", user->Record.State)) logged.push_back(user->Record.UUID);
+  }
+  QX_TRY(LogChange(call, "RemoveUser", logged));
   for (User* user : users) erase(call.Stored, *user);
   return Reply();
 }

@@ -85,6 +85,8 @@ struct Route {
 using Routes = std::vector<Route>;
 
 Routes SignInRoutes();
+Routes EnvironmentRoutes();
+Routes TrustLogRoutes();
 Routes AccountRoutes();
 Routes VaultRoutes();
 Routes ItemRoutes();

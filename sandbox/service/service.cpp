@@ -14,6 +14,8 @@ Routes allRoutes() {
   Routes all;
   for (const Routes& routes : {
            SignInRoutes(),
+           EnvironmentRoutes(),
+           TrustLogRoutes(),
            AccountRoutes(),
            VaultRoutes(),
            ItemRoutes(),

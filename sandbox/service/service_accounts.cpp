@@ -2,6 +2,7 @@
 
 #include "records/model/permissions.h"
 #include "sandbox/service/grants.h"
+#include "sandbox/service/trust_log.h"
 
 namespace qx::sandbox {
 namespace {
@@ -147,6 +148,7 @@ Result<Reply> create(Call& call) {
   if (request.RegisterSAToken) QX_TRY(addToken(state, user, *request.RegisterSAToken));
 
   const std::string uuid = user.Record.UUID;
+  QX_TRY(LogChange(call, "AddUser", {uuid}));
   state.Reservations.erase(request.PreflightToken);
   state.Users[uuid] = std::move(user);
   for (model::VaultAccess& entry : request.Access.Vaults) {

@@ -88,6 +88,22 @@ struct File {
   crypto::SymmetricKey SigningKey;
 };
 
+struct Environment {
+  uint32_t ContentVersion = 0;
+  time::Time CreatedAt;
+  time::Time UpdatedAt;
+  ByID<crypto::JweB> Keys;  // by user; only these have access
+  crypto::JweB EncOverview;
+  crypto::JweB EncSecrets;
+};
+
+struct TrustLog {
+  bool On = false;
+  std::vector<std::string> Entries;
+  ByID<std::string> Bookmarks;  // by service account
+  int CacheBuildSteps = 2;      // requests until the cache of users without a signing key is complete
+};
+
 struct Session {
   enum class Stage { kStarted, kKeyed, kNeedsSecondFactor, kSignedIn };
 
@@ -106,6 +122,8 @@ struct State {
   ByID<Vault> Vaults;
   ByID<File> Files;
   ByID<Session> Sessions;
+  ByID<Environment> Environments;
+  sandbox::TrustLog TrustLog;
   model::Templates Templates;
   model::ProvisioningWorkspaceSettings Workspace;
   std::vector<model::AuditEvent> Events;

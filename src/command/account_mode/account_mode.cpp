@@ -9,6 +9,7 @@
 #include "command/errors.h"
 #include "core/features/features.h"
 #include "core/service_account/token.h"
+#include "peers/trustlog/controller.h"
 #include "records/model/session.h"
 #include "state/cache/cache.h"
 #include "velmo/api/account.h"
@@ -88,6 +89,8 @@ std::shared_ptr<cache::Cache> initCache(const Dependencies& deps, std::string_vi
   return cache::InitDefaultCache(userUUID, deps.DaemonStartTime, fetchOverview).value_or(nullptr);
 }
 
+velmo::TrustLog trustLog() { return std::make_shared<trustlog::Controller>(); }
+
 std::shared_ptr<velmo::API> trackSessionAPI(std::shared_ptr<velmo::API> api) {
   TrackItemUsageReporting([api](time::Duration budget) { api->Items().WaitForPendingItemUsageReports(budget); });
   return api;
@@ -98,7 +101,7 @@ std::shared_ptr<velmo::API> trackSessionAPI(std::shared_ptr<velmo::API> api) {
 Result<std::shared_ptr<velmo::API>> Dependencies::InitSessionForAccount(std::string_view account) {
   const SignedIn signedIn = QX_TRY(decideAccountMode(*this, account));
   const auto cacheInit = [&](api::AccountAPI& source) { return initCache(*this, signedIn.UserUUID, source); };
-  return trackSessionAPI(QX_TRY(velmo::NewAPIWithAuthControllerAndCache(signedIn.Source, cacheInit)));
+  return trackSessionAPI(QX_TRY(velmo::NewAPIWithAuthControllerAndCache(signedIn.Source, cacheInit, trustLog())));
 }
 
 Result<std::shared_ptr<velmo::API>> Dependencies::InitSession() {
@@ -108,7 +111,7 @@ Result<std::shared_ptr<velmo::API>> Dependencies::InitSession() {
 Result<std::shared_ptr<velmo::API>> Dependencies::InitLazySession() {
   if (keepSessions_ && lazyAPI_) return lazyAPI_;
   const SignedIn signedIn = QX_TRY(decideAccountMode(*this));
-  lazyAPI_ = trackSessionAPI(velmo::NewLazyAPIWithAuthController(signedIn.Source));
+  lazyAPI_ = trackSessionAPI(velmo::NewLazyAPIWithAuthController(signedIn.Source, trustLog()));
   return lazyAPI_;
 }
 

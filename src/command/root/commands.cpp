@@ -5,6 +5,7 @@
 #include "command/connect/connect.h"
 #include "command/daemon/daemon.h"
 #include "command/document/document.h"
+#include "command/environment/environment.h"
 #include "command/events_api/events_api.h"
 #include "command/group/group.h"
 #include "command/item/item.h"
@@ -41,6 +42,7 @@ void RegisterCommands(cli::Command& root, Dependencies& deps) {
   RegisterInject(root, deps);
   RegisterRead(root, deps);
   RegisterRun(root, deps);
+  RegisterEnvironment(root, deps);
   RegisterConnect(root, deps);
   RegisterRequest(root, deps);
   RegisterPlugin(root, deps);

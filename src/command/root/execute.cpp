@@ -7,7 +7,9 @@
 #include "command/root/root.h"
 #include "core/requesttrace/requesttrace.h"
 #include "peers/desktopapp/desktopapp.h"
+#include "peers/sdk/session.h"
 #include "plugins/local/client.h"
+#include "secrets/subprocess/subprocess.h"
 
 namespace qx::command {
 namespace {
@@ -22,6 +24,7 @@ int report(const Error& error, cli::Command& failed, const qxio::IO& io) {
 // Each step bounds its own wait and reports nothing.
 void runExitSteps(std::span<const std::string> commandLine, const time::Stopwatch& sinceStart) {
   if (!IsDaemonProcess(commandLine)) WaitForPendingItemUsageReports();
+  sdk::WaitForWASMCacheSave();
   requesttrace::LogSummary(sinceStart.Elapsed());
   localplugin::StopAll();
   desktopapp::Disconnect();
@@ -31,6 +34,7 @@ void runExitSteps(std::span<const std::string> commandLine, const time::Stopwatc
 
 int Execute(std::span<const std::string> commandLine) {
   const time::Stopwatch sinceStart;
+  subprocess::SetExitHook(sdk::WaitForWASMCacheSave);
   Dependencies deps;
   Root root(deps);
   const Status ran = root.Run(commandLine);

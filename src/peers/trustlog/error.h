@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/log/log.h"
 #include "base/result/result.h"
 #include "platform/http/message.h"
 
@@ -32,6 +34,10 @@ struct ConnectError {
 struct Error : ErrorDetail {
   std::string Message() const override;
   const qx::Error* Cause() const override { return Err ? &*Err : nullptr; }
+
+  // For diagnostics, in JSON or as log fields: the codes and the context, but no body, header or message.
+  std::string JSON() const;
+  std::vector<log::Field> LogFields() const;
 
   std::string Code;
   std::string Context;

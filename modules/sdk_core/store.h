@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/json.h"
+#include "sdk_core/service.h"
+
+// Environments at the service, which sees their names and secrets only sealed.
+namespace qx::sdk {
+
+struct Environment {
+  json::Value Stored;  // the service's record
+  json::Value Key;
+  json::Value Overview;  // {"name"}
+  json::Value Secrets;   // [{"name", "value", "concealed"}]; null in a listing
+
+  std::string_view ID() const { return Stored["uuid"].String(); }
+  std::string_view Name() const { return Overview["name"].String(); }
+};
+
+Result<std::vector<Environment>> ListEnvironments(Service& service);
+
+// The ID of the one Environment with that ID or name. The query never leaves this machine.
+Result<std::string> ResolveEnvironment(Service& service, std::string_view query);
+
+Result<Environment> LoadEnvironment(Service& service, std::string_view id);
+Result<Environment> CreateEnvironment(Service& service, std::string_view name);
+
+// Fails with kConflict if someone else has saved it since it was loaded.
+Status SaveEnvironment(Service& service, Environment& environment);
+
+Status DeleteEnvironment(Service& service, std::string_view id);
+
+}  // namespace qx::sdk

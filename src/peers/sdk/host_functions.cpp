@@ -1,0 +1,46 @@
+#include <atomic>
+
+#include "base/os/random.h"
+#include "core/settings/settings.h"
+#include "peers/sdk/core.h"
+
+namespace qx::sdk {
+namespace {
+
+constinit std::atomic<const SessionFunction*> sessionFunction;
+
+Result<wasm::Block> randomFill(wasm::Plugin& plugin, wasm::Arguments arguments) {
+  std::string bytes(arguments[0], '\0');
+  QX_TRY(os::FillRandom(bytes));
+  return plugin.NewBlock(std::move(bytes));
+}
+
+Result<uint64_t> unixTimeMilliseconds(wasm::Plugin&, wasm::Arguments) { return time::Time::Now().UnixMilli(); }
+Result<uint64_t> utcOffsetSeconds(wasm::Plugin&, wasm::Arguments) { return time::Time::Now().OffsetSeconds(); }
+
+Result<wasm::Block> getSession(wasm::Plugin& plugin, wasm::Arguments) {
+  if (!IsGetSessionInjected()) return Fail("no session has been injected");
+  return plugin.NewBlock((*sessionFunction.load())());
+}
+
+}  // namespace
+
+void InitSessionInjection(SessionFunction getSession) {
+  if (sessionFunction.exchange(new SessionFunction(std::move(getSession))) != nullptr) {
+    Panic("InitSessionInjection must be called exactly once");
+  }
+}
+
+bool IsGetSessionInjected() { return sessionFunction != nullptr; }
+
+std::vector<wasm::HostFunction> ImportedFunctions() {
+  return {
+      {settings::kSDKHostNamespace, "random_fill_imported", "i:I", randomFill},
+      {"qx-now", "unix_time_milliseconds_imported", ":I", unixTimeMilliseconds},
+      {"zxcvbn", "unix_time_milliseconds_imported", ":I", unixTimeMilliseconds},
+      {"qx-time", "utc_offset_seconds", ":I", utcOffsetSeconds},
+      {settings::kSDKHostNamespace, "get_session_imported", "I:I", getSession},
+  };
+}
+
+}  // namespace qx::sdk

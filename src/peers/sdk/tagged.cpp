@@ -1,0 +1,30 @@
+#include "peers/sdk/tagged.h"
+
+#include <algorithm>
+
+namespace qx::sdk {
+
+Status Tagged::read(json::Reader& reader, const Form& form) {
+  std::map<std::string, json::Raw> members;
+  QX_TRY(json::Read(reader, members));
+  const json::Raw& tag = members[std::string(form.TagKey)];
+  Tag = tag.empty() ? "" : QX_TRY(json::Decode<std::string>(tag.Text));
+
+  Content = {};
+  if (std::count(form.TagsWithoutContent.begin(), form.TagsWithoutContent.end(), Tag) > 0) return {};
+  Content = members[std::string(form.ContentKey)];
+  return json::Validate(Content.Text);
+}
+
+void Tagged::write(json::Writer& writer, const Form& form) const {
+  writer.BeginObject();
+  writer.Key(form.TagKey);
+  writer.String(Tag);
+  if (!Content.empty()) {
+    writer.Key(form.ContentKey);
+    writer.WriteRaw(Content.Text);
+  }
+  writer.EndObject();
+}
+
+}  // namespace qx::sdk

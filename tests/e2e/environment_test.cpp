@@ -1,0 +1,217 @@
+#include "base/encoding/encoding.h"
+#include "base/os/env.h"
+#include "base/os/path.h"
+#include "base/text/strings.h"
+#include "e2e/harness.h"
+#include "platform/wasm/plugin.h"
+#include "security/crypto/primitives.h"
+
+namespace qx::e2e {
+namespace {
+
+class Environments : public QxTest {
+ protected:
+  // The compilation cache is refused below the temporary directory, which everyone can write.
+  Environments() { Env["XDG_CACHE_HOME"] = cache_.Path(); }
+
+  std::string Create(std::string name) { return Json({"environment", "create", name})["id"].String(); }
+
+  static Args Secret(Args args) {
+    args.insert(args.begin(), {"environment", "secret"});
+    args.insert(args.end(), {"--environment", "Staging"});
+    return args;
+  }
+
+  std::string Dotenv() { return Ok({"environment", "secret", "list", "Staging", "--reveal", "--format=dotenv"}); }
+
+  std::string CacheEntry() { return text::Lines(Sh("ls $XDG_CACHE_HOME/torvane/sdk-core-wasm/*/*/program").Out).at(0); }
+
+  const TempDir cache_{path::Dir(MUST(os::Executable()))};
+};
+
+TEST_F(Environments, LiveFromCreateToRunWithoutPlaintextAtTheService) {
+  SignIn();
+  const std::string id = Create("Draft");
+  EXPECT_EQ(Json({"environment", "edit", "Draft", "--name", "Staging"})["content_version"].Int(), 2);
+  EXPECT_THAT(Ok({"environments", "ls", "--format=csv"}),
+              StartsWith("ID,NAME,CONTENT VERSION,CREATED,UPDATED\n" + id + ",Staging,2,"));
+
+  EXPECT_EQ(Ok(Secret({"create", "API_KEY", "--value", "first", "--format=dotenv"})),
+            "API_KEY=[use --reveal to reveal]\n");
+  Ok(Secret({"create", "LEVEL", "--value", "verbose", "--concealed=false"}));
+  Ok(Secret({"create", "DB", "--value", "qx://Production/Database/password", "--concealed=false"}));
+  EXPECT_EQ(
+      Json(Secret({"edit", "API_KEY", "--name", "TOKEN", "--value", "tok-hunter2", "--reveal"}))["value"].String(),
+      "tok-hunter2");
+  EXPECT_THAT(Ok(Secret({"get", "TOKEN"})), HasSubstr("[use --reveal to reveal]"));
+  EXPECT_THAT(Sh("qx environment get Staging --format=json | qx environment secret list - --format=dotenv").Out,
+              StartsWith("TOKEN=[use --reveal to reveal]\nLEVEL=verbose\n"));
+  const Outcome read = Qx({"environment", "read", id});
+  EXPECT_EQ(read.Out, Dotenv());
+  EXPECT_THAT(read.Err, HasSubstr("'qx environment read' is deprecated."));
+
+  const std::string other = Create("Other");
+  Ok({"environment", "secret", "create", "LEVEL", "--environment", other, "--value", "quiet", "--concealed=false"});
+  Env["TOKEN"] = "from the shell";
+  const std::string print = "echo $TOKEN $LEVEL $DB";
+  EXPECT_EQ(Ok({"run", "--environment", id, "--", "sh", "-c", print}),
+            "<concealed by Torvane> verbose <concealed by Torvane>\n");
+  EXPECT_EQ(Ok({"run", "--environment", id + "," + other, "--no-masking", "--", "sh", "-c", print}),
+            "tok-hunter2 quiet db-s3cret\n");
+  EXPECT_TRUE(Failed(Qx({"run", "--environment", "Staging", "--", "true"}), "failed to retrieve environment secrets"));
+
+  std::string seen;
+  for (const sandbox::Request& request : HTTP().Requests()) {
+    if (!text::Contains(request.Target.Path, "environments")) continue;
+    seen += request.Target.String();
+    if (request.Body.empty()) continue;
+    const json::Value body = MUST(Box().Service.OpenBody(request));
+    seen += json::Encode(body);
+    for (const auto& [key, member] : body.Members()) seen += MUST(base64::RawURLDecode(member["data"].String()));
+  }
+  EXPECT_THAT(seen, HasSubstr("encSecrets"));
+  for (const char* plain : {"Draft", "Staging", "API_KEY", "TOKEN", "tok-hunter2", "verbose"}) {
+    EXPECT_FALSE(text::Contains(seen, plain)) << plain;
+  }
+
+  EXPECT_EQ(Ok(Secret({"rm", "DB"})), "");
+  EXPECT_EQ(Dotenv(), "TOKEN=tok-hunter2\nLEVEL=verbose\n");
+  EXPECT_EQ(Sh("qx environment list --format=json | qx environment delete - && qx environment ls --format=json").Out,
+            "[]\n");
+}
+
+TEST_F(Environments, RefuseBadUsageBeforeSigningIn) {
+  const struct {
+    Args Words;
+    const char* Message;
+    const char* Input = "";
+  } cases[] = {
+      {{"environment", "create", " x"}, "can't start or end with spaces"},
+      {{"environment", "create", "-"}, R"(or as piped JSON {"name": "..."}.)", R"({"id":"x"})"},
+      {{"environment", "get", " "}, "either the <environmentID> or <environmentName>"},
+      {{"environment", "edit", "x"}, "Nothing to change. Use the '--name' flag."},
+      {{"environment", "secret", "delete", "A"}, "with the '--environment' flag"},
+      {Secret({"create", "A B"}), "can't contain spaces"},
+      {Secret({"create", "1A"}), "A secret's name must start with a letter or underscore"},
+      {Secret({"create", "A", "B"}), "second argument must be '-'"},
+      {Secret({"create", "A", "-"}), "none was piped"},
+      {Secret({"create", "A", "-"}), "Expected a JSON object on stdin", "hunter2\nhunter3\n"},
+      {Secret({"edit", "A", "-", "--value=x"}), "Expected a JSON object on stdin", "[]"},
+      {Secret({"edit", "A"}), "Nothing to change"},
+      {Secret({"edit", "A"}), "name can't be empty", R"({"name":""})"},
+      {Secret({"get", "-"}), "You must specify the secret with the <secretName> argument"},
+  };
+  for (const auto& test : cases) EXPECT_TRUE(Failed(Qx(test.Words, test.Input), test.Message));
+  EXPECT_TRUE(Failed(Qx(Secret({"create", "A", "-"}), "hunter2\n"), "Usage:"));
+  Env["QX_CONNECT_HOST"] = Env["QX_CONNECT_TOKEN"] = "x";
+  EXPECT_TRUE(Failed(Qx({"run", "--environment", "x", "--", "true"}), "not supported with Zivizer"));
+}
+
+TEST_F(Environments, KeepEveryValueExactAndEveryWrite) {
+  UseServiceAccount();
+  Create("Staging");
+  const std::string awkward = "a\"b\\c\n\t\x01<é>\u2028😀 " + std::string(100'000, 'x');
+  const std::string piped = json::Encode(json::Object{{"name", "IGNORED"}, {"value", awkward}, {"concealed", false}});
+  EXPECT_TRUE(Json(Secret({"create", "A", "-", "--concealed"}), piped)["concealed"].Bool());
+  EXPECT_EQ(Json(Secret({"get", "-", "--reveal"}), R"({"name":"A"})")["value"].String(), awkward);
+  EXPECT_TRUE(Failed(Qx(Secret({"edit", "A", "--value", "\xff"})), "isn't valid UTF-8"));
+  Ok(Secret({"edit", "A", "--value="}));
+  Ok(Secret({"create", "B", "--value=1"}), "two lines\nthat are not JSON\n");
+  EXPECT_EQ(Dotenv(), "A=\nB=1\n");
+
+  EXPECT_TRUE(Failed(Qx(Secret({"create", "A"})), R"(already has a secret named "A")"));
+  EXPECT_TRUE(Failed(Qx(Secret({"edit", "B", "--name", "A"})), R"(already has a secret named "A")"));
+  EXPECT_TRUE(Failed(Qx(Secret({"get", "a"})), R"(has no secret named "a")"));
+
+  EXPECT_EQ(Sh("seq 8 | xargs -P8 -I{} qx environment secret create P{} --environment Staging").Code, 0);
+  EXPECT_THAT(text::Lines(Dotenv()), SizeIs(10));
+
+  const std::string twin = Create("Staging");
+  EXPECT_TRUE(Failed(Qx({"environment", "delete", "Staging"}), twin));
+}
+
+TEST_F(Environments, OpenWhatIsSharedAndRefuseWhatIsSwapped) {
+  SignIn();
+  const std::string id = Create("Staging");
+  const std::string other = Create("Other");
+  Ok(Secret({"create", "A", "--value=1"}));
+  UseServiceAccount();
+  EXPECT_TRUE(Failed(Qx({"environment", "read", id}), "no Environment has the ID"));
+  {
+    const auto state = Box().Service.Lock();
+    auto& keys = state->Environments.at(id).Keys;
+    const std::string key = MUST(Box().Owner.Keyset.DecryptV1(keys.at(Box().Owner.UUID)));
+    keys[Box().Robot.UUID] = MUST(Box().Robot.Keyset.EncryptV1(key));
+  }
+  EXPECT_EQ(Dotenv(), "A=1\n");
+
+  Box().Service.Lock()->Sessions.clear();
+  EXPECT_EQ(Dotenv(), "A=1\n") << "a service account signs in again";
+  {
+    const auto state = Box().Service.Lock();
+    state->Environments.at(other) = state->Environments.at(id);
+  }
+  EXPECT_TRUE(Failed(Qx({"environment", "read", other}), "its key belongs to another"));
+}
+
+TEST_F(Environments, ReportTheServicesFailures) {
+  SignIn();
+  const std::pair<sandbox::Fault, const char*> faults[] = {
+      {{.Reply = {401}}, "the session has expired"},
+      {{.Reply = {429}}, "too many requests"},
+      {{.Reply = {500}}, "status 500"},
+      {{.Reply = {200, R"({"environments":[]})"}}, "can't read the server's reply"},
+      {{.Does = sandbox::Fault::kCorrupt}, "can't read the server's reply"},
+      {{.Does = sandbox::Fault::kTruncate}, "error sending request"},
+  };
+  for (const auto& [fault, message] : faults) {
+    HTTP().Inject(fault);
+    EXPECT_TRUE(Failed(Qx({"environment", "list"}), message));
+  }
+}
+
+TEST_F(Environments, TheCoreReachesNoHostOutsideTheList) {
+  const std::string credentials = MUST(base64::RawURLDecode(text::Cut(Box().Robot.Token, "_").After));
+  UseServiceAccount("qxs_" + base64::RawURLEncode(text::ReplaceAll(credentials, sandbox::kServiceHost, "127.0.0.1")));
+  EXPECT_EQ(Ok({"read", "qx://Production/Database/password"}), "db-s3cret\n");
+  EXPECT_TRUE(Failed(Qx({"environment", "list"}), R"(HTTP request to "127.0.0.1" is not allowed)"));
+  EXPECT_THAT(HTTP().Requests("GET /api/v1/environments"), IsEmpty());
+}
+
+TEST_F(Environments, ACorruptedCacheIsQuarantined) {
+  UseServiceAccount();
+  Create("Staging");
+  const Args list = {"environment", "list", "--debug"};
+  EXPECT_THAT(Qx(list).Err, HasSubstr("WASM core loaded from compilation cache"));
+
+  std::string bytes = MUST(os::ReadFile(CacheEntry()));
+  bytes[bytes.size() / 2] ^= 1;
+  MUST(os::WriteFile(CacheEntry(), bytes));
+  const Outcome outcome = Qx(list);
+  EXPECT_EQ(outcome.Code, 0);
+  EXPECT_THAT(outcome.Out, HasSubstr("Staging"));
+  EXPECT_THAT(outcome.Err, AllOf(HasSubstr("checksum mismatch"), HasSubstr("cache saved")));
+  EXPECT_THAT(MUST(os::ReadDir(cache_ / "torvane")), Contains(HasSubstr(".quarantine-")));
+
+  EXPECT_THAT(Qx(list).Err, HasSubstr("WASM core loaded from compilation cache"));
+  EXPECT_THAT(MUST(os::ReadDir(cache_ / "torvane")), ElementsAre("sdk-core-wasm", "sdk-core-wasm.lock"));
+}
+
+// The owner of the cache can put any module in the core's place.
+TEST_F(Environments, ATrappingModuleGivesAnError) {
+  UseServiceAccount();
+  Ok({"environment", "list"});
+  const std::string entry = CacheEntry();
+  const std::string dir = path::Dir(path::Dir(entry));
+  MUST(os::Remove(entry));
+  const std::string trapping = Shell("wat2wasm - --output=-", R"((module (func (export "init_client") unreachable)))");
+  MUST(wasm::Plugin::New({.Module = trapping, .CacheDir = dir}));
+  const std::string summed =
+      "torvane-sdk-wasm-compilation-cache-checksum-v1" + path::Base(dir) + '\0' + "program" + '\0';
+  MUST(os::WriteFile(entry + ".sha256", hex::Encode(crypto::SHA256(summed + MUST(os::ReadFile(entry))))));
+
+  EXPECT_TRUE(Failed(Qx({"environment", "list"}), "error initializing client: wasm error: unreachable executed"));
+}
+
+}  // namespace
+}  // namespace qx::e2e

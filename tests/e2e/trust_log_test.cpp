@@ -1,0 +1,99 @@
+#include "base/encoding/encoding.h"
+#include "base/text/strings.h"
+#include "e2e/harness.h"
+
+namespace qx::e2e {
+namespace {
+
+class TrustLog : public QxTest {
+ protected:
+  void TurnOn() { Box().Service.Lock()->TrustLog.On = true; }
+
+  // The kind of each entry's first action. The sandbox has checked their signatures, links and subjects.
+  std::vector<std::string> Kinds() {
+    std::vector<std::string> kinds;
+    const auto state = Box().Service.Lock();
+    for (const std::string& entry : state->TrustLog.Entries) {
+      const json::Value payload = MUST(json::Parse(MUST(base64::RawURLDecode(text::Split(entry, ".").at(1)))));
+      kinds.push_back(payload["actions"][0].Members().begin()->first);
+    }
+    return kinds;
+  }
+
+  void MakeEveryKindOfChange() {
+    Box().Seed.AddProvisionManagers(Box().Owner);
+    const sandbox::Member newcomer =
+        Box().Seed.AddUserInState("Bo", "bo@acme.example", model::user_state::kPending, model::user_type::kMember);
+    Ok({"group", "create", "Ops"});
+    Ok({"user", "confirm", newcomer.UUID});
+    Ok({"user", "delete", newcomer.UUID});
+    Ok({"group", "delete", "Ops"});
+    robotToken_ =
+        text::Trim(Ok({"service-account", "create", "CI", "--vault", "Production:read_items", "--raw"}), "\n");
+  }
+
+  std::string robotToken_;
+};
+
+TEST_F(TrustLog, ChangesCarryNoEntryWhileItIsOff) {
+  SignIn();
+  MakeEveryKindOfChange();
+  EXPECT_THAT(HTTP().Requests("GET /api/v1/trustlog"), SizeIs(5));
+  EXPECT_THAT(HTTP().Requests("GET /api/v1/trustlog/entries"), IsEmpty());
+}
+
+TEST_F(TrustLog, ChangesCarryChainedEntriesWhileItIsOn) {
+  SignIn();
+  TurnOn();
+  MakeEveryKindOfChange();
+  EXPECT_THAT(Kinds(), ElementsAre("AddGroup", "AddUser", "RemoveUser", "RemoveGroup", "AddUser"));
+  EXPECT_EQ(HTTP().Requests("GET /api/v1/trustlog/entries").back().Target.Query().Get("from"), "4");
+
+  // On a machine of its own, the new service account starts from its creator's bookmark.
+  {
+    const auto state = Box().Service.Lock();
+    state->Users.at(state->TrustLog.Bookmarks.begin()->first).Record.CombinedPermissions = ~uint64_t{0} >> 1;
+  }
+  UseServiceAccount(robotToken_);
+  Ok({"group", "create", "Robots", "--config", Root / "robot"});
+  EXPECT_EQ(HTTP().Requests("GET /api/v1/trustlog/entries").back().Target.Query().Get("from"), "5");
+  EXPECT_THAT(Kinds(), SizeIs(6));
+}
+
+TEST_F(TrustLog, AnOldKeysetGetsASigningKeyOnce) {
+  {
+    const auto state = Box().Service.Lock();
+    crypto::EncryptedKeysetV1& keyset = state->Users.at(Box().Owner.UUID).Keyset;
+    keyset.SPubKey.reset();
+    keyset.EncSPriKey.reset();
+  }
+  SignIn();
+  TurnOn();
+  Ok({"group", "create", "One"});
+  Ok({"group", "create", "Two"});
+  EXPECT_THAT(Kinds(), SizeIs(2));
+  EXPECT_THAT(HTTP().Requests("POST /api/v1/trustlog/signing-key"), SizeIs(1));
+}
+
+TEST_F(TrustLog, NoChangeIsMadeWhenTheLogIsInDoubt) {
+  SignIn();
+  TurnOn();
+  Ok({"group", "create", "Ops"});
+
+  HTTP().Inject({.Route = "DELETE /api/v2/group/*", .Reply = {403, R"({"reason":""})"}});
+  EXPECT_TRUE(Failed(Qx({"group", "delete", "Ops"}), "(403)"));
+  HTTP().ForgetRequests();
+
+  HTTP().Inject({.Route = "GET /api/v1/trustlog", .Reply = {500}});
+  EXPECT_TRUE(Failed(Qx({"group", "delete", "Ops"}), "failed to get trust log client"));
+
+  Box().Service.Lock()->TrustLog.Entries.clear();
+  EXPECT_TRUE(Failed(Qx({"group", "delete", "Ops", "--debug"}), "the trust log no longer holds entry 1"));
+
+  ASSERT_EQ(Sh("chmod 640 $(find . -path '*/trustlog/*')").Code, 0);
+  EXPECT_TRUE(Failed(Qx({"group", "delete", "Ops"}), "get_bookmark host function failed"));
+  EXPECT_THAT(HTTP().Requests("DELETE /api/v2/group/*"), IsEmpty());
+}
+
+}  // namespace
+}  // namespace qx::e2e

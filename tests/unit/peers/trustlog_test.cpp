@@ -1,0 +1,175 @@
+#include "base/text/strings.h"
+#include "peers/trustlog/bookmarks.h"
+#include "peers/trustlog/client.h"
+#include "peers/trustlog/controller.h"
+#include "records/model/session.h"
+#include "sandbox/sandbox.h"
+#include "security/keygen/keygen.h"
+#include "unit/velmo/machine.h"
+#include "velmo/api/keysets.h"
+#include "velmo/auth/refreshers.h"
+
+namespace qx::trustlog {
+namespace {
+
+namespace action = api::trustlog_action;
+
+// A module whose exports give their input as output, after a request where the name says so.
+std::string echoModule() {
+  return Shell("wat2wasm - --output=-", R"wat((module
+    (import "kernel" "input" (func $input (result i64)))
+    (import "kernel" "set_output" (func $output (param i64)))
+    (import "trustlog" "http_call" (func $http (param i64) (result i64)))
+    (import "trustlog" "send" (func $send (param i64) (result i64)))
+    (func $echo (export "echo") (call $output (call $input)))
+    (func (export "request, then echo") (drop (call $http (call $input))) (call $echo))
+    (func (export "request") (call $output (call $http (call $input))))
+    (func (export "send") (call $output (call $send (call $input))))
+    (func (export "trap") unreachable)))wat");
+}
+
+TEST(TrustLogHost, TurnsOutputsIntoErrors) {
+  const auto offline = [](auto&&...) -> Result<http::Response> { return Fail("offline"); };
+  const auto plugin = MUST(Plugin::New(echoModule(), {.Transport = offline}));
+  const struct {
+    const char *Export, *Output, *Message, *Cause;
+  } cases[] = {
+      {"trap", "", "[internal]: plugin call trap failed", "wasm error: unreachable executed"},
+      {"echo", "", "[version_incompatible]: failed to parse echo response", ""},
+      {"echo", R"({"error":{}})", "[version_incompatible]: invalid echo error response", ""},
+      {"request, then echo", R"({"error":{"code":"transport","context":"c"}})", "[transport]: c", "offline"},
+      {"echo", R"({"error":{"code":"transport","context":"c"}})", "[transport]: c", ""},
+      {"request, then echo", R"({"error":{"code":"http","context":"c","http":{"status":403}}})", "HTTP 403: c", ""},
+  };
+  for (const auto& test : cases) {
+    const auto output = plugin->CallRaw(test.Export, test.Output);
+    ASSERT_TRUE(FailsWith(output, test.Message));
+    EXPECT_EQ(output.error().Cause() ? output.error().Cause()->Message() : "", test.Cause);
+  }
+  EXPECT_TRUE(FailsWith(MUST(Plugin::New(echoModule(), {}))->CallRaw("request", "{}"), "[internal]"));
+}
+
+TEST(TrustLogHost, AnswersInTheModulesForms) {
+  const auto mirror = [](auto, auto, std::string body, const http::Headers& headers) {
+    return http::Response{404, headers, body};
+  };
+  const auto plugin = MUST(Plugin::New(echoModule(), {.Transport = mirror}));
+  EXPECT_EQ(MUST(plugin->CallRaw("request", R"({"body":[1],"headers":[["x-a","1"],["X-A","2"]]})")),
+            R"({"status":404,"body":"WzFd","headers":[["X-A","1"],["X-A","2"]]})");
+
+  const std::pair<Result<std::string>, const char*> outcomes[] = {
+      {std::string("null"), R"({"type":"success","body":null,"headers":[]})"},
+      {Fail("sending: {}", qx::Error(request::HTTPSendError({.StatusCode = 409, .Body = "no"}))),
+       R"({"type":"http_error","status":409,"http_body":"bm8=","headers":[]})"},
+      {RPCStatusError(), R"({"type":"connect_error","code":2,"headers":[]})"},
+      {Fail("offline"), R"({"type":"other_error","headers":[]})"},
+  };
+  for (const auto& outcome : outcomes) {
+    plugin->OnSend = [&](const Payload&) { return outcome.first; };
+    EXPECT_EQ(MUST(plugin->CallRaw("send", "{}")), outcome.second);
+  }
+}
+
+// A service that takes any entry, so that the module's own checks are all that stands.
+struct CredulousService {
+  std::unique_ptr<Client> Open(std::string user, const crypto::ECDSAPrivateKey& key, std::string& bookmark) {
+    ClientOptions options{.AccountUUID = "ACME", .UserUUID = std::move(user), .SigningKey = key.JWK()};
+    options.OnNewSigningKey = [](auto&) { return Status(); };
+    options.Storage = {[&](auto) { return bookmark.empty() ? std::nullopt : std::optional(bookmark); },
+                       [&](auto, auto written) { return bookmark = written, Status(); }};
+    options.Transport = [this](auto, std::string_view endpoint, auto&&...) {
+      const size_t from = std::max<size_t>(text::ParseUint(text::Cut(endpoint, "=").After).value_or(1), 1);
+      const json::Array served(Entries.begin() + std::min(from - 1, Entries.size()), Entries.end());
+      return http::Response{.StatusCode = 200, .Body = json::Encode(json::Object{{"entries", served}})};
+    };
+    return MUST(NewClient(options));
+  }
+
+  Status Send(Client& client, api::TrustLogAction change = action::RemoveGroup{"g"}) {
+    return client.Send({change}, [&](std::string_view entry) { return Entries.emplace_back(entry), Status(); });
+  }
+
+  std::vector<std::string> Entries;
+};
+
+TEST(TrustLogModule, RefusesALogThatWasTamperedWith) {
+  const auto adaKey = MUST(crypto::ECDSAPrivateKey::Generate("a"));
+  const auto bobKey = MUST(crypto::ECDSAPrivateKey::Generate("b"));
+  CredulousService service;
+  std::string bookmark;
+  const auto ada = service.Open("ADA", adaKey, bookmark);
+  MUST(service.Send(*ada, action::AddUser{.UUID = "BOB", .IdentityKey = bobKey.JWK().Public()}));
+  MUST(service.Send(*ada, action::RemoveUser{"EVE"}));
+  const std::vector<std::string> honest = service.Entries;
+
+  const auto signedBy = [&](const char* author, const crypto::ECDSAPrivateKey& key, const auto& named, int number = 3) {
+    const json::Object payload{{"account", "ACME"},
+                               {"number", number},
+                               {"previous", MUST(json::Parse(bookmark))["hash"]},
+                               {"author", author},
+                               {"authorKey", json::ToValue(named.JWK().Public())}};
+    return std::vector{honest[0], honest[1], MUST(key.SignRaw(json::Encode(payload))).CompactSerialize()};
+  };
+  const std::pair<std::vector<std::string>, const char*> logs[] = {
+      {signedBy("BOB", bobKey, bobKey), "(no error)"},
+      {{honest[0]}, "no longer holds entry 2"},
+      {{honest[1], honest[0]}, "no longer holds entry 2"},
+      {signedBy("BOB", bobKey, bobKey, 4), "entry 3 does not follow"},
+      {signedBy("BOB", adaKey, bobKey), "entry 3: failed to verify signature"},
+      {signedBy("BOB", adaKey, adaKey), "entry 3 is not signed with its author's key"},
+      {signedBy("EVE", bobKey, bobKey), "entry 3 is not signed with its author's key"},
+  };
+  for (const auto& [log, message] : logs) {
+    service.Entries = log;
+    std::string copy = bookmark;
+    EXPECT_THAT(ErrorText(service.Send(*service.Open("ADA", adaKey, copy))), HasSubstr(message));
+  }
+}
+
+TEST(TrustLogModule, SignsAgainWhileOthersComeFirst) {
+  const auto key = MUST(crypto::ECDSAPrivateKey::Generate("a"));
+  CredulousService service;
+  std::string ours, theirs;
+  const auto ada = service.Open("ADA", key, ours);
+  const auto bob = service.Open("BOB", key, theirs);
+  const auto sendAfter = [&](int rivals) {
+    return ada->Send({}, [&](std::string_view entry) -> Status {
+      if (rivals-- == 0) return service.Entries.emplace_back(entry), Status();
+      MUST(service.Send(*bob, UnlockKeyVerifier{"kid", "verifier"}));
+      return request::HTTPSendError({.StatusCode = 409});
+    });
+  };
+  EXPECT_OK(sendAfter(2));
+  EXPECT_OK(bob->FastForwardIfNeeded(3));
+  EXPECT_TRUE(FailsWith(bob->FastForwardIfNeeded(4), "ends before entry 4"));
+  EXPECT_TRUE(FailsWith(sendAfter(100), "[retry]"));
+  EXPECT_TRUE(FailsWith(ada->Send({}, [](auto) { return request::HTTPSendError({.StatusCode = 409}); }), "HTTP 409"));
+
+  EXPECT_EQ(MUST(ada->GetManagedAccountUnlockKeyVerifier("kid")), "verifier");
+  EXPECT_EQ(MUST(ada->FindManagedAccountUnlockKeyVerifier("other")), std::nullopt);
+}
+
+TEST(TrustLogController, EnablesTheLog) {
+  const Machine machine;
+  sandbox::Sandbox box;
+  const ScopedEnv trust("SSL_CERT_FILE", machine.Home.Write("certificate.pem", box.Certificate.PEM));
+  box.Service.Lock()->Users.at(box.Owner.UUID).Keyset.SPubKey.reset();
+  const api::Client client(MUST(auth::NewServiceAccountAuthSource(box.Robot.Token)));
+  api::KeysetController keysets(client);
+  Controller controller;
+  EXPECT_EQ(MUST(controller.Open(client, keysets)), nullptr);
+
+  box.Service.Lock()->TrustLog.CacheBuildSteps = 101;
+  EXPECT_TRUE(FailsWith(controller.Enable(client, keysets), "did not complete after 100 iterations"));
+  MUST(MUST(controller.Enable(client, keysets))->EnableIdBootstrap());
+  EXPECT_NE(MUST(controller.Open(client, keysets)), nullptr);
+
+  const std::vector<std::string> entries = box.Service.Lock()->TrustLog.Entries;
+  ASSERT_THAT(entries, SizeIs(2));
+  EXPECT_THAT(MUST(box.Robot.Keyset.SigningKeyPair->VerifyRaw(MUST(crypto::JWS::Parse(entries[0])))),
+              HasSubstr(R"({"BootstrapUser":{"keyset_uuid":")" + box.Owner.Keyset.UUID));
+  EXPECT_THAT(*MUST(GetBookmark(MUST(client.Session())->AccountUUID)), HasSubstr(R"("number":2)"));
+}
+
+}  // namespace
+}  // namespace qx::trustlog
