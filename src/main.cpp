@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
   using namespace qx;
   processprivilege::Drop();
   if (!reserveStandardStreams()) return EXIT_FAILURE;
+  // Left ignored by our parent, it would lose us the exit status of every child.
+  std::signal(SIGCHLD, SIG_DFL);
 
   const auto stopProfile = profiling::Enable(os::Stdout());
   if (!stopProfile) {

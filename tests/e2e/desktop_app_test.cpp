@@ -236,6 +236,7 @@ TEST_F(DesktopAppTest, EnvironmentOverPolicyOverSetting) {
   EXPECT_FALSE(usesApp());
   MUST(DesktopApp::WriteSettings(configHome(), true));
   EXPECT_TRUE(usesApp("XDG_CONFIG_HOME="));
+  EXPECT_TRUE(usesApp("XDG_CONFIG_HOME=.config"));
   EXPECT_FALSE(usesApp("QX_LOAD_DESKTOP_APP_SETTINGS=0"));
   writePolicy(false);
   EXPECT_TRUE(usesApp());

@@ -13,16 +13,6 @@
 namespace qx::os {
 namespace {
 
-Result<std::string> userDir(std::string_view variable, std::string_view inHome) {
-  if (std::string directory = Getenv(variable); !directory.empty()) {
-    if (!path::IsAbs(directory)) return Fail("path in ${} is relative", variable);
-    return directory;
-  }
-  const std::string home = Getenv("HOME");
-  if (home.empty()) return Fail("neither ${} nor $HOME are defined", variable);
-  return path::Join(home, inHome);
-}
-
 bool isWorkingDir(std::string_view directory) {
   const Result<FileInfo> named = Stat(directory);
   const Result<FileInfo> current = Stat(".");
@@ -59,8 +49,20 @@ Result<std::string> HomeDir() {
   return home;
 }
 
-Result<std::string> ConfigDir() { return userDir("XDG_CONFIG_HOME", ".config"); }
-Result<std::string> CacheDir() { return userDir("XDG_CACHE_HOME", ".cache"); }
+Result<std::string> ConfigDir() {
+  if (std::string directory = Getenv("XDG_CONFIG_HOME"); !directory.empty()) return directory;
+  return path::Join(QX_TRY(HomeDir()), ".config");
+}
+
+Result<std::string> CacheDir() {
+  if (std::string directory = Getenv("XDG_CACHE_HOME"); !directory.empty()) {
+    if (!path::IsAbs(directory)) return Fail("path in $XDG_CACHE_HOME is relative");
+    return directory;
+  }
+  const std::string home = Getenv("HOME");
+  if (home.empty()) return Fail("neither $XDG_CACHE_HOME nor $HOME are defined");
+  return path::Join(home, ".cache");
+}
 
 std::string TempDir() {
   const std::string directory = Getenv("TMPDIR");

@@ -108,14 +108,15 @@ class Exchange {
   }
 
   // The child's end of the input stays open here, so that a child that stops reading causes no SIGPIPE.
-  Status Run(Output& output, const task::Context& context) {
+  Status Run(Process& child, Output& output, const task::Context& context) {
     theirs_[1] = File();
     theirs_[2] = File();
-    while (ours_[1].IsOpen() || ours_[2].IsOpen()) {
+    const auto wantsInput = [&] { return ours_[0].IsOpen() && !child.Wait(task::Context().WithTimeout(0s)); };
+    while (ours_[1].IsOpen() || ours_[2].IsOpen() || wantsInput()) {
       QX_TRY(context.Check());
       std::array<pollfd, 3> watched = {
           {{ours_[0].Descriptor(), POLLOUT}, {ours_[1].Descriptor(), POLLIN}, {ours_[2].Descriptor(), POLLIN}}};
-      if (poll(watched.data(), watched.size(), context.CanEnd() ? 20 : -1) <= 0) continue;
+      if (poll(watched.data(), watched.size(), context.CanEnd() || ours_[0].IsOpen() ? 20 : -1) <= 0) continue;
       if (watched[0].revents != 0) feed();
       if (watched[1].revents != 0) QX_TRY(drain(ours_[1], output.Stdout));
       if (watched[2].revents != 0) QX_TRY(drain(ours_[2], output.Stderr));
@@ -203,7 +204,7 @@ Result<Output> Capture(Command command, std::string_view input, const task::Cont
   });
 
   Output output;
-  QX_TRY(exchange.Run(output, context));
+  QX_TRY(exchange.Run(process, output, context));
   output.Exit = QX_TRY(process.Wait(context));
   return output;
 }

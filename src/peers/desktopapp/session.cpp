@@ -48,11 +48,11 @@ Result<SessionPtr> signInWithoutPassword(const proto::NmFullAccountDetails& acco
 
 Result<SessionPtr> borrowSession(ipc::Connection& app, const proto::NmAccountDetails& account, std::string_view muk,
                                  const model::Device& device) {
-  const proto::NmDelegatedSession delegated =
-      QX_TRY(app.RequestDelegatedSession(account.AccountUUID, device), "RequestDelegatedSession");
-  QX_TRY(validate(delegated), "corrupt delegated response from desktop app");
-  crypto::SecretBytes key = QX_TRY(decodeJWK(delegated.SessionKey), "cannot decode session key");
-  return std::make_shared<model::Session>(account.SignInAddress, delegated.SessionID, std::move(key),
+  const Result<proto::NmDelegatedSession> delegated = app.RequestDelegatedSession(account.AccountUUID, device);
+  if (!delegated) return Fail("RequestDelegatedSession: {}", delegated.error().Message());
+  QX_TRY(validate(*delegated), "corrupt delegated response from desktop app");
+  crypto::SecretBytes key = QX_TRY(decodeJWK(delegated->SessionKey), "cannot decode session key");
+  return std::make_shared<model::Session>(account.SignInAddress, delegated->SessionID, std::move(key),
                                           crypto::MUKFromRawBytes(muk), account.AccountUUID, account.UserUUID);
 }
 

@@ -48,7 +48,10 @@ std::string UpdateResponse::DownloadLink() const {
 
 Result<UpdateResponse> Check(bool beta) {
   const std::string path = fmt::format("/check/1/0/CLI2/en/{}/{}", settings::kBuildNumber, beta ? "Y" : "N");
-  return json::Decode<UpdateResponse>(QX_TRY(fetch(settings::kUpdateCheckURL, path), "checking for updates"));
+  const Result<std::string> reply = fetch(settings::kUpdateCheckURL, path);
+  if (reply) return json::Decode<UpdateResponse>(*reply);
+  // A bare status line would not say who gave it.
+  return reply.error().As<http::URLError>() ? reply.error() : WithContext(reply.error(), "checking for updates");
 }
 
 Result<std::string> GetDefaultDownloadPath() {

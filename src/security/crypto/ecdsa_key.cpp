@@ -196,12 +196,11 @@ Result<JWS> ECDSAPrivateKey::SignRaw(std::string_view payload, std::string_view 
   return message;
 }
 
-Result<ECDSAPrivateKey::Encrypted> ECDSAPrivateKey::EncryptWithSymKey(const SymmetricKey& key) const {
-  ECDSAPrivateKey renamed = *this;
-  renamed.KID = key.KID;
-  Encrypted encrypted{.PubKey = renamed.ECDSAPublicKey::JWK()};
+Result<ECDSAPrivateKey::Encrypted> ECDSAPrivateKey::EncryptWithSymKey(const SymmetricKey& key) {
+  KID = key.KID;
+  Encrypted encrypted{.PubKey = ECDSAPublicKey::JWK()};
   QX_TRY(encrypted.PubKey.Validate(), "failed to marshal JWK");
-  encrypted.EncPriKey = QX_TRY(key.EncryptV1(EncodeSecretRecord(renamed.JWK())), "failed to encrypt private key");
+  encrypted.EncPriKey = QX_TRY(key.EncryptV1(EncodeSecretRecord(JWK())), "failed to encrypt private key");
   return encrypted;
 }
 

@@ -48,12 +48,12 @@ struct ECDSAPrivateKey : ECDSAPublicKey {
   // Signs with ES256 under a header of type "JWT", which names headerKID unless that is empty.
   Result<JWS> SignRaw(std::string_view payload, std::string_view headerKID = {}) const;
 
-  // The key as a keyset stores it. Both halves carry the symmetric key's id; this key keeps its own.
+  // The key as a keyset stores it. This key takes the symmetric key's id, and so do both halves.
   struct Encrypted {
     jwk::ECDSAPubKey PubKey;
     JweB EncPriKey;
   };
-  Result<Encrypted> EncryptWithSymKey(const SymmetricKey& key) const;
+  Result<Encrypted> EncryptWithSymKey(const SymmetricKey& key);
 };
 
 // Only decodes, so that a keyset opens quickly; a bad key fails when it is used.

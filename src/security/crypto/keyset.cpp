@@ -67,7 +67,8 @@ Result<EncryptedKeysetV1> KeysetV1::EncryptSelf(const EncryptorV1& parent) const
   record.EncSymKey = QX_TRY(EncryptSymmetricKey(SymKey, parent));
   record.EncryptedBy = record.EncSymKey->KID;
   if (SigningKeyPair) {
-    ECDSAPrivateKey::Encrypted signing = QX_TRY(SigningKeyPair->EncryptWithSymKey(SymKey));
+    // A copy, since other threads may be reading this keyset.
+    ECDSAPrivateKey::Encrypted signing = QX_TRY(ECDSAPrivateKey(*SigningKeyPair).EncryptWithSymKey(SymKey));
     record.SPubKey = std::move(signing.PubKey);
     record.EncSPriKey = std::move(signing.EncPriKey);
   }

@@ -89,6 +89,8 @@ TEST(Process, CaptureNeitherDeadlocksNorOutlivesItsContext) {
   const std::string large(1 << 20, 'x');
   EXPECT_EQ(MUST(os::Capture({.Args = {"cat"}}, large)).Stdout.size(), large.size());
   EXPECT_EQ(MUST(os::Capture({.Args = {"sh", "-c", "exit 3"}}, large)).Exit.Code, 3);
+  const os::Command silent{.Args = {"sh", "-c", "exec >/dev/null 2>&1; test $(wc -c) = 1048576"}};
+  EXPECT_EQ(MUST(os::Capture(silent, large)).Exit.Code, 0);
   EXPECT_FALSE(os::Capture({.Args = {"sleep", "100"}}, "", task::Context().WithTimeout(10ms)).ok());
 }
 

@@ -253,6 +253,10 @@ TEST(ECDSA, ChecksKeys) {
   EXPECT_TRUE(FailsWith(withX("01"), "not on the curve"));
   EXPECT_THAT(MUST(ECDSAFromJWK(with(&jwk::ECDSAKey::X, "01"))).JWK().X, SizeIs(43));
 
+  ECDSAPrivateKey renamed = MUST(ECDSAFromJWK(rfcKey()));
+  EXPECT_EQ(MUST(renamed.EncryptWithSymKey(parent().SymKey)).PubKey.KID, "parent");
+  EXPECT_EQ(renamed.KID, "parent");
+
   for (const char* text : {R"({"crv":"P-384"})", R"({"crv":"P-256","alg":"ES384"})"}) {
     EXPECT_TRUE(json::Decode<jwk::ECDSAPubKey>(text).error().Is(jwk::ErrValidation));
   }

@@ -6,10 +6,7 @@
 namespace qx::catalog {
 namespace {
 
-std::string configPath() {
-  const std::string xdg = os::Getenv("XDG_CONFIG_HOME");
-  return path::Join(xdg.empty() ? os::ConfigDir().value_or("~/.config") : xdg, "tea/config.yml");
-}
+std::string configPath() { return path::Join(os::ConfigDir().value_or("~/.config"), "tea/config.yml"); }
 
 Result<std::string> giteaConfig(const sdk::ProvisionInput& in) {
   using enum Node::Kind;
