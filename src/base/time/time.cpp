@@ -210,7 +210,10 @@ std::string Time::Format(std::string_view layout) const {
   gmtime_r(&wallClock, &fields);
   const std::tm local = localFields(seconds_);
   fields.tm_gmtoff = offset_;
-  fields.tm_zone = local.tm_gmtoff == offset_ ? local.tm_zone : offset_ == 0 ? "UTC" : "";
+  const int minutes = std::abs(offset_) / 60;
+  const std::string foreignZone =
+      offset_ == 0 ? "UTC" : fmt::format("{}{:02}{:02}", offset_ < 0 ? '-' : '+', minutes / 60, minutes % 60);
+  fields.tm_zone = local.tm_gmtoff == offset_ ? local.tm_zone : foreignZone.c_str();
 
   std::array<char, 256> buffer;
   const std::string padded = text::ReplaceAll(layout, "%Y", "%04Y");

@@ -48,7 +48,10 @@ Client::Client(std::string_view baseURL, ClientOptions options)
     : baseURL_(text::TrimSuffix(baseURL, "/")), options_(std::move(options)) {}
 
 Status Client::TriggerGoogleReconciliation(const task::Context& context, std::string_view secret) const {
-  http::Request request{.Method = "POST", .URL = baseURL_ + "/google/v1/reconciliation", .Context = context};
+  http::Request request{.Method = "POST",
+                        .URL = baseURL_ + "/google/v1/reconciliation",
+                        .Context = context,
+                        .BodyExcerpt = kMaxErrorBody};
   if (!options_.UserAgent.empty()) request.Header.Set("User-Agent", options_.UserAgent);
   request.Header.Set("Authorization", fmt::format("Bearer {}", secret));
 
@@ -58,7 +61,7 @@ Status Client::TriggerGoogleReconciliation(const task::Context& context, std::st
     // A date has whole seconds, and so has the wait that is shown.
     return ServiceBusyError(retryAfter(reply, time::Time::Now().Truncate(1s)));
   }
-  return APIError(reply.StatusCode, reply.Body.substr(0, kMaxErrorBody));
+  return APIError(reply.StatusCode, reply.Body);
 }
 
 Result<std::string> ServiceURLForServer(std::string_view server) {

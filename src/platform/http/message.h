@@ -39,6 +39,9 @@ struct Request {
   Headers Header;   // nothing is added but Host, Content-Length and, with compression, Accept-Encoding
   std::string Body;
   task::Context Context;
+  // Above 0 where the status is all that counts: no more of the reply's body is read than so many bytes, and a failure
+  // to read it only cuts it short.
+  size_t BodyExcerpt = 0;
 };
 
 struct Response {

@@ -57,6 +57,8 @@ Status setMethodAndBody(Handle& handle, const Request& request) {
 struct Receiver {
   Response Reply;
   size_t HeaderSize = 0;
+  size_t BodyExcerpt = 0;
+  bool HeadComplete = false;
   bool TooLarge = false;
   int Attempts = 0;
 
@@ -77,6 +79,7 @@ struct Receiver {
     self->TooLarge = self->HeaderSize > kMaxHeaderSize;
     if (self->TooLarge) return 0;
     const std::string_view line = text::TrimRight({bytes, size}, " \t\r\n");
+    self->HeadComplete |= line.empty() && self->Reply.StatusCode >= 200;
     if (line.starts_with("HTTP/")) {
       self->ReadStatusLine(line);
     } else if (const text::Halves field = text::Cut(line, ":"); field.Found) {
@@ -87,6 +90,10 @@ struct Receiver {
 
   static size_t OnBody(char* bytes, size_t, size_t size, Receiver* self) {
     std::string& body = self->Reply.Body;
+    if (self->BodyExcerpt > 0) {
+      body.append(bytes, std::min(size, self->BodyExcerpt - body.size()));
+      return body.size() < self->BodyExcerpt ? size : 0;
+    }
     self->TooLarge = body.size() + size > kMaxBodySize;
     if (self->TooLarge) return 0;
     if (body.empty()) {
@@ -102,6 +109,7 @@ struct Receiver {
 
 Result<Response> Transfer(Handle& handle, const url::URL& target, const Request& request, bool compression) {
   Receiver receiver;
+  receiver.BodyExcerpt = request.BodyExcerpt;
   const Cleanup reset([&] { handle.Reset(); });
   QX_TRY(handle.Aim(target));
   QX_TRY(setMethodAndBody(handle, request));
@@ -122,7 +130,7 @@ Result<Response> Transfer(Handle& handle, const url::URL& target, const Request&
   const Status performed = handle.Perform(request.Context);
   if (receiver.TooLarge) return Fail("the reply is too large");
   if (receiver.Attempts > 1) return Fail("the server closed the connection without a reply");
-  QX_TRY(performed);
+  if (request.BodyExcerpt == 0 || !receiver.HeadComplete) QX_TRY(performed);
   if (unpack && receiver.Reply.Header.Has("Content-Encoding")) {
     receiver.Reply.Header.Remove("Content-Encoding");
     receiver.Reply.Header.Remove("Content-Length");

@@ -46,7 +46,7 @@ std::string partText(const json::Value& address, std::string_view key) { return 
 Status AddressFieldValue::ReadJSON(json::Reader& reader) { return StoredObject::Read(reader, *this); }
 void AddressFieldValue::WriteJSON(json::Writer& writer) const { Raw.Write(writer, *this); }
 
-std::string AddressToString(const json::Value& address) {
+std::string AddressMapToString(const json::Value& address) {
   const AddressFormat* format = findFormat(text::ToUpper(partText(address, "country")));
   std::vector<std::string> parts;
   for (const char letter : format != nullptr ? format->Order : kDefaultOrder) {

@@ -27,6 +27,6 @@ struct AddressFieldValue {
 };
 
 // One line, with the parts that the address's country writes, in its order, and with the country's name for its code.
-std::string AddressToString(const json::Value& address);
+std::string AddressMapToString(const json::Value& address);
 
 }  // namespace qx::decryptedvaultitem

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "records/decryptedvaultitem/file_key.h"
 #include "records/decryptedvaultitem/stored_object.h"
-#include "security/jwk/jwk.h"
 
 namespace qx::decryptedvaultitem {
 
@@ -17,8 +17,8 @@ struct DocumentAttributes {
   std::string FileName;
   uint32_t EncryptedSize = 0;
   uint32_t UnencryptedSize = 0;
-  jwk::SymmetricKey EncryptionKey;
-  std::optional<jwk::SymmetricKey> SigningKey;  // signs the item's reference to the file
+  FileKey EncryptionKey;
+  std::optional<FileKey> SigningKey;  // signs the item's reference to the file
   StoredObject Raw;
 
   static void Describe(auto& self, auto& field) {

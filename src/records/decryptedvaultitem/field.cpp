@@ -53,7 +53,7 @@ std::optional<std::string> ScalarText(const json::Value& value) {
 std::string ItemField::GetValueAsString() const {
   if (Value.IsNull()) return "";
   if (std::optional<std::string> text = ScalarText(Value)) return std::move(*text);
-  if (Type == FieldType::kAddress && Value.IfObject() != nullptr) return AddressToString(Value);
+  if (Type == FieldType::kAddress && Value.IfObject() != nullptr) return AddressMapToString(Value);
   log::Debug(fmt::format("field value not returned: no string formatting for a {} value in a {} field",
                          json::KindName(Value.GetKind()), Quote(Kind)));
   return "";

@@ -11,8 +11,8 @@ namespace qx::decryptedvaultitem {
 Status VaultItemURL::ReadJSON(json::Reader& reader) { return StoredObject::Read(reader, *this); }
 void VaultItemURL::WriteJSON(json::Writer& writer) const { Raw.Write(writer, *this); }
 
-Status VaultItemIconDetail::ReadJSON(json::Reader& reader) { return StoredObject::Read(reader, *this); }
-void VaultItemIconDetail::WriteJSON(json::Writer& writer) const { Raw.Write(writer, *this); }
+Status VaultItemIconsDetails::ReadJSON(json::Reader& reader) { return StoredObject::Read(reader, *this); }
+void VaultItemIconsDetails::WriteJSON(json::Writer& writer) const { Raw.Write(writer, *this); }
 
 Status VaultItemIcons::ReadJSON(json::Reader& reader) { return StoredObject::Read(reader, *this); }
 void VaultItemIcons::WriteJSON(json::Writer& writer) const { Raw.Write(writer, *this); }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "records/decryptedvaultitem/field.h"
+#include "records/decryptedvaultitem/file_key.h"
 #include "records/decryptedvaultitem/stored_object.h"
-#include "security/jwk/jwk.h"
 
 namespace qx::decryptedvaultitem {
 
@@ -27,11 +27,11 @@ struct VaultItemURL {
 };
 
 // The encrypted file of an item's icon.
-struct VaultItemIconDetail {
+struct VaultItemIconsDetails {
   std::string FileID;
   std::string Nonce;
-  std::optional<jwk::SymmetricKey> EncryptionKey;
-  std::optional<jwk::SymmetricKey> SigningKey;
+  std::optional<FileKey> EncryptionKey;
+  std::optional<FileKey> SigningKey;
   StoredObject Raw;
 
   static void Describe(auto& self, auto& field) {
@@ -45,7 +45,7 @@ struct VaultItemIconDetail {
 };
 
 struct VaultItemIcons {
-  std::optional<VaultItemIconDetail> Detail;
+  std::optional<VaultItemIconsDetails> Detail;
   StoredObject Raw;
 
   static void Describe(auto& self, auto& field) { field("detail", self.Detail, json::kOmitEmpty); }

@@ -5,8 +5,8 @@
 #include <optional>
 #include <set>
 
-#include "base/text/strings.h"
 #include "base/time/time.h"
+#include "core/uuid/uuid.h"
 #include "records/decryptedvaultitem/category.h"
 #include "records/itemvalidator/structure.h"
 
@@ -21,9 +21,7 @@ bool isOneOf(std::string_view text, Choices choices) {
   return std::find(choices.begin(), choices.end(), text) != choices.end();
 }
 
-bool isClientUUID(std::string_view text) {
-  return text.size() == 26 && text::ContainsOnly(text, "abcdefghijklmnopqrstuvwxyz0123456789");
-}
+bool isClientUUID(std::string_view text) { return uuid::GetFormat(text) == uuid::Format::kShort; }
 
 bool isWhole(double number) { return !(std::abs(number - std::trunc(number)) > 0.00001); }
 
@@ -114,21 +112,21 @@ class Rules {
     for (size_t index = 0; index < sections.size(); ++index) {
       const std::string path = fmt::format("details.sections[{}]", index);
       require(names.insert(sections[index]["name"].String()).second, "{} has non-unique name", path);
-      validateSection(sections[index], path);
+      validateDetailsSection(sections[index], path);
     }
   }
 
-  void validateSection(const json::Value& section, std::string_view sectionPath) {
+  void validateDetailsSection(const json::Value& section, std::string_view sectionPath) {
     std::set<std::string_view> names;
     const json::Array& fields = section["fields"].Elements();
     for (size_t index = 0; index < fields.size(); ++index) {
       const std::string path = fmt::format("{}.fields[{}]", sectionPath, index);
       require(names.insert(fields[index]["n"].String()).second, "{} has non-unique name", path);
-      validateField(fields[index], path);
+      validateDetailsSectionField(fields[index], path);
     }
   }
 
-  void validateField(const json::Value& field, std::string_view path) {
+  void validateDetailsSectionField(const json::Value& field, std::string_view path) {
     const std::string& kind = field["k"].String();
     const std::string_view wanted = valueKindOf(kind);
     if (!require(!wanted.empty(), "{} has unsupported field type: {}", path, kind)) return;
@@ -137,7 +135,7 @@ class Rules {
                                 Quote(KindOf(*value)), wanted);
       if (kind == "file") {
         require(fits, "Item field of type file requires documentAttributes");
-        validateDocumentAttributes(*value);
+        validateDocumentAttributesStructure(*value);
       }
     }
     validateAttributes(field["a"], path);
@@ -158,7 +156,7 @@ class Rules {
            {"none", "Words", "Sentences", "AllCharacters"});
   }
 
-  void validateDocumentAttributes(const json::Value& attributes) {
+  void validateDocumentAttributesStructure(const json::Value& attributes) {
     require(attributes["nonce"].IfString() != nullptr, "Document attributes requires nonce field");
     validateNonce(attributes["nonce"]);
     validateGCMKey(attributes["signingKey"]);
@@ -200,7 +198,7 @@ class Rules {
   void validateDocumentItem(const json::Value& details) {
     const json::Value& attributes = details["documentAttributes"];
     if (require(attributes.IfObject() != nullptr, "Document item requires documentAttributes")) {
-      validateDocumentAttributes(attributes);
+      validateDocumentAttributesStructure(attributes);
     }
   }
 

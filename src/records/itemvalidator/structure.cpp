@@ -43,7 +43,7 @@ Shape keyRecord() {
   });
 }
 
-Shape overview() {
+Shape overviewFieldStructure() {
   // "details" and "filedId" are meant: an icon under the keys that we write ourselves is not looked at.
   const Shape icon = object({
       optional("filedId", string()),
@@ -67,7 +67,7 @@ Shape overview() {
   });
 }
 
-Shape documentAttributes() {
+Shape documentAttributesStructure() {
   return object({
       required("nonce", string()),
       required("integrityHash", string()),
@@ -103,12 +103,12 @@ Shape field() {
   });
 }
 
-Shape details() {
+Shape detailsFieldStructure() {
   const Shape section =
       object({required("name", string()), optional("title", string()), optional("fields", arrayOf(field()))});
   const Shape historyEntry = object({required("value", string()), required("time", number())});
   return object({
-      optional("documentAttributes", documentAttributes()),
+      optional("documentAttributes", documentAttributesStructure()),
       optional("sections", arrayOf(section)),
       optional("notesPlain", string()),
       optional("password", string()),
@@ -126,8 +126,8 @@ Shape expectedStructure() {
       optional("itemVersion", number()),
       optional("vaultVersion", number()),
       optional("encryptedBy", string()),
-      required("overview", overview()),
-      required("details", details()),
+      required("overview", overviewFieldStructure()),
+      required("details", detailsFieldStructure()),
   });
 }
 

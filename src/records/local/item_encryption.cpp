@@ -24,7 +24,7 @@ To withIdentityOf(const From& item) {
 }
 
 Result<model::FileReference> signReference(const DecryptedVaultItem& item, std::string_view fileID,
-                                           const std::optional<jwk::SymmetricKey>& signingKey) {
+                                           const std::optional<decryptedvaultitem::FileKey>& signingKey) {
   if (!signingKey) return model::FileReferenceForFile(fileID, nullptr, item.UUID, item.ItemVersion);
   const crypto::SymmetricKey key = QX_TRY(crypto::SymmetricKeyFromJWK(*signingKey));
   return model::FileReferenceForFile(fileID, &key, item.UUID, item.ItemVersion);
@@ -33,7 +33,7 @@ Result<model::FileReference> signReference(const DecryptedVaultItem& item, std::
 Result<std::vector<model::FileReference>> fileReferences(const DecryptedVaultItem& item) {
   std::vector<model::FileReference> references;
   if (const auto& icons = item.Overview.Icons; icons && icons->Detail) {
-    const decryptedvaultitem::VaultItemIconDetail& icon = *icons->Detail;
+    const decryptedvaultitem::VaultItemIconsDetails& icon = *icons->Detail;
     if (!icon.FileID.empty() && icon.SigningKey)
       references.push_back(QX_TRY(signReference(item, icon.FileID, icon.SigningKey)));
   }

@@ -133,10 +133,6 @@ std::vector<VaultPermission> GetVaultPermissionOrderByAccountType(std::string_vi
   return wordsOf(accountType == account_type::kBusiness ? kGranular : kBroad);
 }
 
-std::vector<VaultPermission> ValidVaultPermissions(std::string_view accountType) {
-  return wordsOf(vocabularyOf(accountType).Permissions);
-}
-
 Result<std::vector<VaultPermission>> GetMissingVaultDependenciesForAccountType(
     uint64_t currentACL, const std::vector<VaultPermission>& requested, std::string_view accountType,
     ACLChange change) {

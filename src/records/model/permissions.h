@@ -48,9 +48,6 @@ std::vector<VaultPermission> GetVaultPermissionOrderByAccountType(std::string_vi
 
 enum class ACLChange { kGrant, kRevoke };
 
-// The words that may be granted or revoked in such an account.
-std::vector<VaultPermission> ValidVaultPermissions(std::string_view accountType);
-
 // What a grant would still need, or what would still depend on what is revoked. A word may be listed more than once.
 Result<std::vector<VaultPermission>> GetMissingVaultDependenciesForAccountType(
     uint64_t currentACL, const std::vector<VaultPermission>& requested, std::string_view accountType, ACLChange change);

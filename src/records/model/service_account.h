@@ -60,7 +60,11 @@ struct ServiceAccountUser : User {
   Person ToPerson() const;
 
   static void Describe(auto& self, auto& field) {
-    User::Describe(self, field);
+    auto inherited = [&](std::string_view key, auto& member, unsigned options = 0) {
+      if (key != "createdAt") field(key, member, options);
+    };
+    User::Describe(self, inherited);
+    field("createdAt", self.CreatedAt);
     field("creatorUuid", self.CreatorUUID);
     field("serviceAccountType", self.ServiceAccountType);
     field("tokensVersion", self.TokensVersion);

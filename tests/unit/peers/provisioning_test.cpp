@@ -18,7 +18,7 @@ TEST(Provisioning, ReportsWhatTheServiceAnswers) {
   const auto transport = std::make_shared<FakeTransport>();
   const Client client("https://p.example/", {.HTTP = {.Transport = transport}, .UserAgent = "agent"});
   const auto trigger = [&](int status, std::string_view retryAfter = "") {
-    transport->Reply = {.StatusCode = status, .Header = {{"Retry-After", retryAfter}}, .Body = std::string(40000, 'x')};
+    transport->Reply = {.StatusCode = status, .Header = {{"Retry-After", retryAfter}}, .Body = "why"};
     return client.TriggerGoogleReconciliation({}, "secret");
   };
 
@@ -27,7 +27,8 @@ TEST(Provisioning, ReportsWhatTheServiceAnswers) {
   EXPECT_EQ(transport->Sent.Header.Get("Authorization"), "Bearer secret");
 
   EXPECT_EQ(ErrorText(trigger(500)), "the Provisioning Service returned 500 Internal Server Error");
-  EXPECT_THAT(trigger(500).error().As<APIError>()->Body, SizeIs(32768));
+  EXPECT_EQ(trigger(500).error().As<APIError>()->Body, "why");
+  EXPECT_EQ(transport->Sent.BodyExcerpt, 32768u);
   EXPECT_TRUE(FailsWith(trigger(503, "120"), "busy, retry in 2m0s"));
   for (const char* hint : {"", "-5", "soon", "Sun, 06 Nov 1994 08:49:37 GMT"}) {
     EXPECT_TRUE(FailsWith(trigger(429, hint), "busy, retry later")) << hint;

@@ -94,6 +94,15 @@ TEST_F(Http, RefusesWhatIsUnsafeOrIncomplete) {
   EXPECT_THAT(ErrorText(refused), Not(HasSubstr("hunter2")));
 }
 
+TEST_F(Http, AnExcerptNeedsOnlyTheHeadOfTheReply) {
+  const Client client;
+  EXPECT_EQ(MUST(client.Do({.URL = plain_ + "/cut", .BodyExcerpt = 50})).Body, "short");
+  const std::string large(1 << 20, 'x');
+  EXPECT_EQ(MUST(client.Do({.Method = "POST", .URL = plain_ + "/mirror", .Body = large, .BodyExcerpt = 3})).Body,
+            "xxx");
+  EXPECT_FALSE(client.Do({.Method = "POST", .URL = plain_ + "/drop?excerpt", .BodyExcerpt = 3}).ok());
+}
+
 TEST_F(Http, RepeatsOnlyReadsWhenAConnectionDies) {
   ASSERT_OK(Client().Get(plain_));
   EXPECT_OK(Client().Get(plain_ + "/drop?read"));

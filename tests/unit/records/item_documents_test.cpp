@@ -128,9 +128,9 @@ TEST(Address, FollowsItsCountry) {
       {"", "street, city, state, zip"},
   };
   for (const auto& [country, text] : kCases) {
-    EXPECT_EQ(AddressToString(json::ToValue(AddressFieldValue{"city", country, "state", "street", "zip"})), text);
+    EXPECT_EQ(AddressMapToString(json::ToValue(AddressFieldValue{"city", country, "state", "street", "zip"})), text);
   }
-  EXPECT_EQ(AddressToString(json::ToValue(AddressFieldValue())), "");
+  EXPECT_EQ(AddressMapToString(json::ToValue(AddressFieldValue())), "");
 }
 
 TEST(Overview, EditedAndRemovedURLsSurviveAWrite) {

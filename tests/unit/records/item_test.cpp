@@ -72,7 +72,9 @@ TEST(KeyChain, OpensAnAccountSealedByAnotherImplementation) {
 
 TEST(Item, EveryCategoryKeepsItsUnknownKeysThroughAnEdit) {
   const DecryptedVault vault = NewEmptyVault("vault", keygen::GenerateSymmetric());
-  const std::string key = json::Encode(keygen::GenerateSymmetric().JWK());
+  json::Value record = json::ToValue(keygen::GenerateSymmetric().JWK());
+  record.Set("new", 10);
+  const std::string key = json::Encode(record);
   const auto withKeys = [&](std::string_view text) { return text::ReplaceAll(text, "KEY", key); };
   const std::string file = withKeys(R"({"documentId":"file","encryptedSize":17,"encryptionKey":KEY,"fileName":"f",
       "integrityHash":"h","nonce":"0123456789abcdef","signingKey":KEY,"unencryptedSize":1,"new":6})");
@@ -187,6 +189,11 @@ TEST(Item, Subtitles) {
     item.UpdateSubtitle();
     EXPECT_EQ(item.Overview.Ainfo, test.Subtitle);
   }
+
+  DecryptedVaultItem abroad = makeItem("005", "{}");
+  abroad.CreatedAt = MUST(time::Time::ParseRFC3339("2024-03-04T05:06:07-01:15"));
+  abroad.UpdateSubtitle();
+  EXPECT_EQ(abroad.Overview.Ainfo, "Mon Mar  4 05:06:07 -0115 2024");
 }
 
 TEST(Item, Match) {

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include "base/encoding/encoding.h"
 #include "base/text/strings.h"
 #include "core/settings/settings.h"
 #include "records/decryptedvaultitem/details.h"
@@ -218,6 +219,16 @@ TEST(Session, ThrottlingTokenLastsAnHour) {
   const auto token =
       MUST(paseto::Verify(session.GetThrottleToken(), secret.Secret->PublicKey(), "qx throttling token"));
   EXPECT_EQ(token.Footer, R"({"kid":"id"})");
+  // The published vector of the PASETO tests has neither footer nor assertion.
+  Shell(fmt::format(R"py(/usr/bin/python3 - {} {} <<'END'
+import base64, struct, sys
+from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PublicKey
+key, body, footer = (base64.urlsafe_b64decode(part + "==") for part in [sys.argv[1], *sys.argv[2].split(".")[2:]])
+pieces = [b"v4.public.", body[:-64], footer, b"qx throttling token"]
+signed = struct.pack("<Q", 4) + b"".join(struct.pack("<Q", len(piece)) + piece for piece in pieces)
+Ed25519PublicKey.from_public_bytes(key).verify(body[-64:], signed)
+END)py",
+                    base64::RawURLEncode(secret.Secret->PublicKey()), session.GetThrottleToken()));
   EXPECT_THAT(MUST(token.GetString("iat")), EndsWith("Z"));
   EXPECT_EQ(MUST(token.GetTime("exp")) - MUST(token.GetTime("iat")), 1h);
 }
