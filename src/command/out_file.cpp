@@ -16,19 +16,21 @@ void OutFile::AddFlags(cli::FlagSet& flags, std::string usage) {
   flags.Add("force", Force, "Do not prompt for confirmation.", {.Short = 'f'});
 }
 
-Result<std::optional<std::string>> OutFile::Write(const qxio::IO& io, std::string_view content) const {
+Result<std::optional<std::string>> OutFile::Write(const qxio::IO& io, std::string_view content) {
   Result<os::File> file = qxio::CreateFile(Path, Mode.Value(), io, Force);
   if (!file) {
     if (file.error().Is(qxio::ErrAborted)) return std::nullopt;
     if (file.error().Is(qxio::ErrCannotPrompt)) return ErrCannotPromptForConfirmation;
     return file.error();
   }
-  QX_TRY(file->Write(content), "could not write to file at {}", Path);
+  const Status written = file->Write(content);
+  Wrote = written || file->Stat().value_or({}).Size > 0;
+  QX_TRY(written, "could not write to file at {}", Path);
   QX_TRY(file->Close(), "could not close file {}", Path);
   return QX_TRY(path::Abs(Path), "could not get absolute path from {}", Path);
 }
 
-Status OutFile::Save(const qxio::IO& io, std::string_view content) const {
+Status OutFile::Save(const qxio::IO& io, std::string_view content) {
   const std::optional<std::string> written = QX_TRY(Write(io, content));
   return written ? io.Stdout().Print("{}\n", *written) : Status();
 }

@@ -16,6 +16,7 @@ struct OutFile {
   std::string Path;  // empty for standard output
   flag::FileMode Mode;
   bool Force = false;
+  bool Wrote = false;  // whether anything has reached the file, even if writing then failed
 
   // --out-file, with that help, and --file-mode.
   void AddPathFlags(cli::FlagSet& flags, std::string usage);
@@ -25,9 +26,9 @@ struct OutFile {
   bool IsSet() const { return !Path.empty(); }
 
   // Writes the exact bytes and gives the absolute path; nothing when the user chose to keep an existing file.
-  Result<std::optional<std::string>> Write(const qxio::IO& io, std::string_view content) const;
+  Result<std::optional<std::string>> Write(const qxio::IO& io, std::string_view content);
   // The same, printing the path.
-  Status Save(const qxio::IO& io, std::string_view content) const;
+  Status Save(const qxio::IO& io, std::string_view content);
 };
 
 }  // namespace qx::command

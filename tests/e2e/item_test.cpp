@@ -52,36 +52,49 @@ class ItemTest : public QxTest {
   }
 };
 
-TEST_F(ItemTest, EveryCategoryGoesThroughItsLife) {
-  const json::Value templates = Json({"item", "template", "list"});
-  ASSERT_THAT(templates.Elements(), SizeIs(21));
-  for (const json::Value& offered : templates.Elements()) {
-    const std::string name = offered["name"].String();
-    if (name == "Document") continue;
-    SCOPED_TRACE(name);
-    const json::Value created =
-        Json({"item", "create", "--category", name, "--title", "Sample", "Extra.spare[password]=1", "notesPlain=note"});
-    const std::string id = created["id"].String();
-    EXPECT_EQ(created["vault"]["name"], "Employee");
-    const json::Value read = Json({"item", "get", "Sample"});
-    EXPECT_EQ(fieldOf(read, "notesPlain")["value"], "note");
-    EXPECT_EQ(Read(fieldOf(read, "spare")["reference"].String()), "1");
+// Documents have commands of their own.
+constexpr const char* kCategories[] = {
+    "API Credential", "Bank Account",   "Credit Card",    "Database",   "Driver License",         "Email Account",
+    "Identity",       "Login",          "Medical Record", "Membership", "Outdoor License",        "Passport",
+    "Password",       "Reward Program", "Secure Note",    "Server",     "Social Security Number", "Software License",
+    "SSH Key",        "Wireless Router"};
 
-    if (name != "SSH Key") {
-      EXPECT_EQ(Json({"item", "edit", "Sample"}, json::Encode(read))["fields"], created["fields"]);
-      EXPECT_EQ(Json({"item", "edit", id, "Extra.spare=2"})["version"], 3);
-    }
-    const json::Value moved = Json({"item", "move", id, "--destination-vault", "Shared"});
-    EXPECT_NE(moved["id"], id);
-    EXPECT_EQ(fieldOf(moved, "spare")["value"], name == "SSH Key" ? "1" : "2");
-    ExpectReferencesResolve(moved);
-    EXPECT_THAT(Ok({"item", "share", "Sample"}), HasSubstr("/s#"));
+class CategoryTest : public ItemTest, public ::testing::WithParamInterface<const char*> {};
 
-    EXPECT_EQ(Ok({"item", "delete", "Sample", "--archive"}), "");
-    EXPECT_EQ(Json({"item", "get", "Sample", "--include-archive"})["state"], "ARCHIVED");
-    EXPECT_EQ(Ok({"item", "delete", moved["id"].String()}), "");
-    EXPECT_TRUE(Failed(Qx({"item", "get", "Sample", "--include-archive"}), "isn't an item"));
+INSTANTIATE_TEST_SUITE_P(Every, CategoryTest, ::testing::ValuesIn(kCategories),
+                         [](const auto& test) { return text::ReplaceAll(test.param, " ", ""); });
+
+TEST_P(CategoryTest, GoesThroughItsLife) {
+  const std::string name = GetParam();
+  const json::Value created =
+      Json({"item", "create", "--category", name, "--title", "Sample", "Extra.spare[password]=1", "notesPlain=note"});
+  const std::string id = created["id"].String();
+  EXPECT_EQ(created["vault"]["name"], "Employee");
+  const json::Value read = Json({"item", "get", "Sample"});
+  EXPECT_EQ(fieldOf(read, "notesPlain")["value"], "note");
+  EXPECT_EQ(Read(fieldOf(read, "spare")["reference"].String()), "1");
+
+  if (name != "SSH Key") {
+    EXPECT_EQ(Json({"item", "edit", "Sample"}, json::Encode(read))["fields"], created["fields"]);
+    EXPECT_EQ(Json({"item", "edit", id, "Extra.spare=2"})["version"], 3);
   }
+  const json::Value moved = Json({"item", "move", id, "--destination-vault", "Shared"});
+  EXPECT_NE(moved["id"], id);
+  EXPECT_EQ(fieldOf(moved, "spare")["value"], name == "SSH Key" ? "1" : "2");
+  ExpectReferencesResolve(moved);
+  EXPECT_THAT(Ok({"item", "share", "Sample"}), HasSubstr("/s#"));
+
+  EXPECT_EQ(Ok({"item", "delete", "Sample", "--archive"}), "");
+  EXPECT_EQ(Json({"item", "get", "Sample", "--include-archive"})["state"], "ARCHIVED");
+  EXPECT_EQ(Ok({"item", "delete", moved["id"].String()}), "");
+  EXPECT_TRUE(Failed(Qx({"item", "get", "Sample", "--include-archive"}), "isn't an item"));
+}
+
+TEST_F(ItemTest, TemplatesAreListedForEveryCategory) {
+  std::vector<std::string> expected(std::begin(kCategories), std::end(kCategories));
+  expected.emplace_back("Document");
+  const Outcome listed = Sh("qx item template list --format json | jq -r '.[].name'");
+  EXPECT_THAT(text::Lines(listed.Out), ::testing::UnorderedElementsAreArray(expected));
 }
 
 TEST_F(ItemTest, PipingAnItemIntoEditChangesNothing) {
@@ -260,7 +273,7 @@ TEST_F(ItemTest, GeneratedSSHKeysSign) {
       Json({"item", "create", "--category", "ssh", "--ssh-generate-key", "rsa:2048", "--title", "RSA"});
   const json::Value& openSSH = fieldOf(rsa, "private key")["ssh_formats"]["openssh"];
   EXPECT_EQ(Read(openSSH["reference"].String()), openSSH["value"].String());
-  EXPECT_THAT(Ok({"item", "create", "--category", "ssh", "--title", "Ed", "--reveal"}), Not(HasSubstr("PRIVATE KEY")));
+  EXPECT_THAT(Ok({"item", "create", "--category", "114", "--title", "Ed", "--reveal"}), Not(HasSubstr("PRIVATE KEY")));
   EXPECT_THAT(Ok({"item", "get", "Ed"}), Not(HasSubstr("PRIVATE KEY")));
   EXPECT_THAT(Ok({"item", "get", "Ed", "--reveal"}), HasSubstr("\n-----BEGIN OPENSSH PRIVATE KEY-----\n"));
 
@@ -370,8 +383,15 @@ TEST_F(ItemTest, ARefusedItemIsAFailureAndLosesNothing) {
   EXPECT_EQ(Read("qx://Employee/Mail/password"), "mail-s3cret");
 }
 
+TEST_F(ItemTest, MovingToItsOwnVaultDoesNothing) {
+  for (const auto& [item, vault] :
+       {std::pair("Website", "Production"), {"Website", "production"}, {"Mail", "Employee"}}) {
+    EXPECT_EQ(Ok({"item", "move", item, "--destination-vault", vault}), "") << vault;
+  }
+  EXPECT_THAT(HTTP().Requests(kWrite), IsEmpty());
+}
+
 TEST_F(ItemTest, MovePrintsItsOwnCopyWhenItCannotReadItBack) {
-  EXPECT_EQ(Ok({"item", "move", "Website", "--destination-vault", "Production"}), "");
   HTTP().Inject({.Route = "GET /api/v1/vault/" + Box().Shared.UUID + "/item/*", .Reply = {.Status = 403}});
   const json::Value moved = Json({"item", "move", "Mail", "--destination-vault", "Shared", "--cache=false"});
   EXPECT_EQ(fieldOf(moved, "password")["reference"], "qx://Shared/Mail/password");

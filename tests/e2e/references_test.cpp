@@ -337,12 +337,16 @@ TEST_F(References, RunHandsOverFilesThroughPipes) {
   EXPECT_EQ(outcome.Out, "fifo 600\nfifo 400\ndb-s3cretport=5432");
   EXPECT_EQ(outcome.Code, 3);
   EXPECT_FALSE(os::Exists(Home + "/key") || os::Exists(Home + "/conf"));
+  EXPECT_EQ(Ok({"run", "--inject-file", "src="s + kPassword + ",dst=./key", "--inject-file",
+                "src=qx://Production/Database/port,dst=key", "--", "cat", "key"}),
+            "5432");
 
   const Table refused = {
       {"src="s + kPassword, "missing destination"},
       {"dst=key", "missing source"},
       {"mode=600", "`mode` is not a valid key"},
       {"key", "invalid field 'key', must be a key=value pair"},
+      {"dst=\"key\"", "an element that holds a quote must be quoted"},
       {"file-mode=9", "parsing \"9\": invalid syntax"},
       {"file-mode=40000000000", "parsing \"40000000000\": value out of range"},
   };

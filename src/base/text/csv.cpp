@@ -27,6 +27,7 @@ Result<std::vector<std::string>> SplitCSV(std::string_view text) {
       elements.push_back(QX_TRY(takeQuoted(text)));
     } else {
       elements.emplace_back(text.substr(0, text.find(',')));
+      if (elements.back().find('"') != text.npos) return Fail("an element that holds a quote must be quoted");
       text.remove_prefix(elements.back().size());
     }
     if (text.empty()) return elements;

@@ -1,7 +1,6 @@
 #include "command/document/document.h"
 
-#include "terminal/usage/usage.h"
-#include "terminal/validator/validator.h"
+#include "command/query.h"
 
 namespace qx::command {
 
@@ -16,8 +15,7 @@ void RegisterDocument(cli::Command& parent, Dependencies& deps) {
 }
 
 Status RequireDocument(std::string_view query) {
-  if (validator::InspectQuery(query)) return {};
-  return usage::Errorf("A document must be specified by name or ID.");
+  return RequireTarget(query, "A document must be specified by name or ID.");
 }
 
 }  // namespace qx::command

@@ -197,7 +197,7 @@ class itemCreateCommand final : public Command {
   }
 
  private:
-  bool isSSHKey() const { return output::IsSSHCategory(category_); }
+  bool isSSHKey() const { return output::IsSSHCategory(category_) || category_ == category::kSSHKey; }
 
   // JSON has no form for a key: its private half would be stored, and shown, as ordinary text.
   Status checkSSHKeySource() const {

@@ -1,14 +1,13 @@
 #include "command/item/flags.h"
 
+#include "command/query.h"
 #include "core/env/env.h"
-#include "terminal/usage/usage.h"
-#include "terminal/validator/validator.h"
 
 namespace qx::command {
 
 Status RequireItemOrPipe(const qxio::IO& io, std::string_view query) {
-  if (validator::InspectQuery(query) || io.IsInputPiped()) return {};
-  return usage::Errorf("You must specify the item with the <itemName> or <itemID> argument or as piped input.");
+  return RequireTargetOrPipe(io, query,
+                             "You must specify the item with the <itemName> or <itemID> argument or as piped input.");
 }
 
 void AddRevealFlag(cli::FlagSet& flags, bool& reveal) {

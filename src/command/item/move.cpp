@@ -66,6 +66,8 @@ class itemMoveCommand final : public Command {
       return {};
 
     const local::DecryptedVault vault = QX_TRY(search::VaultFromQuery(*api, destination));
+    // Its own vault under another spelling: a move would only cost the item its ID.
+    if (vault.UUID == item.VaultUUID) return {};
     const DecryptedVaultItem copy = QX_TRY(createCopy(*api, item, vault));
     QX_TRY(deleteOriginal(*api, item, copy));
 

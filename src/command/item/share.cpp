@@ -1,8 +1,8 @@
 #include "command/item/item.h"
+#include "command/query.h"
 #include "secrets/search/item.h"
 #include "terminal/flag/duration.h"
 #include "terminal/usage/usage.h"
-#include "terminal/validator/validator.h"
 #include "velmo/api/items.h"
 #include "velmo/velmo.h"
 
@@ -39,7 +39,7 @@ class itemShareCommand final : public Command {
   }
 
   Status Validate() override {
-    if (!validator::InspectQuery(itemQuery_)) return usage::Errorf("you must provide the <item> argument");
+    QX_TRY(RequireTarget(itemQuery_, "you must provide the <item> argument"));
     if (expiresIn_.IsNegative()) return usage::Errorf("--expires-in cannot be negative");
     return {};
   }

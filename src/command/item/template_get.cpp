@@ -43,7 +43,7 @@ class templateGetCommand final : public Command {
   }
 
  private:
-  Status save(const output::ItemTemplate& record) const {
+  Status save(const output::ItemTemplate& record) {
     io::StringWriter text;
     qxio::Printer printer = deps_.Printer(qxio::kFormatJSON);
     printer.Writer = qxio::SafeWriter::Unfiltered(text);

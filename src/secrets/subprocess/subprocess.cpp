@@ -2,9 +2,11 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
+#include "base/os/path.h"
 #include "base/task/event.h"
 #include "secrets/subprocess/masking/masker.h"
 #include "secrets/subprocess/signal_trap.h"
@@ -25,8 +27,14 @@ class InjectedFiles {
   InjectedFiles(const InjectedFiles&) = delete;
   ~InjectedFiles() { Remove(); }
 
-  Status Add(const credential_file::File& file) {
-    cleanUps_.push_back(QX_TRY(file.Init()));
+  // Of two files with one path the later wins. Were both made, both might write into the second pipe.
+  Status Create(const std::vector<credential_file::File>& files) {
+    std::vector<std::string> paths;
+    for (const credential_file::File& file : files) paths.push_back(path::Abs(file.Path).value_or(file.Path));
+    for (size_t index = 0; index < files.size(); ++index) {
+      if (std::find(paths.begin() + index + 1, paths.end(), paths[index]) != paths.end()) continue;
+      cleanUps_.push_back(QX_TRY(files[index].Init()));
+    }
     return {};
   }
 
@@ -107,7 +115,7 @@ Result<os::ExitStatus> Supervise(const qxio::IO& io, const Child& child) {
   // First, so that no signal can end us and leave a pipe behind.
   SignalTrap signals;
   InjectedFiles files(io);
-  for (const credential_file::File& file : child.InjectFiles) QX_TRY(files.Add(file));
+  QX_TRY(files.Create(child.InjectFiles));
 
   os::Command command{.Args = child.Args,
                       .Env = child.Env,
