@@ -137,6 +137,20 @@ TEST_F(References, SayWhatIsMissingOrRefused) {
   }
 }
 
+// The service no longer gives a deleted item, but the cache keeps what the deletion wrote.
+TEST_F(References, NeverReachADeletedItemByItsID) {
+  const std::string id = AddSecret("Gone", "s3cret");
+  Ok({"item", "get", "Gone"});
+  Ok({"item", "delete", id});
+  const std::string noItem = "\"" + id + "\" isn't an item in ";
+  const std::string reference = "Production/" + id + "/value";
+  EXPECT_TRUE(Failed(Qx({"item", "get", id}), noItem + "any vault.\n"));
+  EXPECT_TRUE(Failed(Qx({"item", "get", id, "--vault", "Production", "--include-archive"}),
+                     noItem + "the \"Production\" vault (including Archived items).\n"));
+  EXPECT_TRUE(Failed(Qx({"read", "qx://" + reference + "?attr=value"}), noItem + "the \"Production\" vault.\n"));
+  EXPECT_TRUE(Failed(Inject(reference), "because it has been deleted or archived"));
+}
+
 TEST_F(References, ListTheCandidatesOfAnAmbiguousName) {
   const std::string twin = AddSecret("database", "x");
   for (const Outcome& outcome : {Qx({"read", kPassword}), Inject("Production/Database/password")}) {
@@ -408,6 +422,7 @@ class ZivizerBackend : public QxTest {
       {"id": "u1", "label": "user", "value": "a", "section": {"id": "s1", "label": "old"}},
       {"id": "u2", "label": "user", "value": "b", "section": {"id": "s2", "label": "new"}},
       {"id": "aaaaaaaaaaaaaaaaaaaaaaaaaa", "label": "code", "type": "OTP", "value": "JBSWY3DPEHPK3PXP"},
+      {"id": "aaaaaaaaaaaaaaaaaaaaaaaaaa", "label": "pin", "value": "1234", "section": {"id": "s2", "label": "new"}},
       {"id": "e", "label": "empty"}, {"id": "c", "label": "clash", "value": "field"}]})")));
 };
 
@@ -417,6 +432,7 @@ TEST_F(ZivizerBackend, Reads) {
       {VaultID + "/" + ItemID + "/new/password", "new-pw"},
       {"App/My DB/s1/user", "a"},
       {"App/My DB/aaaaaaaaaaaaaaaaaaaaaaaaaa", "JBSWY3DPEHPK3PXP"},
+      {"App/My DB/new/aaaaaaaaaaaaaaaaaaaaaaaaaa", "1234"},
       {"App/My DB/cert.pem", "the cert"},
       {"App/My DB/cert.pem?attr=size", "8"},
       {"App/My DB/password?attr=type", "CONCEALED"},
@@ -431,6 +447,22 @@ TEST_F(ZivizerBackend, Reads) {
   ASSERT_THAT(requests, SizeIs(3));
   EXPECT_EQ(requests[1].Target.RawQuery, "filter=title+eq+%22My+DB%22");
   EXPECT_EQ(requests[0].Connection, requests[2].Connection);
+}
+
+TEST_F(ZivizerBackend, GivesWholeItemsAndKeysThatOpenSSHReads) {
+  const json::Value item = Json({"item", "get", "My DB", "--vault", "App"});
+  EXPECT_EQ(item["id"].String(), ItemID);
+  EXPECT_EQ(item["vault"]["id"].String(), VaultID);
+  EXPECT_EQ(item["category"].String(), "DATABASE");
+  EXPECT_THAT(item["files"].Elements(), SizeIs(2));
+  const json::Value field = Json({"item", "get", ItemID, "--vault", VaultID, "--fields", "new.password"});
+  EXPECT_EQ(Ok({"read", "-n", field["reference"].String()}), "new-pw");
+
+  const json::Object key = {
+      {"id", "private_key"}, {"type", "SSHKEY"}, {"value", Shell("openssl genpkey -algorithm ed25519")}};
+  Server.AddItem(VaultID, json::Object{{"title", "Key"}, {"category", "SSH_KEY"}, {"fields", json::Array{key}}});
+  Ok({"read", "-o", "id", "qx://App/Key/private_key?ssh-format=open-ssh"});
+  EXPECT_THAT(Sh("ssh-keygen -y -f id").Out, StartsWith("ssh-ed25519 "));
 }
 
 TEST_F(ZivizerBackend, Refuses) {
@@ -453,6 +485,8 @@ TEST_F(ZivizerBackend, Refuses) {
   const Args read = {"read", "qx://App/My DB/password"};
   Server.HTTP().Inject({.Reply = {.Body = "<html>"}});
   EXPECT_TRUE(Failed(Qx(read), "decoding response: "));
+  Server.HTTP().Inject({.Route = "GET /v1/vaults/*/items/*", .Reply = {.Body = "{}"}});
+  EXPECT_TRUE(Failed(Qx({"item", "get", "My DB", "--vault", "App", "--format", "json"}), "the record has no ID"));
   Server.HTTP().Inject({.Does = Fault::kTruncate});
   EXPECT_TRUE(Failed(Qx(read), "could not retrieve item 'App/My DB': "));
   Env["QX_CONNECT_TOKEN"] = "";

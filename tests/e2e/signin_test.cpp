@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "base/encoding/encoding.h"
 #include "base/text/strings.h"
 #include "e2e/harness.h"
@@ -207,6 +209,22 @@ TEST_F(Signin, SignoutEndsOnlyTheSessionItWasGiven) {
 
   Ok({"signout", "--all"});
   EXPECT_TRUE(Failed(Qx({"account", "get"}), kNotSignedIn));
+}
+
+TEST_F(Signin, SignoutEndsTheSavedSessionAndNotAServiceAccounts) {
+  Add(Box().Owner, "ada");
+  Env["QX_SESSION_ada"] = Token(Box().Owner);
+  const auto sessionsOf = [&](const sandbox::Member& member) {
+    const auto state = Box().Service.Lock();
+    return std::ranges::count_if(state->Sessions, [&](auto& entry) { return entry.second.UserUUID == member.UUID; });
+  };
+  UseServiceAccount();
+  Ok({"whoami"});
+  const auto owners = sessionsOf(Box().Owner);
+  const auto robots = sessionsOf(Box().Robot);
+  Ok({"signout"});
+  EXPECT_EQ(sessionsOf(Box().Owner), owners - 1);
+  EXPECT_EQ(sessionsOf(Box().Robot), robots);
 }
 
 TEST_F(Signin, ForgetNeedsExactlyOneAccountOrAll) {

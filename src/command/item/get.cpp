@@ -9,7 +9,7 @@
 #include "core/service_account/token.h"
 #include "secrets/client/velmo_client.h"
 #include "secrets/refsyntax/reference.h"
-#include "secrets/search/vault.h"
+#include "secrets/search/id.h"
 #include "terminal/flag/text.h"
 #include "terminal/input/url_assignment.h"
 #include "terminal/output/item_printer.h"

@@ -2,6 +2,7 @@
 #include "command/account_mode/app_signin.h"
 #include "command/errors.h"
 #include "command/signin/commands.h"
+#include "core/service_account/token.h"
 #include "state/sessionfile/sessionfile.h"
 #include "velmo/api/session.h"
 #include "velmo/session/session.h"
@@ -51,10 +52,16 @@ class signoutCommand final : public Command {
   Status endSavedSession() {
     const auto signedIn = deps_.InitSession();
     if (!signedIn && signedIn.error().Is(ErrNotCurrentlySignedIn)) return {};
-    const auto api = QX_TRY(signedIn);
+    auto api = QX_TRY(signedIn);
 
     const auto key = session::FindSessionKey(deps_.Flags.Account, deps_.Flags.Session);
     if (!key) return AccountFilterError(key.error(), deps_.Flags.Account).value_or(key.error());
+    // A service account's session comes first everywhere else, but it is not the one whose file is about to go.
+    if (service_account::IsServiceAccountTokenSet()) {
+      const auto saved = session::Init(deps_.Flags.Account, deps_.Flags.Session);
+      if (!saved) return {};
+      api = velmo::NewLazyAPIWithSession(*saved);
+    }
     QX_TRY(api->Session().Signout());
 
     // Only the session file says whose it is, so it goes last.

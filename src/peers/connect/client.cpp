@@ -66,6 +66,14 @@ Result<T> parseResponse(Result<http::Response> sent) {
   return decoded;
 }
 
+// Any JSON object decodes, so the answer of a proxy or of some other service would pass for an empty record.
+template <class T>
+Result<T> parseRecord(Result<http::Response> sent) {
+  T record = QX_TRY(parseResponse<T>(std::move(sent)));
+  if (record.ID.empty()) return Fail("decoding response: the record has no ID");
+  return record;
+}
+
 Status expectNoContent(Result<http::Response> sent) {
   QX_TRY(readResponseBody(std::move(sent), kNoContent));
   return {};
@@ -115,7 +123,7 @@ Result<Vault> Client::GetVault(std::string_view vaultQuery) const {
 
 Result<Vault> Client::GetVaultByUUID(std::string_view uuid) const {
   if (!IsValidUUID(uuid)) return ErrMalformedVaultUUID;
-  return parseResponse<Vault>(send("GET", fmt::format("/v1/vaults/{}", uuid)));
+  return parseRecord<Vault>(send("GET", fmt::format("/v1/vaults/{}", uuid)));
 }
 
 Result<Vault> Client::GetVaultByTitle(std::string_view title) const {
@@ -149,7 +157,7 @@ Result<Item> Client::GetItem(std::string_view itemQuery, std::string_view vaultQ
 
 Result<Item> Client::GetItemByUUID(std::string_view uuid, std::string_view vaultQuery) const {
   if (!IsValidUUID(uuid)) return ErrMalformedItemUUID;
-  return parseResponse<Item>(send("GET", itemPath(QX_TRY(getVaultUUID(vaultQuery)), uuid)));
+  return parseRecord<Item>(send("GET", itemPath(QX_TRY(getVaultUUID(vaultQuery)), uuid)));
 }
 
 Result<Item> Client::GetItemByTitle(std::string_view title, std::string_view vaultQuery) const {
@@ -163,11 +171,11 @@ Result<Item> Client::GetItemByTitle(std::string_view title, std::string_view vau
 
 Result<Item> Client::CreateItem(const Item& item, std::string_view vaultQuery) const {
   const std::string vaultUUID = QX_TRY(getVaultUUID(vaultQuery));
-  return parseResponse<Item>(send("POST", itemsPath(vaultUUID), json::Encode(item)));
+  return parseRecord<Item>(send("POST", itemsPath(vaultUUID), json::Encode(item)));
 }
 
 Result<Item> Client::UpdateItem(const Item& item) const {
-  return parseResponse<Item>(send("PUT", itemPath(item.Vault.ID, item.ID), json::Encode(item)));
+  return parseRecord<Item>(send("PUT", itemPath(item.Vault.ID, item.ID), json::Encode(item)));
 }
 
 Status Client::DeleteItem(const Item& item) const {
@@ -198,7 +206,7 @@ Result<std::vector<File>> Client::GetFiles(std::string_view itemQuery, std::stri
 Result<File> Client::GetFile(std::string_view uuid, std::string_view itemQuery, std::string_view vaultQuery) const {
   if (!IsValidUUID(uuid)) return ErrMalformedFileUUID;
   const std::string files = QX_TRY(filesPath(itemQuery, vaultQuery));
-  return parseResponse<File>(sendForFiles(fmt::format("{}/{}", files, uuid)));
+  return parseRecord<File>(sendForFiles(fmt::format("{}/{}", files, uuid)));
 }
 
 Result<std::string> Client::fetchContent(const File& file) const {

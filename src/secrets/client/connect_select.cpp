@@ -45,12 +45,20 @@ Result<const Entry*> findByLabel(const std::vector<Entry>& entries, std::string_
   return findOne(entries, query, [](const Section&) { return true; });
 }
 
+// IDs repeat across sections, so a field outside all sections does only when the chosen ones have none.
+const torvane::ItemField* findFieldByID(const torvane::Item& item, std::string_view id, const SectionIDs& chosen) {
+  const torvane::ItemField* outside = nullptr;
+  for (const torvane::ItemField& field : item.Fields) {
+    if (field.ID != id) continue;
+    if (chosen.empty() || (field.Section && chosen.contains(field.Section->ID))) return &field;
+    if (!field.Section && outside == nullptr) outside = &field;
+  }
+  return outside;
+}
+
 Picked findByID(const torvane::Item& item, std::string_view id, const SectionIDs& chosen) {
-  const auto field = std::ranges::find_if(item.Fields, [&](const torvane::ItemField& candidate) {
-    return candidate.ID == id && (chosen.empty() || !candidate.Section || chosen.contains(candidate.Section->ID));
-  });
   const auto file = std::ranges::find(item.Files, id, &torvane::File::ID);
-  return {.Field = field != item.Fields.end() ? &*field : nullptr, .File = file != item.Files.end() ? &*file : nullptr};
+  return {.Field = findFieldByID(item, id, chosen), .File = file != item.Files.end() ? &*file : nullptr};
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "secrets/client/parameter.h"
 
+#include "base/json/record.h"
+#include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "security/sshgen/sshgen.h"
 #include "security/totp/totp.h"
@@ -8,6 +10,8 @@ namespace qx::client::internal {
 namespace {
 
 using output::QueryParameter;
+
+Attributes only(std::string_view name, std::string_view text) { return {{std::string(name), std::string(text)}}; }
 
 Error unknownValue(const QueryParameter& parameter, std::string_view supported) {
   return Fail("unknown query parameter value '{}' for key '{}'. Supported values for this key are: {}", parameter.Value,
@@ -21,22 +25,32 @@ Result<std::string> oneTimeCode(const FieldFacts& field) {
   return totp::GenerateTOTP(field.Value);
 }
 
-Result<std::string> attribute(const FieldFacts& field, const QueryParameter& parameter) {
+Result<Attributes> attribute(const FieldFacts& field, const QueryParameter& parameter) {
   const std::string name = text::ToLower(parameter.Value);
-  if (name == "value") return std::string(field.Value);
-  if (name == "type") return std::string(field.Type);
-  if (name == "title" || name == "label" || name == "name") return std::string(field.Title);
-  if (name == "id" || name == "uuid") return std::string(field.ID);
-  if (name == "purpose" || name == "designation") return std::string(field.Purpose);
-  if (name == "otp" || name == "totp") return oneTimeCode(field);
+  if (name == "value") return only("value", field.Value);
+  if (name == "type") return only("type", field.Type);
+  if (name == "title" || name == "label" || name == "name") return only("title", field.Title);
+  if (name == "id" || name == "uuid") return only("id", field.ID);
+  if (name == "purpose" || name == "designation") return only("purpose", field.Purpose);
+  if (name == "otp" || name == "totp") return only("totp", QX_TRY(oneTimeCode(field)));
   return unknownValue(parameter, "value, type, title, id, designation, otp");
 }
 
-Result<std::string> sshFormat(const FieldFacts& field, const QueryParameter& parameter) {
+Result<Attributes> attribute(const FileFacts& file, const QueryParameter& parameter) {
+  const std::string name = text::ToLower(parameter.Value);
+  if (name == "content") return only("content", QX_TRY(file.Content()));
+  if (name == "name") return only("name", file.Name);
+  if (name == "size") return only("size", std::to_string(file.Size));
+  if (name == "type") return only("type", "file");
+  if (name == "id" || name == "uuid") return only("id", file.ID);
+  return unknownValue(parameter, "content, size, id, name, type");
+}
+
+Result<Attributes> sshFormat(const FieldFacts& field, const QueryParameter& parameter) {
   if (!field.IsSSHKey) return Fail("the `ssh-format` query parameter can only be used on SSH private key fields");
   const std::string format = text::ToLower(parameter.Value);
   if (format != "openssh" && format != "open-ssh") return unknownValue(parameter, "openssh");
-  return sshgen::GetOpenSSHPrivateKey(field.Value, field.ItemID);
+  return only("value", QX_TRY(sshgen::GetOpenSSHPrivateKey(field.Value, field.ItemID)));
 }
 
 }  // namespace
@@ -50,21 +64,23 @@ bool IsAttributeKey(std::string_view key) { return key == "attribute" || key == 
 
 Error UnknownKey(std::string_view key) { return Fail("unknown query parameter key: '{}'", key); }
 
+Result<std::string> FormatCompliantAttributes(const Attributes& attributes, std::string_view format) {
+  if (format == "json") return json::Encode(attributes);
+  if (format != "csv") return Fail("format has to be either 'json' or 'csv'");
+  std::vector<std::string_view> texts;
+  for (const auto& [name, text] : attributes) texts.push_back(text);
+  return text::Join(texts, ",");
+}
+
 Result<std::string> Select(const FieldFacts& field, const QueryParameter& parameter) {
-  if (IsAttributeKey(parameter.Key)) return attribute(field, parameter);
-  if (parameter.Key == kSSHFormatKey) return sshFormat(field, parameter);
-  return UnknownKey(parameter.Key);
+  if (parameter.Key == kSSHFormatKey) return FormatCompliantAttributes(QX_TRY(sshFormat(field, parameter)), "csv");
+  if (!IsAttributeKey(parameter.Key)) return UnknownKey(parameter.Key);
+  return FormatCompliantAttributes(QX_TRY(attribute(field, parameter)), "csv");
 }
 
 Result<std::string> Select(const FileFacts& file, const QueryParameter& parameter) {
   if (!IsAttributeKey(parameter.Key)) return UnknownKey(parameter.Key);
-  const std::string name = text::ToLower(parameter.Value);
-  if (name == "content") return file.Content();
-  if (name == "name") return std::string(file.Name);
-  if (name == "size") return std::to_string(file.Size);
-  if (name == "type") return "file";
-  if (name == "id" || name == "uuid") return std::string(file.ID);
-  return unknownValue(parameter, "content, size, id, name, type");
+  return FormatCompliantAttributes(QX_TRY(attribute(file, parameter)), "csv");
 }
 
 }  // namespace qx::client::internal

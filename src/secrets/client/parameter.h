@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,10 @@ Result<const output::QueryParameter*> ParameterOf(const output::SecretReference&
 
 bool IsAttributeKey(std::string_view key);
 Error UnknownKey(std::string_view key);
+
+// By the attribute's main name. "json" gives an object; "csv" joins the texts with commas, and quotes nothing.
+using Attributes = std::map<std::string, std::string>;
+Result<std::string> FormatCompliantAttributes(const Attributes& attributes, std::string_view format);
 
 Result<std::string> Select(const FieldFacts& field, const output::QueryParameter& parameter);
 Result<std::string> Select(const FileFacts& file, const output::QueryParameter& parameter);

@@ -10,6 +10,7 @@
 #include "records/decryptedvaultitem/category.h"
 #include "records/model/item_link.h"
 #include "secrets/search/errors.h"
+#include "secrets/search/id.h"
 #include "secrets/search/query_cache.h"
 #include "secrets/search/vault.h"
 #include "state/cache/cache.h"

@@ -1,21 +1,14 @@
 #include "secrets/search/people.h"
 
-#include <algorithm>
-
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
+#include "secrets/search/id.h"
 #include "velmo/api/account.h"
 #include "velmo/api/groups.h"
 #include "velmo/api/users.h"
 
 namespace qx::search {
 namespace {
-
-// The IDs of users are in upper case, those of groups in lower case.
-bool isID(std::string_view query, bool (*isLetter)(char32_t)) {
-  return query.size() == 26 &&
-         std::all_of(query.begin(), query.end(), [&](unsigned char c) { return isLetter(c) || text::IsDigit(c); });
-}
 
 // Empty when nobody matches.
 Result<std::string> userUUIDFromQuery(velmo::API& api, std::string_view query) {
@@ -25,7 +18,7 @@ Result<std::string> userUUIDFromQuery(velmo::API& api, std::string_view query) {
     const auto user = QX_TRY(api.Users().GetByEmail(query));
     return user ? user->UUID : "";
   }
-  if (isID(query, text::IsAsciiUpper)) return std::string(query);
+  if (IsUserID(query)) return std::string(query);
 
   auto users = QX_TRY(api.Account().GetInfo({model::account_attr::kUsers})).Users;
   std::erase_if(users, [&](const model::PartialUser& user) { return !text::EqualFold(user.FullName(), query); });
@@ -53,7 +46,7 @@ Result<std::vector<model::Group>> GroupsFromQuery(velmo::API& api, std::string_v
                                                   std::vector<model::GroupAttribute> attributes) {
   attributes.push_back(model::group_attr::kPubkey);
   std::vector<model::Group> groups;
-  if (isID(query, text::IsAsciiLower)) {
+  if (IsID(query)) {
     model::Group group = QX_TRY(api.Groups().GetByUUID(query, attributes));
     if (group.State == model::group_state::kActive) groups.push_back(std::move(group));
     return groups;

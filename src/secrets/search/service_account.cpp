@@ -4,7 +4,7 @@
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "core/errors/errors.h"
-#include "secrets/search/vault.h"
+#include "secrets/search/id.h"
 #include "velmo/api/service_account_tokens.h"
 #include "velmo/api/service_accounts.h"
 #include "velmo/api/users.h"
@@ -13,10 +13,6 @@ namespace qx::search {
 namespace {
 
 using model::ServiceAccountPartialUser;
-
-bool isServiceAccountID(std::string_view query) {
-  return query.size() == 26 && text::ContainsOnly(query, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-}
 
 Error notAServiceAccount(std::string_view query) {
   return Fail("{} isn't a service account. Specify the UUID of the service account instead.", Quote(query));
@@ -38,7 +34,7 @@ Result<std::string> serviceAccountUUID(velmo::API& api, std::string_view query, 
     if (!user) return notAServiceAccount(query);
     return user->UUID;
   }
-  if (isServiceAccountID(query)) return std::string(query);
+  if (IsUserID(query)) return std::string(query);
 
   std::vector<ServiceAccountPartialUser> candidates = QX_TRY(api.ServiceAccounts().GetAll());
   std::erase_if(candidates, [&](const ServiceAccountPartialUser& candidate) {
@@ -64,7 +60,7 @@ Result<model::ServiceAccountUser> ServiceAccountFromQuery(velmo::API& api, std::
 Result<std::vector<ServiceAccountPartialUser>> ConnectFromQuery(velmo::API& api, std::string_view query) {
   std::vector<ServiceAccountPartialUser> servers = QX_TRY(api.ServiceAccounts().GetAll());
   std::erase_if(servers, [&](const ServiceAccountPartialUser& server) {
-    const bool matches = query.empty() || query == (isServiceAccountID(query) ? server.UUID : server.Name);
+    const bool matches = query.empty() || query == (IsUserID(query) ? server.UUID : server.Name);
     return server.ServiceAccountType != model::service_account_type::kConnect || !matches;
   });
   return servers;

@@ -6,8 +6,8 @@
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "core/errors/errors.h"
-#include "core/uuid/uuid.h"
 #include "secrets/search/errors.h"
+#include "secrets/search/id.h"
 #include "secrets/search/query_cache.h"
 #include "velmo/api/account.h"
 #include "velmo/api/vaults.h"
@@ -117,8 +117,6 @@ Result<DecryptedVault> loadVault(velmo::API& api, std::string_view query, const 
 }
 
 }  // namespace
-
-bool IsID(std::string_view query) { return uuid::GetFormat(query) == uuid::Format::kShort; }
 
 Result<DecryptedVault> VaultFromQuery(velmo::API& api, std::string_view query, const VaultAttributes& attributes,
                                       const VaultPermissions& permissions) {

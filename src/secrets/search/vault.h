@@ -18,9 +18,6 @@ namespace qx::search {
 using VaultAttributes = std::vector<model::VaultAttribute>;
 using VaultPermissions = std::vector<model::VaultPermission>;
 
-// Whether the text has the shape of the ID of a vault, an item or a token.
-bool IsID(std::string_view query);
-
 // By ID, or by name in any letter case; a personal vault is given, and also answers to, the name that it has in this
 // type of account. An Environment fails with ErrEnvironmentVault. Without permissions, a name finds only readable
 // vaults. The answer is kept for the rest of the process, so it does not show later changes.

@@ -100,7 +100,9 @@ Result<std::string> ItemAPI::Share(const Item& item, const ShareOptions& options
       .MaxViews = options.ViewOnce ? 1u : 0u,
   }));
   if (errors::Is(reply, errors::kUnsupported)) return Fail("Document items can't be shared.");
-  return QX_TRY(AsNetworkError(std::move(reply))).URL + "#" + secrets.Secret;
+  const std::string address = QX_TRY(AsNetworkError(std::move(reply))).URL;
+  if (address.empty()) return Fail("the service gave no address for the shared item");
+  return address + "#" + secrets.Secret;
 }
 
 }  // namespace qx::api

@@ -64,6 +64,12 @@ TEST_F(Search, KeepsAVaultOnlyForTheSameQuestion) {
   EXPECT_TRUE(FailsWith(VaultsFromIDs(API(), {"Shared", "None"}), "unable to find vault with ID 'None'"));
 }
 
+TEST_F(Search, ReportsAVaultThatVanishesAfterItWasListed) {
+  HTTP.Inject({.Route = "GET /api/v3/vault/*", .Reply = {.Status = 404}});
+  EXPECT_TRUE(FailsWith(VaultFromQuery(API(), "Production", {model::vault_attr::kAccessors}),
+                        "vault \"Production\" was found but could no longer be retrieved"));
+}
+
 TEST_F(Search, FindsExactlyOneUser) {
   const auto add = [&](std::string_view name, std::string_view email, std::string_view state = "A") {
     return Box.Seed.AddUserInState(name, email, state, "R", Box.Robot.Keyset).UUID;
