@@ -16,6 +16,8 @@ RECORD = {
     "ExecutableHasNeedAuth": {"plugin.Executables[0]": True},
     "CredentialUsageHasProvisioner": {"plugin.Executables[0].Uses[0]": True},
 }
+if FAULT == "no usages":
+    del RECORD["Plugin"]["Executables"][0]["Uses"]
 
 
 def provision(request):

@@ -151,6 +151,33 @@ TEST_F(PluginCommandTest, AProfileThatLeadsNowhereIsExplainedAndCanBeCleared) {
   EXPECT_FALSE(os::Exists(profile));
 }
 
+TEST_F(PluginCommandTest, ClearingGoesOnPastAProfileThatStaysAndThenFails) {
+  const std::string id = addToken("one");
+  const std::string stuck = UseAsDefault("gh", id, "a/b");
+  const std::string outer = UseAsDefault("gh", id, "a");
+  const std::string global = UseAsDefault("gh", id);
+  MUST(os::Chmod(stuck, 0644));
+
+  EXPECT_THAT(onTerminal("cd a/b; qx plugin clear gh --all -f", 1),
+              AllOf(HasSubstr("permissions are too broad"), Not(HasSubstr("were cleared"))));
+  EXPECT_TRUE(os::Exists(stuck));
+  EXPECT_FALSE(os::Exists(outer));
+  EXPECT_FALSE(os::Exists(global));
+}
+
+TEST_F(PluginCommandTest, InspectShowsAnotherAccountsProfileByIDEvenFromADeletedDirectory) {
+  const std::string id = addToken("one");
+  const std::string profile = UseAsDefault("gh", id);
+  const std::string mine = Box().Service.Lock()->Account.UUID, other(26, 'Z');
+  MUST(os::WriteFile(profile, text::ReplaceFirst(MUST(os::ReadFile(profile)), mine, other)));
+  EXPECT_THAT(onTerminal("qx plugin inspect gh", 1), HasSubstr("No plugin aliases have been set-up yet."));
+
+  Root.Write("home/.config/qx/plugins.sh", "", 0644);
+  EXPECT_THAT(onTerminal("mkdir gone; cd gone; rmdir ../gone; qx plugin info gh"),
+              AllOf(HasSubstr("Alias for \"gh\" not configured."), HasSubstr(id), Not(HasSubstr("GitHub one")),
+                    HasSubstr("global default, for account " + Quote(other)), HasSubstr("  qx signin --account")));
+}
+
 TEST_F(PluginCommandTest, ACallWithoutCredentialsNeedsNoAccount) {
   EXPECT_EQ(RunTool({"GitHub CLI", "pr", "--help"}).Out, "gh<>(pr --help)\n");
   InstallTool("gh", "exit 7");
@@ -363,6 +390,7 @@ TEST_F(LocalPluginTest, OneInAnotherLanguageGetsItsCacheAndMayFailAnyCall) {
       {"Plugin.ExecutableNeedsAuth", "encountered error(s):\ncalling the local plugin"},
       {"Plugin.CredentialProvisionerProvision", "(plugin.Executables[0].Uses[0].Provisioner): the plugin hung up"},
       {"no command", "left no command to run"},
+      {"no usages", "\"tally\" has a profile but uses no credentials"},
   };
   for (const auto& [fault, message] : faults) {
     Env["FAULT"] = fault;
@@ -390,6 +418,13 @@ TEST_F(LocalPluginTest, BrokenOnesAreReportedAndLeaveNoProcess) {
         "failed loading plugin silent: the plugin did not answer in 5s", "plugin notes because it is not executable",
         "# Your current Torvane CLI version is outdated", "# The following locally-built shell plugins are"}) {
     EXPECT_THAT(listed.Err, HasSubstr(report));
+  }
+}
+
+TEST_F(LocalPluginTest, AStuckOneEndsWithAnInterruptedQx) {
+  for (const std::string signal : {"TERM", "KILL"}) {
+    install("stuck", "#!/bin/sh\nsleep 600 & sleep 0.5; kill -" + signal + " $PPID; wait");
+    EXPECT_EQ(Sh("qx plugin list; kill -l $?").Out, signal + "\n");
   }
 }
 

@@ -47,7 +47,9 @@ class pluginInspectCommand final : public Command {
 
     QX_TRY(out().Print("\n{}\n\n", StyledName(executable)));
     QX_TRY(printAliasInfo(aliasFile, executable.Command()));
-    return printDefaultItemSummary(QX_TRY(ProfileLocation(deps_, executable)), plugins);
+    // A working directory that has been deleted only means that there are no directory profiles.
+    const profiles::Location nowhere{executable.Command(), deps_.Flags.ConfigDir};
+    return printDefaultItemSummary(ProfileLocation(deps_, executable).value_or(nowhere), plugins);
   }
 
  private:

@@ -1,5 +1,6 @@
 #include "plugins/local/host.h"
 
+#include <fcntl.h>
 #include <signal.h>
 
 #include <array>
@@ -52,6 +53,16 @@ std::vector<std::string> environment(const tls::Certificate& certificate) {
   return variables;
 }
 
+// Has the kernel kill the group as soon as either end of the pipe closes, as they do however we end. Our terminal's
+// signals do not reach a plugin, and one that is stuck would never notice the hang-up.
+void tieToPipe(pid_t group, const os::Pipe& pipe) {
+  for (const int end : {pipe.ReadEnd.Descriptor(), pipe.WriteEnd.Descriptor()}) {
+    fcntl(end, F_SETOWN, -group);
+    fcntl(end, F_SETSIG, SIGKILL);
+    fcntl(end, F_SETFL, O_ASYNC);
+  }
+}
+
 Result<proto::Greeting> readGreeting(os::File& output) {
   const std::optional<std::string> line = QX_TRY(io::ReadLine(output));
   if (!line) return Fail("the plugin exited before the handshake");
@@ -77,11 +88,17 @@ std::string ProtocolMismatch::Message() const {
                      proto::kProtocolVersion);
 }
 
+PluginProcess::PluginProcess(os::Process process, os::File socket, os::Pipe lifeline)
+    : process_(process), socket_(std::move(socket)), lifeline_(std::move(lifeline)) {
+  tieToPipe(process_.ID(), lifeline_);
+}
+
 Result<std::shared_ptr<PluginProcess>> PluginProcess::Start(const std::string& path) {
   const auto certificate = tls::Certificate::Generate({});
   os::SocketPair sockets = QX_TRY(os::MakeSocketPair());
   os::Pipe output = QX_TRY(os::MakePipe());
   os::Pipe errors = QX_TRY(os::MakePipe());
+  os::Pipe lifeline = QX_TRY(os::MakePipe());
   const os::Process started = QX_TRY(os::Process::Start({.Args = {path},
                                                          .Path = path,
                                                          .Env = environment(certificate),
@@ -90,7 +107,7 @@ Result<std::shared_ptr<PluginProcess>> PluginProcess::Start(const std::string& p
                                                          .Stderr = &errors.WriteEnd,
                                                          .NewSession = true,
                                                          .CloseInherited = true}));
-  const auto process = std::make_shared<PluginProcess>(started, std::move(sockets.Ours));
+  const auto process = std::make_shared<PluginProcess>(started, std::move(sockets.Ours), std::move(lifeline));
   // Our copies of its ends would hide its exit.
   sockets.Theirs = {};
   output.WriteEnd = {};

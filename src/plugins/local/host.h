@@ -24,14 +24,14 @@ struct ProtocolMismatch : ErrorDetail {
   uint32_t Version;
 };
 
-// A running plugin, in a session of its own. It ends, with all that it started, when its last owner lets go or at
-// StopAll, whichever is first. Safe from any thread.
+// A running plugin, in a session of its own. It ends, with all that it started, when its last owner lets go, at
+// StopAll or when we are killed, whichever is first. Safe from any thread.
 class PluginProcess {
  public:
   // Starts the program and completes the handshake.
   static Result<std::shared_ptr<PluginProcess>> Start(const std::string& path);
 
-  PluginProcess(os::Process process, os::File socket) : process_(process), socket_(std::move(socket)) {}
+  PluginProcess(os::Process process, os::File socket, os::Pipe lifeline);
   ~PluginProcess() { Stop(); }
 
   // After a time-out or a broken connection, every later call fails too.
@@ -43,6 +43,7 @@ class PluginProcess {
 
   os::Process process_;
   os::File socket_;
+  os::Pipe lifeline_;  // never used, only held open
   std::once_flag stopped_;
   std::mutex callMutex_;
   std::unique_ptr<tls::Connection> connection_;

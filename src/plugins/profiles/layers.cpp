@@ -171,7 +171,9 @@ Result<std::vector<std::string>> SearchUpstreamDirectoriesForConfigFiles(const L
 
 Result<Profile> GetDirectoryProfile(std::string_view directory, std::string_view name, const Registry& plugins) {
   const std::string file = QX_TRY(directoryFile(directory, name));
-  return parse(QX_TRY(safety::ReadFile(file)), name, plugins);
+  const std::string text = QX_TRY(safety::ReadFile(file));
+  log::Info("Using profile from " + file);
+  return parse(text, name, plugins);
 }
 
 }  // namespace qx::profiles

@@ -120,11 +120,10 @@ Result<DecryptedVaultItem> generateCredentialItem(const sdk::ImportCandidate& ca
     fields.push_back(QX_TRY(newField("date", "expires", candidate.ExpiresAt->Unix())));
   }
   const decryptedvaultitem::ItemDetails details{.Sections = {{.Fields = std::move(fields)}}};
-  DecryptedVaultItem item =
-      QX_TRY(local::NewDecryptedVaultItem("", isDatabase ? category::kDatabase : category::kAPICredential, details),
-             "cannot init item");
-  item.SetTags(std::vector<std::string>{"Torvane Shell Plugins"});
-  if (!isDatabase) QX_TRY(item.SetURL(type.ManagementURL.String()));
+  auto item = local::NewDecryptedVaultItem("", isDatabase ? category::kDatabase : category::kAPICredential, details);
+  if (!item) return Fail("cannot init item: {}", item.error().Message());
+  item->SetTags(std::vector<std::string>{"Torvane Shell Plugins"});
+  if (!isDatabase) QX_TRY(item->SetURL(type.ManagementURL.String()));
   return item;
 }
 
@@ -140,7 +139,9 @@ std::vector<std::string> formatVaultsForPrompting(const std::vector<DecryptedVau
 
 Result<DecryptedVault> promptForVaultSelection(velmo::API& api, const qxio::Interactive& terminal,
                                                std::string_view typeName) {
-  const std::vector<DecryptedVault> vaults = QX_TRY(api.Vaults().GetAll(), "cannot get vaults");
+  const auto listed = api.Vaults().GetAll();
+  if (!listed) return Fail("cannot get vaults: {}", listed.error().Message());
+  const std::vector<DecryptedVault>& vaults = *listed;
   const std::string message = fmt::format("Select the vault to save the {} in:", typeName);
   const auto personal = std::ranges::find(vaults, model::vault_type::kPersonal, &DecryptedVault::Type);
   if (personal != vaults.end()) {
