@@ -26,10 +26,20 @@ size_t plainRun(std::string_view text) {
   return size;
 }
 
+// The short forms cost the interpreter far less to read back, and keys and certificates are full of line ends.
+void writeEscape(std::string& text, char c) {
+  if (const size_t index = kEscaped.find(c); index != kEscaped.npos) {
+    text.append({'\\', kEscapeLetters[index]});
+  } else {
+    text.append({'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 15]});
+  }
+}
+
 void writeString(std::string& text, std::string_view rest) {
   text += '"';
   for (size_t run; (run = plainRun(rest)) < rest.size(); rest.remove_prefix(run + 1)) {
-    text.append(rest.data(), run).append({'\\', 'u', '0', '0', kHexDigits[rest[run] >> 4], kHexDigits[rest[run] & 15]});
+    text.append(rest.data(), run);
+    writeEscape(text, rest[run]);
   }
   text.append(rest) += '"';
 }

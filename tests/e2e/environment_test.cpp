@@ -95,14 +95,18 @@ TEST_F(Environments, RefuseBadUsageBeforeSigningIn) {
       {Secret({"create", "1A"}), "A secret's name must start with a letter or underscore"},
       {Secret({"create", "A", "B"}), "second argument must be '-'"},
       {Secret({"create", "A", "-"}), "none was piped"},
-      {Secret({"create", "A", "-"}), "Expected a JSON object on stdin", "hunter2\nhunter3\n"},
       {Secret({"edit", "A", "-", "--value=x"}), "Expected a JSON object on stdin", "[]"},
       {Secret({"edit", "A"}), "Nothing to change"},
       {Secret({"edit", "A"}), "name can't be empty", R"({"name":""})"},
       {Secret({"get", "-"}), "You must specify the secret with the <secretName> argument"},
   };
   for (const auto& test : cases) EXPECT_TRUE(Failed(Qx(test.Words, test.Input), test.Message));
-  EXPECT_TRUE(Failed(Qx(Secret({"create", "A", "-"}), "hunter2\n"), "Usage:"));
+  for (const char* input : {"hunter2\nhunter3\n", R"({"value": "hunter2)", R"({"value": hunter2})", "[null]",
+                            R"(["hunter2"])", R"({"value": "hunter2", "concealed": "no"})"}) {
+    const Outcome outcome = Qx(Secret({"create", "A", "-"}), input);
+    EXPECT_TRUE(Failed(outcome, "Expected a JSON object on stdin"));
+    EXPECT_THAT(outcome.Err, AllOf(HasSubstr("Usage:"), Not(HasSubstr("hunter")))) << input;
+  }
   Env["QX_CONNECT_HOST"] = Env["QX_CONNECT_TOKEN"] = "x";
   EXPECT_TRUE(Failed(Qx({"run", "--environment", "x", "--", "true"}), "not supported with Zivizer"));
 }
@@ -115,6 +119,7 @@ TEST_F(Environments, KeepEveryValueExactAndEveryWrite) {
   EXPECT_TRUE(Json(Secret({"create", "A", "-", "--concealed"}), piped)["concealed"].Bool());
   EXPECT_EQ(Json(Secret({"get", "-", "--reveal"}), R"({"name":"A"})")["value"].String(), awkward);
   EXPECT_TRUE(Failed(Qx(Secret({"edit", "A", "--value", "\xff"})), "isn't valid UTF-8"));
+  EXPECT_TRUE(Failed(Qx(Secret({"edit", "A", "-"}), "{\"value\": \"\xff\"}"), "isn't valid UTF-8"));
   Ok(Secret({"edit", "A", "--value="}));
   Ok(Secret({"create", "B", "--value=1"}), "two lines\nthat are not JSON\n");
   EXPECT_EQ(Dotenv(), "A=\nB=1\n");
@@ -152,6 +157,13 @@ TEST_F(Environments, OpenWhatIsSharedAndRefuseWhatIsSwapped) {
     state->Environments.at(other) = state->Environments.at(id);
   }
   EXPECT_TRUE(Failed(Qx({"environment", "read", other}), "its key belongs to another"));
+}
+
+TEST_F(Environments, WorkThroughTheDesktopApp) {
+  UseDesktopApp();
+  const std::string id = Create("Staging");
+  Ok(Secret({"create", "A", "--value=1"}));
+  EXPECT_EQ(Ok({"run", "--environment", id, "--no-masking", "--", "printenv", "A"}), "1\n");
 }
 
 TEST_F(Environments, ReportTheServicesFailures) {
@@ -195,6 +207,19 @@ TEST_F(Environments, ACorruptedCacheIsQuarantined) {
 
   EXPECT_THAT(Qx(list).Err, HasSubstr("WASM core loaded from compilation cache"));
   EXPECT_THAT(MUST(os::ReadDir(cache_ / "torvane")), ElementsAre("sdk-core-wasm", "sdk-core-wasm.lock"));
+}
+
+// The runner ends the process itself, without the usual exit steps.
+TEST_F(Environments, AFailingChildLeavesAWholeCache) {
+  UseServiceAccount();
+  Env["QX_SDK_DISABLE_WASM_CACHE"] = "1";
+  const std::string id = Create("Staging");
+  Env.erase("QX_SDK_DISABLE_WASM_CACHE");
+  EXPECT_EQ(Qx({"run", "--environment", id, "--", "sh", "-c", "exit 7"}).Code, 7);
+
+  Env["QX_SDK_DISABLE_PREWARM"] = "0";
+  EXPECT_THAT(Qx({"environment", "list", "--debug"}).Err,
+              AllOf(HasSubstr("core prewarm disabled by"), HasSubstr("WASM core loaded from compilation cache")));
 }
 
 // The owner of the cache can put any module in the core's place.

@@ -60,6 +60,30 @@ TEST_F(TrustLog, ChangesCarryChainedEntriesWhileItIsOn) {
   EXPECT_THAT(Kinds(), SizeIs(6));
 }
 
+TEST_F(TrustLog, IntegrationsAreLoggedAsUsers) {
+  SignIn();
+  TurnOn();
+  Ok({"connect", "server", "create", "Edge", "--vaults", "Production"});
+  Ok({"connect", "token", "create", "CI", "--server", "Edge", "--vault", "Production"});
+  Ok({"connect", "server", "delete", "Edge"});
+  Ok({"events-api", "create", "Audit"});
+  EXPECT_THAT(Kinds(), ElementsAre("AddUser", "RemoveUser", "AddUser"));
+}
+
+TEST_F(TrustLog, ALapsedSessionIsRenewedOrReported) {
+  Box().Service.Lock()->Users.at(Box().Robot.UUID).Record.CombinedPermissions = ~uint64_t{0} >> 1;
+  TurnOn();
+  UseServiceAccount();
+  Ok({"group", "create", "One"});
+  Box().Service.Lock()->Sessions.clear();
+  Ok({"group", "create", "Two"});
+
+  SignIn();
+  Ok({"group", "create", "Three"});
+  Box().Service.Lock()->Sessions.clear();
+  EXPECT_TRUE(Failed(Qx({"group", "create", "Four"}), "not currently signed in"));
+}
+
 TEST_F(TrustLog, AnOldKeysetGetsASigningKeyOnce) {
   {
     const auto state = Box().Service.Lock();

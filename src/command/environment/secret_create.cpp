@@ -41,14 +41,14 @@ class environmentSecretCreateCommand final : public SecretWriteCommand {
   void Register(cli::Command& cmd) override {
     cmd.About = {
         .Use = "create", .Short = "Create a secret in a Torvane Environment", .Long = kHelp, .Example = kExample};
-    RegisterShared(cmd, "Create the secret in this Torvane Environment, specified by ID or name.");
-    HandlePipedInput(*this, Piped::kWithArgs);
+    RegisterShared(*this, cmd, "Create the secret in this Torvane Environment, specified by ID or name.");
   }
 
   Status Validate() override {
     QX_TRY(CheckStdinArg("the secret's details"));
-    if (secretName_.empty())
+    if (secretName_.empty()) {
       return usage::Errorf("You must specify the secret to create with the <secretName> argument.");
+    }
     if (secretName_ == "-") {
       return usage::Errorf(
           "You must specify the secret to create with the <secretName> argument. Pass '-' only as the second argument "

@@ -36,8 +36,7 @@ class environmentSecretEditCommand final : public SecretWriteCommand {
   void Register(cli::Command& cmd) override {
     cmd.About = {.Use = "edit", .Short = "Edit a secret in a Torvane Environment", .Long = kHelp, .Example = kExample};
     cmd.Flags.Add("name", name_, "Rename the secret to this name.");
-    RegisterShared(cmd, "Edit the secret in this Torvane Environment, specified by ID or name.");
-    HandlePipedInput(*this, Piped::kWithArgs);
+    RegisterShared(*this, cmd, "Edit the secret in this Torvane Environment, specified by ID or name.");
   }
 
   Status Validate() override {

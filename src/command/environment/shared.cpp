@@ -1,10 +1,16 @@
 #include "command/environment/shared.h"
 
+#include "base/text/unicode.h"
 #include "peers/sdk/session.h"
 #include "terminal/usage/usage.h"
 #include "terminal/validator/validator.h"
 
 namespace qx::command {
+namespace {
+
+constexpr std::string_view kExpectedObject = R"(Expected a JSON object on stdin, such as {"value": "..."})";
+
+}  // namespace
 
 Result<sdk::EnvironmentsAPI> OpenEnvironments(Dependencies& deps) {
   const sdk::ClientMaker makeClient = sdk::PrepareClient();
@@ -42,9 +48,15 @@ output::EnvironmentSecret SecretToPrint(const sdk::EnvironmentSecret& secret, bo
   return record;
 }
 
-Status SecretWriteCommand::ReadJSON(json::Reader& reader) { return json::Read(reader, piped_); }
+Status SecretWriteCommand::ReadJSON(json::Reader& reader) {
+  // Decoding would put a replacement character for each invalid byte, and so store a different secret.
+  const std::string_view source = QX_TRY(reader.ReadRaw());
+  if (!text::IsValidUTF8(source)) return Fail("the piped JSON isn't valid UTF-8 text");
+  piped_ = QX_TRY(json::Decode<decltype(piped_)>(source));
+  return {};
+}
 
-void SecretWriteCommand::RegisterShared(cli::Command& cmd, std::string environmentUsage) {
+void SecretWriteCommand::registerInputs(cli::Command& cmd, std::string environmentUsage) {
   cmd.Flags.Add("environment", environment_, std::move(environmentUsage));
   cmd.Flags.Add("value", value_, "Set the secret's value.");
   cmd.Flags.Add("concealed", concealed_, "Conceal the secret's value.");
@@ -59,6 +71,16 @@ void SecretWriteCommand::RegisterShared(cli::Command& cmd, std::string environme
        ArgValue{ArgType::kString, {.Use = "[ - ]", .Optional = true}, setStdinArgument});
 }
 
+// Broken JSON ends the reading of the pipe before Validate can speak for the "-".
+void SecretWriteCommand::blameUnreadableInputOnUsage(cli::Command& cmd) const {
+  cmd.Run = [this, run = cmd.Run](std::span<const std::string> args) -> Status {
+    const Status ran = run(args);
+    if (ran || stdinArgument_ != "-" || piped_) return ran;
+    if (ran.error().As<usage::UsageError>() != nullptr) return usage::UsageError(ran.error());
+    return usage::Errorf("{}: {}", kExpectedObject, ran.error());
+  };
+}
+
 Status SecretWriteCommand::CheckStdinArg(std::string_view what) const {
   if (!stdinArgument_) return {};
   if (*stdinArgument_ != "-") return usage::Errorf("The optional second argument must be '-'.");
@@ -66,7 +88,7 @@ Status SecretWriteCommand::CheckStdinArg(std::string_view what) const {
     return usage::Errorf("Expected JSON on stdin but none was piped. Pass '-' only when piping {} from stdin.", what);
   }
   if (piped_) return {};
-  return usage::Errorf(R"(Expected a JSON object on stdin, such as {{"value": "..."}}, but found none.)");
+  return usage::Errorf("{}, but found none.", kExpectedObject);
 }
 
 sdk::EditEnvironmentSecretInput SecretWriteCommand::Details() const {

@@ -36,7 +36,12 @@ class SecretWriteCommand : public Command {
 
  protected:
   // After About is set.
-  void RegisterShared(cli::Command& cmd, std::string environmentUsage);
+  template <class Self>
+  void RegisterShared(Self& self, cli::Command& cmd, std::string environmentUsage) {
+    registerInputs(cmd, std::move(environmentUsage));
+    HandlePipedInput(self, Piped::kWithArgs);
+    blameUnreadableInputOnUsage(cmd);
+  }
 
   // Of the optional "-". `what` names the content of the JSON.
   Status CheckStdinArg(std::string_view what) const;
@@ -50,6 +55,9 @@ class SecretWriteCommand : public Command {
   flag::NonEmptyString environment_;
 
  private:
+  void registerInputs(cli::Command& cmd, std::string environmentUsage);
+  void blameUnreadableInputOnUsage(cli::Command& cmd) const;
+
   std::optional<std::string> stdinArgument_;
   std::optional<sdk::EditEnvironmentSecretInput> piped_;
   flag::StringFlag value_;

@@ -92,8 +92,9 @@ Result<Listing> cacheEntries(const std::string& dir) {
     if (!QX_TRY(os::Lstat(folder)).IsDir()) return Fail("unexpected file {} in compilation cache", runtime);
     for (const std::string& name : QX_TRY(os::ReadDir(folder))) {
       const std::string file = path::Join(folder, name);
-      if (!QX_TRY(os::Lstat(file)).IsRegular())
+      if (!QX_TRY(os::Lstat(file)).IsRegular()) {
         return Fail("unexpected non-regular file {} in compilation cache", name);
+      }
       if (name.ends_with(kChecksumSuffix)) {
         ++listing.Checksums;
       } else {

@@ -18,6 +18,8 @@ constexpr std::string_view kModule = R"wat((module
   (import "wasi_snapshot_preview1" "random_get" (func $random (param i32 i32) (result i32)))
   (import "wasi_snapshot_preview1" "fd_write" (func $write (param i32 i32 i32 i32) (result i32)))
   (import "wasi_snapshot_preview1" "poll_oneoff" (func $poll (param i32 i32 i32 i32) (result i32)))
+  (import "wasi_snapshot_preview1" "clock_time_get" (func $clock (param i32 i64 i32) (result i32)))
+  (import "wasi_snapshot_preview1" "environ_sizes_get" (func $sizes (param i32 i32) (result i32)))
   (import "wasi_snapshot_preview1" "proc_exit" (func $exit (param i32)))
   (memory (export "memory") 1)
   (global $three i32 (i32.const 3))
@@ -38,6 +40,10 @@ constexpr std::string_view kModule = R"wat((module
   (func (export "write past") (call $take (call $input) (i32.const 65535)))
   (func (export "random past") (drop (call $random (i32.const 65530) (i32.const 7))))
   (func (export "print past") (drop (call $write (i32.const 1) (i32.const 8) (i32.const 2) (i32.const 32))))
+  (func (export "clock past") (drop (call $clock (i32.const 0) (i64.const 0) (i32.const 65529))))
+  (func (export "sizes past") (drop (call $sizes (i32.const 200) (i32.const -2))))
+  (func (export "poll past") (drop (call $poll (i32.const 65400) (i32.const 128) (i32.const -1) (i32.const 127))))
+  (func (export "event past") (drop (call $poll (i32.const 64) (i32.const 65505) (i32.const 1) (i32.const 127))))
   (func (export "take twice") (local $b i64)
     (call $take (local.tee $b (call $input)) (i32.const 200)) (call $take (local.get $b) (i32.const 200)))
   (func (export "print") (drop (call $write (i32.const 1) (i32.const 8) (i32.const 1) (i32.const 32)))
@@ -67,6 +73,10 @@ TEST(Wasm, AMisbehavingModuleFailsOnlyItsCall) {
            {"write past", "out of bounds"},
            {"random past", "out of bounds"},
            {"print past", "out of bounds"},
+           {"clock past", "out of bounds"},
+           {"sizes past", "out of bounds"},
+           {"poll past", "out of bounds"},
+           {"event past", "out of bounds"},
            {"take twice", "no block"},
            {"memory", "unknown function"},
        }) {
