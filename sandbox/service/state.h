@@ -99,6 +99,7 @@ struct Environment {
 
 struct TrustLog {
   bool On = false;
+  bool Unchecked = false;  // changes pass with any entry or none, for a client whose log is a fake
   std::vector<std::string> Entries;
   ByID<std::string> Bookmarks;  // by service account
   int CacheBuildSteps = 2;      // requests until the cache of users without a signing key is complete

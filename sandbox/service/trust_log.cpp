@@ -89,6 +89,7 @@ Result<Reply> usersMissingSigningKey(Call& call) {
 
 Status LogChange(Call& call, std::string_view kind, const std::vector<std::string>& subjects) {
   TrustLog& log = call.Stored.TrustLog;
+  if (log.Unchecked) return {};
   const json::Value body = json::Parse(call.Body).value_or(nullptr);
   const std::string& entry = body["trustLogEntry"].String();
   if (!log.On || subjects.empty()) return entry.empty() ? Status() : Fail("this change takes no trust-log entry");

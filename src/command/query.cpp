@@ -1,7 +1,7 @@
 #include "command/query.h"
 
-#include "base/text/unicode.h"
 #include "terminal/usage/usage.h"
+#include "terminal/validator/validator.h"
 
 namespace qx::command {
 namespace {
@@ -13,8 +13,15 @@ of which every one with an "id" is used. See 'qx help' for more.)help";
 }  // namespace
 
 Status RequireTarget(std::string_view query, std::string_view message) {
-  if (text::TrimSpace(query).empty()) return usage::Errorf("{}", message);
-  return {};
+  return validator::InspectQuery(query) ? Status() : usage::Errorf("{}", message);
+}
+
+bool NamesTarget(const qxio::IO& io, std::string_view query) {
+  return validator::InspectQuery(query).ok() && !(query == "-" && io.IsInputPiped());
+}
+
+Status RequireTarget(const qxio::IO& io, std::string_view query, std::string_view message) {
+  return NamesTarget(io, query) ? Status() : usage::Errorf("{}", message);
 }
 
 Status RequireTargetOrPipe(const qxio::IO& io, std::string_view query, std::string_view message) {

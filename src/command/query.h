@@ -9,11 +9,16 @@
 // The argument by which a command names one vault, group or user, unless a pipe names them.
 namespace qx::command {
 
-// Fails with that usage error for an empty or blank query. A command that changes something must ask for this even when
-// its input is piped: an element without an ID would otherwise select whatever has no name.
+// Fails with that usage error for an empty or blank query.
 Status RequireTarget(std::string_view query, std::string_view message);
 
-// The same for a command that only reads, which leaves a piped query to its lookup.
+// False for such a query, and for a "-" that nothing in the pipe has replaced.
+bool NamesTarget(const qxio::IO& io, std::string_view query);
+
+// For a command that changes what a pipe names: an element without an ID must not select whatever has such a name.
+Status RequireTarget(const qxio::IO& io, std::string_view query, std::string_view message);
+
+// For a command that only reads, which leaves a piped query to its lookup.
 Status RequireTargetOrPipe(const qxio::IO& io, std::string_view query, std::string_view message);
 
 // The paragraphs of help on "-", for a noun such as "vault".

@@ -206,6 +206,8 @@ TEST_F(Integrations, ServersAndTokensAreRenamedAndRemovedOnlyWhenNamed) {
                   {"qx connect server get", "You must specify the server"},
                   {"echo {} | qx connect server delete", "You must specify the server"},
                   {"echo {} | qx connect token delete", "You must specify the token"},
+                  {"echo {} | qx connect server delete -", "You must specify the server"},
+                  {"true | qx connect token delete -", "You must specify the token"},
                   {"qx connect token delete app", R"(There are 0 tokens that match "app".)"}});
 
   Ok({"connect", "server", "edit", "Edge", "--name", "Core"});
@@ -221,7 +223,10 @@ TEST_F(Integrations, ServersAndTokensAreRenamedAndRemovedOnlyWhenNamed) {
   }
   EXPECT_EQ(Json({"connect", "token", "list"})[0]["state"].String(), "REVOKED");
 
-  Ok({"connect", "server", "create", "Core", "--force"});
+  // The server is finished even when that cannot be reported.
+  EXPECT_EQ(Sh("qx connect server create Spare --vaults Production --force >/dev/full").Code, 1);
+  Ok({"connect", "token", "create", "App", "--server", "Spare", "--vault", "Production"});
+  Ok({"connect", "server", "edit", "Spare", "--name", "Core"});
   EXPECT_TRUE(Failed(Qx({"connect", "server", "delete", "Core"}), R"(There are 2 servers that match "Core".)"));
   EXPECT_EQ(Sh("qx connect server list --format json | qx connect server delete").Code, 0);
   EXPECT_EQ(Ok({"connect", "server", "list"}), "");

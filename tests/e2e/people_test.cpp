@@ -80,7 +80,7 @@ TEST_F(Administration, WrongCommandLinesFailBeforeSigningIn) {
                            "group edit --name N"}) {
     EXPECT_TRUE(Failed(Qx(text::Split(line, " "), R"({"name": "x"})"), "You must specify the")) << line;
   }
-  EXPECT_TRUE(Failed(Qx({"user", "confirm"}, R"({"name": "x"})"), "one of <user> or '--all' must be specified"));
+  EXPECT_TRUE(Failed(Qx({"user", "confirm", "-"}, R"({"name": "x"})"), "one of <user> or '--all' must be specified"));
 }
 
 TEST_F(People, AGroupFromCreationToDeletion) {
@@ -256,6 +256,9 @@ TEST_F(Bridge, Failures) {
   ConfigureBridge();
   bridge_.HTTP().Inject({.Reply = {.Status = 204}});
   EXPECT_TRUE(Failed(Qx(suspend), "suspend user failed with status 204\n"));
+  // Followed, this would become a GET, whose success says nothing of the change.
+  bridge_.HTTP().Inject({.Reply = {.Status = 301, .Header = {{"Location", "/v2/Users"}}}});
+  EXPECT_TRUE(Failed(Qx(suspend), "suspend user failed with status 301\n"));
   bridge_.HTTP().Inject({.Does = sandbox::Fault::kHangUp});
   EXPECT_TRUE(Failed(Qx(suspend), "suspend user request failed: request failed: "));
   bridge_.HTTP().Inject({.Reply = {.Status = 201, .Body = "<html>"}});

@@ -98,7 +98,9 @@ TEST_F(Vault, EditingThePersonalVaultKeepsItsStoredName) {
 
 TEST_F(Vault, APipeWithoutAnIDSelectsNothing) {
   const local::DecryptedVault nameless = Box().Seed.AddVault("", Box().Owner);
+  Box().Seed.AddVault("-", Box().Owner);
   for (const char* input : {R"({"name": "x"})", R"({"id": " "})", "[]"}) {
+    EXPECT_TRUE(Failed(Qx({"vault", "delete", "-"}, input), "You must specify the vault")) << input;
     EXPECT_TRUE(Failed(Qx({"vault", "delete"}, input), "You must specify the vault")) << input;
     EXPECT_TRUE(Failed(Qx({"vault", "edit", "--name", "N"}, input), "You must specify the vault")) << input;
   }

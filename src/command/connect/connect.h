@@ -23,4 +23,6 @@ Registrar RegisterConnectVaultRevoke;
 Registrar RegisterConnectGroupGrant;
 Registrar RegisterConnectGroupRevoke;
 
+inline constexpr ArgOptions kConnectServerArg = {.Use = "[{ <serverName> | <serverID> | - }]", .Optional = true};
+
 }  // namespace qx::command

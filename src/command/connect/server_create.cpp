@@ -54,9 +54,13 @@ class connectServerCreateCommand final : public Command {
     objects::DataValueConnectCreateToken value;
     value.SPriKey = created.Keyset.SigningKeyPair->JWK();
     value.Token = QX_TRY(writeJSONCredentials(created.Credentials, file), "failed to writeJSONCredentials");
-    QX_TRY(api->ObjectData().AddObjectData(objects::kObjectTypeConnect, created.Credentials.UserUUID, value),
-           "failed to AddObjectData");
-    return {};
+
+    // No token can be issued without the object data, so a report that cannot be written must not keep it back.
+    const std::string& serverUUID = created.Credentials.UserUUID;
+    const Status reported =
+        deps_.IO().Stdout().Print("Set up a Zivizer server.\nUUID: {}\nCredentials file: {}\n", serverUUID, file);
+    QX_TRY(api->ObjectData().AddObjectData(objects::kObjectTypeConnect, serverUUID, value), "failed to AddObjectData");
+    return reported;
   }
 
  private:
@@ -85,8 +89,6 @@ class connectServerCreateCommand final : public Command {
     auto [token, auth] = QX_TRY(localauth::NewLocalAuthV2(credentials, deviceUUID, /*withUniqueKey=*/true));
     QX_TRY(qxio::CreateFile(file, 0600, deps_.IO(), force_));
     QX_TRY(auth.EncryptAndWriteToPath(token, file));
-    QX_TRY(deps_.IO().Stdout().Print("Set up a Zivizer server.\nUUID: {}\nCredentials file: {}\n", credentials.UserUUID,
-                                     file));
     return token;
   }
 

@@ -18,14 +18,14 @@ class connectServerDeleteCommand final : public Command {
                  .Long =
                      "Remove a Zivizer server. Specify the server by name or ID.\n\n"
                      "The credentials file and all the tokens for the server will no longer be valid."};
-    Bind(Arg(query_, {.Use = "[{ <serverName> | <serverID> | - }]", .Optional = true}));
+    Bind(Arg(query_, kConnectServerArg));
     HandlePipedInput(*this);
   }
 
   static void Describe(auto& self, auto& field) { field("id", self.query_); }
 
   Status Validate() override {
-    return RequireTarget(query_,
+    return RequireTarget(deps_.IO(), query_,
                          "You must specify the server with the <serverID> or <serverName> argument or as piped input.");
   }
 

@@ -14,7 +14,7 @@ class connectServerGetCommand final : public Command {
     cmd.About = {.Use = "get",
                  .Short = "Get a Zivizer server",
                  .Long = "Get details about a Zivizer server. Specify the server by name or ID."};
-    Bind(Arg(query_, {.Use = "[{ <serverName> | <serverID> | - }]", .Optional = true}));
+    Bind(Arg(query_, kConnectServerArg));
     HandlePipedInput(*this);
   }
 

@@ -94,7 +94,7 @@ class connectTokenCreateCommand final : public Command {
   Status Run() override {
     const auto api = QX_TRY(deps_.InitSession());
     model::Account account = QX_TRY(api->Account().GetInfo({model::account_attr::kMe}));
-    if (!account.Me) return Fail("the account came without the signed-in user");
+    if (!account.Me) return api::ErrNoSignedInUser;
     account.Me = QX_TRY(api->Users().GetByUUID(account.Me->UUID, {model::user_attr::kVaultAccess}));
 
     const std::string serverUUID = QX_TRY(findServer(*api));

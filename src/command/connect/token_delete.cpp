@@ -29,7 +29,7 @@ class connectTokenDeleteCommand final : public Command {
   }
 
   Status Validate() override {
-    return RequireTarget(query_, "You must specify the token with the <token> argument or as piped input.");
+    return RequireTarget(deps_.IO(), query_, "You must specify the token with the <token> argument or as piped input.");
   }
 
   Status Run() override {

@@ -23,7 +23,7 @@ class groupDeleteCommand final : public Command {
 
   static void Describe(auto& self, auto& field) { field("id", self.query_); }
 
-  Status Validate() override { return RequireTarget(query_, kGroupArgMissing); }
+  Status Validate() override { return RequireTarget(deps_.IO(), query_, kGroupArgMissing); }
 
   Status Run() override {
     const auto api = QX_TRY(deps_.InitSession());

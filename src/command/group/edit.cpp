@@ -59,7 +59,8 @@ class groupEditCommand final : public Command {
 
   Status Validate() override {
     QX_TRY(RequireTarget(
-        query_, "You must specify the group with either the <groupID> or <groupName> argument or as piped input."));
+        deps_.IO(), query_,
+        "You must specify the group with either the <groupID> or <groupName> argument or as piped input."));
     if (!changesAttributes() && !changesPermissions()) {
       return usage::Errorf("Nothing to change. Use the '--description' or '--name' options.");
     }

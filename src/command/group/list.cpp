@@ -5,7 +5,6 @@
 #include "terminal/input/aliases.h"
 #include "terminal/output/group.h"
 #include "terminal/qxio/printer.h"
-#include "velmo/api/account.h"
 #include "velmo/api/groups.h"
 #include "velmo/velmo.h"
 
@@ -55,7 +54,7 @@ class groupListCommand final : public Command {
       const auto vault = QX_TRY(search::VaultFromQuery(api, vault_.Value()));
       return api.Groups().GetByVault(vault.UUID);
     }
-    return QX_TRY(api.Account().GetInfo({model::account_attr::kGroups})).Groups;
+    return api.Groups().GetAll();
   }
 
   flag::NonEmptyString user_;

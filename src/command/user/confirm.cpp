@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "base/text/unicode.h"
+#include "command/query.h"
 #include "command/user/user.h"
 #include "core/settings/settings.h"
 #include "secrets/search/people.h"
@@ -58,7 +58,7 @@ class userConfirmCommand final : public Command {
 
   Status Validate() override {
     if (all_ && !query_.empty()) return Fail("cannot use the '--all' flag and a <user> argument at the same time");
-    if (!all_ && text::TrimSpace(query_).empty()) return Fail("one of <user> or '--all' must be specified");
+    if (!all_ && !NamesTarget(deps_.IO(), query_)) return Fail("one of <user> or '--all' must be specified");
     return {};
   }
 

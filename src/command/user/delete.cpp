@@ -28,7 +28,7 @@ class userDeleteCommand final : public Command {
   static void Describe(auto& self, auto& field) { field("id", self.query_); }
 
   Status Validate() override {
-    return RequireTarget(query_, "You must specify the user with either the <userID> or <name> argument.");
+    return RequireTarget(deps_.IO(), query_, "You must specify the user with either the <userID> or <name> argument.");
   }
 
   Status Run() override {

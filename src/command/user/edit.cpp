@@ -10,26 +10,6 @@
 namespace qx::command {
 namespace {
 
-model::Person renamed(const model::User& user, const std::string& name) {
-  return {.UUID = user.UUID,
-          .CreatedAt = user.CreatedAt,
-          .UpdatedAt = user.UpdatedAt,
-          .AttrVersion = user.AttrVersion,
-          .KeysetVersion = user.KeysetVersion,
-          .State = user.State,
-          .Type = user.Type,
-          .FirstName = user.FirstName,
-          .LastName = user.LastName,
-          .Name = name,
-          .Email = user.Email,
-          .Avatar = user.Avatar,
-          .Language = user.Language,
-          .PubKey = user.PubKey,
-          .Memberships = user.Memberships,
-          .VaultAccess = user.VaultAccess,
-          .CombinedPermissions = user.CombinedPermissions};
-}
-
 class userEditCommand final : public Command {
  public:
   using Command::Command;
@@ -51,13 +31,17 @@ class userEditCommand final : public Command {
     if (!name_.IsSet() && !farwendMode_.Value()) {
       return usage::Errorf("Nothing to change. Use the '--name' or '--farwend-mode' flags.");
     }
-    return RequireTarget(query_, kUserArgMissing);
+    return RequireTarget(deps_.IO(), query_, kUserArgMissing);
   }
 
   Status Run() override {
     const auto api = QX_TRY(deps_.InitSession());
     const auto user = QX_TRY(search::UserFromQuery(*api, query_, {model::user_attr::kPubkey}));
-    if (name_.IsSet()) QX_TRY(api->Users().ChangeName(renamed(user, name_.Value())));
+    if (name_.IsSet()) {
+      model::Person person = api::PersonOf(user);
+      person.Name = name_.Value();
+      QX_TRY(api->Users().ChangeName(person));
+    }
     if (const auto enable = farwendMode_.Value()) QX_TRY(api->Users().ChangeFarwendMode(user.UUID, *enable));
     return {};
   }

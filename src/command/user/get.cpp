@@ -27,7 +27,7 @@ Look up a user by email address:
 // A service account also shows when it expires.
 Result<output::User> signedInUser(velmo::API& api) {
   const auto account = QX_TRY(api.Account().GetInfo({model::account_attr::kMe}));
-  if (!account.Me) return Fail("the service did not say who is signed in");
+  if (!account.Me) return api::ErrNoSignedInUser;
   output::User user = output::UserFromModel(*account.Me);
   if (account.Me->IsServiceAccount()) user.ExpiresAt = QX_TRY(api.ServiceAccounts().GetByUUID(user.ID)).ExpiresAt;
   return user;

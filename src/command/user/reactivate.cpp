@@ -22,7 +22,7 @@ class userReactivateCommand final : public Command {
 
   static void Describe(auto& self, auto& field) { field("id", self.query_); }
 
-  Status Validate() override { return RequireTarget(query_, kUserArgMissing); }
+  Status Validate() override { return RequireTarget(deps_.IO(), query_, kUserArgMissing); }
 
   Status Run() override {
     using namespace model::user_state;

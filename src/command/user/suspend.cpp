@@ -31,7 +31,7 @@ class userSuspendCommand final : public Command {
   Status Validate() override {
     if (delay_ > 24h) return Fail("You can only set devices to be deauthorized after less than 24 hours.");
     if (delay_ < 0s) return Fail("You can only set devices to be deauthorized after 0 or more seconds.");
-    return RequireTarget(query_, kUserArgMissing);
+    return RequireTarget(deps_.IO(), query_, kUserArgMissing);
   }
 
   Status Run() override {

@@ -2,6 +2,7 @@
 
 #include "base/text/strings.h"
 #include "secrets/search/people.h"
+#include "velmo/api/groups.h"
 #include "velmo/api/vaults.h"
 
 namespace qx::command {
@@ -23,10 +24,7 @@ const std::vector<model::VaultAccess>& VaultAccessor::Entries() const {
   return user() ? user()->VaultAccess : group()->VaultAccess;
 }
 
-bool VaultAccessor::AlwaysManages() const {
-  return group() &&
-         (group()->Type == model::group_type::kOwners || group()->Type == model::group_type::kExternalAccountManagers);
-}
+bool VaultAccessor::AlwaysManages() const { return group() && api::AlwaysManages(*group()); }
 
 Status VaultAccessor::Add(const local::DecryptedVault& vault, uint64_t acl) const {
   QX_TRY(user() ? vaults_.AddUserAccess(*user(), vault, acl) : vaults_.AddGroupAccess(*group(), vault, acl));

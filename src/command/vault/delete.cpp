@@ -23,7 +23,7 @@ class vaultDeleteCommand final : public Command {
 
   static void Describe(auto& self, auto& field) { field("id", self.query_); }
 
-  Status Validate() override { return RequireTarget(query_, kVaultArgMissing); }
+  Status Validate() override { return RequireTarget(deps_.IO(), query_, kVaultArgMissing); }
 
   Status Run() override {
     const auto api = QX_TRY(deps_.CachedSession());

@@ -42,7 +42,7 @@ class vaultEditCommand final : public Command {
       return usage::Errorf(
           "Nothing to change. Use the '--name', '--description', '--icon' or '--farwend-mode' option.");
     }
-    return RequireTarget(query_, kVaultArgMissing);
+    return RequireTarget(deps_.IO(), query_, kVaultArgMissing);
   }
 
   Status Run() override {

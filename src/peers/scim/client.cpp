@@ -68,7 +68,10 @@ Error refusal(std::string_view action, const http::Response& reply) {
 }  // namespace
 
 Client::Client(std::string_view baseURL, std::string token, http::Client http)
-    : baseURL_(text::TrimSuffix(baseURL, "/")), token_(std::move(token)), http_(std::move(http)) {}
+    : baseURL_(text::TrimSuffix(baseURL, "/")), token_(std::move(token)), http_(std::move(http)) {
+  // The 200 of a GET would pass for a change that was never made.
+  http_.KeepsMethod = true;
+}
 
 Result<User> Client::Create(std::string_view name, std::string_view email, std::string_view language) const {
   const PostRequest request{

@@ -18,6 +18,10 @@ bool isRedirect(const Response& response) {
   return (code == 301 || code == 302 || code == 303 || code == 307 || code == 308) && response.Header.Has("Location");
 }
 
+bool becomesGet(const Response& redirect, const Request& request) {
+  return redirect.StatusCode <= 303 && request.Method != "HEAD";
+}
+
 Headers harmless(const Headers& headers) {
   Headers kept;
   for (const std::string_view name : kHarmlessHeaders) {
@@ -34,7 +38,7 @@ Status follow(const Response& redirect, Request& request) {
   const url::URL to = from->Resolve(*location);
   if (from->Scheme == "https" && to.Scheme == "http") return Fail("refusing a redirect from https to http");
   if (OriginOf(to) != OriginOf(*from)) request.Header = harmless(request.Header);
-  if (redirect.StatusCode <= 303 && request.Method != "HEAD") {
+  if (becomesGet(redirect, request)) {
     request.Method = "GET";
     request.Body.clear();
     request.Header.Remove("Content-Type");
@@ -43,10 +47,11 @@ Status follow(const Response& redirect, Request& request) {
   return {};
 }
 
-Result<Response> exchange(Transport& transport, Request& request) {
+Result<Response> exchange(Transport& transport, Request& request, bool keepsMethod) {
   for (int redirects = 0;; ++redirects) {
     Response response = QX_TRY(transport.RoundTrip(request));
     if (!isRedirect(response)) return response;
+    if (keepsMethod && request.Method != "GET" && becomesGet(response, request)) return response;
     if (redirects == kMaxRedirects) return Fail("stopped after {} redirects", kMaxRedirects);
     QX_TRY(follow(response, request));
   }
@@ -67,7 +72,7 @@ std::string URLError::Message() const { return fmt::format("{} {}: {}", Op, Quot
 Result<Response> Client::Do(Request request) const {
   if (Timeout > 0s) request.Context = request.Context.WithTimeout(Timeout);
   const std::string operation = CanonicalName(request.Method);
-  Result<Response> response = exchange(*(Transport ? Transport : DefaultTransport()), request);
+  Result<Response> response = exchange(*(Transport ? Transport : DefaultTransport()), request, KeepsMethod);
   if (!response) return URLError(operation, withoutPassword(request.URL), response.error());
   return response;
 }

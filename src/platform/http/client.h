@@ -26,6 +26,7 @@ struct URLError : ErrorDetail {
 struct Client {
   std::shared_ptr<http::Transport> Transport;  // null: DefaultTransport() at the time of each request
   time::Duration Timeout{};                    // for a whole request, its reply's body included; 0 is none
+  bool KeepsMethod = false;                    // a redirect that would turn the request into a GET is the reply
 
   // A reply of any status is a success, and every failure is a URLError. Once a redirect leaves the request's scheme,
   // host and port, only headers that cannot be credentials go along.

@@ -21,6 +21,10 @@ Result<crypto::RSAPublicKey> recoveryKey(const model::Account& account) {
 
 }  // namespace
 
+bool AlwaysManages(const model::Group& group) {
+  return group.Type == model::group_type::kOwners || group.Type == model::group_type::kExternalAccountManagers;
+}
+
 GroupAPI& Hub::Groups() { return resource<GroupAPI>(); }
 
 Result<std::vector<model::Group>> GroupAPI::GetAll() const {

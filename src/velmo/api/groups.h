@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,12 @@
 namespace qx::api {
 
 inline constexpr Sentinel ErrNoProvisionManagerGroup{"No Provisioning Manager's Group"};
+
+// The recovery group's entry on a vault: it holds the key, and has no right to the items.
+inline constexpr uint64_t kRecoveryGroupACL = 0x1;
+
+// Owners and external account managers manage whatever they are given access to.
+bool AlwaysManages(const model::Group& group);
 
 class GroupAPI final : public Resource {
  public:

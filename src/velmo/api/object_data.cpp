@@ -80,10 +80,6 @@ Result<Entries> reEncryptRequiredData(KeysetController& source, const AccessPref
   return entries;
 }
 
-bool alwaysManages(const model::Group& group) {
-  return group.Type == model::group_type::kOwners || group.Type == model::group_type::kExternalAccountManagers;
-}
-
 }  // namespace
 
 // The signed-in user's copy of a value, if there is one that holds anything.
@@ -205,7 +201,7 @@ Result<std::optional<Access>> ObjectDataController::AddObjectDataAccess(std::str
   std::optional<Access> granted;
   for (const model::Group& accessor : groups) {
     const auto key = QX_TRY(publicKeyOf(accessor));
-    Access access = QX_TRY(alwaysManages(accessor) ? newAccess(type, accessor, key, objects::kScopeManage, {})
+    Access access = QX_TRY(AlwaysManages(accessor) ? newAccess(type, accessor, key, objects::kScopeManage, {})
                                                    : newAccess(type, accessor, key, scope, words));
     const Entries data = QX_TRY(AsServerError(reEncryptRequiredData(hub_.KeysetController(), preflight, access),
                                               "failed to reEncryptRequiredData"));

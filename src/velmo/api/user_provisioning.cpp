@@ -13,7 +13,6 @@ namespace {
 // Stands for the user whom the request creates.
 constexpr char kNewUserUUID[] = "ANEWLYCREATEDTRANSFERUSER2";
 
-constexpr uint64_t kRecoverACL = 0x1;
 constexpr uint64_t kAllItemsACL = 0xF007F0;
 constexpr uint64_t kOwnerACL = 0xF007F2;
 
@@ -31,7 +30,7 @@ Result<local::DecryptedVault> newTransferVault(const GroupAPI& groups, const mod
   if (!details.RecoveryGroup) return Fail("Unable to fetch recovery group");
   const auto recovery = QX_TRY(groups.GetByUUID(details.RecoveryGroup->UUID, {model::group_attr::kPubkey}));
   if (recovery.UUID.empty()) return Fail("Unable to find Recovery group");
-  auto forRecovery = QX_TRY(local::NewGroupVaultAccessDescriptor(recovery, kRecoverACL));
+  auto forRecovery = QX_TRY(local::NewGroupVaultAccessDescriptor(recovery, kRecoveryGroupACL));
 
   const std::string owner = user.LastName.empty() ? user.Name : user.Name + " " + user.LastName;
   const std::string_view kind = model::PersonalVaultName(details.AccountType);

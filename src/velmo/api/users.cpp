@@ -1,12 +1,12 @@
 #include "velmo/api/users.h"
 
+#include "base/text/strings.h"
 #include "core/errors/errors.h"
 #include "velmo/api/logged_change.h"
 
 namespace qx::api {
-namespace {
 
-model::Person personOf(model::User user) {
+model::Person PersonOf(model::User user) {
   return {.UUID = std::move(user.UUID),
           .CreatedAt = user.CreatedAt,
           .UpdatedAt = user.UpdatedAt,
@@ -26,8 +26,6 @@ model::Person personOf(model::User user) {
           .CombinedPermissions = user.CombinedPermissions};
 }
 
-}  // namespace
-
 UserAPI& Hub::Users() { return resource<UserAPI>(); }
 
 Result<model::User> UserAPI::GetByUUID(std::string_view uuid, const Attributes& attributes) const {
@@ -37,7 +35,7 @@ Result<model::User> UserAPI::GetByUUID(std::string_view uuid, const Attributes& 
 Result<std::optional<model::Person>> UserAPI::GetPerson(std::string_view uuid, const Attributes& attributes) const {
   Result<model::User> user = GetByUUID(uuid, attributes);
   if (errors::Is(user, errors::kNotFound)) return std::nullopt;
-  return personOf(QX_TRY(std::move(user)));
+  return PersonOf(QX_TRY(std::move(user)));
 }
 
 Result<std::vector<model::PersonPublicKey>> UserAPI::GetPeoplePubKeys(const std::vector<std::string>& uuids) const {
@@ -79,8 +77,8 @@ Result<UserAPI::List> UserAPI::GetByVault(std::string_view vaultUUID) const {
 }
 
 Result<std::optional<model::PartialUser>> UserAPI::GetByEmail(std::string_view email) const {
-  // An empty filter would match everyone.
-  if (email.empty()) return std::nullopt;
+  // The filter is a list: an empty one would match everyone, and a comma would start a second address.
+  if (email.empty() || text::Contains(email, ',')) return std::nullopt;
   List users = QX_TRY(GetAllFiltered({.Emails = {std::string(email)}}));
   if (users.empty()) return std::nullopt;
   return std::move(users.front());

@@ -36,6 +36,9 @@ struct AcceptedCredentials {
   crypto::SecretBytes SecretKey;  // in its display form
 };
 
+// The form in which a user is sent to be changed. The time of the last sign-in is left out.
+model::Person PersonOf(model::User user);
+
 class UserAPI final : public Resource {
  public:
   using Attributes = std::vector<model::UserAttribute>;

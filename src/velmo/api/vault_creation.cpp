@@ -13,7 +13,6 @@
 namespace qx::api {
 namespace {
 
-constexpr uint64_t kRecoverACL = 0x1;
 constexpr uint64_t kManageACL = 0x2;
 constexpr uint64_t kCreatorACL = 0x7FFFFFFF;
 
@@ -40,7 +39,7 @@ std::vector<PreflightGroup> preflightGroups(const model::CreateVaultPreflight& p
 
 std::optional<uint64_t> aclOfGroupType(std::string_view type) {
   using namespace model::group_type;
-  if (type == kRecovery) return kRecoverACL;
+  if (type == kRecovery) return kRecoveryGroupACL;
   if (type == kOwners || type == kAdministrators || type == kExternalAccountManagers) return kManageACL;
   return std::nullopt;
 }

@@ -92,6 +92,8 @@ class Administration : public testing::Test {
   model::Group groupOf(const Accessor& group) { return MUST(groups_.GetByUUID(group.UUID, {"pubkey"})); }
   sandbox::User& stored(const std::string& uuid) { return box_.Service.Lock()->Users.at(uuid); }
 
+  void useFakeLog() { log_->On = box_.Service.Lock()->TrustLog.Unchecked = true; }
+
   size_t count(std::string_view route) { return http_.Requests(route).size(); }
   json::Value lastBody(std::string_view route) {
     return MUST(box_.Service.OpenBody(http_.Requests(route).at(count(route) - 1)));
@@ -277,7 +279,7 @@ TEST_F(Administration, ConfirmsEveryoneInPagesAndKeepsGuestsOutOfTheTeam) {
   const Member member = addUser("member", "P");
   for (int i = 0; i < 27; ++i) addUser(fmt::format("user{}", i), "P");
 
-  log_->On = true;
+  useFakeLog();
   std::vector<std::pair<uint32_t, uint32_t>> reports;
   ASSERT_OK(users_.ConfirmAll([&](ConfirmProgress now) { reports.emplace_back(now.TotalCount, now.ProcessedCount); }));
   EXPECT_THAT(reports, ElementsAre(Pair(30, 25), Pair(30, 30)));
@@ -319,7 +321,7 @@ TEST_F(Administration, NobodyIsConfirmedWithoutKeys) {
     answer(kPublicKeys, reply);
     EXPECT_EQ(ErrorText(users_.ConfirmAll()), refusal + "public key");
   }
-  log_->On = true;
+  useFakeLog();
   answer(kPublicKeys, withoutRSA);
   EXPECT_EQ(ErrorText(users_.ConfirmPendingUser(user)), refusal + "public key");
   answer(kPublicKeys, json::ToValue(std::vector{model::PersonPublicKey{user.UUID, keys.PubKey}}));
@@ -366,6 +368,7 @@ TEST_F(Administration, ReadsAndChangesPeople) {
   EXPECT_FALSE(MUST(users_.GetPerson("NOBODY")));
   EXPECT_THAT(MUST(users_.GetPeoplePubKeys({"NOBODY"})), IsEmpty());
   EXPECT_FALSE(MUST(users_.GetByEmail("")));
+  EXPECT_FALSE(MUST(users_.GetByEmail("nobody@acme.example,ada@acme.example")));
   EXPECT_THAT(MUST(users_.GetAll()), SizeIs(2));
   EXPECT_EQ(MUST(users_.GetWithType("S")).at(0).UUID, box_.Robot.UUID);
 
@@ -389,7 +392,7 @@ TEST_F(Administration, LoggedChangesCarryTheirEntry) {
   EXPECT_EQ(lastBody(kCreateGroup).Find("trustLogEntry"), nullptr);
   EXPECT_EQ(json::Encode(lastBody(kDeleteGroup)), "{}");
 
-  log_->On = true;
+  useFakeLog();
   const model::Group group = MUST(groups_.Create("Logged", ""));
   EXPECT_EQ(lastBody(kCreateGroup)["trustLogEntry"].String(), "entry 1");
   EXPECT_EQ(log_->Actions.at(0)["AddGroup"]["symmetric_key_verifier"].String(),
