@@ -183,8 +183,8 @@ TEST_F(DesktopAppTest, AFaultyAppGivesItsMessageAtOnce) {
     App().Behave();
     App().Misbehave(invocation, how);
     const time::Stopwatch stopwatch;
-    // With a gibibyte of address space, the largest frame could not even be reserved.
-    EXPECT_TRUE(Failed(Sh("[[ $ASAN_OPTIONS$TSAN_OPTIONS ]] || ulimit -v 1048576; qx signin"), message));
+    // With a gibibyte of address space, the largest frame could not even be reserved. A sanitizer needs more.
+    EXPECT_TRUE(Failed(Sh(QX_SANITIZED ? "qx signin" : "ulimit -v 1048576; qx signin"), message));
     EXPECT_LT(stopwatch.Elapsed(), 4s) << message;
   }
 }

@@ -70,7 +70,7 @@ class pluginListCommand final : public Command {
     const registry::Registry plugins = NewPluginRegistry(deps_);
     plugins.PrintIncompatiblePluginsWarning(deps_.IO());
     std::vector<registry::Plugin> listing = plugins.List();
-    std::ranges::stable_partition(listing, &registry::Plugin::IsLocal);
+    std::stable_partition(listing.begin(), listing.end(), [](const auto& plugin) { return plugin.IsLocal(); });
 
     std::vector<PrintablePlugin> rows;
     for (const registry::Plugin& plugin : listing) {

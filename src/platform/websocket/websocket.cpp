@@ -54,7 +54,7 @@ class Adapter {
 
   // The connection closes with the stream.
   friend void teardown(beast::role_type, Adapter&, beast::error_code& code) { code = {}; }
-  friend void beast_close_socket(Adapter&) {}
+  [[maybe_unused]] friend void beast_close_socket(Adapter&) {}
 
  private:
   template <class Buffer>

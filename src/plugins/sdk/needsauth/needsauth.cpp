@@ -41,7 +41,9 @@ Rule ForCommand(Words words) {
 Rule NotForCommand(Words words) { return negate(ForCommand(words)); }
 
 Rule NotWhenContainsArgs(Words words) {
-  return onArgs(words, [](const strings& args, const strings& run) { return std::ranges::search(args, run).empty(); });
+  return onArgs(words, [](const strings& args, const strings& run) {
+    return run.empty() || std::search(args.begin(), args.end(), run.begin(), run.end()) == args.end();
+  });
 }
 
 Rule NotForExactArgs(Words words) {

@@ -1,0 +1,34 @@
+#include "base/io/stream.h"
+#include "base/json/reader.h"
+#include "base/text/unicode.h"
+#include "fuzz/fuzz.h"
+#include "terminal/input/input_reader.h"
+
+namespace qx::fuzz {
+
+// The readers of JSON agree on what is JSON, and every format writes a value so that it reads back.
+void Run(std::string_view input) {
+  io::StringReader piped{std::string(input)};
+  Ignore(input::InputReader(piped).ForEach([](const input::Element& element) -> Status {
+    REQUIRE(!element.IsJSON || json::Validate(element.Text).ok());
+    return {};
+  }));
+
+  const Result<json::Value> value = json::Parse(input);
+  REQUIRE(value.ok() == json::Validate(input).ok());
+  if (!value) return;
+
+  io::StringReader source{std::string(input)};
+  io::BufferedReader buffered(source);
+  REQUIRE(Must(json::Parse(Must(json::Stream(buffered).Next()).value())) == *value);
+
+  for (const json::Format format : {json::Format{}, {.Indent = " ", .EscapeHTML = false, .EscapeUnprintable = true}}) {
+    for (const std::string& text :
+         {json::Encode(*value, format), json::Encode(json::Raw{std::string(input)}, format)}) {
+      REQUIRE(text::IsValidUTF8(text));
+      REQUIRE(Must(json::Parse(text)) == *value);
+    }
+  }
+}
+
+}  // namespace qx::fuzz
