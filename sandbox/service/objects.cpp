@@ -119,7 +119,8 @@ Result<Reply> removeAccess(Call& call) {
 }
 
 Result<Reply> dataPreflight(Call& call) {
-  model::ObjectDataPreflightResponseDeprecated reply{call.Args[0], QX_TRY(managedStore(call))->Accessors};
+  const auto store = QX_TRY(managedStore(call));
+  model::ObjectDataPreflightResponseDeprecated reply{call.Args[0], store->Accessors};
   std::erase_if(reply.Accessors, [](const Access& access) { return !manages(access); });
   if (reply.Accessors.empty()) return Refusal(404);
   return reply;

@@ -88,7 +88,8 @@ Result<FieldSelection> parseFieldSelection(const std::vector<std::string>& speci
   if (!types.empty() && !labels.empty()) {
     return Fail("cannot get fields by type and label at the same time. Filter by label or type separately");
   }
-  return FieldSelection{std::move(types), QX_TRY(input::ParseFieldReferences(labels))};
+  auto references = QX_TRY(input::ParseFieldReferences(labels));
+  return FieldSelection{std::move(types), std::move(references)};
 }
 
 Result<std::vector<output::ItemField>> filterFields(const output::Item& item, const std::vector<std::string>& types) {

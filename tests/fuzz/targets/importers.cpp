@@ -26,6 +26,7 @@ void Run(std::string_view input) {
   for (const sdk::ImportAttempt& attempt : runImporter().Attempts) {
     for (const std::string& name : attempt.Source.Files) {
       const std::string file = path::Join(root, text::TrimPrefix(name, "~"));
+      if (os::Exists(file)) continue;
       Must(os::MkdirAll(path::Dir(file)));
       Must(os::WriteFile(file, halves.After));
     }

@@ -57,7 +57,7 @@ TEST(Document, RefusesBadInputWithoutShowingIt) {
       {ParseYAML, text::Repeat("[", 5000)},
       {ParseTOML, "a = hunter2"},
       {ParseTOML, "[[hunter2"},
-      {ParseTOML, text::Repeat("a.", 5000) + "a = 1"},
+      {ParseTOML, text::Repeat("a.", 2000) + "a = 1"},
       {ParseTOML, text::Repeat("a.", 300'000) + "a = 1"},
       {ParseINI, "hunter2"},
       {ParseINI, "[hunter2"},

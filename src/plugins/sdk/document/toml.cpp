@@ -21,7 +21,7 @@ namespace qx::document {
 namespace {
 
 // The library recurses without limit over the tables of a dotted key.
-constexpr size_t kMaxDots = 5000;
+constexpr size_t kMaxDots = 2000;
 
 std::string dateText(const toml::date& date) {
   return fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);

@@ -55,7 +55,8 @@ class Parser {
     if (!input_.Accept("=")) return here(ErrMissingCharacter('=', input_.At("\n") ? 0 : input_.Rune()));
     skipBlanks();
     if (key.empty()) return here(Fail("key must be at least 1 character long"));
-    return Record{std::string(key), QX_TRY(value(0))};
+    Value parsed = QX_TRY(value(0));
+    return Record{std::string(key), std::move(parsed)};
   }
 
   // Stops before the line feed or the closing brace that ends the value.
