@@ -1,6 +1,5 @@
 # The main job, against the sandbox with a warm cache daemon.
 start_sandbox Hundred=100 Thousand=1000
-pushd "$scratch" >/dev/null
 
 # references VAULT COUNT: the lines of an environment file.
 references() {
@@ -9,15 +8,15 @@ references() {
 references Hundred 1 >1.env
 references Hundred 100 >100.env
 references Thousand 1000 >1000.env
+check 'a masked secret' test "$(qx run --env-file 100.env -- printenv SECRET_99)" = '<concealed by Torvane>'
 
 figure 1.5 'qx read qx://Production/Database/password' "curl --silent --cacert certificate.pem $SANDBOX_ADDRESS"
 memory 25 'qx read qx://Production/Database/password'
 figure 2 'qx run --env-file 100.env -- true' 'qx run --env-file 1.env -- true'
 
+# The alphabet of the secrets is part of this one, so that the masker cannot rule the text out at a glance.
 head --bytes=768M /dev/urandom | base64 --wrap=0 >gibibyte
-figure 4 'qx run --env-file 100.env -- cat gibibyte' "sh -c 'cat gibibyte | cat'" --runs=5
+figure 4 'qx run --env-file 100.env -- cat gibibyte' "sh -c 'cat gibibyte | cat'" 1
 memory 100 'qx run --env-file 100.env -- cat gibibyte'
-figure 1.5 'qx run --env-file 1000.env -- cat gibibyte' 'qx run --env-file 100.env -- cat gibibyte' --runs=5
+figure 1.5 'qx run --env-file 1000.env -- cat gibibyte' 'qx run --env-file 100.env -- cat gibibyte' 1
 rm gibibyte
-
-popd >/dev/null

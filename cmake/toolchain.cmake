@@ -15,6 +15,8 @@ endif()
 
 # Every shared library costs start-up time, and libstdc++ alone a millisecond.
 add_link_options(-pie -static-libstdc++ -static-libgcc LINKER:-z,relro,-z,now,--as-needed,--gc-sections)
+# Packed, the relocations are a few pages to read at each start in place of a hundred.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE -Wl,-z,pack-relative-relocs)
 
 # The standard headers take longer to compile than most of our files do.
 function(qx_precompile target)

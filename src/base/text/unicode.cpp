@@ -9,6 +9,7 @@ namespace qx::text {
 namespace {
 
 bool isContinuation(char byte) { return (byte & 0xC0) == 0x80; }
+bool endsInASCII(std::string_view text) { return !text.empty() && (text.back() & 0x80) == 0; }
 
 const utf8proc_uint8_t* bytesOf(std::string_view text) {
   return reinterpret_cast<const utf8proc_uint8_t*>(text.data());
@@ -150,6 +151,8 @@ std::string ToLower(std::string_view text) { return mapRunes(text, ToLower); }
 std::string ToUpper(std::string_view text) { return mapRunes(text, ToUpper); }
 
 bool EqualFold(std::string_view a, std::string_view b) {
+  // A lookup compares one name with thousands, which tend to start alike.
+  if (endsInASCII(a) && endsInASCII(b) && ToLower(a.back()) != ToLower(b.back())) return false;
   while (!a.empty() && !b.empty()) {
     const DecodedRune left = DecodeRune(a);
     const DecodedRune right = DecodeRune(b);

@@ -10,6 +10,7 @@
 #include "core/features/features.h"
 #include "core/service_account/token.h"
 #include "peers/trustlog/controller.h"
+#include "platform/http/preload.h"
 #include "records/model/session.h"
 #include "state/cache/cache.h"
 #include "velmo/api/account.h"
@@ -71,6 +72,7 @@ Result<SignedIn> useSavedSession(const Dependencies& deps, const config::Config&
 }
 
 Result<SignedIn> decideAccountMode(const Dependencies& deps, std::string_view namedAccount = {}) {
+  http::Preload();  // while OpenSSL starts and the session is opened
   if (features::IsFeatureEnabled(features::kServiceAccounts)) {
     if (const auto token = service_account::GetServiceAccountTokenFromEnv()) return useServiceAccount(*token);
   }

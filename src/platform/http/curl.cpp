@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "base/os/env.h"
 #include "base/os/file.h"
 #include "base/os/socket.h"
 #include "base/result/cleanup.h"
+#include "base/task/event.h"
 #include "base/text/strings.h"
 #include "platform/http/origin.h"
+#include "platform/http/preload.h"
 #include "platform/http/proxy.h"
 #include "platform/http/transport.h"
 
@@ -24,11 +27,11 @@ constexpr long kKeepAliveSeconds = 30;
 constexpr time::Duration kCancelCheckInterval = 20ms;
 
 Result<Curl> load() {
-  void* library = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_LOCAL);
-  if (library == nullptr) return Fail("loading libcurl: {}", dlerror());
+  void* file = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_LOCAL);
+  if (file == nullptr) return Fail("loading libcurl: {}", dlerror());
   Curl curl;
-#define QX_CURL_BIND(name)                                                          \
-  curl.name = reinterpret_cast<decltype(curl.name)>(dlsym(library, "curl_" #name)); \
+#define QX_CURL_BIND(name)                                                       \
+  curl.name = reinterpret_cast<decltype(curl.name)>(dlsym(file, "curl_" #name)); \
   if (curl.name == nullptr) return Fail("loading libcurl: it is too old to have curl_" #name);
   QX_CURL_FUNCTIONS(QX_CURL_BIND)
 #undef QX_CURL_BIND
@@ -36,6 +39,12 @@ Result<Curl> load() {
     return Fail("loading libcurl: {}", curl.easy_strerror(code));
   }
   return curl;
+}
+
+// A second thread that asks while the first is loading waits for it.
+const Result<Curl>& library() {
+  static const auto& loaded = *new Result<Curl>(load());
+  return loaded;
 }
 
 curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address) {
@@ -61,8 +70,13 @@ int pollMilliseconds(const task::Context& context) {
 
 }  // namespace
 
+void Preload() {
+  static std::once_flag once;
+  std::call_once(once, [] { task::Spawn([] { Ignore(library()); }); });
+}
+
 Result<std::unique_ptr<Handle>> Handle::New() {
-  static const auto& curl = *new Result<Curl>(load());
+  const Result<Curl>& curl = library();
   if (!curl) return curl.error();
   std::unique_ptr<Handle> handle(new Handle(*curl));
   if (handle->easy_ == nullptr || handle->multi_ == nullptr) return Fail("libcurl could not make a handle");

@@ -47,26 +47,30 @@ Sieve::Sieve(std::span<const std::string_view> values) {
   stride_ = std::min(shortest - gramSize + 1, kLongestStride);
   gramMask_ = load("\xff\xff\xff\xff\xff\xff\xff\xff", gramSize);
 
-  words_.resize(std::bit_ceil(std::max(values.size() * stride_, kFewestWords)));
+  words_.resize(std::bit_ceil(std::max(values.size() * stride_, kFewestWords)), ~uint64_t{0});
   for (const std::string_view value : values) {
     for (size_t offset = 0; offset < stride_; ++offset) {
       const Probe probe(load(value.data() + offset, gramSize), words_.size() - 1);
-      words_[probe.Word] |= probe.Bits;
+      words_[probe.Word] &= ~probe.Bits;
     }
   }
 }
 
 Sieve::Window Sieve::Next(std::string_view text, size_t from) const {
-  const char* const bytes = text.data();
-  const size_t size = text.size();
-  const uint64_t* const words = words_.data();
-  const size_t wordMask = words_.size() - 1;
+  const auto hits = [&](size_t sample) {
+    const Probe probe(load(text.data() + sample, kLongestGram) & gramMask_, words_.size() - 1);
+    return (words_[probe.Word] & probe.Bits) == 0;
+  };
+
+  // Nearly all of a child's output passes through this loop. Four samples a turn halve its time.
   size_t sample = from + stride_ - 1;
-  for (; sample + kLongestGram <= size; sample += stride_) {
-    const Probe probe(load(bytes + sample, kLongestGram) & gramMask_, wordMask);
-    if ((words[probe.Word] & probe.Bits) == probe.Bits) return {sample + 1 - stride_, sample + 1};
+  for (; sample + 3 * stride_ + kLongestGram <= text.size(); sample += 4 * stride_) {
+    if (hits(sample) || hits(sample + stride_) || hits(sample + 2 * stride_) || hits(sample + 3 * stride_)) break;
   }
-  return {sample + 1 - stride_, size};
+  for (; sample + kLongestGram <= text.size(); sample += stride_) {
+    if (hits(sample)) return {sample + 1 - stride_, sample + 1};
+  }
+  return {sample + 1 - stride_, text.size()};
 }
 
 }  // namespace qx::masking

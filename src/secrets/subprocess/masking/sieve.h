@@ -27,7 +27,7 @@ class Sieve {
  private:
   size_t stride_;
   uint64_t gramMask_;
-  std::vector<uint64_t> words_;
+  std::vector<uint64_t> words_;  // a gram clears its bits, as testing for zeros takes one instruction
 };
 
 }  // namespace qx::masking
