@@ -74,6 +74,8 @@ TEST_F(DocumentTest, FailuresLoseNothing) {
   const std::string id = Box().Seed.AddDocument(Box().Shared, "", "untitled", "content");
   const std::pair<const char*, const char*> cases[] = {
       {"echo {} | qx document delete", "A document must be specified by name or ID."},
+      {"echo {} | qx document delete -", "A document must be specified by name or ID."},
+      {"echo {} | qx item delete -", "You must specify the item"},
       {"qx document delete Mail", "The item you requested (\"Mail\") is not a document."},
       {"qx document get Mail", " is not a document"},
       {"echo x | qx document edit Mail", "is not a document."},

@@ -1,4 +1,5 @@
 #include "command/document/document.h"
+#include "command/query.h"
 #include "records/decryptedvaultitem/category.h"
 #include "secrets/search/item.h"
 #include "terminal/flag/text.h"
@@ -40,8 +41,8 @@ class documentDeleteCommand final : public Command {
 
   static void Describe(auto& self, auto& field) { field("id", self.query_); }
 
-  // Piped input has been read by now. If it named nothing, the empty query would match any untitled document.
-  Status Validate() override { return RequireDocument(query_); }
+  // Piped input has been read by now. If it named nothing, the query would match a document titled "" or "-".
+  Status Validate() override { return RequireDocument(NamesTarget(deps_.IO(), query_) ? query_ : ""); }
 
   Status Run() override {
     const auto api = QX_TRY(deps_.InitSession());

@@ -3,7 +3,6 @@
 #include "secrets/search/item.h"
 #include "terminal/input/aliases.h"
 #include "terminal/output/item.h"
-#include "terminal/validator/validator.h"
 #include "velmo/api/items.h"
 #include "velmo/velmo.h"
 
@@ -51,7 +50,7 @@ class itemDeleteCommand final : public Command {
 
   Status Run() override {
     const auto api = QX_TRY(deps_.InitSession());
-    QX_TRY(validator::RequireQuery("<item>", itemQuery_));
+    QX_TRY(RequireItemToChange(deps_.IO(), itemQuery_));
     auto item = QX_TRY(search::ItemFromQuery(*api, itemQuery_, vault_.ID));
     return api->Items().Delete(std::move(item), archive_ ? api::Deletion::kArchive : api::Deletion::kDelete);
   }

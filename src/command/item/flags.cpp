@@ -2,12 +2,23 @@
 
 #include "command/query.h"
 #include "core/env/env.h"
+#include "terminal/validator/validator.h"
 
 namespace qx::command {
+namespace {
+
+constexpr std::string_view kItemArgMissing =
+    "You must specify the item with the <itemName> or <itemID> argument or as piped input.";
+
+}  // namespace
 
 Status RequireItemOrPipe(const qxio::IO& io, std::string_view query) {
-  return RequireTargetOrPipe(io, query,
-                             "You must specify the item with the <itemName> or <itemID> argument or as piped input.");
+  return RequireTargetOrPipe(io, query, kItemArgMissing);
+}
+
+Status RequireItemToChange(const qxio::IO& io, std::string_view query) {
+  QX_TRY(validator::RequireQuery("<item>", query));
+  return RequireTarget(io, query, kItemArgMissing);
 }
 
 void AddRevealFlag(cli::FlagSet& flags, bool& reveal) {

@@ -20,6 +20,9 @@ inline constexpr Sentinel ErrNoAutofillURLs{"autofill URLs are only available wi
 // A usage error unless there is a query, or a pipe that may bring one.
 Status RequireItemOrPipe(const qxio::IO& io, std::string_view query);
 
+// Once the pipe has been read: an element without an ID must not select an item whose title is empty or "-".
+Status RequireItemToChange(const qxio::IO& io, std::string_view query);
+
 void AddRevealFlag(cli::FlagSet& flags, bool& reveal);
 void AddGeneratePasswordFlag(cli::FlagSet& flags, flag::PasswordGenerationChoices& recipe, std::string usage);
 // With its hidden other names.

@@ -7,7 +7,6 @@
 #include "secrets/search/vault.h"
 #include "terminal/flag/text.h"
 #include "terminal/input/aliases.h"
-#include "terminal/validator/validator.h"
 #include "velmo/api/items.h"
 
 namespace qx::command {
@@ -59,7 +58,7 @@ class itemMoveCommand final : public Command {
 
   Status Run() override {
     const auto api = QX_TRY(deps_.InitSession());
-    QX_TRY(validator::RequireQuery("<item>", itemQuery_));
+    QX_TRY(RequireItemToChange(deps_.IO(), itemQuery_));
     const auto item = QX_TRY(search::ItemFromQuery(*api, itemQuery_, currentVault_.Value()));
     const std::string& destination = destinationVault_.Value();
     if (destination == currentVault_.Value() || destination == item.VaultUUID || destination == item.VaultName)

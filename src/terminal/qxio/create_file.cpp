@@ -1,9 +1,19 @@
 #include "terminal/qxio/create_file.h"
 
+#include "base/os/path.h"
 #include "core/safety/safety.h"
 #include "state/ask/line.h"
 
 namespace qx::qxio {
+namespace {
+
+// Root could replace /dev/null or the link /dev/stdout, and would leave a secret in their place.
+bool isDevice(std::string_view path) {
+  const mode_t mode = os::Lstat(path).value_or({}).Mode;
+  return S_ISCHR(mode) || S_ISBLK(mode) || path::Resolve(path::Dir(path)).value_or("") == "/dev";
+}
+
+}  // namespace
 
 Status ConfirmOverwrite(std::string_view path, const IO& io) {
   const Result<Interactive> terminal = io.HasInteractive();
@@ -19,6 +29,7 @@ Result<os::File> CreateFile(std::string_view path, mode_t mode, const IO& io, bo
   const mode_t permissions = mode & 0777;
   Result<os::File> created = safety::CreateFile(path, permissions);
   if (created.ok() || !os::IsExist(created.error())) return created;
+  if (isDevice(path)) return Fail("cannot replace {}: it is a device", path);
   if (!force) QX_TRY(ConfirmOverwrite(path, io));
   QX_TRY(os::Remove(path), "could not delete existing file");
   return safety::CreateFile(path, permissions);

@@ -13,7 +13,7 @@ inline constexpr Sentinel ErrAborted{"aborted"};  // the user said no, and has b
 Status ConfirmOverwrite(std::string_view path, const IO& io);
 
 // Creates a file that the user named. One that exists is replaced only with force or after asking, and is never
-// written through, so the mode always applies and a link is not followed.
+// written through, so the mode always applies and a link is not followed. A device is never replaced.
 Result<os::File> CreateFile(std::string_view path, mode_t mode, const IO& io, bool force);
 
 }  // namespace qx::qxio

@@ -102,7 +102,9 @@ TEST(Printer, AlignsTablesByDisplayWidth) {
     rows.push_back({Human::Row({{"Name", name, output::kShort}, {"Hidden", 1}, {"User ID", "x", output::kShort}})});
   }
   EXPECT_EQ(printed(rows, as(""), Columns::kShort),
-            "NAME          USER ID\n日本語        x\ne\u0301             x\n👍🏽            x\n🇸🇪            x\n❤️  "
+            "NAME          USER ID\n日本語        x\ne\u0301             x\n👍🏽            x\n🇸🇪            "
+            "x\n❤️ "
+            " "
             "          x\n");
   EXPECT_EQ(printed(std::vector<Shown>(), as("")), "");
 
@@ -226,6 +228,11 @@ TEST(CreateFile, NeedsForceWithoutATerminalAndFollowsNoLink) {
   ASSERT_OK(MUST(CreateFile(link, 0600, {}, true)).Write("new"));
   EXPECT_EQ(MUST(os::Lstat(link)).Mode, S_IFREG | 0600u);
   EXPECT_EQ(MUST(os::ReadFile(target)), "old");
+}
+
+TEST(CreateFile, RefusesADevice) {
+  // One that the kernel would not let even a faulty build remove.
+  EXPECT_TRUE(FailsWith(CreateFile("/dev/pts/ptmx", 0600, {}, true), "it is a device"));
 }
 
 TEST(CredentialFile, DeliversThroughAPipe) {
