@@ -110,8 +110,10 @@ Result<DecryptedVault> DecryptVault(const KeysetLookup& lookup, const model::Vau
 }
 
 Result<std::vector<DecryptedVault>> DecryptVaults(const std::vector<model::Vault>& vaults, const KeysetLookup& lookup) {
-  // Each vault costs an RSA decryption.
-  return task::Map(vaults, task::CoreCount(), [&](const model::Vault& vault) { return DecryptVault(lookup, vault); });
+  // Each vault costs an RSA decryption, but a second thread must first make blinding values of its own.
+  constexpr size_t kVaultsWorthAThread = 8;
+  const size_t workers = std::min(task::CoreCount(), 1 + vaults.size() / kVaultsWorthAThread);
+  return task::Map(vaults, workers, [&](const model::Vault& vault) { return DecryptVault(lookup, vault); });
 }
 
 Result<DecryptedVault> NewVault(std::string_view name, std::string_view type,
