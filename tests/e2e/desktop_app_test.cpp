@@ -184,8 +184,8 @@ TEST_F(DesktopAppTest, AFaultyAppGivesItsMessageAtOnce) {
     App().Misbehave(invocation, how);
     const time::Stopwatch stopwatch;
     // With a gibibyte of address space, the largest frame could not even be reserved. A sanitizer needs more.
-    EXPECT_TRUE(Failed(Sh(QX_SANITIZED ? "qx signin" : "ulimit -v 1048576; qx signin"), message));
-    EXPECT_LT(stopwatch.Elapsed(), 4s) << message;
+    EXPECT_TRUE(Failed(Sh(kSanitized ? "qx signin" : "ulimit -v 1048576; qx signin"), message));
+    EXPECT_LT(stopwatch.Elapsed(), 4s + kSlack) << message;
   }
 }
 
@@ -218,7 +218,7 @@ TEST_F(DesktopAppTest, ASilentBabblingOrQuittingAppIsGivenFiveSeconds) {
       const time::Stopwatch stopwatch;
       EXPECT_TRUE(Failed(Sh(fmt::format("XDG_RUNTIME_DIR={} qx signin", runtime.Path())), message));
       EXPECT_GE(stopwatch.Elapsed(), 5s);
-      EXPECT_LT(stopwatch.Elapsed(), 9s);
+      EXPECT_LT(stopwatch.Elapsed(), 9s + kSlack);
     }));
   }
   for (const task::Event& run : runs) run.Wait();

@@ -164,6 +164,7 @@ TEST_F(Framework, AClosedStreamNeverBecomesAConnection) {
 }
 
 TEST_F(Framework, WritesAProfileThatPprofReads) {
+  if (kSanitized) GTEST_SKIP() << "pprof takes minutes over the symbols of a checked build";
   Env["QX_PROFILE"] = "";
   EXPECT_TRUE(Failed(Qx({"--version"}), "could not create CPU profile: "));
   MUST(os::Mkdir(Home + "/.qx"));
@@ -361,7 +362,7 @@ TEST_F(Daemon, StoppedKilledOrBabblingFailsNoCommand) {
     kill(ids[0], signal);
     const time::Stopwatch stopwatch;
     EXPECT_TRUE(FetchesKeysets());
-    EXPECT_LT(stopwatch.Elapsed(), 10s);
+    EXPECT_LT(stopwatch.Elapsed(), 10s + kSlack);
   }
 
   Ok({"account", "list"});

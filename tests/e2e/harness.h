@@ -22,6 +22,10 @@ namespace qx::e2e {
 
 using Args = std::vector<std::string>;
 
+// A checked build runs many times slower, so add kSlack to every upper limit on a command's time.
+inline constexpr bool kSanitized = QX_SANITIZED;
+inline constexpr time::Duration kSlack = kSanitized ? 15s : 0s;
+
 struct Outcome {
   int Code = 0;  // -1 when a signal ended it
   std::string Out;

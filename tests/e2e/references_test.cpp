@@ -230,7 +230,7 @@ TEST_F(References, ASilentUsageRouteDelaysTheExitByASecond) {
   const time::Stopwatch stopwatch;
   EXPECT_EQ(Ok({"read", kPassword}), "db-s3cret\n");
   EXPECT_GT(stopwatch.Elapsed(), 900ms);
-  EXPECT_LT(stopwatch.Elapsed(), 1900ms);
+  EXPECT_LT(stopwatch.Elapsed(), 1900ms + kSlack);
 }
 
 TEST_F(References, DamagedRepliesAreErrors) {
