@@ -73,8 +73,9 @@ Result<json::Value> Service::Send(std::string_view method, std::string_view path
   kernel::Log(Concat({"sdk: ", method, " ", path, " answered ", json::Decimal(reply.Status)}));
   if (reply.Status != 200) return refusal(reply.Status);
 
-  constexpr std::string_view kUnreadable = "can't read the server's reply";
-  return QX_TRY(crypto::Open(key, QX_TRY(json::Parse(reply.Body), kUnreadable)), kUnreadable);
+  const std::string unreadable =
+      Concat({"can't read the server's reply", method == "GET" ? "" : " (the request may have taken effect)"});
+  return QX_TRY(crypto::Open(key, QX_TRY(json::Parse(reply.Body), unreadable)), unreadable);
 }
 
 Status Service::loadKeyset() {

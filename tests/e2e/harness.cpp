@@ -45,7 +45,7 @@ QxTest::QxTest()
   }
 }
 
-QxTest::~QxTest() { stopDaemon(); }
+QxTest::~QxTest() { StopDaemon(); }
 
 sandbox::Sandbox& QxTest::Box() {
   if (!box_) {
@@ -127,7 +127,7 @@ Outcome QxTest::run(const os::Command& command, std::string_view input) {
 }
 
 // By its home rather than its PID file, which a daemon that has only just started may not have written yet.
-void QxTest::stopDaemon() {
+void QxTest::StopDaemon() {
   for (const std::string& name : os::ReadDir("/proc").value_or({})) {
     const Result<int64_t> id = text::ParseInt(name);
     if (!id || !text::Contains(os::ReadFile(path::Join("/proc", name, "cmdline")).value_or(""), "daemon")) continue;

@@ -74,13 +74,14 @@ class QxTest : public ::testing::Test {
   // For a Terminal, or os::Process. The first word is the program; "qx" is ours.
   os::Command CommandOf(Args words) const;
 
+  void StopDaemon();
+
   TempDir Root;
   const std::string Home = Root / "home";  // also the working directory
   std::map<std::string, std::string> Env;
 
  private:
   Outcome run(const os::Command& command, std::string_view input);
-  void stopDaemon();
 
   std::unique_ptr<sandbox::Sandbox> box_;
   std::unique_ptr<sandbox::DesktopApp> app_;

@@ -197,6 +197,15 @@ TEST_F(ItemTest, TemplatesMakeItemsAndPipedOnesShareNothing) {
   EXPECT_THAT(Titles("Production"), UnorderedElementsAre("Database", "Website"));
 }
 
+TEST_F(ItemTest, APipeMayEditOneItemTwice) {
+  const std::string edits = R"({"fields": [{"id": "a", "type": "STRING", "label": "a", "value": "1"}]}
+                               {"fields": [{"id": "a", "type": "STRING", "label": "a", "value": "2"}]})";
+  for (const char* cache : {"--cache=true", "--cache=false"}) Ok({"item", "edit", "Mail", cache}, edits);
+  const json::Value item = Json({"item", "get", "Mail"});
+  EXPECT_EQ(item["version"].Int(), 5);
+  EXPECT_EQ(fieldOf(item, "a")["value"], "2");
+}
+
 TEST_F(ItemTest, CustomCategoriesCanBeEditedByTemplate) {
   Box().Service.Lock()->Templates.List.push_back({.UUID = "900", .SingularName = "Boat"});
   Box().Service.Lock()->Templates.List.push_back(

@@ -3,6 +3,7 @@
 #include "command/connect/connect.h"
 #include "command/connect/shared.h"
 #include "command/errors.h"
+#include "command/halfway.h"
 #include "core/uuid/uuid.h"
 #include "records/localauth/local_auth.h"
 #include "secrets/search/vault.h"
@@ -53,18 +54,25 @@ class connectServerCreateCommand final : public Command {
     const auto created = QX_TRY(api->ServiceAccounts().Create(name_, model::service_account_type::kConnect, params));
     objects::DataValueConnectCreateToken value;
     value.SPriKey = created.Keyset.SigningKeyPair->JWK();
-    value.Token = QX_TRY(writeJSONCredentials(created.Credentials, file), "failed to writeJSONCredentials");
+    const Result<std::string> token = writeJSONCredentials(created.Credentials, file);
+    if (!token) return unfinished(WithContext(token.error(), "failed to writeJSONCredentials"));
+    value.Token = *token;
 
     // No token can be issued without the object data, so a report that cannot be written must not keep it back.
     const std::string& serverUUID = created.Credentials.UserUUID;
     const Status reported =
         deps_.IO().Stdout().Print("Set up a Zivizer server.\nUUID: {}\nCredentials file: {}\n", serverUUID, file);
-    QX_TRY(api->ObjectData().AddObjectData(objects::kObjectTypeConnect, serverUUID, value), "failed to AddObjectData");
-    return reported;
+    const Status stored = api->ObjectData().AddObjectData(objects::kObjectTypeConnect, serverUUID, value);
+    return stored ? reported : unfinished(WithContext(stored.error(), "failed to AddObjectData"));
   }
 
  private:
   using Credentials = credentials::SigninSRPComputedXCredentials;
+
+  Status unfinished(const Error& failure) const {
+    return ReportHalfway(deps_.IO(), "the server was created, but can't issue tokens; delete it and try again",
+                         failure);
+  }
 
   Result<std::vector<api::VaultACLPair>> vaultAccess(velmo::API& api) const {
     std::vector<api::VaultACLPair> pairs;

@@ -19,11 +19,11 @@ choose another with --vault.)";
 
 constexpr char kExample[] = R"(Create a document from a file:
 
-    qx document create ./lease.pdf --title "Office lease"
+	qx document create ./lease.pdf --title "Office lease"
 
 Create a document from standard input:
 
-    tar -cz certs | qx document create - --title Certificates --file-name certs.tar.gz)";
+	tar -cz certs | qx document create - --title Certificates --file-name certs.tar.gz)";
 
 class documentCreateCommand final : public Command {
  public:

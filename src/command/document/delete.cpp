@@ -17,11 +17,11 @@ of JSON objects that each have an "id" key.)";
 
 constexpr char kExample[] = R"(Delete a document:
 
-    qx document delete "Office lease"
+	qx document delete "Office lease"
 
 Move a document to the Archive:
 
-    qx document delete "Office lease" --archive)";
+	qx document delete "Office lease" --archive)";
 
 class documentDeleteCommand final : public Command {
  public:

@@ -14,7 +14,7 @@ file. It keeps its file name unless you set another with --file-name.)";
 
 constexpr char kExample[] = R"(Replace a document's file:
 
-    qx document edit "Office lease" ./lease-renewed.pdf)";
+	qx document edit "Office lease" ./lease-renewed.pdf)";
 
 class documentEditCommand final : public Command {
  public:

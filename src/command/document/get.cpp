@@ -19,7 +19,7 @@ The content is printed to standard output unless you save it with --out-file.)";
 
 constexpr char kExample[] = R"(Save a document to a file:
 
-    qx document get "Office lease" --out-file lease.pdf)";
+	qx document get "Office lease" --out-file lease.pdf)";
 
 class documentGetCommand final : public Command {
  public:

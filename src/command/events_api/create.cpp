@@ -1,6 +1,7 @@
 #include "base/text/strings.h"
 #include "base/url/url.h"
 #include "command/events_api/events_api.h"
+#include "command/halfway.h"
 #include "core/settings/settings.h"
 #include "terminal/flag/duration.h"
 #include "terminal/usage/usage.h"
@@ -62,7 +63,9 @@ class eventsCreateCommand final : public Command {
 
     objects::DataValueDataStreamingSigningKey value;
     value.SigningKey = created.Keyset.SigningKeyPair->JWK();
-    QX_TRY(api->ObjectData().AddObjectData(objects::kObjectTypeStreaming, created.Credentials.UserUUID, value),
+    const Status stored =
+        api->ObjectData().AddObjectData(objects::kObjectTypeStreaming, created.Credentials.UserUUID, value);
+    QX_TRY(ReportHalfway(deps_.IO(), "the integration was created, but has no usable token", stored),
            "failed to AddObjectData");
     return deps_.IO().Stdout().Print("Bearer {}\n", created.Token);
   }

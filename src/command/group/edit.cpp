@@ -2,6 +2,7 @@
 
 #include "base/text/strings.h"
 #include "command/group/group.h"
+#include "command/halfway.h"
 #include "command/query.h"
 #include "secrets/search/people.h"
 #include "terminal/flag/text.h"
@@ -75,8 +76,9 @@ class groupEditCommand final : public Command {
     group.Permissions |= permissionsToAdd_.Mask();
 
     if (changesAttributes()) QX_TRY(api->Groups().UpdateAttributes(group));
-    if (changesPermissions()) QX_TRY(api->Groups().UpdatePermissions(group));
-    return {};
+    if (!changesPermissions()) return {};
+    return ReportHalfway(deps_.IO(), changesAttributes() ? "the group's name or description was changed" : "",
+                         api->Groups().UpdatePermissions(group));
   }
 
  private:

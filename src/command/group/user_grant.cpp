@@ -1,5 +1,6 @@
 #include "command/group/group.h"
 #include "command/group/membership.h"
+#include "command/halfway.h"
 #include "core/errors/errors.h"
 #include "terminal/flag/text.h"
 #include "velmo/api/groups.h"
@@ -41,14 +42,16 @@ class groupUserGrantCommand final : public Command {
     const auto api = QX_TRY(deps_.InitSession());
     const auto [user, group] = QX_TRY(FindUserAndGroup(*api, user_.Value(), group_.Value()));
     const bool manager = role_.Value() == "manager";
-    if (!user.BelongsToGroup(group.UUID)) {
+    const bool joins = !user.BelongsToGroup(group.UUID);
+    if (joins) {
       // Everyone joins as a plain member.
       QX_TRY(addMember(*api, user, group));
       if (!manager) return {};
     }
     const auto role = manager ? model::membership_role::kManager : model::membership_role::kMember;
-    QX_TRY(api->Groups().UpdateGroupMembershipRole(user, group, role), "Couldn't update role to {}",
-           Given("role") ? role_.Value() : "");
+    const Status updated = api->Groups().UpdateGroupMembershipRole(user, group, role);
+    QX_TRY(ReportHalfway(deps_.IO(), joins ? "the user was added to the group" : "", updated),
+           "Couldn't update role to {}", Given("role") ? role_.Value() : "");
     return {};
   }
 

@@ -27,7 +27,7 @@ constexpr char kLong[] = R"(Create a new item. To see the categories, run 'qx it
 
 Set fields with assignment statements:
 
-    [<section>.]<field>[[<fieldType>]]=<value>
+	[<section>.]<field>[[<fieldType>]]=<value>
 
 Your shell keeps these in its history, and other processes can see them. Put
 sensitive values in a JSON template instead.
@@ -36,13 +36,13 @@ sensitive values in a JSON template instead.
 lower-case letters, digits and symbols. For another kind, name a length from 1
 to 64 and the character classes to use:
 
-    --generate-password='letters,digits,symbols,32'
+	--generate-password='letters,digits,symbols,32'
 
 To create an item from a JSON template, save the template of its category, fill
 it in, and pass it with --template. Assignments take precedence over it.
 
-    qx item template get --out-file login.json "Login"
-    qx item create --template login.json
+	qx item template get --out-file login.json "Login"
+	qx item create --template login.json
 
 You can pipe item JSON instead: give "-" as the first argument, then any
 assignments. Piped input and --template can't be used together.
@@ -50,25 +50,25 @@ assignments. Piped input and --template can't be used together.
 --autofill-urls takes a comma-separated list of URL assignment statements. The
 type "primary" marks the primary URL:
 
-    <url>
-    <label>[[primary]]=<url>)";
+	<url>
+	<label>[[primary]]=<url>)";
 
 constexpr char kExample[] = R"(Create a Login item with a generated password, a one-time password and a file:
 
-    qx item create --category login --title "Status page" --vault Production \
-      --autofill-urls https://status.example.com --generate-password=20,letters,digits \
-      username=ada 'Second factor.code[otp]=otpauth://totp/status?secret=<secret>' \
-      'Second factor.recovery codes[file]=codes.txt'
+	qx item create --category login --title "Status page" --vault Production \
+		--autofill-urls https://status.example.com --generate-password=20,letters,digits \
+		username=ada 'Second factor.code[otp]=otpauth://totp/status?secret=<secret>' \
+		'Second factor.recovery codes[file]=codes.txt'
 
 Duplicate an item into another vault, with a different username:
 
-    qx item get "Status page" --format json | qx item create --vault Staging - username=grace
+	qx item get "Status page" --format json | qx item create --vault Staging - username=grace
 
 Copy all items of a vault to another account:
 
-    qx item list --vault Staging --format json --account work |
-      qx item get - --format json --account work |
-      qx item create - --vault Imported --account home)";
+	qx item list --vault Staging --format json --account work |
+		qx item get - --format json --account work |
+		qx item create - --vault Imported --account home)";
 
 constexpr std::string_view kReservedSSHFields[] = {"public key", "private key", "fingerprint", "key type"};
 constexpr int kDefaultRSALength = 4096;

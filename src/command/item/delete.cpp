@@ -19,11 +19,11 @@ array of JSON objects that each have an "id" key.)";
 
 constexpr char kExample[] = R"(Delete an item:
 
-    qx item delete "Old router"
+	qx item delete "Old router"
 
 Archive all items with a tag:
 
-    qx item list --tags retired --format json | qx item delete - --archive)";
+	qx item list --tags retired --format json | qx item delete - --archive)";
 
 class itemDeleteCommand final : public Command {
  public:

@@ -20,7 +20,7 @@ constexpr char kLong[] = R"(Edit an item's details. Specify the item by its name
 
 Change fields with assignment statements:
 
-    [<section>.]<field>[[<fieldType>]]=<value>
+	[<section>.]<field>[[<fieldType>]]=<value>
 
 A field or section that doesn't exist yet is created. Of an existing field, the
 type or value that you leave out stays as it is. Put [delete] in place of the
@@ -30,8 +30,8 @@ fields can't be deleted, but you can set them to an empty value.
 Your shell keeps assignments in its history, and other processes can see them.
 Put sensitive values in a JSON template instead:
 
-    qx item get <item> --format=json > item.json
-    qx item edit <item> --template=item.json
+	qx item get <item> --format=json > item.json
+	qx item edit <item> --template=item.json
 
 You can pipe the JSON instead, but not together with --template. Assignments
 overwrite the template's values. Templates don't carry passkeys or the content
@@ -39,35 +39,35 @@ of files: those stay as they are.
 
 --autofill-urls takes a comma-separated list of URL assignment statements:
 
-    <label>[[primary]][=<url>]
-    <label>[delete])";
+	<label>[[primary]][=<url>]
+	<label>[delete])";
 
 constexpr char kExample[] = R"(Give an item a new password of 20 letters and digits:
 
-    qx item edit Router --generate-password=letters,digits,20
+	qx item edit Router --generate-password=letters,digits,20
 
 Change a field's value, its type, or both:
 
-    qx item edit Router 'Admin.pin=4711'
-    qx item edit Router 'Admin.pin[password]'
-    qx item edit Router 'Admin.contact[email]=ops@example.com'
+	qx item edit Router 'Admin.pin=4711'
+	qx item edit Router 'Admin.pin[password]'
+	qx item edit Router 'Admin.contact[email]=ops@example.com'
 
 Delete a custom field, and empty the built-in username:
 
-    qx item edit Router 'Admin.pin[delete]' 'username='
+	qx item edit Router 'Admin.pin[delete]' 'username='
 
 Make a URL the primary one, or delete it:
 
-    qx item edit Router --autofill-urls 'console[primary]'
-    qx item edit Router --autofill-urls 'console[delete]'
+	qx item edit Router --autofill-urls 'console[primary]'
+	qx item edit Router --autofill-urls 'console[delete]'
 
 Edit several URLs at once:
 
-    qx item edit Router --autofill-urls 'console=https://10.0.0.1,help=https://example.com/help'
+	qx item edit Router --autofill-urls 'console=https://10.0.0.1,help=https://example.com/help'
 
 Apply a template, and an assignment on top of it:
 
-    qx item edit Router --template=router.json 'username=admin')";
+	qx item edit Router --template=router.json 'username=admin')";
 
 class itemEditCommand final : public Command {
  public:
@@ -112,7 +112,7 @@ class itemEditCommand final : public Command {
     item.ItemVersion = QX_TRY(save(*api, vault, item));
 
     output::Item record = RecordOf(item, vault);
-    QX_TRY(NameLastEditor(*api, record));
+    Ignore(NameLastEditor(*api, record));  // the edit is saved, whether or not the name can be had
     return PrintItem(deps_, std::move(record), reveal_);
   }
 
@@ -154,6 +154,7 @@ class itemEditCommand final : public Command {
     }
     auto reply = QX_TRY(api.Items().Update(vault, item));
     if (!reply.FailedItems.empty()) return Fail("Couldn't update the item.");
+    search::ForgetItem(api, item);  // a pipe may hold another edit of it
     return reply.UpdatedItems[item.UUID];
   }
 

@@ -32,24 +32,24 @@ of JSON objects that each have an "id" key.)";
 
 constexpr char kExample[] = R"(Get the details of all items with a tag:
 
-    qx item list --tags billing --format json | qx item get -
+	qx item list --tags billing --format json | qx item get -
 
 Get two fields as comma-separated values, or as JSON:
 
-    qx item get Router --fields label=username,label=password --reveal
-    qx item get Router --fields label=username,label=password --format json
+	qx item get Router --fields label=username,label=password --reveal
+	qx item get Router --fields label=username,label=password --format json
 
 Get all fields of a type:
 
-    qx item get Router --fields type=concealed
+	qx item get Router --fields type=concealed
 
 Get the current one-time password:
 
-    qx item get Router --otp
+	qx item get Router --otp
 
 Get a link that opens the item in the Torvane apps:
 
-    qx item get Router --vault Office --share-link)";
+	qx item get Router --vault Office --share-link)";
 
 constexpr std::string_view kByType = "type=";
 

@@ -24,12 +24,12 @@ Categories are:
 
 constexpr char kExample[] = R"(Get the details of all items with a tag:
 
-    qx item list --tags billing --format json | qx item get -
+	qx item list --tags billing --format json | qx item get -
 
 Get the usernames and passwords of a vault's logins as comma-separated values:
 
-    qx item list --categories Login --vault Office --format json |
-      qx item get - --fields username,password --reveal
+	qx item list --categories Login --vault Office --format json |
+		qx item get - --fields username,password --reveal
 
 A tag also selects its nested tags: "billing" lists items tagged "billing/cards".)";
 

@@ -2,6 +2,7 @@
 #include "command/item/flags.h"
 #include "command/item/item.h"
 #include "command/item/saving.h"
+#include "core/errors/errors.h"
 #include "core/uuid/uuid.h"
 #include "secrets/search/item.h"
 #include "secrets/search/vault.h"
@@ -24,7 +25,7 @@ Moving an item may change who can see it.)";
 
 constexpr char kExample[] = R"(Move an item to a shared vault:
 
-    qx item move Router --current-vault Employee --destination-vault Office)";
+	qx item move Router --current-vault Employee --destination-vault Office)";
 
 Result<DecryptedVaultItem> copyItem(DecryptedVaultItem item, std::string_view vaultUUID) {
   item.UUID = QX_TRY(uuid::New()).Short();
@@ -32,6 +33,14 @@ Result<DecryptedVaultItem> copyItem(DecryptedVaultItem item, std::string_view va
   item.ItemVersion = 1;
   item.VaultUUID = vaultUUID;
   return item;
+}
+
+// Whether the service said no. After any other failure, such as a lost reply, it may have made the change.
+bool wasRefused(const Error& failure) {
+  if (failure.As<errors::RateLimitError>() != nullptr) return true;
+  const auto* core = failure.As<errors::Error>();
+  const errors::ResponseType code = core != nullptr ? core->UnwrapAll().Code : 0;
+  return code != 0 && code / 100 != 5;
 }
 
 class itemMoveCommand final : public Command {
@@ -88,11 +97,12 @@ class itemMoveCommand final : public Command {
     return copy;
   }
 
-  // When that fails, takes the copy back.
+  // When that is refused, takes the copy back. In doubt the copy stays, as it may be all that is left of the item.
   Status deleteOriginal(velmo::API& api, const DecryptedVaultItem& item, const DecryptedVaultItem& copy) const {
     const Status deleted = api.Items().Delete(item, api::Deletion::kDelete);
     if (deleted) return {};
-    if (const Status undone = api.Items().Delete(copy, api::Deletion::kDelete); !undone) {
+    const Status undone = wasRefused(deleted.error()) ? api.Items().Delete(copy, api::Deletion::kDelete) : deleted;
+    if (!undone) {
       return Fail("new item created in destination vault {}, but could not delete the item from current vault {}: {}",
                   destinationVault_.Value(), item.VaultName, undone.error().Message());
     }

@@ -18,7 +18,7 @@ File attachments and Document items can't be shared.)";
 
 constexpr char kExample[] = R"(Share an item with one person for two hours:
 
-    qx item share Router --emails grace@example.com --expires-in 2h)";
+	qx item share Router --emails grace@example.com --expires-in 2h)";
 
 class itemShareCommand final : public Command {
  public:

@@ -1,3 +1,4 @@
+#include "command/halfway.h"
 #include "command/provisioning/bridge.h"
 #include "command/query.h"
 #include "command/user/user.h"
@@ -40,7 +41,7 @@ class userDeleteCommand final : public Command {
     if (!user.CanBeSuspended()) return Fail("can't delete account for {} in its current state", Quote(user.Email));
 
     QX_TRY(users.Suspend(user.UUID, /*deauthorizeDevices=*/true, /*delaySeconds=*/0));
-    return users.Delete(user.UUID);
+    return ReportHalfway(deps_.IO(), "the user was suspended", users.Delete(user.UUID));
   }
 
  private:

@@ -1,3 +1,4 @@
+#include "command/halfway.h"
 #include "command/query.h"
 #include "command/user/user.h"
 #include "secrets/search/people.h"
@@ -42,8 +43,10 @@ class userEditCommand final : public Command {
       person.Name = name_.Value();
       QX_TRY(api->Users().ChangeName(person));
     }
-    if (const auto enable = farwendMode_.Value()) QX_TRY(api->Users().ChangeFarwendMode(user.UUID, *enable));
-    return {};
+    const auto enable = farwendMode_.Value();
+    if (!enable) return {};
+    return ReportHalfway(deps_.IO(), name_.IsSet() ? "the user was renamed" : "",
+                         api->Users().ChangeFarwendMode(user.UUID, *enable));
   }
 
  private:

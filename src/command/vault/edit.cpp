@@ -1,3 +1,4 @@
+#include "command/halfway.h"
 #include "command/query.h"
 #include "command/vault/vault.h"
 #include "secrets/search/vault.h"
@@ -48,8 +49,11 @@ class vaultEditCommand final : public Command {
   Status Run() override {
     const auto api = QX_TRY(deps_.CachedSession());
     auto vault = QX_TRY(search::VaultFromQuery(*api, query_));
-    if (const auto enable = farwendMode_.Value()) QX_TRY(api->Vaults().ChangeFarwendMode(vault.UUID, *enable));
-    return changesAttributes() ? updateAttributes(api->Vaults(), std::move(vault)) : Status();
+    const auto enable = farwendMode_.Value();
+    if (enable) QX_TRY(api->Vaults().ChangeFarwendMode(vault.UUID, *enable));
+    if (!changesAttributes()) return {};
+    return ReportHalfway(deps_.IO(), enable ? "the vault's Farwend Mode was set" : "",
+                         updateAttributes(api->Vaults(), std::move(vault)));
   }
 
  private:

@@ -151,16 +151,34 @@ Status Handle::AddHeader(const std::string& line) {
   return Set(CURLOPT_HTTPHEADER, headers_);
 }
 
-Status Handle::Perform(const task::Context& context) {
+Status Handle::Perform(const task::Context& context, time::Duration silenceLimit) {
   problem_[0] = '\0';
   QX_TRY(check(curl_.multi_add_handle(multi_, easy_)));
+  int64_t moved = 0;
+  time::Stopwatch silence;
   while (true) {
     QX_TRY(context.Check());
     int count = 0;
     QX_TRY(check(curl_.multi_perform(multi_, &count)));
     if (const CURLMsg* done = curl_.multi_info_read(multi_, &count)) return check(done->data.result);
+    if (const int64_t total = bytesMoved(); total != moved) {
+      moved = total;
+      silence = {};
+    } else if (silence.Elapsed() >= silenceLimit) {
+      return Fail("the server was silent for {}: {}", time::FormatDuration(silenceLimit), ErrTimeout);
+    }
     QX_TRY(check(curl_.multi_poll(multi_, nullptr, 0, pollMilliseconds(context), nullptr)));
   }
+}
+
+int64_t Handle::bytesMoved() const {
+  curl_off_t sent = 0;
+  curl_off_t received = 0;
+  long head = 0;
+  curl_.easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &sent);
+  curl_.easy_getinfo(easy_, CURLINFO_SIZE_DOWNLOAD_T, &received);
+  curl_.easy_getinfo(easy_, CURLINFO_HEADER_SIZE, &head);
+  return sent + received + head;
 }
 
 void Handle::Reset() {

@@ -13,11 +13,12 @@
 // the network, so it is loaded on first use rather than linked.
 namespace qx::http {
 
-#define QX_CURL_FUNCTIONS(X)                                                                                 \
-  X(global_init)                                                                                             \
-  X(version_info) X(easy_init) X(easy_cleanup) X(easy_reset) X(easy_setopt) X(easy_getinfo) X(easy_strerror) \
-      X(easy_send) X(easy_recv) X(multi_init) X(multi_cleanup) X(multi_add_handle) X(multi_remove_handle)    \
-          X(multi_perform) X(multi_poll) X(multi_info_read) X(multi_strerror) X(slist_append) X(slist_free_all)
+#define QX_CURL_FUNCTIONS(X)                                                                                           \
+  X(global_init)                                                                                                       \
+  X(version_info)                                                                                                      \
+  X(easy_init) X(easy_cleanup) X(easy_reset) X(easy_setopt) X(easy_getinfo) X(easy_strerror) X(easy_send) X(easy_recv) \
+      X(multi_init) X(multi_cleanup) X(multi_add_handle) X(multi_remove_handle) X(multi_perform) X(multi_poll)         \
+          X(multi_info_read) X(multi_strerror) X(slist_append) X(slist_free_all)
 
 struct Curl {
 #define QX_CURL_MEMBER(name) decltype(&curl_##name) name;
@@ -39,7 +40,8 @@ class Handle {
   Status Set(CURLoption option, auto value) { return check(curl_.easy_setopt(easy_, option, value)); }
   Status AddHeader(const std::string& line);
 
-  Status Perform(const task::Context& context);
+  // Fails with ErrTimeout once no byte has moved, either way, for that long.
+  Status Perform(const task::Context& context, time::Duration silenceLimit);
 
   // Ends the transfer and forgets its options.
   void Reset();
@@ -51,6 +53,7 @@ class Handle {
  private:
   explicit Handle(const Curl& curl);
   Status trustRoots();
+  int64_t bytesMoved() const;
   Status check(CURLcode code) const;
   Status check(CURLMcode code) const;
   Status awaitSocket(short events, const task::Context& context);

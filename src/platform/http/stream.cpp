@@ -1,6 +1,7 @@
 #include "platform/http/stream.h"
 
 #include "platform/http/curl.h"
+#include "platform/http/transport.h"
 
 namespace qx::http {
 namespace {
@@ -34,7 +35,7 @@ Result<std::unique_ptr<Stream>> Dial(const url::URL& server, const task::Context
   QX_TRY(handle->Set(CURLOPT_CONNECT_ONLY, 1L));
   QX_TRY(handle->Set(CURLOPT_HTTPPROXYTUNNEL, 1L));
   QX_TRY(handle->Set(CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_1}));
-  QX_TRY(handle->Perform(context));
+  QX_TRY(handle->Perform(context, kSilenceLimit));
   return std::make_unique<CurlStream>(std::move(handle), context);
 }
 

@@ -60,7 +60,7 @@ struct Receiver {
   size_t BodyExcerpt = 0;
   bool HeadComplete = false;
   bool TooLarge = false;
-  int Attempts = 0;
+  int Attempts = 0;  // counted only for a request that may change something
 
   // When a reused connection dies without a reply, libcurl sends the request again, though it may have taken effect.
   static int RefuseSecondAttempt(Receiver* self, char*, char*, int, int) {
@@ -107,7 +107,8 @@ struct Receiver {
 
 }  // namespace
 
-Result<Response> Transfer(Handle& handle, const url::URL& target, const Request& request, bool compression) {
+Result<Response> Transfer(Handle& handle, const url::URL& target, const Request& request,
+                          const TransportOptions& options) {
   Receiver receiver;
   receiver.BodyExcerpt = request.BodyExcerpt;
   const Cleanup reset([&] { handle.Reset(); });
@@ -115,7 +116,7 @@ Result<Response> Transfer(Handle& handle, const url::URL& target, const Request&
   QX_TRY(setMethodAndBody(handle, request));
   QX_TRY(setHeaders(handle, request.Header));
 
-  const bool unpack = compression && !request.Header.Has("Accept-Encoding");
+  const bool unpack = options.Compression && !request.Header.Has("Accept-Encoding");
   if (unpack) QX_TRY(handle.Set(CURLOPT_ACCEPT_ENCODING, "gzip"));
   QX_TRY(handle.Set(CURLOPT_BUFFERSIZE, kBufferSize));
   QX_TRY(handle.Set(CURLOPT_HEADERFUNCTION, Receiver::OnHeader));
@@ -127,10 +128,12 @@ Result<Response> Transfer(Handle& handle, const url::URL& target, const Request&
     QX_TRY(handle.Set(CURLOPT_PREREQDATA, &receiver));
   }
 
-  const Status performed = handle.Perform(request.Context);
+  const Status performed = handle.Perform(request.Context, options.SilenceLimit);
   if (receiver.TooLarge) return Fail("the reply is too large");
-  if (receiver.Attempts > 1) return Fail("the server closed the connection without a reply");
-  if (request.BodyExcerpt == 0 || !receiver.HeadComplete) QX_TRY(performed);
+  if (receiver.Attempts > 1) return InDoubt(Fail("the server closed the connection without a reply"));
+  if (!performed && (request.BodyExcerpt == 0 || !receiver.HeadComplete)) {
+    return receiver.Attempts > 0 ? InDoubt(performed.error()) : performed.error();
+  }
   if (unpack && receiver.Reply.Header.Has("Content-Encoding")) {
     receiver.Reply.Header.Remove("Content-Encoding");
     receiver.Reply.Header.Remove("Content-Length");

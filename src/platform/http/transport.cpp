@@ -63,7 +63,7 @@ class NetworkTransport final : public Transport {
     QX_TRY(enter(origin, request.Context));
     const Cleanup turn([&] { leave(origin); });
     std::unique_ptr<Handle> handle = QX_TRY(shared().Connections.Take(origin));
-    Result<Response> response = Transfer(*handle, *target, request, options_.Compression);
+    Result<Response> response = Transfer(*handle, *target, request, options_);
     if (response) shared().Connections.Return(origin, std::move(handle));
     return response;
   }
@@ -95,6 +95,8 @@ class NetworkTransport final : public Transport {
 }  // namespace
 
 bool IsTimeout(const Error& error) { return error.Is(ErrTimeout) || error.Is(task::ErrDeadlineExceeded); }
+
+Error InDoubt(const Error& failure) { return Fail("{} (the request may have taken effect)", failure); }
 
 std::shared_ptr<Transport> NewTransport(TransportOptions options) {
   return std::make_shared<NetworkTransport>(options);

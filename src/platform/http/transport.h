@@ -3,13 +3,17 @@
 #include <memory>
 
 #include "base/result/result.h"
+#include "base/time/time.h"
 #include "platform/http/message.h"
 
 namespace qx::http {
 
-// A connection took too long to open. To recognise every kind of time-out, use IsTimeout.
+// A connection took too long to open, or fell silent. To recognise every kind of time-out, use IsTimeout.
 inline constexpr Sentinel ErrTimeout{"i/o timeout"};
 bool IsTimeout(const Error& error);
+
+// The failure of a request that was sent and may change something, worded so that nobody takes it for a refusal.
+Error InDoubt(const Error& failure);
 
 // One exchange, without following redirects. A reply of any status is a success. Safe from any thread.
 class Transport {
@@ -18,11 +22,15 @@ class Transport {
   virtual Result<Response> RoundTrip(const Request& request) = 0;
 };
 
+inline constexpr time::Duration kSilenceLimit = 60s;
+
 struct TransportOptions {
   // Asks for gzip and unpacks it, unless the request has an Accept-Encoding of its own.
   bool Compression = true;
   // Further requests to a host wait for their turn. 0 is no limit.
   size_t MaxConnectionsPerHost = 0;
+  // A request fails once no byte has moved for so long. One that keeps moving may take any time.
+  time::Duration SilenceLimit = kSilenceLimit;
 };
 
 // A transport over the network: TLS 1.2 or later, verified against the system's roots, SSL_CERT_FILE and SSL_CERT_DIR,

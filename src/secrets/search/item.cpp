@@ -203,6 +203,13 @@ Result<Item> ItemFromQuery(velmo::API& api, std::string_view itemQuery, std::str
   return Fail("{} isn't an item in {}. Specify the item with its UUID, name, or domain.", Quote(itemQuery), scope);
 }
 
+void ForgetItem(const velmo::API& api, const Item& item) {
+  const std::optional<internal::Identity> identity = internal::SessionIdentity(api);
+  if (!identity) return;
+  internal::QueryCache().Forget<Item>(
+      cache::ItemKey(item.UUID, item.VaultUUID, identity->AccountUUID, identity->UserUUID));
+}
+
 Result<Item> DocumentFromQuery(velmo::API& api, std::string_view itemQuery, std::string_view vaultQuery) {
   Item item = QX_TRY(ItemFromQuery(api, itemQuery, vaultQuery));
   if (item.TemplateUUID != category::kDocument) {

@@ -16,6 +16,9 @@ namespace qx::search {
 Result<local::DecryptedVaultItem> ItemFromQuery(velmo::API& api, std::string_view itemQuery,
                                                 std::string_view vaultQuery, bool includeArchived = false);
 
+// After a change to the item: the next lookup fetches it anew, though still by the title that it had.
+void ForgetItem(const velmo::API& api, const local::DecryptedVaultItem& item);
+
 // ItemFromQuery without archived items, for an item that has to be a document.
 Result<local::DecryptedVaultItem> DocumentFromQuery(velmo::API& api, std::string_view itemQuery,
                                                     std::string_view vaultQuery);

@@ -7,7 +7,7 @@
 #include "state/cache/in_memory.h"
 #include "velmo/velmo.h"
 
-// What the lookups of this process have fetched and decrypted. Nothing is ever replaced. Safe from any thread.
+// What the lookups of this process have fetched and decrypted. Safe from any thread.
 namespace qx::search::internal {
 
 // Part of every key, as one process may serve several accounts.

@@ -4,15 +4,20 @@
 
 namespace qx::cache {
 
-const std::any* InMemory::find(const Key& key) const {
+InMemory::Entry InMemory::find(const Key& key) const {
   const std::lock_guard lock(mutex_);
   const auto found = entries_.find(key);
-  return found == entries_.end() ? nullptr : &found->second;
+  return found == entries_.end() ? nullptr : found->second;
 }
 
-const std::any* InMemory::store(Key key, std::any value) {
+InMemory::Entry InMemory::store(Key key, std::any value) {
   const std::lock_guard lock(mutex_);
-  return &entries_.try_emplace(std::move(key), std::move(value)).first->second;
+  return entries_.try_emplace(std::move(key), std::make_shared<const std::any>(std::move(value))).first->second;
+}
+
+void InMemory::erase(const Key& key) {
+  const std::lock_guard lock(mutex_);
+  entries_.erase(key);
 }
 
 std::string VaultKey(std::string_view vault, std::string_view accountUUID, std::string_view userUUID) {

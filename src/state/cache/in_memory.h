@@ -2,6 +2,7 @@
 
 #include <any>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,8 +20,8 @@ class InMemory {
  public:
   template <class T>
   std::optional<T> Get(std::string_view key) const {
-    const std::any* stored = find({typeid(T), std::string(key)});
-    return stored == nullptr ? std::nullopt : std::optional<T>(*std::any_cast<T>(stored));
+    const Entry stored = find({typeid(T), std::string(key)});
+    return stored == nullptr ? std::nullopt : std::optional<T>(std::any_cast<const T&>(*stored));
   }
 
   // On a miss, calls `Result<T> compute(std::string& storeKey)` without holding a lock. The value is stored under
@@ -30,18 +31,24 @@ class InMemory {
     if (std::optional<T> stored = Get<T>(key)) return std::move(*stored);
     std::string storeKey(key);
     T value = QX_TRY(compute(storeKey));
-    return *std::any_cast<T>(store({typeid(T), std::move(storeKey)}, std::move(value)));
+    return std::any_cast<const T&>(*store({typeid(T), std::move(storeKey)}, std::move(value)));
+  }
+
+  template <class T>
+  void Forget(std::string key) {
+    erase({typeid(T), std::move(key)});
   }
 
  private:
   using Key = std::pair<std::type_index, std::string>;
+  using Entry = std::shared_ptr<const std::any>;
 
-  // Entries are never changed or removed, so these stay valid.
-  const std::any* find(const Key& key) const;
-  const std::any* store(Key key, std::any value);
+  Entry find(const Key& key) const;
+  Entry store(Key key, std::any value);
+  void erase(const Key& key);
 
   mutable std::mutex mutex_;
-  std::map<Key, std::any> entries_;
+  std::map<Key, Entry> entries_;
 };
 
 // A vault or an item may be named by its UUID or by the text that was searched for.

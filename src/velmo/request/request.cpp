@@ -200,7 +200,10 @@ Result<std::string> Request::open(std::string_view body) const {
   }
   if (!sealed->Payload) return "";
   sealed->Data = std::move(*sealed->Payload).value_or("");
-  return session_->EncryptionKey().DecryptV1(*sealed);
+  Result<std::string> plain = session_->EncryptionKey().DecryptV1(*sealed);
+  if (plain.ok()) return plain;
+  const Error damaged = WithContext(plain.error(), "the service's reply is damaged");
+  return String(method_) == "GET" ? damaged : http::InDoubt(damaged);
 }
 
 Status Request::readSealedReply(const http::Response& reply, Out out) const {

@@ -43,6 +43,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif url.path == "/cut":
             self.reply(b"short", Content_Length=100)
             self.close_connection = True
+        elif url.path == "/drip":
+            self.reply(Content_Length=query["length"])
+            for _ in range(15):
+                time.sleep(0.1)
+                self.wfile.write(b".")
         elif url.path == "/drop" and self.path not in dropped:
             dropped.add(self.path)
             self.close_connection = True

@@ -149,6 +149,14 @@ TEST_F(Http, GivesUpWhenToldTo) {
   EXPECT_LT(stopwatch.Elapsed(), 20s);
 }
 
+TEST_F(Http, GivesUpOnSilenceButNotOnASlowReply) {
+  const Client client{.Transport = NewTransport({.SilenceLimit = 1s})};
+  EXPECT_THAT(MUST(client.Get(plain_ + "/drip?length=15")).Body, SizeIs(15));
+  const Result<Response> unfinished = client.Get(plain_ + "/drip?length=16");
+  ASSERT_TRUE(FailsWith(unfinished, "the server was silent for 1s"));
+  EXPECT_TRUE(IsTimeout(unfinished.error()));
+}
+
 TEST_F(Http, ThreadsShareConnectionsWithinTheLimitAndChildrenGetNone) {
   const std::string inheritedBefore = Shell("ls /proc/self/fd");
   const Client client = {.Transport = NewTransport({.MaxConnectionsPerHost = 3})};

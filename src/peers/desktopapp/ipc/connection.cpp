@@ -18,6 +18,7 @@ namespace {
 
 constexpr uint32_t kRequestVersion = 1;
 constexpr time::Duration kImmediateLimit = 5s;
+constexpr time::Duration kUnattendedLimit = 60s;  // the app may have to ask the service
 constexpr time::Duration kRetryDelay = 100ms;
 
 constexpr Sentinel ErrNotRunning{"cannot connect to Torvane app, make sure it is running"};
@@ -125,7 +126,7 @@ Result<proto::NmDelegatedSession> Connection::RequestDelegatedSession(std::strin
                                                                    .OSName = device.OSName,
                                                                    .OSVersion = device.OSVersion,
                                                                    .UserAgent = device.UserAgent}};
-  const proto::NmResponse reply = QX_TRY(exchange({kType, request}, kType));
+  const proto::NmResponse reply = QX_TRY(exchangeUnattended({kType, request}, kType));
   const proto::NmRequestDelegatedSessionResponse& outcome = *reply.NmRequestDelegatedSession();
   if (const auto* session = outcome.Success()) return *session;
   if (outcome.Type() == "Error") return Fail("cannot setup session. Please check the logs of the Torvane app.");
@@ -136,7 +137,7 @@ Result<proto::NmDSecretProxyResponse> Connection::RequestDSecretProxy(std::strin
                                                                       std::string_view sessionID) {
   constexpr std::string_view kType = "NmRequestDSecretProxy";
   const proto::NmDSecretProxyRequest request{std::string(accountUUID), std::string(sessionID)};
-  const proto::NmResponse reply = QX_TRY(exchange({kType, request}, kType));
+  const proto::NmResponse reply = QX_TRY(exchangeUnattended({kType, request}, kType));
   return *reply.NmRequestDSecretProxy();
 }
 
@@ -149,6 +150,13 @@ Result<proto::NmResponse> Connection::exchange(proto::NmInvocation invocation, s
   proto::NmResponse reply = QX_TRY(readResponse());
   if (reply.Type() != expected) return Fail("wrong response type {}", reply.Type());
   return reply;
+}
+
+// For requests that no person has to answer.
+Result<proto::NmResponse> Connection::exchangeUnattended(proto::NmInvocation invocation, std::string_view expected) {
+  auto reply = exchange(std::move(invocation), expected, task::Context().WithTimeout(kUnattendedLimit));
+  if (reply || !reply.error().Is(task::ErrDeadlineExceeded)) return reply;
+  return Fail("the Torvane app did not answer in {}", time::FormatDuration(kUnattendedLimit));
 }
 
 Status Connection::send(proto::NmInvocation invocation) {

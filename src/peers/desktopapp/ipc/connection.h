@@ -42,7 +42,7 @@ class Connection {
   // The app asks the user, and answers with one word, such as "ok" or "dismissed".
   Result<std::string> WaitForAuthorization(std::string_view accountUUID, time::Duration limit);
 
-  // These two wait as long as the app takes.
+  // These two wait a minute at most.
   Result<proto::NmDelegatedSession> RequestDelegatedSession(std::string_view accountUUID, const model::Device& device);
   Result<proto::NmDSecretProxyResponse> RequestDSecretProxy(std::string_view accountUUID, std::string_view sessionID);
 
@@ -51,7 +51,8 @@ class Connection {
 
  private:
   Result<proto::NmResponse> exchange(proto::NmInvocation invocation, std::string_view expected,
-                                     const task::Context& context = {});
+                                     const task::Context& context);
+  Result<proto::NmResponse> exchangeUnattended(proto::NmInvocation invocation, std::string_view expected);
   Status send(proto::NmInvocation invocation);
   Result<std::string> readFrame();
   Result<proto::NmResponse> readResponse();

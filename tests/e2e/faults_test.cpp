@@ -1,0 +1,275 @@
+#include <algorithm>
+#include <future>
+
+#include "base/text/strings.h"
+#include "base/text/unicode.h"
+#include "e2e/harness.h"
+#include "sandbox/zivizer/zivizer.h"
+
+namespace qx::e2e {
+namespace {
+
+using sandbox::Fault;
+
+enum class Mode { kSession, kSignedOut, kServiceAccount, kZivizer };
+
+struct Scenario {
+  const char* Name;
+  const char* Line;
+  const char* Setup = "";
+  Mode As = Mode::kSession;
+  const char* Halfway = "Only partly done: ";  // what it says when it has made only some of its changes
+  bool Repeatable = true;                      // false where the output holds new IDs, keys or times
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* stream) { *stream << scenario.Name; }
+
+constexpr char kNewGroup[] = "qx group create Ops";
+constexpr char kNewSecret[] =
+    "qx environment create Staging && qx environment secret create KEY --environment Staging --value env-s3cret";
+
+// Every secret of these commands and of the sandbox ends in "s3cret".
+constexpr Scenario kScenarios[] = {
+    {.Name = "SignIn",
+     .Line = "qx account add --address $ADDRESS --email $EMAIL --signin --raw <password",
+     .As = Mode::kSignedOut,
+     .Repeatable = false},
+    {"Read", "qx read qx://Production/Database/password"},
+    {.Name = "ServiceAccountRead", .Line = "qx read qx://Production/Database/password", .As = Mode::kServiceAccount},
+    {.Name = "ZivizerRead", .Line = "qx read qx://Production/Database/password", .As = Mode::kZivizer},
+    {"Inject", "echo '{{ qx://Production/Database/password }} {{ qx://Employee/Mail/password }}' | qx inject"},
+    {"Run", "KEY=qx://Production/Database/password qx run --no-masking -- printenv KEY"},
+    {"ItemGet", "qx item get Database --reveal --iso-timestamps"},
+    {"ItemList", "qx item list --iso-timestamps"},
+    {.Name = "ItemCreate",
+     .Line = "qx item create --category login --vault Production password=new-s3cret 'key[file]=file'",
+     .Repeatable = false},
+    {.Name = "ItemEdit", .Line = "qx item edit Database --vault Production password=new-s3cret", .Repeatable = false},
+    {.Name = "ItemMove",
+     .Line = "qx item move Database --current-vault Production --destination-vault Shared",
+     .Halfway = "new item created in destination vault",
+     .Repeatable = false},
+    {"ItemDelete", "qx item delete Database --vault Production"},
+    {.Name = "ItemShare", .Line = "qx item share Database --vault Production", .Repeatable = false},
+    {.Name = "DocumentCreate", .Line = "qx document create file --vault Production", .Repeatable = false},
+    {"DocumentEdit", "qx document edit file file --vault Production", "qx document create file --vault Production"},
+    {"DocumentGet", "qx document get file --vault Production", "qx document create file --vault Production"},
+    {.Name = "VaultCreate", .Line = "qx vault create Lab", .Repeatable = false},
+    {"VaultEdit", "qx vault edit Production --name Live --farwend-mode on"},
+    {"VaultUserGrant", "qx vault user grant --vault Production --user Bob --permissions view_items --no-input"},
+    {"VaultGroupGrant", "qx vault group grant --vault Production --group Ops --permissions view_items --no-input",
+     kNewGroup},
+    {.Name = "GroupCreate", .Line = kNewGroup, .Repeatable = false},
+    {"GroupEdit", "qx group edit Ops --name SRE --add-permissions ProvisionPeople", kNewGroup},
+    {"GroupUserGrant", "qx group user grant --group Ops --user Bob --role manager", kNewGroup},
+    {"UserConfirm", "qx user confirm Pat"},
+    {"UserEdit", "qx user edit Bob --name Rob --farwend-mode on"},
+    {"UserSuspend", "qx user suspend Bob"},
+    {"UserDelete", "qx user delete Bob"},
+    {.Name = "ServiceAccountCreate",
+     .Line = "qx service-account create CI --vault Production --raw",
+     .Setup = "qx service-account create First --vault Production",  // the first also prepares the account
+     .Repeatable = false},
+    {.Name = "ZivizerServerCreate", .Line = "qx connect server create Dev --force", .Repeatable = false},
+    {.Name = "SecretCreate",
+     .Line = "qx environment secret create OTHER --environment Staging --value new-s3cret",
+     .Setup = kNewSecret,
+     .Repeatable = false},
+    {"SecretList", "qx environment secret list Staging --reveal --format dotenv", kNewSecret},
+};
+
+std::vector<std::pair<std::string, Fault>> misbehaviours() {
+  return {{"cut", {.Does = Fault::kTruncate}},
+          {"hung up on", {.Does = Fault::kHangUp}},
+          {"corrupted", {.Does = Fault::kCorrupt}},
+          {"refused", {.Reply = {500, "<html>Try again later</html>"}}}};
+}
+
+// What the account holds, without the IDs and keys that differ from one run of a command to the next.
+std::string outlineOf(const sandbox::State& state) {
+  std::vector<std::string> lines = {fmt::format("{} shares", state.Shares.size())};
+  for (const auto& [type, store] : state.Objects) lines.push_back(fmt::format("{} of {}", store.Data.size(), type));
+  for (const auto& [id, vault] : state.Vaults) {
+    const std::string name = fmt::format("vault {} of {}", vault.Record.Type, vault.Record.Access.size());
+    lines.push_back(fmt::format("{}: attributes {}", name, vault.Record.AttrVersion));
+    for (const auto& access : vault.Record.Access) lines.push_back(fmt::format("{}: rights {}", name, access.ACL));
+    for (const auto& [itemID, item] : vault.Items) {
+      if (item.Trashed != model::item_state::kActive) continue;
+      lines.push_back(fmt::format("{}: item {} version {}", name, item.TemplateUUID, item.ItemVersion));
+    }
+  }
+  for (const auto& [id, user] : state.Users) {
+    lines.push_back(fmt::format("user {} {} {}", user.Record.Name, user.Record.State, user.FarwendMode));
+    for (const auto& membership : state.MembershipsOf(id)) {
+      lines.push_back(fmt::format("user {}: role {}", user.Record.Name, membership.Role));
+    }
+  }
+  for (const auto& [id, group] : state.Groups)
+    lines.push_back(fmt::format("group {} {}", group.Name, group.Permissions));
+  for (const auto& [id, environment] : state.Environments) {
+    lines.push_back(fmt::format("environment version {}", environment.ContentVersion));
+  }
+  std::ranges::sort(lines);
+  return text::Join(lines, "\n");
+}
+
+class Faults : public QxTest {
+ protected:
+  Faults() {
+    Env["QX_DEBUG"] = "true";
+    // The account is rolled back between runs, which no cache could follow.
+    Env["QX_CACHE"] = "false";
+    Env["ADDRESS"] = Box().Service.URL();
+    Env["EMAIL"] = Box().Owner.Email;
+    Root.Write("home/password", Box().Owner.Password + "\n");
+    Root.Write("home/file", "file-s3cret");
+    Box().Seed.AddProvisionManagers(Box().Owner);
+    Box().Seed.AddUser("Bob", "bob@acme.example", Box().Robot.Keyset);
+    Box().Seed.AddUserInState("Pat", "pat@acme.example", model::user_state::kPending, model::user_type::kMember,
+                              Box().Robot.Keyset);
+    Zivizer.AddItem(Zivizer.AddVault("Production"), MUST(json::Parse(R"({"title": "Database", "category": "DATABASE",
+        "fields": [{"id": "pw", "label": "password", "value": "db-s3cret", "type": "CONCEALED"}]})")));
+  }
+
+  // The command line, with the variables of its account mode.
+  std::string LineOf(const Scenario& scenario) {
+    const auto variables = [&]() -> std::string {
+      switch (scenario.As) {
+        case Mode::kSession: return "";
+        case Mode::kSignedOut: return "QX_SECRET_KEY=" + Box().Owner.SecretKey.String();
+        case Mode::kServiceAccount: return "QX_SERVICE_ACCOUNT_TOKEN=" + Box().Robot.Token;
+        case Mode::kZivizer:
+          return fmt::format("QX_CONNECT_HOST={} QX_CONNECT_TOKEN={}", Zivizer.URL(), sandbox::Zivizer::kToken);
+      }
+      return "";
+    };
+    if (scenario.As == Mode::kSession) return scenario.Line;
+    // These start from a device that has never signed in.
+    return fmt::format("export HOME=$(mktemp -d) TMPDIR=$(mktemp -d) QX_ACCOUNT=; {} {}", variables(), scenario.Line);
+  }
+
+  // Commands that succeed print secrets on standard output, as they are asked to.
+  void ExpectNoSecret(const Outcome& outcome) {
+    const std::string shown = outcome.Code == 0 ? outcome.Err : outcome.Out + outcome.Err;
+    std::vector<std::string> secrets = {"s3cret", "qxs_", std::string(sandbox::Zivizer::kToken), Box().Owner.Password,
+                                        Box().Owner.SecretKey.String()};
+    if (const auto token = Env.find("QX_SESSION_" + Box().Owner.UUID); token != Env.end()) {
+      secrets.push_back(token->second);
+    }
+    for (const std::string& secret : secrets) EXPECT_THAT(shown, Not(HasSubstr(secret)));
+  }
+
+  sandbox::Zivizer Zivizer;
+};
+
+// Learns the requests of a command, then spoils each in every way. The command may get over it, or else has to fail
+// aloud.
+class EveryRequest : public Faults, public testing::WithParamInterface<Scenario> {};
+
+TEST_P(EveryRequest, MayFail) {
+  const Scenario& scenario = GetParam();
+  if (scenario.As == Mode::kSession) SignIn();
+  ASSERT_EQ(Sh(scenario.Setup).Code, 0);
+  sandbox::Server& server = scenario.As == Mode::kZivizer ? Zivizer.HTTP() : HTTP();
+  const sandbox::State start = *Box().Service.Lock();
+  const auto attempt = [&](const Fault& fault) {
+    *Box().Service.Lock() = start;
+    server.ForgetRequests();
+    server.Inject(fault);
+    Outcome outcome = Sh(LineOf(scenario));
+    server.ClearFaults();
+    ExpectNoSecret(outcome);
+    return outcome;
+  };
+
+  const Outcome undisturbed = attempt({.Times = 0});
+  ASSERT_EQ(undisturbed.Code, 0) << undisturbed;
+  const std::string before = outlineOf(start);
+  const std::string after = outlineOf(*Box().Service.Lock());
+  const int count = static_cast<int>(server.Requests().size());
+
+  for (int index = 0; index < count; ++index) {
+    for (auto [how, fault] : misbehaviours()) {
+      fault.After = index;
+      const Outcome outcome = attempt(fault);
+      const sandbox::Request hit = server.Requests().at(index);
+      SCOPED_TRACE(fmt::format("{} {} {}: {}", hit.Method, hit.Target.Path, how, testing::PrintToString(outcome)));
+      const std::string now = outlineOf(*Box().Service.Lock());
+
+      if (outcome.Code == 0) {
+        EXPECT_EQ(now, after);
+        EXPECT_EQ(outcome.Out.empty(), undisturbed.Out.empty());
+        if (scenario.Repeatable) {
+          EXPECT_EQ(outcome.Out, undisturbed.Out);
+        }
+        continue;
+      }
+      EXPECT_TRUE(Failed(outcome, "[ERROR] "));
+      EXPECT_LT(outcome.Code, 128);
+      if (now == before) continue;
+      // Having changed something, it has to say so, or that it cannot know.
+      const bool replyLost = hit.Method != "GET" && fault.Does != Fault::kAnswer && fault.Does != Fault::kHangUp;
+      EXPECT_TRUE(Failed(outcome, replyLost ? "may have taken effect" : scenario.Halfway));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, EveryRequest, testing::ValuesIn(kScenarios),
+                         [](const auto& each) { return each.param.Name; });
+
+// All at once, so that the minute of patience is spent only once.
+TEST_F(Faults, NoCommandWaitsForEverOnSilence) {
+  SignIn();
+  HTTP().Inject({.Does = Fault::kStall, .Times = Fault::kAlways});
+  Zivizer.HTTP().Inject({.Does = Fault::kStall, .Times = Fault::kAlways});
+  App().Misbehave("NmRequestDelegatedSession", {});
+  Env["QX_BIOMETRIC_UNLOCK_ENABLED"] = "false";
+
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"QX_BIOMETRIC_UNLOCK_ENABLED=true qx signin", "the Torvane app did not answer in 1m0s"}};
+  for (const Scenario& scenario : kScenarios) {
+    const bool probesAddress = scenario.As == Mode::kSignedOut;
+    cases.emplace_back(LineOf(scenario), probesAddress ? "Couldn't connect" : "the server was silent for 1m0s");
+  }
+  std::vector<std::future<Outcome>> running;
+  for (const auto& each : cases) running.push_back(std::async(std::launch::async, [&] { return Sh(each.first); }));
+  for (size_t index = 0; index < cases.size(); ++index) {
+    const Outcome outcome = running[index].get();
+    EXPECT_TRUE(Failed(outcome, cases[index].second)) << cases[index].first;
+    ExpectNoSecret(outcome);
+  }
+}
+
+class Crowd : public QxTest {
+ protected:
+  // They start with no daemon, and every one of them has to succeed without a word on standard error.
+  void RunFifty() {
+    const Outcome outcome = Sh(R"sh(
+      commands=("read qx://Production/Database/password" "item get Website --vault Production" "item list" "vault list" "whoami")
+      for i in {0..49}; do qx ${commands[i % 5]} >out.$i || echo "command $i failed" >&2 & done
+      wait
+      cat out.{0..49..5} | uniq -c)sh");
+    EXPECT_EQ(outcome.Err, "");
+    EXPECT_EQ(text::TrimSpace(outcome.Out), "10 db-s3cret");
+  }
+};
+
+TEST_F(Crowd, SharesASavedSession) {
+  SignIn();
+  StopDaemon();
+  RunFifty();
+}
+
+TEST_F(Crowd, SharesAServiceAccountOnANewDevice) {
+  UseServiceAccount();
+  RunFifty();
+}
+
+TEST_F(Crowd, SharesTheDesktopApp) {
+  UseDesktopApp();
+  StopDaemon();
+  RunFifty();
+}
+
+}  // namespace
+}  // namespace qx::e2e
