@@ -72,11 +72,6 @@ void DesktopApp::AddAccount(Service& service, const Member& member) {
   accounts_.push_back({&service, member, account.UUID, account.Name});
 }
 
-void DesktopApp::LockAccounts() {
-  const std::lock_guard lock(mutex_);
-  setUnlocked("", false);
-}
-
 void DesktopApp::AnswerPrompts(std::string word) {
   const std::lock_guard lock(mutex_);
   promptAnswer_ = std::move(word);

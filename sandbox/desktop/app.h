@@ -24,7 +24,6 @@ class DesktopApp {
 
   // The service must outlive the app.
   void AddAccount(Service& service, const Member& member);
-  void LockAccounts();
 
   // The user's answer to every authorization prompt from now on; at first "ok".
   void AnswerPrompts(std::string word);

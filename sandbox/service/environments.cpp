@@ -57,7 +57,7 @@ Result<Reply> list(Call& call) {
 
 Result<Reply> create(Call& call) {
   const auto write = QX_TRY(call.Read<Write>());
-  if (uuid::GetFormat(write.UUID) != uuid::Format::kShort) return Fail("malformed uuid");
+  if (!uuid::IsShort(write.UUID)) return Fail("malformed uuid");
   if (write.EncKey.KID != call.Me().Keyset.UUID) return Fail("the key is not sealed for its creator");
   if (call.Stored.Environments.contains(write.UUID)) return Refusal(409);
 

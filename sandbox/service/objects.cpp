@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "base/list/list.h"
 #include "sandbox/service/route.h"
 
 namespace qx::sandbox {
@@ -8,19 +9,17 @@ namespace {
 using Access = model::ObjectDataAccessDeprecated;
 using Copy = model::ObjectDataTransition;
 
-bool manages(const Access& access) { return std::ranges::count(access.ACL, objects::kScopeManage) != 0; }
+bool manages(const Access& access) { return list::Contains(access.ACL, objects::kScopeManage); }
 
 const Access* accessOf(const ObjectStore& store, std::string_view accessorUUID) {
-  const auto found = std::ranges::find(store.Accessors, accessorUUID, &Access::AccessorUUID);
-  return found == store.Accessors.end() ? nullptr : &*found;
+  return list::Find(store.Accessors, accessorUUID, &Access::AccessorUUID);
 }
 
 // An accessor through which the caller has every object, or null.
 const Access* fullAccess(const Call& call, const ObjectStore& store) {
-  const auto found = std::ranges::find_if(store.Accessors, [&](const Access& access) {
+  return list::FindIf(store.Accessors, [&](const Access& access) {
     return manages(access) && call.Stored.Reaches(access.AccessorUUID, call.Session->UserUUID);
   });
-  return found == store.Accessors.end() ? nullptr : &*found;
 }
 
 // The store of the route's type, for an administrator or someone with full access to it.
@@ -131,7 +130,7 @@ Result<std::vector<Copy>> readCopies(const Call& call, const ObjectStore& store)
   if (request.Data.empty()) return Fail("there is nothing to store");
   for (const Copy& copy : request.Data) {
     if (copy.ObjectUUID != request.ObjectUUID || copy.ObjectType != call.Args[0] ||
-        std::ranges::count(store.Accessors, copy.EncryptedBy, &Access::KID) == 0) {
+        !list::Contains(store.Accessors, copy.EncryptedBy, &Access::KID)) {
       return Fail("a copy is for another object, or for no accessor");
     }
   }
@@ -141,9 +140,9 @@ Result<std::vector<Copy>> readCopies(const Call& call, const ObjectStore& store)
 Result<Reply> createData(Call& call) {
   ObjectStore* store = QX_TRY(managedStore(call));
   const std::vector<Copy> copies = QX_TRY(readCopies(call, *store));
-  if (std::ranges::count(store->Data, copies.front().ObjectUUID, &Copy::ObjectUUID) != 0) return Refusal(409);
+  if (list::Contains(store->Data, copies.front().ObjectUUID, &Copy::ObjectUUID)) return Refusal(409);
   for (const Access& access : store->Accessors) {
-    if (manages(access) && std::ranges::count(copies, access.KID, &Copy::EncryptedBy) == 0) {
+    if (manages(access) && !list::Contains(copies, access.KID, &Copy::EncryptedBy)) {
       return Fail("there is no copy for {}", access.AccessorUUID);
     }
   }

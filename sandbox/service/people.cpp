@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "base/list/list.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "sandbox/service/grants.h"
@@ -173,7 +174,7 @@ Result<Reply> confirm(Call& call) {
   for (const model::GroupMembership& membership : memberships) {
     const User* user = QX_TRY(call.FindUser(membership.MemberUUID));
     const model::Group* group = QX_TRY(call.FindGroup(membership.GroupUUID));
-    if (std::count(users.begin(), users.end(), user) == 0) return Fail("{} is not being confirmed", user->Record.UUID);
+    if (!list::Contains(users, user)) return Fail("{} is not being confirmed", user->Record.UUID);
     QX_TRY(CheckAddressed(membership, *group, user->Keyset.UUID));
     if (group->Type == model::group_type::kTeamMembers) inTeam.insert(user);
   }

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "base/list/list.h"
 #include "sandbox/service/grants.h"
 
 namespace qx::sandbox {
@@ -126,7 +127,7 @@ Status checkMoved(const model::TransferableKeys& held, const model::TransferComp
 void handOver(State& state, const User& user, const model::TransferCompletionKeys& moved) {
   for (const model::TransferableVaultKey& key : moved.VaultKeys) {
     Vault& vault = state.Vaults.at(key.VaultUUID);
-    const auto entry = std::ranges::find(vault.Record.Access, user.Record.UUID, &model::VaultAccess::AccessorUUID);
+    auto* entry = list::Find(vault.Record.Access, user.Record.UUID, &model::VaultAccess::AccessorUUID);
     entry->EncryptedBy = key.EncryptedBy;
     entry->EncVaultKey = *key.EncVaultKey;
     ++vault.AccessVersion;

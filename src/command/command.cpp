@@ -21,8 +21,8 @@ void Command::bind(std::vector<ArgValue> values) {
   node_.PreRun = [values = std::move(values)](Args args) { return AssignArgs(values, args); };
 }
 
-void Command::handlePipedInput(Piped when, std::function<Restore()> remember,
-                               std::function<Status(std::string_view)> decode) {
+void Command::handlePipedInput(Piped when, const std::function<Restore()>& remember,
+                               const std::function<Status(std::string_view)>& decode) {
   node_.Run = [=, &deps = deps_, &assign = node_.PreRun, runOnce = node_.Run](Args args) -> Status {
     if (!readsPipe(deps.IO(), when, args)) return runOnce(args);
 
@@ -41,7 +41,7 @@ void Command::handlePipedInput(Piped when, std::function<Restore()> remember,
   };
 }
 
-void internal::Attach(cli::Command& node, std::shared_ptr<Command> command) {
+void internal::Attach(cli::Command& node, const std::shared_ptr<Command>& command) {
   node.PreRun = [](Args args) { return AssignArgs({}, args); };
   node.Run = [command](Args) -> Status {
     QX_TRY(command->Validate());

@@ -86,7 +86,8 @@ class Command {
   using Restore = std::function<void()>;
 
   void bind(std::vector<ArgValue> values);
-  void handlePipedInput(Piped when, std::function<Restore()> remember, std::function<Status(std::string_view)> decode);
+  void handlePipedInput(Piped when, const std::function<Restore()>& remember,
+                        const std::function<Status(std::string_view)>& decode);
 
   cli::Command& node_;
 };
@@ -95,7 +96,7 @@ class Command {
 using Registrar = void(cli::Command& parent, Dependencies& deps);
 
 namespace internal {
-void Attach(cli::Command& node, std::shared_ptr<Command> command);
+void Attach(cli::Command& node, const std::shared_ptr<Command>& command);
 }
 
 template <std::derived_from<Command> T>

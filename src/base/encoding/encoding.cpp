@@ -112,12 +112,10 @@ namespace base64 {
 
 std::string Encode(std::string_view bytes) { return kStandard.Encode(bytes, kPadded); }
 std::string RawEncode(std::string_view bytes) { return kStandard.Encode(bytes, kUnpadded); }
-std::string URLEncode(std::string_view bytes) { return kURLSafe.Encode(bytes, kPadded); }
 std::string RawURLEncode(std::string_view bytes) { return kURLSafe.Encode(bytes, kUnpadded); }
 
 Result<std::string> Decode(std::string_view text) { return kStandard.Decode(text, kPadded); }
 Result<std::string> RawDecode(std::string_view text) { return kStandard.Decode(text, kUnpadded); }
-Result<std::string> URLDecode(std::string_view text) { return kURLSafe.Decode(text, kPadded); }
 Result<std::string> RawURLDecode(std::string_view text) { return kURLSafe.Decode(text, kUnpadded); }
 
 Result<std::string> RelaxedBase64URLDecodeString(std::string_view text) {

@@ -17,10 +17,6 @@ Result<std::string> Decode(std::string_view text);
 std::string RawEncode(std::string_view bytes);
 Result<std::string> RawDecode(std::string_view text);
 
-// The URL-safe alphabet, with padding.
-std::string URLEncode(std::string_view bytes);
-Result<std::string> URLDecode(std::string_view text);
-
 // The URL-safe alphabet, without padding.
 std::string RawURLEncode(std::string_view bytes);
 Result<std::string> RawURLDecode(std::string_view text);

@@ -23,6 +23,5 @@ bool HasCode(const Error& error, int code) {
 
 bool IsNotExist(const Error& error) { return HasCode(error, ENOENT); }
 bool IsExist(const Error& error) { return HasCode(error, EEXIST) || HasCode(error, ENOTEMPTY); }
-bool IsPermission(const Error& error) { return HasCode(error, EACCES) || HasCode(error, EPERM); }
 
 }  // namespace qx::os

@@ -22,6 +22,5 @@ struct SystemError : ErrorDetail {
 bool HasCode(const Error& error, int code);
 bool IsNotExist(const Error& error);
 bool IsExist(const Error& error);
-bool IsPermission(const Error& error);
 
 }  // namespace qx::os

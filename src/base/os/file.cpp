@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -76,6 +77,12 @@ Result<File> File::Open(std::string_view path, int flags, mode_t mode) {
 }
 
 bool File::IsTerminal() const { return isatty(descriptor_) == 1; }
+
+std::optional<int> File::Columns() const {
+  winsize size{};
+  if (ioctl(descriptor_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return std::nullopt;
+  return size.ws_col;
+}
 
 Result<size_t> File::Read(std::span<char> buffer) {
   for (bool wait = context_.CanEnd();; wait = true) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,6 +49,7 @@ class File final : public io::Reader, public io::Writer {
   int Descriptor() const { return descriptor_; }
   const std::string& Name() const { return name_; }
   bool IsTerminal() const;
+  std::optional<int> Columns() const;  // nothing unless it is a terminal that knows its width
 
   // Writing to a socket whose peer has gone is an error; writing to such a pipe raises SIGPIPE.
   Result<size_t> Read(std::span<char> buffer) override;

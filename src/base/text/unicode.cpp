@@ -118,14 +118,6 @@ bool IsSpace(char32_t rune) {
   return inCategories(rune, UTF8PROC_CATEGORY_ZS, UTF8PROC_CATEGORY_ZP);
 }
 
-bool IsLetter(char32_t rune) { return inCategories(rune, UTF8PROC_CATEGORY_LU, UTF8PROC_CATEGORY_LO); }
-bool IsMark(char32_t rune) { return inCategories(rune, UTF8PROC_CATEGORY_MN, UTF8PROC_CATEGORY_ME); }
-bool IsNumber(char32_t rune) { return inCategories(rune, UTF8PROC_CATEGORY_ND, UTF8PROC_CATEGORY_NO); }
-bool IsDecimal(char32_t rune) { return inCategories(rune, UTF8PROC_CATEGORY_ND, UTF8PROC_CATEGORY_ND); }
-bool IsPunct(char32_t rune) { return inCategories(rune, UTF8PROC_CATEGORY_PC, UTF8PROC_CATEGORY_PO); }
-bool IsSymbol(char32_t rune) { return inCategories(rune, UTF8PROC_CATEGORY_SM, UTF8PROC_CATEGORY_SO); }
-bool IsUpper(char32_t rune) { return inCategories(rune, UTF8PROC_CATEGORY_LU, UTF8PROC_CATEGORY_LU); }
-bool IsLower(char32_t rune) { return inCategories(rune, UTF8PROC_CATEGORY_LL, UTF8PROC_CATEGORY_LL); }
 bool IsControl(char32_t rune) { return rune < ' ' || (rune >= 0x7F && rune < 0xA0); }
 
 bool IsGraphic(char32_t rune) {

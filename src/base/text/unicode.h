@@ -28,14 +28,6 @@ bool IsValidUTF8(std::string_view text);
 std::string_view TruncateBytes(std::string_view text, size_t size);
 
 bool IsSpace(char32_t rune);    // the White_Space property
-bool IsLetter(char32_t rune);   // category L
-bool IsMark(char32_t rune);     // M
-bool IsNumber(char32_t rune);   // N
-bool IsDecimal(char32_t rune);  // Nd
-bool IsPunct(char32_t rune);    // P
-bool IsSymbol(char32_t rune);   // S
-bool IsUpper(char32_t rune);    // Lu
-bool IsLower(char32_t rune);    // Ll
 bool IsControl(char32_t rune);  // Cc
 bool IsGraphic(char32_t rune);  // L, M, N, P, S and Zs
 bool IsPrint(char32_t rune);    // graphic, with U+0020 as the only space

@@ -1,6 +1,6 @@
-#include <algorithm>
 #include <array>
 
+#include "base/list/list.h"
 #include "base/text/strings.h"
 #include "base/time/time.h"
 
@@ -68,8 +68,8 @@ Result<Duration> ParseDuration(std::string_view text) {
 
     const std::string_view name = takeUntil(rest, rest.find_first_of(".0123456789"));
     if (name.empty()) return Fail("time: missing unit in duration {}", Quote(text));
-    const auto* unit = std::find_if(kUnits.begin(), kUnits.end(), [&](const Unit& u) { return u.Name == name; });
-    if (unit == kUnits.end()) return Fail("time: unknown unit {} in duration {}", Quote(name), Quote(text));
+    const Unit* unit = list::Find(kUnits, name, &Unit::Name);
+    if (unit == nullptr) return Fail("time: unknown unit {} in duration {}", Quote(name), Quote(text));
 
     int64_t part = 0;
     for (auto digit = fraction.rbegin(); digit != fraction.rend(); ++digit) {

@@ -193,14 +193,6 @@ Time Time::Truncate(Duration unit) const {
   return time;
 }
 
-Time Time::AddDate(int years, int months, int days) const {
-  Civil civil = ToCivil();
-  civil.Year += years;
-  civil.Month += months;
-  civil.Day += days;
-  return FromCivil(civil, offset_);
-}
-
 std::string Time::RFC3339() const { return formatRFC3339(*this, false); }
 std::string Time::RFC3339Nano() const { return formatRFC3339(*this, true); }
 

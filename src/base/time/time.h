@@ -61,7 +61,6 @@ class Time {
   Time UTC() const;
   Time Local() const;
   Time Truncate(Duration unit) const;  // the unit is at most a second, or whole seconds
-  Time AddDate(int years, int months, int days) const;
 
   std::string RFC3339() const;      // whole seconds
   std::string RFC3339Nano() const;  // without trailing zeros in the fraction
@@ -73,7 +72,7 @@ class Time {
   Time operator-(Duration duration) const { return *this + -duration; }
   Duration operator-(const Time& earlier) const;  // saturates at about 292 years
 
-  bool operator==(const Time& other) const { return (*this <=> other) == 0; }
+  bool operator==(const Time& other) const { return std::is_eq(*this <=> other); }
   std::strong_ordering operator<=>(const Time& other) const {
     return seconds_ != other.seconds_ ? seconds_ <=> other.seconds_ : nanoseconds_ <=> other.nanoseconds_;
   }

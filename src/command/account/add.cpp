@@ -26,7 +26,7 @@ If you add several accounts, Torvane CLI chooses one in this order:
 3. The account you most recently signed in to with 'qx signin' in the current
    terminal window.)help";
 
-constexpr char kExamples[] = R"help(Add an account by its sign-in address and your email address:
+constexpr char kExample[] = R"help(Add an account by its sign-in address and your email address:
 
 	qx account add --address my.{} --email user@example.org
 
@@ -46,7 +46,7 @@ class accountAddCommand final : public Command {
     cmd.About = {.Use = "add",
                  .Short = "Add an account to sign in to for the first time",
                  .Long = fmt::format(kHelp, settings::kDocumentationURL),
-                 .Example = fmt::format(kExamples, settings::kDefaultDomain)};
+                 .Example = fmt::format(kExample, settings::kDefaultDomain)};
     cmd.Flags.Add("address", details_.Address, "The sign-in address for your account.");
     cmd.Flags.Add("email", details_.Email, "The email address associated with your account.");
     cmd.Flags.Add("secret-key", details_.SecretKey, "Your Secret Key.", {.Hidden = true});

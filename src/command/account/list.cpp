@@ -33,6 +33,7 @@ class accountListCommand final : public Command {
   Status printAppAccounts() const {
     const std::vector<desktopapp::Account> known = QX_TRY(desktopapp::ListAccounts());
     std::vector<output::PartialAccount> accounts;
+    accounts.reserve(known.size());
     for (const desktopapp::Account& account : known) accounts.push_back(PartialAccountFromApp(account));
     return deps_.Printer().PrintList(accounts);
   }

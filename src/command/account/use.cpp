@@ -14,7 +14,7 @@ it the default for the current terminal session.
 To name the account instead, give its account ID, user ID, or sign-in address
 with the '--account' flag or the 'QX_ACCOUNT' environment variable.)";
 
-constexpr char kExamples[] = R"(Choose the default account from a list:
+constexpr char kExample[] = R"(Choose the default account from a list:
 
 	qx account use
 
@@ -34,7 +34,7 @@ class accountUseCommand final : public Command {
     cmd.About = {.Use = "use",
                  .Short = "Set the default Torvane account to use",
                  .Long = kHelp,
-                 .Example = fmt::format(kExamples, settings::kDefaultDomain)};
+                 .Example = fmt::format(kExample, settings::kDefaultDomain)};
   }
 
   Status Run() override {

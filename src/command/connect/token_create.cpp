@@ -26,7 +26,7 @@ access to your Personal, Private, or Employee vault.
 By default a token gets the server's own permissions on a vault. To limit it to
 reading or to writing, put a comma and 'r' or 'w' after the vault.)";
 
-constexpr char kExamples[] = R"(Issue a token that reads one vault for 30 days:
+constexpr char kExample[] = R"(Issue a token that reads one vault for 30 days:
 
 	qx connect token create "Dev k8s token" --server Dev --vault Kubernetes,r --expires-in 30d
 
@@ -37,13 +37,13 @@ Issue a token that writes to one vault and reads another:
 constexpr uint64_t kReadACL = 0x30;
 constexpr uint64_t kWriteACL = 0x1C0;
 
-struct vaultRequest {
+struct VaultRequest {
   std::string_view Query;
   uint64_t ACL = 0;  // zero for all that the server has
 };
 
 // Any other suffix is part of the name, so that a mistyped limit finds no vault.
-vaultRequest parseVault(std::string_view value) {
+VaultRequest parseVault(std::string_view value) {
   const text::Halves halves = text::CutLast(value, ",");
   if (halves.After == "r") return {halves.Before, kReadACL};
   if (halves.After == "w") return {halves.Before, kWriteACL};
@@ -52,12 +52,12 @@ vaultRequest parseVault(std::string_view value) {
 }
 
 // What was stored when the server was set up.
-struct issuer {
+struct Issuer {
   crypto::ECDSAPrivateKey Key;
   std::string BearerToken;
 };
 
-Result<issuer> loadIssuer(velmo::API& api, std::string_view serverUUID) {
+Result<Issuer> loadIssuer(velmo::API& api, std::string_view serverUUID) {
   objects::DataValueConnectCreateToken stored;
   if (const Status read = api.ObjectData().GetObjectData(objects::kObjectTypeConnect, serverUUID, stored); !read) {
     return errors::Wrap(read.error(), "failed to GetObjectData");
@@ -66,7 +66,7 @@ Result<issuer> loadIssuer(velmo::API& api, std::string_view serverUUID) {
   if (!stored.SPriKey) return Fail("integration signing key is missing");
   const auto key = crypto::ECDSAFromJWK(*stored.SPriKey);
   if (!key) return errors::Wrap(key.error(), "failed to ECDSAFromJWK");
-  return issuer{*key, stored.Token};
+  return Issuer{*key, stored.Token};
 }
 
 class connectTokenCreateCommand final : public Command {
@@ -75,7 +75,7 @@ class connectTokenCreateCommand final : public Command {
 
   void Register(cli::Command& cmd) override {
     cmd.About = {
-        .Use = "create", .Short = "Issue a token for a Torvane Zivizer server", .Long = kHelp, .Example = kExamples};
+        .Use = "create", .Short = "Issue a token for a Torvane Zivizer server", .Long = kHelp, .Example = kExample};
     cmd.Flags.AddArray("vault", vaults_, "Issue a token on these vaults.");
     cmd.Flags.AddArray("vaults", vaults_, "Issue a token on these vaults.", {.Hidden = true});
     cmd.Flags.Add("server", server_, "Issue a token for this server.", {.Required = true});
@@ -98,7 +98,7 @@ class connectTokenCreateCommand final : public Command {
     account.Me = QX_TRY(api->Users().GetByUUID(account.Me->UUID, {model::user_attr::kVaultAccess}));
 
     const std::string serverUUID = QX_TRY(findServer(*api));
-    const issuer server = QX_TRY(loadIssuer(*api, serverUUID));
+    const Issuer server = QX_TRY(loadIssuer(*api, serverUUID));
     const sajwt::Grant grant = QX_TRY(requestedGrant(*api, *account.Me, serverUUID));
 
     const auto complete = [&](jwt::SAJWT& claims) {

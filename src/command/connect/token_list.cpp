@@ -27,6 +27,7 @@ class connectTokenListCommand final : public Command {
     const model::Account account = QX_TRY(api->Account().GetInfo({model::account_attr::kTier}));
 
     std::vector<output::PartialConnectToken> tokens;
+    tokens.reserve(found.size());
     for (const output::TokenLookup& token : found) {
       tokens.push_back(output::PartialConnectTokenFromLookup(account.AccountType(), token));
     }

@@ -9,7 +9,7 @@
 namespace qx::command {
 namespace {
 
-constexpr char kLong[] = R"(Create a document item from a file, and print the new item's ID as JSON.
+constexpr char kHelp[] = R"(Create a document item from a file, and print the new item's ID as JSON.
 
 To read the content from standard input, give a hyphen (-) in place of the file,
 and name the file with --file-name.
@@ -30,7 +30,7 @@ class documentCreateCommand final : public Command {
   using Command::Command;
 
   void Register(cli::Command& cmd) override {
-    cmd.About = {.Use = "create", .Short = "Create a document item", .Long = kLong, .Example = kExample};
+    cmd.About = {.Use = "create", .Short = "Create a document item", .Long = kHelp, .Example = kExample};
     cmd.Flags.Add("title", title_, "Set the document item's `title`.");
     cmd.Flags.Add("vault", vaultQuery_,
                   "Save the document in this `vault`. Default: Private, Personal, or Employee, depending on your "

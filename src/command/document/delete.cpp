@@ -10,7 +10,7 @@
 namespace qx::command {
 namespace {
 
-constexpr char kLong[] = R"(Delete a document item, or move it to the Archive with --archive.
+constexpr char kHelp[] = R"(Delete a document item, or move it to the Archive with --archive.
 
 To delete several documents, pipe in one name or ID per line, or a list or array
 of JSON objects that each have an "id" key.)";
@@ -31,7 +31,7 @@ class documentDeleteCommand final : public Command {
     cmd.About = {.Use = "delete",
                  .Aliases = input::CommandAliases("delete"),
                  .Short = "Delete or archive a document item",
-                 .Long = kLong,
+                 .Long = kHelp,
                  .Example = kExample};
     cmd.Flags.Add("archive", archive_, "Move the document to the Archive.");
     cmd.Flags.Add("vault", vaultQuery_, "Delete the document in this `vault`.");

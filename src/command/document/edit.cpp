@@ -7,7 +7,7 @@
 namespace qx::command {
 namespace {
 
-constexpr char kLong[] = R"(Edit a document item: replace its file, and change its title or tags.
+constexpr char kHelp[] = R"(Edit a document item: replace its file, and change its title or tags.
 
 To read the new content from standard input, give a hyphen (-) in place of the
 file. It keeps its file name unless you set another with --file-name.)";
@@ -21,7 +21,7 @@ class documentEditCommand final : public Command {
   using Command::Command;
 
   void Register(cli::Command& cmd) override {
-    cmd.About = {.Use = "edit", .Short = "Edit a document item", .Long = kLong, .Example = kExample};
+    cmd.About = {.Use = "edit", .Short = "Edit a document item", .Long = kHelp, .Example = kExample};
     cmd.Flags.Add("title", title_, "Set the document item's `title`.");
     cmd.Flags.Add("vault", vaultQuery_, "Look up document in this `vault`.");
     cmd.Flags.Add("tags", tags_,

@@ -13,7 +13,7 @@
 namespace qx::command {
 namespace {
 
-constexpr char kLong[] = R"(Download a document. Specify it by its name or ID.
+constexpr char kHelp[] = R"(Download a document. Specify it by its name or ID.
 
 The content is printed to standard output unless you save it with --out-file.)";
 
@@ -28,7 +28,7 @@ class documentGetCommand final : public Command {
   void Register(cli::Command& cmd) override {
     constexpr char kOutFileUsage[] = "Save the document to the file `path` instead of stdout.";
 
-    cmd.About = {.Use = "get", .Short = "Download a document", .Long = kLong, .Example = kExample};
+    cmd.About = {.Use = "get", .Short = "Download a document", .Long = kHelp, .Example = kExample};
     cmd.Flags.Add("vault", vaultQuery_, "Look for the document in this `vault`.");
     outFile_.AddPathFlags(cmd.Flags, kOutFileUsage);
     cmd.Flags.Add("output", outFile_.Path, kOutFileUsage, {.Hidden = true});

@@ -14,7 +14,7 @@
 namespace qx::command {
 namespace {
 
-constexpr char kExamples[] = R"(Create an integration that reports sign-in attempts and expires in one hour:
+constexpr char kExample[] = R"(Create an integration that reports sign-in attempts and expires in one hour:
 
 	qx events-api create SigninEvents --features signinattempts --expires-in 1h
 
@@ -39,7 +39,7 @@ class eventsCreateCommand final : public Command {
                  .Long =
                      "Create an Events API integration token.\n\nTorvane CLI prints the token when successful.\n\n"
                      "Requires a business account.",
-                 .Example = kExamples};
+                 .Example = kExample};
     cmd.Flags.Add(
         "expires-in", expiresIn_,
         "Set how the long the events-api token is valid for in (s)econds, (m)inutes, (h)ours, (d)ays, and/or (w)eeks.");

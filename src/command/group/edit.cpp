@@ -1,5 +1,5 @@
-#include <algorithm>
 
+#include "base/list/list.h"
 #include "base/text/strings.h"
 #include "command/group/group.h"
 #include "command/halfway.h"
@@ -23,8 +23,8 @@ class permissionsFlag final : public cli::Value {
           "permissions. Support for multiple permissions will be added in a future release.");
     }
     const auto known = output::GroupPermissions();
-    const auto found = std::find_if(known.begin(), known.end(), [&](const auto& entry) { return entry.Word == text; });
-    if (found == known.end()) return usage::Errorf("{} isn't a recognized group permission.", Quote(text));
+    const auto* found = list::FindIf(known, [&](const auto& entry) { return entry.Word == text; });
+    if (found == nullptr) return usage::Errorf("{} isn't a recognized group permission.", Quote(text));
     if (found->Mask != model::kPermissionProvisionPeople) {
       return usage::Errorf("You cannot add the {} permission with qx at this time.", Quote(text));
     }

@@ -11,7 +11,7 @@
 namespace qx::command {
 namespace {
 
-constexpr char kExamples[] = R"help({}
+constexpr char kExample[] = R"help({}
 
 Get details for the groups that a user belongs to:
 
@@ -26,7 +26,7 @@ class groupListCommand final : public Command {
                  .Aliases = input::CommandAliases("list"),
                  .Short = "List groups",
                  .Long = "List groups.\n\nBy default, returns all groups in the account.",
-                 .Example = fmt::format(kExamples, kGroupPipeExamples)};
+                 .Example = fmt::format(kExample, kGroupPipeExamples)};
     cmd.Flags.Add("user", user_, "List groups that a `user` belongs to.");
     cmd.Flags.Add("vault", vault_, "List groups that have direct access to a `vault`.");
   }
@@ -40,6 +40,7 @@ class groupListCommand final : public Command {
     const auto api = QX_TRY(deps_.InitSession());
     const auto groups = QX_TRY(collect(*api));
     std::vector<output::PartialGroup> records;
+    records.reserve(groups.size());
     for (const model::Group& group : groups) records.push_back(output::PartialGroupFromLocal(group));
     return deps_.Printer().PrintList(records);
   }

@@ -25,6 +25,7 @@ Result<std::vector<output::GroupUser>> UsersForGroup(velmo::API& api, std::strin
   std::map<std::string_view, std::string_view> roles;
   for (const model::GroupMembership& membership : group.Memberships) roles[membership.MemberUUID] = membership.Role;
   std::vector<output::GroupUser> records;
+  records.reserve(users.size());
   for (const model::PartialUser& user : users)
     records.push_back(output::GroupUserFromPartialModel(user, roles[user.UUID]));
   return records;

@@ -23,7 +23,7 @@
 namespace qx::command {
 namespace {
 
-constexpr char kLong[] = R"(Create a new item. To see the categories, run 'qx item template list'.
+constexpr char kHelp[] = R"(Create a new item. To see the categories, run 'qx item template list'.
 
 Set fields with assignment statements:
 
@@ -140,7 +140,7 @@ class itemCreateCommand final : public Command {
   using Command::Command;
 
   void Register(cli::Command& cmd) override {
-    cmd.About = {.Use = "create", .Short = "Create an item", .Long = kLong, .Example = kExample};
+    cmd.About = {.Use = "create", .Short = "Create an item", .Long = kHelp, .Example = kExample};
     cmd.Flags.Add("title", title_, "Set the item's `title`.");
     cmd.Flags.Add("category", category_, "Set the item's `category`.");
     cmd.Flags.Add("vault", vaultQuery_,

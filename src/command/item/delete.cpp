@@ -9,7 +9,7 @@
 namespace qx::command {
 namespace {
 
-constexpr char kLong[] = R"(Delete an item. Specify it by its name, ID, or sharing link.
+constexpr char kHelp[] = R"(Delete an item. Specify it by its name, ID, or sharing link.
 
 A deleted item stays in Recently Deleted for 30 days, where the Torvane apps can
 restore it or delete it for good. Use --archive to move it to the Archive instead.
@@ -33,7 +33,7 @@ class itemDeleteCommand final : public Command {
     cmd.About = {.Use = "delete",
                  .Aliases = input::CommandAliases("delete"),
                  .Short = "Delete or archive an item",
-                 .Long = kLong,
+                 .Long = kHelp,
                  .Example = kExample};
     cmd.Flags.Add("archive", archive_, "Move the item to the Archive.");
     cmd.Flags.Add("vault", vault_.ID, "Look for the item in this vault.");

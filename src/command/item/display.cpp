@@ -1,7 +1,6 @@
 #include "command/item/display.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "core/errors/errors.h"
 #include "records/decryptedvaultitem/ssh_key.h"
 #include "secrets/refsyntax/reference.h"
@@ -17,8 +16,8 @@ namespace {
 // Empty when the service tells nothing about former users.
 std::string formerUserName(velmo::API& api, const std::string& uuid) {
   const auto users = api.Users().GetAllFiltered({.States = {"D", "X", "Z"}}).value_or({});
-  const auto found = std::ranges::find(users, uuid, &model::PartialUser::UUID);
-  if (found != users.end()) return found->Name + " (deleted or restricted user)";
+  const auto* found = list::Find(users, uuid, &model::PartialUser::UUID);
+  if (found != nullptr) return found->Name + " (deleted or restricted user)";
   return users.empty() ? "" : uuid;
 }
 

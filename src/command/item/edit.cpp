@@ -16,7 +16,7 @@
 namespace qx::command {
 namespace {
 
-constexpr char kLong[] = R"(Edit an item's details. Specify the item by its name, ID, or sharing link.
+constexpr char kHelp[] = R"(Edit an item's details. Specify the item by its name, ID, or sharing link.
 
 Change fields with assignment statements:
 
@@ -74,7 +74,7 @@ class itemEditCommand final : public Command {
   using Command::Command;
 
   void Register(cli::Command& cmd) override {
-    cmd.About = {.Use = "edit", .Short = "Edit an item's details", .Long = kLong, .Example = kExample};
+    cmd.About = {.Use = "edit", .Short = "Edit an item's details", .Long = kHelp, .Example = kExample};
     cmd.Flags.Add("title", title_, "Set the item's `title`.");
     cmd.Flags.Add("vault", vaultQuery_, "Edit the item in this `vault`.");
     cmd.Flags.Add("template", templatePath_, "Specify the filepath to read an item template from.");

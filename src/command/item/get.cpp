@@ -7,9 +7,9 @@
 #include "command/item/flags.h"
 #include "command/item/item.h"
 #include "core/service_account/token.h"
+#include "core/uuid/uuid.h"
 #include "secrets/client/velmo_client.h"
 #include "secrets/refsyntax/reference.h"
-#include "secrets/search/id.h"
 #include "terminal/flag/text.h"
 #include "terminal/input/url_assignment.h"
 #include "terminal/output/item_printer.h"
@@ -20,7 +20,7 @@
 namespace qx::command {
 namespace {
 
-constexpr char kLong[] = R"(Get an item's details. Specify the item by its name, ID, or sharing link.
+constexpr char kHelp[] = R"(Get an item's details. Specify the item by its name, ID, or sharing link.
 
 When several items have the same name, or to make fewer requests, use the item's
 ID or name its vault with --vault. To read a single field, use 'qx read'.
@@ -55,7 +55,7 @@ constexpr std::string_view kByType = "type=";
 
 bool checkPipedVaultMatchesFlag(std::string_view flag, const output::ItemVault& piped) {
   if (flag.empty()) return true;
-  if (search::IsID(flag) && search::IsID(piped.ID)) return flag == piped.ID;
+  if (uuid::IsShort(flag) && uuid::IsShort(piped.ID)) return flag == piped.ID;
   return piped.Name.empty() || piped.Name == flag;
 }
 
@@ -100,6 +100,7 @@ Result<std::vector<output::ItemField>> filterFields(const output::Item& item, co
   if (!fields.empty()) return fields;
 
   std::vector<std::string> quoted;
+  quoted.reserve(types.size());
   for (const std::string& type : types) quoted.push_back(Quote(type));
   return Fail("item {} doesn't have any fields of the following types: {}", quotedName(item), text::Join(quoted, ", "));
 }
@@ -119,7 +120,7 @@ class itemGetCommand final : public Command {
         "Specify multiple in a comma-separated list.";
     constexpr char kOTPUsage[] = "Output the primary one-time password for this item.";
 
-    cmd.About = {.Use = "get", .Short = "Get an item's details", .Long = kLong, .Example = kExample};
+    cmd.About = {.Use = "get", .Short = "Get an item's details", .Long = kHelp, .Example = kExample};
     cmd.Flags.Add("vault", vaultQuery_, "Look for the item in this vault.");
     cmd.Flags.Add("share-link", shareLink_, "Get a shareable link for the item.");
     cmd.Flags.Add("fields", fields_, kFieldsUsage);

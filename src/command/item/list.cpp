@@ -15,7 +15,7 @@
 namespace qx::command {
 namespace {
 
-constexpr char kLong[] = R"(List all items that the account can read, or use flags to filter them. Items in
+constexpr char kHelp[] = R"(List all items that the account can read, or use flags to filter them. Items in
 the Archive are left out unless you ask for them.
 
 Categories are:
@@ -41,7 +41,7 @@ class itemListCommand final : public Command {
     cmd.About = {.Use = "list",
                  .Aliases = input::CommandAliases("list"),
                  .Short = "List items",
-                 .Long = kLong + CategoryTable(),
+                 .Long = kHelp + CategoryTable(),
                  .Example = kExample};
     cmd.Flags.Add("vault", vaultQuery_, "Only list items in this `vault`.");
     cmd.Flags.Add("categories", categories_, "Only list items in these `categories` (comma-separated).");

@@ -15,7 +15,7 @@ namespace {
 
 using local::DecryptedVaultItem;
 
-constexpr char kLong[] = R"(Move an item between vaults.
+constexpr char kHelp[] = R"(Move an item between vaults.
 
 This creates a copy in the destination vault and deletes the original, so the
 item gets a new ID. The original can be restored, or deleted for good, from
@@ -51,7 +51,7 @@ class itemMoveCommand final : public Command {
     cmd.About = {.Use = "move",
                  .Aliases = input::CommandAliases("move"),
                  .Short = "Move an item between vaults",
-                 .Long = kLong,
+                 .Long = kHelp,
                  .Example = kExample};
     cmd.Flags.Add("current-vault", currentVault_, "Vault where the item is currently saved.");
     cmd.Flags.Add("destination-vault", destinationVault_, "The vault you want to move the item to.",

@@ -9,7 +9,7 @@
 namespace qx::command {
 namespace {
 
-constexpr char kLong[] = R"(Share a copy of an item through a unique link.
+constexpr char kHelp[] = R"(Share a copy of an item through a unique link.
 
 Anyone who has the link can open it, unless you name the recipients with
 --emails. Later edits are not shared until you share the item again.
@@ -29,7 +29,7 @@ class itemShareCommand final : public Command {
         "Expire link after the duration specified in (s)econds, (m)inutes, (h)ours, (d)ays, and/or (w)eeks. (default "
         "7d)";
 
-    cmd.About = {.Use = "share", .Short = "Share an item", .Long = kLong, .Example = kExample};
+    cmd.About = {.Use = "share", .Short = "Share an item", .Long = kHelp, .Example = kExample};
     cmd.Flags.Add("vault", vaultQuery_, "Look for the item in this vault.");
     cmd.Flags.Add("expires-in", expiresIn_, kExpiryUsage);
     cmd.Flags.Add("expiry", expiresIn_, kExpiryUsage, {.Hidden = true});

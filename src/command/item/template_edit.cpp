@@ -1,7 +1,6 @@
 #include "command/item/template_edit.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "command/item/editing.h"
 #include "records/model/codes.h"
 #include "secrets/search/item.h"
@@ -16,7 +15,7 @@ using local::DecryptedVaultItem;
 
 void dropFieldsOfUnlistedSections(output::Item& record) {
   std::erase_if(record.Fields, [&](const output::ItemField& field) {
-    return field.Section && std::ranges::count(record.Sections, field.Section->ID, &output::ItemSection::ID) == 0;
+    return field.Section && !list::Contains(record.Sections, field.Section->ID, &output::ItemSection::ID);
   });
 }
 

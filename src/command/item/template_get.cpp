@@ -9,7 +9,7 @@
 namespace qx::command {
 namespace {
 
-constexpr char kLong[] = R"(Get the JSON template of a category. Fill it in to create a new item from it;
+constexpr char kHelp[] = R"(Get the JSON template of a category. Fill it in to create a new item from it;
 run 'qx item create --help' to see how.
 
 Categories are:
@@ -21,7 +21,7 @@ class templateGetCommand final : public Command {
   using Command::Command;
 
   void Register(cli::Command& cmd) override {
-    cmd.About = {.Use = "get", .Short = "Get an item template", .Long = kLong + CategoryTable()};
+    cmd.About = {.Use = "get", .Short = "Get an item template", .Long = kHelp + CategoryTable()};
     outFile_.AddFlags(cmd.Flags, "Write the template to a file instead of stdout.");
     Bind(Arg(category_, {.Use = "[{ <category> | - }]", .Optional = true}));
     HandlePipedInput(*this);

@@ -7,7 +7,7 @@
 namespace qx::command {
 namespace {
 
-constexpr char kLong[] = R"(Lists available item type templates.
+constexpr char kHelp[] = R"(Lists available item type templates.
 
 Use 'qx item template get <category>' to get the template of one of them.)";
 
@@ -17,7 +17,7 @@ class templateListCommand final : public Command {
 
   void Register(cli::Command& cmd) override {
     cmd.About = {
-        .Use = "list", .Aliases = input::CommandAliases("list"), .Short = "Get a list of templates", .Long = kLong};
+        .Use = "list", .Aliases = input::CommandAliases("list"), .Short = "Get a list of templates", .Long = kHelp};
   }
 
   Status Run() override {

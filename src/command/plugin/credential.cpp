@@ -41,6 +41,7 @@ Result<CredentialTypeListing> chooseCredentialTypeToImport(const qxio::IO& io,
 
   const qxio::Interactive terminal = QX_TRY(io.HasInteractive());
   std::vector<std::string> options;
+  options.reserve(listings.size());
   for (const CredentialTypeListing& listing : listings) options.push_back(listing.String());
   const std::string question = fmt::format("Choose a credential type to import for \"{}\":", command);
   return listings[QX_TRY(qxio::Choose(terminal, options, question))];

@@ -1,3 +1,5 @@
+#include "base/list/list.h"
+
 #include <algorithm>
 
 #include "base/text/strings.h"
@@ -96,7 +98,7 @@ class pluginListCommand final : public Command {
   // None when a usage leaves the choice to the user.
   CredentialTypes typesOf(const schema::Executable& executable, const schema::Plugin& plugin,
                           const registry::Registry& plugins) const {
-    if (std::ranges::count(executable.Uses, "", &schema::CredentialUsage::Name) > 0) return {};
+    if (list::Contains(executable.Uses, "", &schema::CredentialUsage::Name)) return {};
     CredentialTypes types;
     for (const schema::CredentialUsage& usage : executable.Uses) {
       if (const auto type = plugins.GetCredentialType(plugin, usage)) {

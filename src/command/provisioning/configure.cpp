@@ -16,7 +16,7 @@ plain URL.
 
 Each account has its own settings.)help";
 
-constexpr char kExamples[] = R"help(Configure a token that is kept in an item, and the SCIM URL:
+constexpr char kExample[] = R"help(Configure a token that is kept in an item, and the SCIM URL:
 
 	qx provisioning configure --token qx://IT/SCIM/credential --url https://scim.example.org
 
@@ -32,7 +32,7 @@ class provisioningConfigureCommand final : public Command {
     cmd.About = {.Use = "configure",
                  .Short = "Configure automated provisioning settings for the current account",
                  .Long = kHelp,
-                 .Example = kExamples};
+                 .Example = kExample};
     cmd.Flags.Add("token", token_, "The bearer token as a qx:// secret reference (e.g., qx://vault/item/field).",
                   {.Required = true});
     cmd.Flags.Add("url", url_, "The SCIM URL shown in the provisioning details page.", {.Required = true});

@@ -27,7 +27,7 @@ It is meant to run on a schedule, such as the cloud job made during setup, but
 you can also run it by hand. It exits with a non-zero code when the sync did not
 start; --debug shows details for troubleshooting.)help";
 
-constexpr char kExamples[] = R"help(Run one sync:
+constexpr char kExample[] = R"help(Run one sync:
 
 	qx provisioning google sync --integration k2v7nqe5wzhc3t6ydm4xrb7afu)help";
 
@@ -61,7 +61,7 @@ class provisioningSyncCommand final : public Command {
     cmd.About = {.Use = "sync",
                  .Short = "Sync selected Google Workspace groups with Torvane",
                  .Long = kHelp,
-                 .Example = kExamples};
+                 .Example = kExample};
     cmd.Flags.Add("integration", integration_,
                   "`UUID` of the Google Workspace integration to sync. Required. Shown during Google Workspace setup.",
                   {.Required = true});

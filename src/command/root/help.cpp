@@ -1,10 +1,8 @@
 #include "command/root/help.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 
+#include "base/os/file.h"
 #include "base/text/strings.h"
 #include "platform/cli/parse.h"
 #include "platform/cli/usage.h"
@@ -16,7 +14,7 @@ using Commands = std::vector<cli::Command*>;
 
 constexpr std::string_view kHelpCommand = "help";
 constexpr size_t kMinNameWidth = 11;
-constexpr size_t kDefaultColumns = 150;
+constexpr int kDefaultColumns = 150;
 
 // These lead a listing, in the order of an object's life.
 constexpr std::string_view kOperationOrder[] = {"create", "add",    "provision", "confirm",    "get",    "edit",
@@ -49,11 +47,7 @@ void listCommands(cli::Command& group, std::vector<std::string>& sections) {
   if (!operations.empty()) sections.push_back(commandSection("Commands:", operations, nameWidth));
 }
 
-size_t wrapWidth() {
-  winsize size{};
-  const bool known = ioctl(STDIN_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
-  return (known ? size.ws_col : kDefaultColumns) - 1;
-}
+size_t wrapWidth() { return os::Stdin().Columns().value_or(kDefaultColumns) - 1; }
 
 class helpCommand final : public Command {
  public:

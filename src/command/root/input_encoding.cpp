@@ -20,7 +20,8 @@ Status convertValue(std::string_view encoding, cli::Value& value) {
 
 }  // namespace
 
-Status ConvertCommandLine(std::string encoding, const cli::Command& command, std::vector<std::string>& args) {
+Status ConvertCommandLine(std::string_view name, const cli::Command& command, std::vector<std::string>& args) {
+  const std::string encoding(name);  // a copy, as the flag that holds the name is converted too
   QX_TRY(char_encoding::GetEncoding(encoding));
   QX_TRY(convertEach(encoding, args));
 

@@ -9,6 +9,6 @@
 namespace qx::command {
 
 // Converts the arguments, and the text and list flags that were given, from the named encoding to UTF-8.
-Status ConvertCommandLine(std::string encoding, const cli::Command& command, std::vector<std::string>& args);
+Status ConvertCommandLine(std::string_view name, const cli::Command& command, std::vector<std::string>& args);
 
 }  // namespace qx::command

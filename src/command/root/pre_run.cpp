@@ -1,7 +1,6 @@
 #include "command/root/pre_run.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "base/log/log.h"
 #include "base/os/env.h"
 #include "command/configuration.h"
@@ -31,7 +30,7 @@ void startDaemon(Dependencies& deps) {
 
 Status checkZivizerGate(std::string_view path) {
   const bool usesZivizer = os::LookupEnv("QX_CONNECT_HOST") && os::LookupEnv("QX_CONNECT_TOKEN");
-  if (!usesZivizer || std::ranges::count(kZivizerCommands, path) > 0) return {};
+  if (!usesZivizer || list::Contains(kZivizerCommands, path)) return {};
   return Fail(
       "{} doesn't work with Zivizer. Please unset 'QX_CONNECT_HOST' and 'QX_CONNECT_TOKEN' to use this command.",
       Quote(path));

@@ -33,7 +33,7 @@ Use '--expires-in' to limit how long the service account can be used.
 
 The token is shown only once. Save it right away, and treat it like a password.)";
 
-constexpr char kExamples[] = R"(Create a service account that reads one vault and writes to another:
+constexpr char kExample[] = R"(Create a service account that reads one vault and writes to another:
 
 	qx service-account create ci --vault Dev:read_items --vault Test:read_items,write_items
 
@@ -76,7 +76,7 @@ class serviceAccountCreateCommand final : public Command {
   using Command::Command;
 
   void Register(cli::Command& cmd) override {
-    cmd.About = {.Use = "create", .Short = "Create a service account", .Long = kHelp, .Example = kExamples};
+    cmd.About = {.Use = "create", .Short = "Create a service account", .Long = kHelp, .Example = kExample};
     cmd.Flags.AddArray(
         "vault", vaults_,
         "Give access to this vault with a set of permissions. Has syntax <vault-name>:<permission>[,<permission>]");

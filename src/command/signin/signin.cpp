@@ -64,6 +64,7 @@ class signinCommand final : public Command {
     const auto terminal = deps_.IO().HasInteractive();
     if (!terminal) return ErrFoundMultipleAccounts(deps_.Flags.Account);
     std::vector<std::string> options;
+    options.reserve(accounts.size());
     for (const config::AccountInformation& account : accounts) options.push_back(account.String());
     return PromptForAccountSelection(*terminal, std::move(options));
   }

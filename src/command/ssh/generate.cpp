@@ -12,7 +12,7 @@
 namespace qx::command {
 namespace {
 
-constexpr char kLong[] = R"(Generate an Ed25519 (default) or RSA key, and save it in your Personal, Private,
+constexpr char kHelp[] = R"(Generate an Ed25519 (default) or RSA key, and save it in your Personal, Private,
 or Employee vault.
 
 The item holds the private key, the public key and the fingerprint. It is printed
@@ -30,7 +30,7 @@ class sshGenerateCommand final : public Command {
   using Command::Command;
 
   void Register(cli::Command& cmd) override {
-    cmd.About = {.Use = "generate", .Short = "Generate an SSH key and save it in Torvane", .Long = kLong};
+    cmd.About = {.Use = "generate", .Short = "Generate an SSH key and save it in Torvane", .Long = kHelp};
     cmd.Flags.Add("type", keyType_, "The algorithm to use to generate the key - either Ed25519 or RSA.");
     cmd.Flags.Add("bits", keyLength_,
                   "The key size to use when generating the key using RSA, cannot be used with Ed25519. Supported "

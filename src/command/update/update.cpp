@@ -1,7 +1,6 @@
 #include "command/update/update.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "base/log/log.h"
 #include "base/text/strings.h"
 #include "core/settings/version.h"
@@ -32,7 +31,7 @@ class updateCommand final : public Command {
 
   Status Validate() override {
     if (channel_.empty()) channel_ = text::Contains(settings::kVersion, kBeta) ? kBeta : kStable;
-    if (std::ranges::count(kChannels, channel_) == 0) return Fail("invalid update channel: {}", channel_);
+    if (!list::Contains(kChannels, channel_)) return Fail("invalid update channel: {}", channel_);
     return {};
   }
 

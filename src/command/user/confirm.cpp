@@ -13,7 +13,7 @@ namespace {
 constexpr char kHelp[] = R"help(Confirm a user who has accepted their invitation to the account. Specify the
 user by their email address, name, or ID.)help";
 
-constexpr char kExamples[] = R"help(Confirm a user by name:
+constexpr char kExample[] = R"help(Confirm a user by name:
 
 	qx user confirm "Noor Hale"
 
@@ -48,7 +48,7 @@ class userConfirmCommand final : public Command {
   using Command::Command;
 
   void Register(cli::Command& cmd) override {
-    cmd.About = {.Use = "confirm", .Short = "Confirm a user", .Long = kHelp, .Example = kExamples};
+    cmd.About = {.Use = "confirm", .Short = "Confirm a user", .Long = kHelp, .Example = kExample};
     cmd.Flags.Add("all", all_, "Confirm all unconfirmed users.");
     Bind(Arg(query_, kUserArg));
     HandlePipedInput(*this);

@@ -14,7 +14,7 @@
 namespace qx::command {
 namespace {
 
-constexpr char kExamples[] = R"help(Look up a user by name:
+constexpr char kExample[] = R"help(Look up a user by name:
 
 	qx user get "Noor Hale"
 
@@ -47,7 +47,7 @@ class userGetCommand final : public Command {
                  .Short = "Get details about a user",
                  .Long = "Get details about a user. Specify the user by their email address, name, or ID.\n\n" +
                          PipedInputHelp("user"),
-                 .Example = fmt::format(kExamples, kUserPipeExamples)};
+                 .Example = fmt::format(kExample, kUserPipeExamples)};
     cmd.Flags.Add("me", me_, "Get the authenticated user's details.");
     cmd.Flags.Add("public-key", publicKey_, "Get the user's public key.");
     cmd.Flags.Add("fingerprint", fingerprint_, "Get the user's public key fingerprint.");

@@ -39,6 +39,7 @@ class userListCommand final : public Command {
 
     const auto users = QX_TRY(collect(*api));
     std::vector<output::PartialUser> records;
+    records.reserve(users.size());
     for (const model::PartialUser& user : users) records.push_back(output::PartialUserFromPartialModel(user));
     return deps_.Printer().PrintList(records);
   }

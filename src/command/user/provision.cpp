@@ -18,7 +18,7 @@ Invited users are not billed until they accept.
 If your account uses automated provisioning, first store its settings with
 'qx provisioning configure'. This command then provisions users that way.)help";
 
-constexpr char kExamples[] = R"help(Invite a user:
+constexpr char kExample[] = R"help(Invite a user:
 
 	qx user provision --name "Noor Hale" --email noor@example.org
 
@@ -35,7 +35,7 @@ class userProvisionCommand final : public Command {
     cmd.About = {.Use = "provision",
                  .Short = "Provision a user in the authenticated account",
                  .Long = kHelp,
-                 .Example = kExamples};
+                 .Example = kExample};
     cmd.Flags.Add("name", name_, "Provide the user's name.", {.Required = true});
     cmd.Flags.Add("email", email_, "Provide the user's email address.", {.Required = true});
     cmd.Flags.Add("language", language_, "Provide the user's account language.");

@@ -10,7 +10,7 @@ namespace {
 
 constexpr size_t kMaxUsers = 10;
 
-constexpr char kExamples[] = R"help(Begin recovery for two users by their IDs:
+constexpr char kExample[] = R"help(Begin recovery for two users by their IDs:
 
 	qx user recovery begin K2V7NQE5WZHC3T6YDM4XRB7AFU P4JD6SXG2LBT5HWQ7CEYN3MRVI)help";
 
@@ -22,7 +22,7 @@ class userRecoveryBeginCommand final : public Command {
     cmd.About = {.Use = "begin",
                  .Short = "Begin recovery for users in your Torvane account",
                  .Long = "Begin recovery for users in your Torvane account.",
-                 .Example = kExamples};
+                 .Example = kExample};
     Bind(Arg(queries_, {.Use = "[ { <email> | <name> | <userID> } ]"}));
   }
 

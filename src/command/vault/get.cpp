@@ -7,7 +7,7 @@
 namespace qx::command {
 namespace {
 
-constexpr char kExamples[] = R"help(Get details for all vaults:
+constexpr char kExample[] = R"help(Get details for all vaults:
 
 	qx vault list --format=json | qx vault get -
 
@@ -23,7 +23,7 @@ class vaultGetCommand final : public Command {
     cmd.About = {.Use = "get",
                  .Short = "Get details about a vault",
                  .Long = "Get details about a vault. Specify the vault by name or ID.\n\n" + PipedInputHelp("vault"),
-                 .Example = kExamples};
+                 .Example = kExample};
     Bind(Arg(query_, kVaultArg));
     HandlePipedInput(*this);
   }

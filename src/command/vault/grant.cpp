@@ -7,7 +7,7 @@
 namespace qx::command {
 namespace {
 
-constexpr char kExamples[] = R"help(In a business account, mix granular and broad permissions:
+constexpr char kExample[] = R"help(In a business account, mix granular and broad permissions:
 
 	qx vault {0} grant --{0} {1} --vault Staging \
 		--permissions view_items,create_items,allow_viewing
@@ -29,7 +29,7 @@ class vaultGrantCommand final : public VaultAccessCommand {
     cmd.About = {.Use = "grant",
                  .Short = ForUser() ? "Grant a user access to a vault" : "Grant a group permissions to a vault",
                  .Long = fmt::format("Grant a {} permissions in a vault.\n\n{}", type_, PermissionsHelp()),
-                 .Example = fmt::format(kExamples, type_, ForUser() ? "user@example.org" : "security")};
+                 .Example = fmt::format(kExample, type_, ForUser() ? "user@example.org" : "security")};
     cmd.Flags.Add("vault", vault_,
                   ForUser() ? "The `vault` to grant access to." : "The `vault` to grant group permissions to.",
                   {.Required = true});

@@ -20,7 +20,7 @@ constexpr char kHelp[] = R"help(List vaults.
 
 By default, returns all vaults that the current user has read access to.)help";
 
-constexpr char kExamples[] = R"help(Get details for all vaults:
+constexpr char kExample[] = R"help(Get details for all vaults:
 
 	qx vault list --format=json | qx vault get -
 
@@ -52,7 +52,7 @@ class vaultListCommand final : public Command {
                  .Aliases = input::CommandAliases("list"),
                  .Short = "List all vaults in the account",
                  .Long = kHelp,
-                 .Example = kExamples + VaultPermissionsLink()};
+                 .Example = kExample + VaultPermissionsLink()};
     constexpr char kPermissionUsage[] = "List only vaults that the specified user/group has this permission for.";
     cmd.Flags.Add("group", group_, "List vaults a group has access to.");
     cmd.Flags.Add("user", user_, "List vaults that a given user has access to.");

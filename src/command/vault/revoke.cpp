@@ -16,7 +16,7 @@ Removing all of the {0}'s existing permissions also revokes that access.
 
 {1})help";
 
-constexpr char kExamples[] = R"help(Remove a {0} from a vault:
+constexpr char kExample[] = R"help(Remove a {0} from a vault:
 
 	qx vault {0} revoke --{0} {1} --vault Staging
 
@@ -39,7 +39,7 @@ class vaultRevokeCommand final : public VaultAccessCommand {
     cmd.About = {.Use = "revoke",
                  .Short = fmt::format("Revoke a portion or the entire access of a {} to a vault", type_),
                  .Long = fmt::format(kHelp, type_, PermissionsHelp()),
-                 .Example = fmt::format(kExamples, type_, ForUser() ? "user@example.org" : "security")};
+                 .Example = fmt::format(kExample, type_, ForUser() ? "user@example.org" : "security")};
     cmd.Flags.Add("vault", vault_, "The `vault` to revoke access to.", {.Required = true});
     cmd.Flags.Add(type_, accessor_, fmt::format("The `{}` to revoke access from.", type_), {.Required = true});
     cmd.Flags.Add("permissions", permissions_, fmt::format("The `permissions` to revoke from the {}.", type_));

@@ -1,6 +1,6 @@
 #include "core/errors/codes.h"
 
-#include <algorithm>
+#include "base/list/list.h"
 
 namespace qx::errors {
 namespace {
@@ -115,8 +115,8 @@ constexpr Row kRows[] = {
 };
 
 Row rowOf(ResponseType code) {
-  const Row* row = std::ranges::find(kRows, code, &Row::Code);
-  return row == std::end(kRows) ? Row{} : *row;
+  const Row* row = list::Find(kRows, code, &Row::Code);
+  return row == nullptr ? Row{} : *row;
 }
 
 }  // namespace
@@ -134,8 +134,8 @@ std::string_view ClientMessage(ResponseType code) { return rowOf(code).ClientMes
 std::string_view ServerText(ResponseType code) { return rowOf(code).ServerText; }
 
 ResponseType CodeOfReason(std::string_view word) {
-  const Row* row = std::ranges::find(kRows, word, &Row::Reason);
-  return word.empty() || row == std::end(kRows) ? 0 : row->Code;
+  const Row* row = list::Find(kRows, word, &Row::Reason);
+  return word.empty() || row == nullptr ? 0 : row->Code;
 }
 
 }  // namespace qx::errors

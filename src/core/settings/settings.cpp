@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "base/list/list.h"
+
 namespace qx::settings {
 namespace {
 
@@ -54,9 +56,6 @@ std::string Domain::ProvisioningURL() const { return fmt::format("https://provis
 
 std::span<const Domain> Domains() { return kDomains; }
 
-const Domain* FindDomain(std::string_view name) {
-  const auto* found = std::ranges::find(kDomains, name, &Domain::Name);
-  return found == kDomains.end() ? nullptr : found;
-}
+const Domain* FindDomain(std::string_view name) { return list::Find(kDomains, name, &Domain::Name); }
 
 }  // namespace qx::settings

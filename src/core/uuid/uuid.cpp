@@ -28,8 +28,16 @@ Result<UUID> NewFromBytes(std::string_view bytes) {
   return id;
 }
 
+bool IsShort(std::string_view text) {
+  return text.size() == 26 && text::ContainsOnly(text, "abcdefghijklmnopqrstuvwxyz0123456789");
+}
+
+bool IsUpperShort(std::string_view text) {
+  return text.size() == 26 && text::ContainsOnly(text, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+}
+
 Format GetFormat(std::string_view text) {
-  if (text.size() == 26 && text::ContainsOnly(text, "abcdefghijklmnopqrstuvwxyz0123456789")) return Format::kShort;
+  if (IsShort(text)) return Format::kShort;
   if (text.size() == 36 && text::ContainsOnly(text, "0123456789abcdef-")) return Format::kLong;
   return Format::kNone;
 }

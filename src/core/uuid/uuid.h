@@ -26,4 +26,9 @@ enum class Format { kNone = 0, kLong = 1, kShort = 2 };
 // Judges by length and characters only, and expects lower case.
 Format GetFormat(std::string_view text);
 
+// Whether the text is 26 letters and digits: in lower case for vaults, items, groups, devices and tokens, and in upper
+// case for accounts, users and service accounts.
+bool IsShort(std::string_view text);
+bool IsUpperShort(std::string_view text);
+
 }  // namespace qx::uuid

@@ -81,7 +81,7 @@ Status expectNoContent(Result<http::Response> sent) {
 
 }  // namespace
 
-bool IsValidUUID(std::string_view text) { return uuid::GetFormat(text) == uuid::Format::kShort; }
+bool IsValidUUID(std::string_view text) { return uuid::IsShort(text); }
 
 Result<Client> NewClientFromEnvironment() {
   std::optional<std::string> host = os::LookupEnv(kHostVariable);

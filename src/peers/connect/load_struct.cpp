@@ -1,8 +1,8 @@
 #include "peers/connect/load_struct.h"
 
-#include <algorithm>
 #include <map>
 
+#include "base/list/list.h"
 #include "base/os/env.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
@@ -20,8 +20,8 @@ T* targetAs(const StructField& field) {
 }
 
 torvane::ItemURL findURL(const Item& item, std::string_view label) {
-  const auto found = std::ranges::find(item.URLs, text::ToLower(label), &torvane::ItemURL::Label);
-  return found != item.URLs.end() ? *found : torvane::ItemURL();
+  const auto* found = list::Find(item.URLs, text::ToLower(label), &torvane::ItemURL::Label);
+  return found != nullptr ? *found : torvane::ItemURL();
 }
 
 torvane::ItemSection findSection(const Item& item, std::string_view label) {

@@ -131,7 +131,7 @@ Status SignOut(std::string_view accountUUID, bool all) {
   return QX_TRY(connect())->DropAuthorization(accountUUID, all);
 }
 
-AuthSource::AuthSource(SessionPtr session, std::string serverURL, std::string userUUID)
+AuthSource::AuthSource(SessionPtr session, std::string serverURL, const std::string& userUUID)
     : RefreshableAuthController(std::move(session), std::move(serverURL),
                                 [userUUID](bool force2FA) { return newSession(userUUID, force2FA); }),
       userUUID_(userUUID) {}

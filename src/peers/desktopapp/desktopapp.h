@@ -44,7 +44,7 @@ Status SignOut(std::string_view accountUUID, bool all);
 // Renews its session through the app, which does not ask the user again.
 class AuthSource final : public auth::RefreshableAuthController {
  public:
-  AuthSource(std::shared_ptr<model::Session> session, std::string serverURL, std::string userUUID);
+  AuthSource(std::shared_ptr<model::Session> session, std::string serverURL, const std::string& userUUID);
   const std::string& UserUUID() const { return userUUID_; }
 
  private:

@@ -1,6 +1,6 @@
 #include "peers/sdk/tagged.h"
 
-#include <algorithm>
+#include "base/list/list.h"
 
 namespace qx::sdk {
 
@@ -11,7 +11,7 @@ Status Tagged::read(json::Reader& reader, const Form& form) {
   Tag = tag.empty() ? "" : QX_TRY(json::Decode<std::string>(tag.Text));
 
   Content = {};
-  if (std::count(form.TagsWithoutContent.begin(), form.TagsWithoutContent.end(), Tag) > 0) return {};
+  if (list::Contains(form.TagsWithoutContent, Tag)) return {};
   Content = members[std::string(form.ContentKey)];
   return json::Validate(Content.Text);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/list/list.h"
 #include "base/text/strings.h"
 
 namespace qx::cli {
@@ -49,7 +50,7 @@ std::vector<Command*> Command::Commands() {
 Command* Command::FindCommand(std::string_view word) {
   addPending();
   for (const auto& command : commands_) {
-    if (command->Name() == word || std::ranges::count(command->About.Aliases, word) > 0) return command.get();
+    if (command->Name() == word || list::Contains(command->About.Aliases, word)) return command.get();
   }
   return nullptr;
 }

@@ -1,7 +1,6 @@
 #include "platform/cli/completion.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "base/text/strings.h"
 #include "platform/cli/parse.h"
 #include "platform/cli/usage.h"
@@ -126,7 +125,7 @@ std::string CompletionScript(const Command& root, Shell shell) {
 std::string Complete(Command& root, std::span<const std::string> request) {
   if (request.empty()) return "";
   const Match match = Find(root, request.first(request.size() - 1));
-  if (match.Unknown || std::ranges::count(match.Rest, "--") > 0) return "";
+  if (match.Unknown || list::Contains(match.Rest, "--")) return "";
 
   Command& command = *match.Found;
   Answer answer{.Typed = text::TrimPrefix(request.back(), ":")};

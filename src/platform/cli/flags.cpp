@@ -118,11 +118,12 @@ void FlagSet::add(std::string_view name, std::shared_ptr<Value> target, const vo
       Panic(fmt::format("the flag --{} clashes with --{}", name, flag->Name));
     }
   }
+  std::string initial = target->String();
   flags_.push_back(std::make_unique<Flag>(Flag{.Name = std::string(name),
                                                .Usage = std::move(usage),
                                                .Options = options,
-                                               .Default = target->String(),
-                                               .Target = target,
+                                               .Default = std::move(initial),
+                                               .Target = std::move(target),
                                                .Storage = storage}));
 }
 

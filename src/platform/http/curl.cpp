@@ -1,6 +1,5 @@
 #include "platform/http/curl.h"
 
-#include <dlfcn.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 
 #include "base/os/env.h"
 #include "base/os/file.h"
+#include "base/os/shared_library.h"
 #include "base/os/socket.h"
 #include "base/result/cleanup.h"
 #include "base/task/event.h"
@@ -27,12 +27,9 @@ constexpr long kKeepAliveSeconds = 30;
 constexpr time::Duration kCancelCheckInterval = 20ms;
 
 Result<Curl> load() {
-  void* file = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_LOCAL);
-  if (file == nullptr) return Fail("loading libcurl: {}", dlerror());
+  const auto shared = QX_TRY(os::SharedLibrary::Open("libcurl.so.4"), "loading libcurl");
   Curl curl;
-#define QX_CURL_BIND(name)                                                       \
-  curl.name = reinterpret_cast<decltype(curl.name)>(dlsym(file, "curl_" #name)); \
-  if (curl.name == nullptr) return Fail("loading libcurl: it is too old to have curl_" #name);
+#define QX_CURL_BIND(name) QX_TRY(shared.Bind("curl_" #name, curl.name), "loading libcurl");
   QX_CURL_FUNCTIONS(QX_CURL_BIND)
 #undef QX_CURL_BIND
   if (const CURLcode code = curl.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {

@@ -1,11 +1,11 @@
 #include "platform/keyring/bus.h"
 
-#include <dlfcn.h>
 #include <systemd/sd-bus.h>
 
 #include <optional>
 
 #include "base/os/error.h"
+#include "base/os/shared_library.h"
 #include "base/result/cleanup.h"
 #include "base/time/time.h"
 
@@ -22,26 +22,23 @@ constexpr std::chrono::microseconds kTimeout = 2min;
   X(message_read_array) X(message_enter_container) X(message_exit_container)
 // clang-format on
 
-struct library {
+struct Library {
 #define QX_BUS_DECLARE(name) decltype(&sd_bus_##name) name;
   QX_BUS_FUNCTIONS(QX_BUS_DECLARE)
 #undef QX_BUS_DECLARE
 };
 
-Result<library> load() {
-  void* handle = dlopen("libsystemd.so.0", RTLD_LAZY | RTLD_LOCAL);
-  if (handle == nullptr) return Fail("loading libsystemd: {}", dlerror());
-  library functions;
-#define QX_BUS_BIND(name)                                                                      \
-  functions.name = reinterpret_cast<decltype(functions.name)>(dlsym(handle, "sd_bus_" #name)); \
-  if (functions.name == nullptr) return Fail("loading libsystemd: it is too old to have sd_bus_" #name);
+Result<Library> load() {
+  const auto shared = QX_TRY(os::SharedLibrary::Open("libsystemd.so.0"), "loading libsystemd");
+  Library functions;
+#define QX_BUS_BIND(name) QX_TRY(shared.Bind("sd_bus_" #name, functions.name), "loading libsystemd");
   QX_BUS_FUNCTIONS(QX_BUS_BIND)
 #undef QX_BUS_BIND
   return functions;
 }
 
-const Result<library>& sd() {
-  static const Result<library> loaded = load();
+const Result<Library>& sd() {
+  static const Result<Library> loaded = load();
   return loaded;
 }
 
@@ -144,12 +141,12 @@ Result<BusValue> Bus::Property(const BusObject& object, const char* name) {
 
 Result<BusValue> Bus::CallAndAwait(const BusObject& object, const char* method, const std::string& argument,
                                    const char* signal) {
-  using outcome = std::optional<Result<BusValue>>;
+  using Outcome = std::optional<Result<BusValue>>;
   const auto receive = [](sd_bus_message* message, void* target, sd_bus_error*) {
-    static_cast<outcome*>(target)->emplace(readItems(message));
+    static_cast<Outcome*>(target)->emplace(readItems(message));
     return 1;
   };
-  outcome received;
+  Outcome received;
   sd_bus_slot* slot = nullptr;
   const Cleanup unsubscribe = [&] { sd()->slot_unref(slot); };
   QX_TRY(check(sd()->match_signal(connection_.get(), &slot, object.Service.c_str(), object.Path.c_str(),

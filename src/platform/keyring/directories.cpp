@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "base/list/list.h"
 #include "base/os/env.h"
 #include "base/os/file.h"
 #include "base/os/path.h"
@@ -13,17 +14,17 @@
 namespace qx::keyring {
 namespace {
 
-using names = std::vector<std::string>;
+using Names = std::vector<std::string>;
 
-Result<names> entriesOf(const std::string& directory) {
+Result<Names> entriesOf(const std::string& directory) {
   auto entries = os::ReadDir(directory);
-  if (!entries && os::IsNotExist(entries.error())) return names();
+  if (!entries && os::IsNotExist(entries.error())) return Names();
   return entries;
 }
 
 Status requireKey(Keyring& store, const std::string& key) {
-  const names keys = QX_TRY(store.Keys());
-  if (std::ranges::find(keys, key) == keys.end()) return ErrKeyNotFound;
+  const Names keys = QX_TRY(store.Keys());
+  if (!list::Contains(keys, key)) return ErrKeyNotFound;
   return {};
 }
 
@@ -32,12 +33,12 @@ Result<std::string> expandHome(const std::string& directory) {
   return path::Join(QX_TRY(os::HomeDir()), directory.substr(2));
 }
 
-class passStore final : public Keyring {
+class PassStore final : public Keyring {
  public:
-  explicit passStore(std::string directory) : directory_(std::move(directory)) {}
+  explicit PassStore(std::string directory) : directory_(std::move(directory)) {}
 
-  Result<names> Keys() override {
-    names keys;
+  Result<Names> Keys() override {
+    Names keys;
     QX_TRY(collect("", keys));
     return keys;
   }
@@ -51,7 +52,7 @@ class passStore final : public Keyring {
   }
 
  private:
-  Status collect(const std::string& folder, names& keys) const {
+  Status collect(const std::string& folder, Names& keys) const {
     for (const std::string& name : QX_TRY(entriesOf(path::Join(directory_, folder)))) {
       if (name == ".git") continue;
       const std::string entry = path::Join(folder, name);
@@ -67,12 +68,12 @@ class passStore final : public Keyring {
   std::string directory_;
 };
 
-class fileStore final : public Keyring {
+class FileStore final : public Keyring {
  public:
-  explicit fileStore(std::string directory) : directory_(std::move(directory)) {}
+  explicit FileStore(std::string directory) : directory_(std::move(directory)) {}
 
-  Result<names> Keys() override {
-    names keys = QX_TRY(entriesOf(directory_));
+  Result<Names> Keys() override {
+    Names keys = QX_TRY(entriesOf(directory_));
     for (std::string& key : keys) key = url::PathUnescape(key).value_or(key);
     return keys;
   }
@@ -90,11 +91,11 @@ class fileStore final : public Keyring {
 
 Result<std::unique_ptr<Keyring>> OpenPass() {
   const std::string chosen = os::Getenv("PASSWORD_STORE_DIR");
-  return std::make_unique<passStore>(QX_TRY(expandHome(chosen.empty() ? "~/.password-store" : chosen)));
+  return std::make_unique<PassStore>(QX_TRY(expandHome(chosen.empty() ? "~/.password-store" : chosen)));
 }
 
 Result<std::unique_ptr<Keyring>> OpenFileStore(const Config& config) {
-  return std::make_unique<fileStore>(QX_TRY(expandHome(config.FileDir)));
+  return std::make_unique<FileStore>(QX_TRY(expandHome(config.FileDir)));
 }
 
 }  // namespace qx::keyring

@@ -12,10 +12,10 @@
 namespace qx::keyring {
 namespace {
 
-using serial = int32_t;
+using Serial = int32_t;
 
 // The kernel answers with the size that it needs, which may change between two calls.
-Result<std::string> fetch(int operation, serial key) {
+Result<std::string> fetch(int operation, Serial key) {
   std::string bytes;
   while (true) {
     const long size = syscall(SYS_keyctl, operation, static_cast<long>(key), bytes.data(), bytes.size());
@@ -26,9 +26,9 @@ Result<std::string> fetch(int operation, serial key) {
   }
 }
 
-class kernelKeyring final : public Keyring {
+class KernelKeyring final : public Keyring {
  public:
-  explicit kernelKeyring(serial ring) : ring_(ring) {}
+  explicit KernelKeyring(Serial ring) : ring_(ring) {}
 
   Result<std::vector<std::string>> Keys() override {
     std::vector<std::string> names;
@@ -43,13 +43,13 @@ class kernelKeyring final : public Keyring {
   }
 
  private:
-  Result<std::map<std::string, serial>> userKeys() const {
-    std::map<std::string, serial> keys;
+  Result<std::map<std::string, Serial>> userKeys() const {
+    std::map<std::string, Serial> keys;
     if (ring_ < 0) return keys;
 
     const std::string links = QX_TRY(fetch(KEYCTL_READ, ring_));
-    for (size_t offset = 0; offset + sizeof(serial) <= links.size(); offset += sizeof(serial)) {
-      serial key = 0;
+    for (size_t offset = 0; offset + sizeof(Serial) <= links.size(); offset += sizeof(Serial)) {
+      Serial key = 0;
       std::memcpy(&key, &links[offset], sizeof key);
       // "type;uid;gid;permissions;name" and a NUL. A key that has expired has no description.
       const auto parts = text::Split(fetch(KEYCTL_DESCRIBE, key).value_or("").c_str(), ";", 5);
@@ -58,7 +58,7 @@ class kernelKeyring final : public Keyring {
     return keys;
   }
 
-  serial ring_;  // negative when there is none
+  Serial ring_;  // negative when there is none
 };
 
 }  // namespace
@@ -69,7 +69,7 @@ Result<std::unique_ptr<Keyring>> OpenKeyCtl(const Config& config) {
   for (const long scope : {KEY_SPEC_SESSION_KEYRING, KEY_SPEC_USER_KEYRING}) {
     if (ring < 0) ring = syscall(SYS_keyctl, KEYCTL_SEARCH, scope, "keyring", config.ServiceName.c_str(), 0L);
   }
-  return std::make_unique<kernelKeyring>(static_cast<serial>(ring));
+  return std::make_unique<KernelKeyring>(static_cast<Serial>(ring));
 }
 
 }  // namespace qx::keyring

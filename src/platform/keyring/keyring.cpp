@@ -8,7 +8,7 @@
 namespace qx::keyring {
 namespace {
 
-struct entry {
+struct BackendEntry {
   std::string Data;
 
   static void Describe(auto& self, auto& field) { field("Data", self.Data, json::kBase64); }
@@ -43,7 +43,7 @@ Result<std::unique_ptr<Keyring>> Open(Backend backend, const Config& config) {
 }
 
 Result<std::string> EntryData(std::string_view record) {
-  return QX_TRY(json::Decode<entry>(record), "invalid keyring entry").Data;
+  return QX_TRY(json::Decode<BackendEntry>(record), "invalid keyring entry").Data;
 }
 
 }  // namespace qx::keyring

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/list/list.h"
 #include "platform/keyring/backends.h"
 #include "platform/keyring/bus.h"
 
@@ -9,9 +10,9 @@ namespace {
 
 BusObject daemon() { return {"org.kde.kwalletd5", "/modules/kwalletd5", "org.kde.KWallet"}; }
 
-class kwallet final : public Keyring {
+class KWallet final : public Keyring {
  public:
-  kwallet(Bus bus, Config config) : bus_(std::move(bus)), config_(std::move(config)) {}
+  KWallet(Bus bus, Config config) : bus_(std::move(bus)), config_(std::move(config)) {}
 
   Result<std::vector<std::string>> Keys() override {
     std::vector<std::string> keys;
@@ -37,8 +38,7 @@ class kwallet final : public Keyring {
   Result<std::optional<int64_t>> open() {
     const auto wallets = bus_.Call(daemon(), "wallets", "", {});
     if (!wallets && !wallets.error().Is(ErrNoSuchObject)) return wallets.error();
-    if (!wallets || std::ranges::count((*wallets)[0].Items, config_.ServiceName, &BusValue::Text) == 0)
-      return std::nullopt;
+    if (!wallets || !list::Contains((*wallets)[0].Items, config_.ServiceName, &BusValue::Text)) return std::nullopt;
 
     const BusValue reply = QX_TRY(bus_.Call(daemon(), "open", "sxs", {config_.ServiceName, 0, config_.KWalletAppID}));
     if (reply[0].Number < 0) return Fail("the wallet {} was not opened", Quote(config_.ServiceName));
@@ -52,7 +52,7 @@ class kwallet final : public Keyring {
 }  // namespace
 
 Result<std::unique_ptr<Keyring>> OpenKWallet(const Config& config) {
-  return std::make_unique<kwallet>(QX_TRY(Bus::Connect()), config);
+  return std::make_unique<KWallet>(QX_TRY(Bus::Connect()), config);
 }
 
 }  // namespace qx::keyring

@@ -12,9 +12,9 @@ BusObject object(std::string path, std::string_view kind) {
 
 BusObject service() { return object("/org/freedesktop/secrets", "Service"); }
 
-class secretService final : public Keyring {
+class SecretService final : public Keyring {
  public:
-  secretService(Bus bus, std::string collection) : bus_(std::move(bus)), collection_(std::move(collection)) {}
+  SecretService(Bus bus, std::string collection) : bus_(std::move(bus)), collection_(std::move(collection)) {}
 
   Result<std::vector<std::string>> Keys() override {
     std::vector<std::string> keys;
@@ -74,7 +74,7 @@ class secretService final : public Keyring {
 
 Result<std::unique_ptr<Keyring>> OpenSecretService(const Config& config) {
   const std::string& name = config.SecretServiceCollection;
-  return std::make_unique<secretService>(QX_TRY(Bus::Connect()), name.empty() ? config.ServiceName : name);
+  return std::make_unique<SecretService>(QX_TRY(Bus::Connect()), name.empty() ? config.ServiceName : name);
 }
 
 }  // namespace qx::keyring

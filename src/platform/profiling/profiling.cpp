@@ -1,21 +1,21 @@
 #include "platform/profiling/profiling.h"
 
-#include <dlfcn.h>
-
 #include "base/os/env.h"
 #include "base/os/file.h"
 #include "base/os/path.h"
+#include "base/os/shared_library.h"
 
 namespace qx::profiling {
 namespace {
 
 // The profiler is loaded only when it is wanted, so that it costs other runs nothing and need not be installed.
 Result<void (*)()> start(const std::string& file) {
-  void* library = dlopen("libprofiler.so.0", RTLD_NOW);
-  if (library == nullptr) return Fail("{}", dlerror());
-  const auto begin = reinterpret_cast<int (*)(const char*)>(dlsym(library, "ProfilerStart"));
-  const auto end = reinterpret_cast<void (*)()>(dlsym(library, "ProfilerStop"));
-  if (begin == nullptr || end == nullptr || begin(file.c_str()) == 0) return Fail("the profiler did not start");
+  const auto library = QX_TRY(os::SharedLibrary::Open("libprofiler.so.0"));
+  int (*begin)(const char*) = nullptr;
+  void (*end)() = nullptr;
+  QX_TRY(library.Bind("ProfilerStart", begin));
+  QX_TRY(library.Bind("ProfilerStop", end));
+  if (begin(file.c_str()) == 0) return Fail("the profiler did not start");
   return end;
 }
 

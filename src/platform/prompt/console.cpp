@@ -1,7 +1,6 @@
 #include "platform/prompt/console.h"
 
 #include <poll.h>
-#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <bit>
@@ -61,11 +60,6 @@ struct Position {
   }
 };
 
-int widthOf(const os::File& terminal) {
-  winsize size = {};
-  return ioctl(terminal.Descriptor(), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
-}
-
 std::string moveCursor(int count, char direction) {
   return count > 0 ? fmt::format("\x1b[{}{}", count, direction) : "";
 }
@@ -124,7 +118,7 @@ Result<Key> Console::readEscape() {
 
 Status Console::Draw(std::string_view beforeCursor, std::string_view afterCursor) {
   std::string picture = fmt::format("\r{}\x1b[J{}", moveCursor(cursorRow_, 'A'), beforeCursor);
-  Position cursor{.Width = widthOf(terminal_)};
+  Position cursor{.Width = terminal_.Columns().value_or(80)};
   cursor.Advance(beforeCursor);
   if (cursor.Column == cursor.Width) {
     // A terminal holds the cursor on a full row until more is printed.

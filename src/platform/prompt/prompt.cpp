@@ -107,7 +107,7 @@ class TextPrompt {
   std::string Summary() const { return shown(line_.Text()); }
 
  private:
-  std::string shown(std::string typed) const {
+  std::string shown(const std::string& typed) const {
     return question_.Concealed ? std::string(std::min(text::RuneCount(typed), kLongestMask), '*') : typed;
   }
 

@@ -1,11 +1,13 @@
 #include "platform/tls/connection.h"
 
-#include <dlfcn.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 
 #include <array>
+#include <functional>
+
+#include "base/os/shared_library.h"
 
 namespace qx::tls {
 namespace {
@@ -24,12 +26,9 @@ struct Library {
 };
 
 Result<Library> load() {
-  void* handle = dlopen("libssl.so.3", RTLD_LAZY | RTLD_LOCAL);
-  if (handle == nullptr) return Fail("loading libssl: {}", dlerror());
+  const auto shared = QX_TRY(os::SharedLibrary::Open("libssl.so.3"), "loading libssl");
   Library library;
-#define QX_SSL_BIND(name)                                                        \
-  library.name = reinterpret_cast<decltype(library.name)>(dlsym(handle, #name)); \
-  if (library.name == nullptr) return Fail("loading libssl: it lacks " #name);
+#define QX_SSL_BIND(name) QX_TRY(shared.Bind(#name, library.name), "loading libssl");
   QX_SSL_FUNCTIONS(QX_SSL_BIND)
 #undef QX_SSL_BIND
   return library;

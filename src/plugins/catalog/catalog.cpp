@@ -1,8 +1,8 @@
 #include "plugins/catalog/catalog.h"
 
-#include <algorithm>
 #include <mutex>
 
+#include "base/list/list.h"
 #include "base/text/strings.h"
 
 namespace qx::catalog {
@@ -100,14 +100,14 @@ schema::Plugin Zendesk();
 
 namespace {
 
-struct entry {
+struct Entry {
   std::string_view Name;
   std::string_view Commands;  // repeated here, so that running one of them builds no other plugin
   schema::Plugin (*Build)();
 };
 
 // In alphabetical order.
-constexpr entry kEntries[] = {
+constexpr Entry kEntries[] = {
     {"akamai", "akamai", Akamai},
     {"anthropic", "claude", Anthropic},
     {"argocd", "argocd", ArgoCD},
@@ -199,19 +199,19 @@ constexpr entry kEntries[] = {
     {"zendesk", "zcli", Zendesk},
 };
 
-const schema::Plugin& built(const entry& wanted) {
-  struct slot {
+const schema::Plugin& built(const Entry& wanted) {
+  struct Slot {
     std::once_flag Once;
     std::optional<schema::Plugin> Plugin;
   };
-  static slot slots[std::size(kEntries)];
+  static Slot slots[std::size(kEntries)];
 
-  slot& found = slots[&wanted - kEntries];
+  Slot& found = slots[&wanted - kEntries];
   std::call_once(found.Once, [&] { found.Plugin = wanted.Build(); });
   return *found.Plugin;
 }
 
-bool offers(const entry& plugin, std::string_view command) {
+bool offers(const Entry& plugin, std::string_view command) {
   for (text::Halves rest{.After = plugin.Commands}; !rest.After.empty();) {
     rest = text::Cut(rest.After, ", ");
     if (rest.Before == command) return true;
@@ -223,18 +223,18 @@ bool offers(const entry& plugin, std::string_view command) {
 
 std::vector<const schema::Plugin*> All() {
   std::vector<const schema::Plugin*> plugins;
-  for (const entry& plugin : kEntries) plugins.push_back(&built(plugin));
+  for (const Entry& plugin : kEntries) plugins.push_back(&built(plugin));
   return plugins;
 }
 
 const schema::Plugin* Find(std::string_view name) {
-  const entry* found = std::ranges::find(kEntries, name, &entry::Name);
-  return found == std::end(kEntries) ? nullptr : &built(*found);
+  const Entry* found = list::Find(kEntries, name, &Entry::Name);
+  return found == nullptr ? nullptr : &built(*found);
 }
 
 const schema::Plugin* FindByCommand(std::string_view command) {
-  const entry* found = std::ranges::find_if(kEntries, [&](const entry& plugin) { return offers(plugin, command); });
-  return found == std::end(kEntries) ? nullptr : &built(*found);
+  const Entry* found = list::FindIf(kEntries, [&](const Entry& plugin) { return offers(plugin, command); });
+  return found == nullptr ? nullptr : &built(*found);
 }
 
 }  // namespace qx::catalog

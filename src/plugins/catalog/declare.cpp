@@ -69,7 +69,7 @@ ItemToFileContents JSONFile(Keys keys) {
   };
 }
 
-ItemToFileContents INIFile(std::string platform, std::string section, Keys keys) {
+ItemToFileContents INIFile(const std::string& platform, const std::string& section, const Keys& keys) {
   return [=](const sdk::ProvisionInput& in) -> Result<std::string> {
     std::string file = section.empty() ? "" : fmt::format("[{}]\n", section);
     for (const Key& key : keys) {

@@ -48,6 +48,6 @@ std::vector<schema::CredentialUsage> ProjectCredentials(std::string_view tool, R
 // Credential files with the keys that the plugin's importer reads. The JSON file has every key; the INI file has those
 // whose field the item has, below the section's header unless the section is empty.
 ItemToFileContents JSONFile(Keys keys);
-ItemToFileContents INIFile(std::string platform, std::string section, Keys keys);
+ItemToFileContents INIFile(const std::string& platform, const std::string& section, const Keys& keys);
 
 }  // namespace qx::catalog

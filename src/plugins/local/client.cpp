@@ -1,8 +1,7 @@
 #include "plugins/local/client.h"
 
-#include <algorithm>
-
 #include "base/json/record.h"
+#include "base/list/list.h"
 #include "base/log/log.h"
 #include "base/os/path.h"
 #include "base/text/unicode.h"
@@ -30,8 +29,8 @@ Error failed(const auto& id, const Error& cause) {
 void restoreRawWords(const std::vector<std::string>& sent, std::vector<std::string>& received) {
   for (const std::string& word : sent) {
     if (text::IsValidUTF8(word)) continue;
-    const auto found = std::ranges::find(received, json::Decode<std::string>(json::Encode(word)).value_or(word));
-    if (found != received.end()) *found = word;
+    auto* found = list::Find(received, json::Decode<std::string>(json::Encode(word)).value_or(word));
+    if (found != nullptr) *found = word;
   }
 }
 

@@ -1,9 +1,8 @@
 #include "plugins/profiles/profile.h"
 
-#include <algorithm>
-
 #include "base/os/path.h"
 #include "base/text/strings.h"
+#include "core/uuid/uuid.h"
 #include "plugins/registry/registry.h"
 
 namespace qx::profiles {
@@ -18,14 +17,10 @@ struct DiskProfile : Profile {
   }
 };
 
-bool isID(std::string_view id, bool (*isLetter)(char32_t)) {
-  return id.size() == 26 && std::ranges::all_of(id, [&](char c) { return isLetter(c) || text::IsDigit(c); });
-}
-
 Status validate(const Profile& profile) {
-  if (!isID(profile.AccountID, text::IsAsciiUpper)) return Fail("a profile requires a valid account UUID");
+  if (!uuid::IsUpperShort(profile.AccountID)) return Fail("a profile requires a valid account UUID");
   for (const ProfileCredentialDetails& entry : profile.CredentialsDetails) {
-    if (!isID(entry.VaultID, text::IsAsciiLower) || !isID(entry.ItemID, text::IsAsciiLower)) {
+    if (!uuid::IsShort(entry.VaultID) || !uuid::IsShort(entry.ItemID)) {
       return Fail("a profile needs credential details with valid vault and item UUIDS ");
     }
   }

@@ -1,7 +1,6 @@
 #include "plugins/registry/registry.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "base/log/log.h"
 #include "base/os/error.h"
 #include "base/os/path.h"
@@ -162,16 +161,16 @@ Result<ExecutableListing> Registry::GetByExecutable(std::string_view query) cons
 Result<schema::CredentialType> Registry::GetCredentialType(const schema::Plugin& plugin,
                                                            const schema::CredentialUsage& usage) const {
   const Plugin parent = QX_TRY(find(owner(plugin.Name, usage)));
-  const auto type = std::ranges::find(parent.Credentials, usage.Name, &schema::CredentialType::Name);
-  if (type == parent.Credentials.end()) return unknownCredential(usage.Name, parent.Name);
+  const auto* type = list::Find(parent.Credentials, usage.Name, &schema::CredentialType::Name);
+  if (type == nullptr) return unknownCredential(usage.Name, parent.Name);
   return *type;
 }
 
 Result<CredentialTypeListing> Registry::GetCredentialTypeAndParentPlugin(std::string_view pluginName,
                                                                          std::string_view typeID) const {
   const Plugin parent = QX_TRY(find(pluginName));
-  const auto type = std::ranges::find(parent.Credentials, typeID, &schema::CredentialType::ID);
-  if (type == parent.Credentials.end()) return unknownCredential(typeID, pluginName);
+  const auto* type = list::Find(parent.Credentials, typeID, &schema::CredentialType::ID);
+  if (type == nullptr) return unknownCredential(typeID, pluginName);
   return CredentialTypeListing{parent, *type};
 }
 

@@ -7,7 +7,7 @@
 namespace qx::sdk {
 namespace {
 
-struct outputRecord {
+struct OutputRecord {
   std::vector<ImportAttempt> Attempts;
 
   static void Describe(auto& self, auto& field) { field("Attempts", self.Attempts); }
@@ -46,14 +46,14 @@ std::vector<ImportCandidate> ImportOutput::AllCandidates() const {
 }
 
 Status ImportOutput::ReadJSON(json::Reader& reader) {
-  outputRecord record;
+  OutputRecord record;
   QX_TRY(json::Read(reader, record));
   Attempts.assign(record.Attempts.begin(), record.Attempts.end());
   return {};
 }
 
 void ImportOutput::WriteJSON(json::Writer& writer) const {
-  json::Write(writer, outputRecord{{Attempts.begin(), Attempts.end()}});
+  json::Write(writer, OutputRecord{{Attempts.begin(), Attempts.end()}});
 }
 
 }  // namespace qx::sdk

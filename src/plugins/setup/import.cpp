@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/list/list.h"
 #include "base/os/env.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
@@ -143,8 +144,8 @@ Result<DecryptedVault> promptForVaultSelection(velmo::API& api, const qxio::Inte
   if (!listed) return Fail("cannot get vaults: {}", listed.error().Message());
   const std::vector<DecryptedVault>& vaults = *listed;
   const std::string message = fmt::format("Select the vault to save the {} in:", typeName);
-  const auto personal = std::ranges::find(vaults, model::vault_type::kPersonal, &DecryptedVault::Type);
-  if (personal != vaults.end()) {
+  const auto* personal = list::Find(vaults, model::vault_type::kPersonal, &DecryptedVault::Type);
+  if (personal != nullptr) {
     if (QX_TRY(qxio::Choose(terminal, {personal->Attrs.Name, "Expand vault search"}, message)) == 0) return *personal;
   }
   return vaults[QX_TRY(qxio::Choose(terminal, formatVaultsForPrompting(vaults), message))];

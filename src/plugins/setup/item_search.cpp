@@ -65,7 +65,8 @@ bool IsCandidateItem(const Item& item, const std::vector<std::string>& names) {
   return holdsName(item.Overview.Title) || std::ranges::any_of(item.Overview.GetTags(), holdsName);
 }
 
-ItemSearch::ItemSearch(std::shared_ptr<velmo::API> api, schema::CredentialType type, std::vector<std::string> names)
+ItemSearch::ItemSearch(const std::shared_ptr<velmo::API>& api, const schema::CredentialType& type,
+                       const std::vector<std::string>& names)
     : done_(task::Spawn(
           [=, context = context_, findings = findings_] { *findings = find(*api, type, names, context); })) {}
 

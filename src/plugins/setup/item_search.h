@@ -27,7 +27,8 @@ class ItemSearch {
     std::string Problems;                            // lines for standard error, which would garble a prompt
   };
 
-  ItemSearch(std::shared_ptr<velmo::API> api, schema::CredentialType type, std::vector<std::string> names);
+  ItemSearch(const std::shared_ptr<velmo::API>& api, const schema::CredentialType& type,
+             const std::vector<std::string>& names);
   ItemSearch(const ItemSearch&) = delete;
   ~ItemSearch() { Stop(); }
 

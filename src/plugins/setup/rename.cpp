@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/list/list.h"
 #include "base/text/quote.h"
 #include "base/text/unicode.h"
 #include "plugins/runner/fields.h"
@@ -72,11 +73,11 @@ bool holdsValue(const ItemField& field) {
 Status FieldRenaming::Apply(DecryptedVaultItem& item) const {
   // Earlier renamings may have moved the field, so it is looked for again.
   const std::vector<ItemField> fields = item.Fields();
-  const auto field = std::ranges::find_if(fields, [&](const ItemField& other) {
+  const auto* field = list::FindIf(fields, [&](const ItemField& other) {
     return other.Name == from_.Name && other.Title == from_.Title && other.Section && from_.Section &&
            other.Section->Name == from_.Section->Name;
   });
-  if (field == fields.end() || (holdsValue(*field) && !decryptedvaultitem::ScalarText(field->Value))) {
+  if (field == nullptr || (holdsValue(*field) && !decryptedvaultitem::ScalarText(field->Value))) {
     return editItYourself(item);
   }
   QX_TRY(item.RemoveField(*field));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/list/list.h"
 #include "base/task/pool.h"
 #include "base/text/unicode.h"
 #include "plugins/profiles/used_items.h"
@@ -114,7 +115,7 @@ class Selector {
     // One item may serve several entries, and may have been edited for an earlier one.
     const auto isSame = [&](const Item& other) { return other.UUID == item.UUID && other.VaultUUID == item.VaultUUID; };
     std::vector<Item>& items = selection_.Items;
-    if (const auto earlier = std::ranges::find_if(items, isSame); earlier != items.end()) item = *earlier;
+    if (const auto* earlier = list::FindIf(items, isSame); earlier != nullptr) item = *earlier;
     QX_TRY(EnforceItemCompliance(item, io_, *api_, executable_.Name, credential.CredentialType));
     std::ranges::replace_if(items, isSame, item);
 
@@ -194,8 +195,8 @@ Result<Selection> ConfigureCredentials(const registry::ExecutableListing& target
 }
 
 Result<const schema::CredentialUsage*> SelectUsage(std::string_view usageID, const schema::Executable& executable) {
-  const auto usage = std::ranges::find(executable.Uses, usageID, &schema::CredentialUsage::ID);
-  if (usage != executable.Uses.end()) return &*usage;
+  const auto* usage = list::Find(executable.Uses, usageID, &schema::CredentialUsage::ID);
+  if (usage != nullptr) return usage;
   return Fail("no credential usage of executable {} was found to match the usage id {} extracted from the json file",
               executable.Name, usageID);
 }

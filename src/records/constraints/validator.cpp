@@ -56,7 +56,7 @@ bool Validator::ValidateDomainWithProtocol(std::string_view address) {
   return true;
 }
 
-bool Validator::ValidDeviceUUID(std::string_view id) { return uuid::GetFormat(id) == uuid::Format::kShort; }
+bool Validator::ValidDeviceUUID(std::string_view id) { return uuid::IsShort(id); }
 
 bool Validator::ValidateEmail(std::string_view email) {
   const auto refuse = [&](std::string_view problem) {

@@ -1,8 +1,8 @@
 #include "records/decryptedvaultitem/address.h"
 
-#include <algorithm>
 #include <vector>
 
+#include "base/list/list.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "records/decryptedvaultitem/field.h"
@@ -24,9 +24,7 @@ constexpr AddressFormat kAddressFormats[] = {
 constexpr std::string_view kDefaultOrder = "sctnz";
 
 const AddressFormat* findFormat(std::string_view code) {
-  const auto* found = std::find_if(std::begin(kAddressFormats), std::end(kAddressFormats),
-                                   [&](const AddressFormat& format) { return format.Code == code; });
-  return found != std::end(kAddressFormats) ? found : nullptr;
+  return list::Find(kAddressFormats, code, &AddressFormat::Code);
 }
 
 std::string_view keyOfPart(char letter) {

@@ -1,7 +1,6 @@
 #include "records/decryptedvaultitem/details.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "base/text/unicode.h"
 #include "base/time/time.h"
 #include "core/errors/errors.h"
@@ -17,9 +16,7 @@ constexpr std::string_view kUsername = "username";
 constexpr std::string_view kPassword = "password";
 
 auto* findLoginField(auto& fields, std::string_view designation) {
-  const auto found = std::find_if(fields.begin(), fields.end(),
-                                  [&](const LoginField& field) { return field.Designation == designation; });
-  return found != fields.end() ? &*found : nullptr;
+  return list::Find(fields, designation, &LoginField::Designation);
 }
 
 std::string loginValue(const std::vector<LoginField>& fields, std::string_view designation) {

@@ -1,7 +1,6 @@
 #include "records/decryptedvaultitem/overview.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "records/decryptedvaultitem/category.h"
@@ -27,9 +26,8 @@ std::vector<ItemField> VaultItemOverview::GetFields(std::string_view categoryCod
 }
 
 void VaultItemOverview::SetURL(std::string address) {
-  const auto previous =
-      std::find_if(URLs.begin(), URLs.end(), [&](const VaultItemURL& entry) { return entry.U == URL; });
-  (previous != URLs.end() ? *previous : URLs.emplace_back()) = {.U = address};
+  VaultItemURL* previous = list::Find(URLs, URL, &VaultItemURL::U);
+  (previous != nullptr ? *previous : URLs.emplace_back()) = {.U = address};
   URL = std::move(address);
 }
 

@@ -30,7 +30,8 @@ class StoredObject {
     json::Reader reader(text);
     if (!reader.SkipNull()) QX_TRY(json::ReadFields(reader, record));
     QX_TRY(reader.Finish());
-    record.Raw.text_ = std::move(text);
+    StoredObject& stored = record.Raw;
+    stored.text_ = std::move(text);
     return record;
   }
 

@@ -1,10 +1,10 @@
 #include "records/itemvalidator/rules.h"
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <set>
 
+#include "base/list/list.h"
 #include "base/time/time.h"
 #include "core/uuid/uuid.h"
 #include "records/decryptedvaultitem/category.h"
@@ -17,11 +17,7 @@ using Choices = std::initializer_list<std::string_view>;
 
 constexpr size_t kEncodedNonceSize = 16;
 
-bool isOneOf(std::string_view text, Choices choices) {
-  return std::find(choices.begin(), choices.end(), text) != choices.end();
-}
-
-bool isClientUUID(std::string_view text) { return uuid::GetFormat(text) == uuid::Format::kShort; }
+bool isOneOf(std::string_view text, Choices choices) { return list::Contains(choices, text); }
 
 bool isWhole(double number) { return !(std::abs(number - std::trunc(number)) > 0.00001); }
 
@@ -60,13 +56,13 @@ class Rules {
 
   void validateMetadata(const json::Value& item) {
     if (const std::string* uuid = item["uuid"].IfString()) {
-      require(isClientUUID(*uuid), "Item UUID is not valid client generated uuid");
+      require(uuid::IsShort(*uuid), "Item UUID is not valid client generated uuid");
     }
     const time::Time latest = time::Time::Now() + 1h;
     validateTime(item, "createdAt", latest);
     validateTime(item, "updatedAt", latest);
     const std::string& code = item["templateUuid"].String();
-    require(code.size() == 3 || isClientUUID(code),
+    require(code.size() == 3 || uuid::IsShort(code),
             "Item templateUuid is not a valid system uuid nor a client generated uuid");
     if (const auto index = numberOf(item["faveIndex"])) {
       require(*index >= 0, "Item faveIndex must be positive");
@@ -79,7 +75,7 @@ class Rules {
       require(isOneOf(*trashed, {"Y", "N", "D"}), "Item trashed must be in [Y,N,D]");
     }
     if (const std::string* keyID = item["encryptedBy"].IfString())
-      require(isClientUUID(*keyID), "Item encryptedBy is not valid");
+      require(uuid::IsShort(*keyID), "Item encryptedBy is not valid");
   }
 
   void validateTime(const json::Value& item, std::string_view key, time::Time latest) {

@@ -1,7 +1,6 @@
 #include "records/itemvalidator/structure.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "base/result/result.h"
 #include "base/text/strings.h"
 
@@ -132,7 +131,7 @@ Shape expectedStructure() {
 }
 
 void walk(const json::Value& value, const Shape& shape, const std::string& path, std::vector<std::string>& errors) {
-  if (std::find(shape.Kinds.begin(), shape.Kinds.end(), KindOf(value)) == shape.Kinds.end()) {
+  if (!list::Contains(shape.Kinds, KindOf(value))) {
     errors.push_back(fmt::format("Field of unexpected type {} at {}. Requires one of [{}]", Quote(KindOf(value)),
                                  Quote(path), Quote(text::Join(shape.Kinds, ","))));
     return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/list/list.h"
 #include "base/text/unicode.h"
 #include "base/url/public_suffix.h"
 #include "core/uuid/uuid.h"
@@ -53,7 +54,7 @@ void DecryptedVaultItem::AppendTags(std::span<const std::string> tags) {
   std::vector<std::string> distinct;
   for (const std::span<const std::string> list : {Overview.GetTags(), tags}) {
     for (const std::string& tag : list) {
-      if (std::find(distinct.begin(), distinct.end(), tag) == distinct.end()) distinct.push_back(tag);
+      if (!list::Contains(distinct, tag)) distinct.push_back(tag);
     }
   }
   SetTags(distinct);

@@ -1,5 +1,5 @@
-#include <algorithm>
 
+#include "base/list/list.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "records/decryptedvaultitem/ssh_key.h"
@@ -27,9 +27,7 @@ constexpr struct {
 };
 
 const ItemField* find(const Fields& fields, auto ItemField::*member, const auto& wanted) {
-  const auto found =
-      std::find_if(fields.begin(), fields.end(), [&](const ItemField& field) { return field.*member == wanted; });
-  return found != fields.end() ? &*found : nullptr;
+  return list::Find(fields, wanted, member);
 }
 
 std::string valueOf(const ItemField* field) { return field != nullptr ? field->GetValueAsString() : ""; }

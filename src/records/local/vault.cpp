@@ -1,7 +1,6 @@
 #include "records/local/vault.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "base/task/pool.h"
 #include "core/uuid/uuid.h"
 #include "records/model/user.h"
@@ -94,7 +93,7 @@ Result<crypto::JweB> DecryptedVault::EncryptVaultKeyWith(const crypto::Encryptor
 const model::VaultAccess* DecryptedVault::MyVaultAccess(const std::vector<crypto::KeysetV1>& keysets) const {
   if (CombinedAccess) return &*CombinedAccess;
   for (const model::VaultAccess& access : Access) {
-    if (std::ranges::count(keysets, access.EncryptedBy, &crypto::KeysetV1::UUID) != 0) return &access;
+    if (list::Contains(keysets, access.EncryptedBy, &crypto::KeysetV1::UUID)) return &access;
   }
   return nullptr;
 }

@@ -1,7 +1,6 @@
 #include "records/model/account.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "core/settings/settings.h"
 
 namespace qx::model {
@@ -10,15 +9,15 @@ namespace {
 using namespace account_type;
 
 std::string_view oneOf(std::string_view type, std::initializer_list<std::string_view> known) {
-  const auto found = std::ranges::find(known, type);
-  return found != known.end() ? *found : kUnknown;
+  const auto* found = list::Find(known, type);
+  return found != nullptr ? *found : kUnknown;
 }
 
 }  // namespace
 
-bool Tier::HasFeature(std::string_view feature) const { return std::ranges::count(Features, feature) != 0; }
+bool Tier::HasFeature(std::string_view feature) const { return list::Contains(Features, feature); }
 
-bool Tier::IsTeamTier() const { return std::ranges::count(settings::kTeamPlans, Name) != 0; }
+bool Tier::IsTeamTier() const { return list::Contains(settings::kTeamPlans, Name); }
 
 std::string_view Tier::GetAccountType() const {
   return AccountType == kBusiness && IsTeamTier() ? kTeam : oneOf(AccountType, {kBusiness, kFamily, kIndividual});
@@ -26,10 +25,7 @@ std::string_view Tier::GetAccountType() const {
 
 std::string Account::String() const { return json::Encode(*this); }
 
-const Group* Account::FindGroupByType(std::string_view type) const {
-  const auto found = std::ranges::find(Groups, type, &Group::Type);
-  return found != Groups.end() ? &*found : nullptr;
-}
+const Group* Account::FindGroupByType(std::string_view type) const { return list::Find(Groups, type, &Group::Type); }
 
 std::string_view Account::AccountType() const {
   return Tier ? Tier->GetAccountType() : oneOf(Type, {kBusiness, kFamily, kIndividual, kTeam});

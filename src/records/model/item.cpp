@@ -8,6 +8,7 @@ namespace {
 
 std::vector<std::string> keysOf(const auto& map) {
   std::vector<std::string> keys;
+  keys.reserve(map.size());
   for (const auto& entry : map) keys.push_back(entry.first);
   return keys;
 }

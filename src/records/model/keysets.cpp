@@ -1,7 +1,6 @@
 #include "records/model/keysets.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "security/crypto/muk.h"
 
 namespace qx::model {
@@ -15,7 +14,7 @@ const crypto::EncryptedKeysetV1* EncryptedKeysets::EncryptedByMP() const {
 }
 
 bool EncryptedKeysets::IncludesKeyset(std::string_view uuid) const {
-  return std::ranges::find(Keysets, uuid, &crypto::EncryptedKeyset::GetUUID) != Keysets.end();
+  return list::Contains(Keysets, uuid, &crypto::EncryptedKeyset::GetUUID);
 }
 
 }  // namespace qx::model

@@ -1,7 +1,6 @@
 #include "records/model/object_data.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "security/keygen/keygen.h"
 
 namespace qx::model {
@@ -13,7 +12,7 @@ using objects::DataValue;
 bool shouldSetObjectDataForAccessor(const DataValue& value, std::vector<std::string> acl,
                                     const std::vector<std::string>& accessorACL) {
   acl.insert(acl.end(), accessorACL.begin(), accessorACL.end());
-  return value.EncryptForAccessor(std::ranges::count(accessorACL, objects::kScopeManage) != 0, acl);
+  return value.EncryptForAccessor(list::Contains(accessorACL, objects::kScopeManage), acl);
 }
 
 SecretBytes plaintextOf(const auto& value) { return SecretBytes::Take(json::Encode(value)); }

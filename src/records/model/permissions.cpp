@@ -1,9 +1,9 @@
 #include "records/model/permissions.h"
 
-#include <algorithm>
 #include <array>
 #include <span>
 
+#include "base/list/list.h"
 #include "base/text/strings.h"
 #include "records/model/codes.h"
 #include "records/model/vault.h"
@@ -60,10 +60,7 @@ Vocabulary vocabularyOf(std::string_view accountType) {
   return {accountType == account_type::kBusiness ? kBusiness : kBroad, "your account tier"};
 }
 
-const Permission* find(Table table, std::string_view word) {
-  const auto found = std::ranges::find(table, word, &Permission::Word);
-  return found == table.end() ? nullptr : &*found;
-}
+const Permission* find(Table table, std::string_view word) { return list::Find(table, word, &Permission::Word); }
 
 std::vector<VaultPermission> wordsOf(Table table) {
   std::vector<VaultPermission> words;
@@ -85,7 +82,7 @@ void addUnmetNeeds(const Permission& granted, uint64_t acl, std::vector<VaultPer
 
 void addHeldDependents(const Permission& revoked, uint64_t acl, std::vector<VaultPermission>& broken) {
   for (const Permission& other : kAll) {
-    if ((acl & other.Bits) != 0 && std::ranges::count(other.Needs, revoked.Word) != 0) broken.emplace_back(other.Word);
+    if ((acl & other.Bits) != 0 && list::Contains(other.Needs, revoked.Word)) broken.emplace_back(other.Word);
   }
 }
 

@@ -1,7 +1,6 @@
 #include "records/model/user.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 
@@ -31,7 +30,7 @@ std::string User::FullName() const {
 PersonName User::GivenAndFamilyName() const { return splitName(Name); }
 
 bool User::BelongsToGroup(std::string_view groupUUID) const {
-  return std::ranges::find(Memberships, groupUUID, &GroupMembership::GroupUUID) != Memberships.end();
+  return list::Contains(Memberships, groupUUID, &GroupMembership::GroupUUID);
 }
 
 bool User::IsActive() const { return stateIn(*this, "1234AT"); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/list/list.h"
+
 namespace qx::objects {
 namespace {
 
@@ -18,8 +20,6 @@ struct StoredValue {
   }
 };
 
-bool holds(const std::vector<std::string>& acl, std::string_view entry) { return std::ranges::count(acl, entry) != 0; }
-
 }  // namespace
 
 bool DataValueEmpty::EncryptForAccessor(bool /*manages*/, const std::vector<std::string>& /*acl*/) const {
@@ -34,11 +34,11 @@ Status DataValueEmpty::ReadJSON(json::Reader& reader) {
 void DataValueEmpty::WriteJSON(json::Writer& writer) const { json::Write(writer, json::Object{}); }
 
 bool DataValueServiceAccountUserManaged::EncryptForAccessor(bool manages, const std::vector<std::string>& acl) const {
-  return manages || holds(acl, kServiceAccountCreate);
+  return manages || list::Contains(acl, kServiceAccountCreate);
 }
 
 bool DataValueConnectCreateToken::EncryptForAccessor(bool manages, const std::vector<std::string>& acl) const {
-  return manages || holds(acl, kTokenCreate);
+  return manages || list::Contains(acl, kTokenCreate);
 }
 
 Status DataValueConnectCreateToken::ReadJSON(json::Reader& reader) {

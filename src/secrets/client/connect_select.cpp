@@ -1,8 +1,8 @@
 #include "secrets/client/connect_select.h"
 
-#include <algorithm>
 #include <set>
 
+#include "base/list/list.h"
 #include "core/uuid/uuid.h"
 
 namespace qx::client::internal {
@@ -57,15 +57,14 @@ const torvane::ItemField* findFieldByID(const torvane::Item& item, std::string_v
 }
 
 Picked findByID(const torvane::Item& item, std::string_view id, const SectionIDs& chosen) {
-  const auto file = std::ranges::find(item.Files, id, &torvane::File::ID);
-  return {.Field = findFieldByID(item, id, chosen), .File = file != item.Files.end() ? &*file : nullptr};
+  return {.Field = findFieldByID(item, id, chosen), .File = list::Find(item.Files, id, &torvane::File::ID)};
 }
 
 }  // namespace
 
 Result<Picked> Pick(const torvane::Item& item, std::string_view section, std::string_view fieldOrFile) {
   const SectionIDs chosen = QX_TRY(findSections(item, section));
-  if (uuid::GetFormat(fieldOrFile) == uuid::Format::kShort) return findByID(item, fieldOrFile, chosen);
+  if (uuid::IsShort(fieldOrFile)) return findByID(item, fieldOrFile, chosen);
 
   const torvane::ItemField* field = QX_TRY(findByLabel(item.Fields, fieldOrFile, chosen));
   const torvane::File* file = QX_TRY(findByLabel(item.Files, fieldOrFile, chosen));

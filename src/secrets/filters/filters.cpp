@@ -38,6 +38,7 @@ DecryptedVaultItemFilter ArchiveFilter(bool includeArchived) {
 
 DecryptedVaultItemFilter TagsFilter(const std::vector<std::string>& tags) {
   std::vector<std::string> wanted;
+  wanted.reserve(tags.size());
   for (const std::string& tag : tags) wanted.push_back(text::ToLower(tag));
   return [wanted](const local::DecryptedVaultItem& item) {
     return std::ranges::any_of(item.Overview.GetTags(), [&](const std::string& tag) {

@@ -1,8 +1,8 @@
 #include "secrets/search/field.h"
 
-#include <algorithm>
 #include <map>
 
+#include "base/list/list.h"
 #include "base/result/cleanup.h"
 #include "base/text/quote.h"
 #include "secrets/search/errors.h"
@@ -77,7 +77,7 @@ class Batch {
     Wanted& wanted = *QX_TRY(vaultOf(reference.Vault));
     const Result<std::string> uuid = GetItemUUID(api_, reference.Item, wanted.Vault);
     if (!uuid) return Fail("could not resolve item UUID for item {}: {}", reference.Item, uuid.error().Message());
-    if (std::ranges::count(wanted.ItemUUIDs, *uuid) == 0) wanted.ItemUUIDs.push_back(*uuid);
+    if (!list::Contains(wanted.ItemUUIDs, *uuid)) wanted.ItemUUIDs.push_back(*uuid);
     return ItemKey(wanted.Vault.UUID, *uuid);
   }
 

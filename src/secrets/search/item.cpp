@@ -1,16 +1,16 @@
 #include "secrets/search/item.h"
 
-#include <algorithm>
 #include <memory>
 
+#include "base/list/list.h"
 #include "base/log/log.h"
 #include "base/task/pool.h"
 #include "base/text/quote.h"
 #include "core/errors/errors.h"
+#include "core/uuid/uuid.h"
 #include "records/decryptedvaultitem/category.h"
 #include "records/model/item_link.h"
 #include "secrets/search/errors.h"
-#include "secrets/search/id.h"
 #include "secrets/search/query_cache.h"
 #include "secrets/search/vault.h"
 #include "state/cache/cache.h"
@@ -101,7 +101,7 @@ Result<std::optional<Item>> unlessNotFound(Result<Item> item) {
 
 bool isKnownToLack(cache::Cache& cache, std::string_view vaultUUID, std::string_view itemUUID) {
   const auto listing = cache.VaultItems(vaultUUID);
-  return listing && std::ranges::count(listing->Items, itemUUID, &model::VaultItem::UUID) == 0;
+  return listing && !list::Contains(listing->Items, itemUUID, &model::VaultItem::UUID);
 }
 
 // Only a vault that has the item is fetched and opened. One that the user may only manage refuses to say.
@@ -192,7 +192,7 @@ Result<Item> ItemFromQuery(velmo::API& api, std::string_view itemQuery, std::str
   std::optional<Item> item;
   if (*link) {
     item = QX_TRY(getItemByLink(api, **link));
-  } else if (IsID(itemQuery)) {
+  } else if (uuid::IsShort(itemQuery)) {
     item = QX_TRY(getItemByUUID(api, vaultQuery, itemQuery));
   }
   if (item && item->Trashed != item_state::kDeleted) return *std::move(item);
@@ -219,7 +219,7 @@ Result<Item> DocumentFromQuery(velmo::API& api, std::string_view itemQuery, std:
 }
 
 Result<std::string> GetItemUUID(velmo::API& api, std::string_view itemQuery, const DecryptedVault& vault) {
-  if (IsID(itemQuery)) return std::string(itemQuery);
+  if (uuid::IsShort(itemQuery)) return std::string(itemQuery);
   std::vector<Match> matches = QX_TRY(listMatchingItemsInVault(api, itemQuery, vault));
   if (matches.empty()) return Fail("could not find item {} in vault {}", itemQuery, vault.UUID);
 

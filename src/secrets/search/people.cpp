@@ -2,7 +2,7 @@
 
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
-#include "secrets/search/id.h"
+#include "core/uuid/uuid.h"
 #include "velmo/api/account.h"
 #include "velmo/api/groups.h"
 #include "velmo/api/users.h"
@@ -18,7 +18,7 @@ Result<std::string> userUUIDFromQuery(velmo::API& api, std::string_view query) {
     const auto user = QX_TRY(api.Users().GetByEmail(query));
     return user ? user->UUID : "";
   }
-  if (IsUserID(query)) return std::string(query);
+  if (uuid::IsUpperShort(query)) return std::string(query);
 
   auto users = QX_TRY(api.Account().GetInfo({model::account_attr::kUsers})).Users;
   std::erase_if(users, [&](const model::PartialUser& user) { return !text::EqualFold(user.FullName(), query); });
@@ -46,7 +46,7 @@ Result<std::vector<model::Group>> GroupsFromQuery(velmo::API& api, std::string_v
                                                   std::vector<model::GroupAttribute> attributes) {
   attributes.push_back(model::group_attr::kPubkey);
   std::vector<model::Group> groups;
-  if (IsID(query)) {
+  if (uuid::IsShort(query)) {
     model::Group group = QX_TRY(api.Groups().GetByUUID(query, attributes));
     if (group.State == model::group_state::kActive) groups.push_back(std::move(group));
     return groups;

@@ -4,7 +4,7 @@
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "core/errors/errors.h"
-#include "secrets/search/id.h"
+#include "core/uuid/uuid.h"
 #include "velmo/api/service_account_tokens.h"
 #include "velmo/api/service_accounts.h"
 #include "velmo/api/users.h"
@@ -34,7 +34,7 @@ Result<std::string> serviceAccountUUID(velmo::API& api, std::string_view query, 
     if (!user) return notAServiceAccount(query);
     return user->UUID;
   }
-  if (IsUserID(query)) return std::string(query);
+  if (uuid::IsUpperShort(query)) return std::string(query);
 
   std::vector<ServiceAccountPartialUser> candidates = QX_TRY(api.ServiceAccounts().GetAll());
   std::erase_if(candidates, [&](const ServiceAccountPartialUser& candidate) {
@@ -60,7 +60,7 @@ Result<model::ServiceAccountUser> ServiceAccountFromQuery(velmo::API& api, std::
 Result<std::vector<ServiceAccountPartialUser>> ConnectFromQuery(velmo::API& api, std::string_view query) {
   std::vector<ServiceAccountPartialUser> servers = QX_TRY(api.ServiceAccounts().GetAll());
   std::erase_if(servers, [&](const ServiceAccountPartialUser& server) {
-    const bool matches = query.empty() || query == (IsUserID(query) ? server.UUID : server.Name);
+    const bool matches = query.empty() || query == (uuid::IsUpperShort(query) ? server.UUID : server.Name);
     return server.ServiceAccountType != model::service_account_type::kConnect || !matches;
   });
   return servers;
@@ -76,7 +76,7 @@ Result<std::vector<output::TokenLookup>> TokensFromQuery(velmo::API& api, std::s
           listed.error(), fmt::format("Couldn't list the tokens for your {} integration", Quote(server.UUID)));
     }
     for (const model::ServiceAccountToken& token : listed->Tokens) {
-      if (tokenQuery.empty() || tokenQuery == (IsID(tokenQuery) ? token.TokenInfo.ID : token.Name)) {
+      if (tokenQuery.empty() || tokenQuery == (uuid::IsShort(tokenQuery) ? token.TokenInfo.ID : token.Name)) {
         found.push_back({token, server.UUID});
       }
     }

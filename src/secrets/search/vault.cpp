@@ -6,8 +6,8 @@
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "core/errors/errors.h"
+#include "core/uuid/uuid.h"
 #include "secrets/search/errors.h"
-#include "secrets/search/id.h"
 #include "secrets/search/query_cache.h"
 #include "velmo/api/account.h"
 #include "velmo/api/vaults.h"
@@ -71,7 +71,7 @@ Result<std::vector<Candidate>> vaultsWithName(velmo::API& api, std::string_view 
 
 Result<std::vector<Candidate>> vaultsFromQuery(velmo::API& api, std::string_view query,
                                                const VaultAttributes& attributes, const VaultPermissions& permissions) {
-  if (!IsID(query)) return vaultsWithName(api, query, attributes, permissions);
+  if (!uuid::IsShort(query)) return vaultsWithName(api, query, attributes, permissions);
   std::optional<model::Vault> record = QX_TRY(api.Vaults().GetByUUIDEncrypted(query, attributes, permissions));
   std::vector<Candidate> candidates;
   if (record) candidates.push_back({*std::move(record)});

@@ -2,9 +2,10 @@
 
 #include <semaphore.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
+
+#include "base/list/list.h"
 
 namespace qx::subprocess {
 namespace {
@@ -38,8 +39,7 @@ SignalTrap::SignalTrap() {
   for (int number = 1; number < NSIG; ++number) {
     caught[number] = false;
     struct sigaction previous = {};
-    if (number == SIGKILL || number == SIGSTOP || std::count(std::begin(kFaults), std::end(kFaults), number) > 0)
-      continue;
+    if (number == SIGKILL || number == SIGSTOP || list::Contains(kFaults, number)) continue;
     if (sigaction(number, nullptr, &previous) != 0) continue;
     if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && number != SIGCHLD) continue;
     replaced_.push_back({number, previous});

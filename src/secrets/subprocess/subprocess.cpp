@@ -30,6 +30,7 @@ class InjectedFiles {
   // Of two files with one path the later wins. Were both made, both might write into the second pipe.
   Status Create(const std::vector<credential_file::File>& files) {
     std::vector<std::string> paths;
+    paths.reserve(files.size());
     for (const credential_file::File& file : files) paths.push_back(path::Abs(file.Path).value_or(file.Path));
     for (size_t index = 0; index < files.size(); ++index) {
       if (std::find(paths.begin() + index + 1, paths.end(), paths[index]) != paths.end()) continue;

@@ -38,7 +38,7 @@ BigInt::BigInt(uint64_t value) : number_(BN_secure_new()) {
 BigInt::BigInt(const BigInt& other) : BigInt() { *this = other; }
 
 BigInt& BigInt::operator=(const BigInt& other) {
-  Require(BN_copy(number_, other.number_) != nullptr);
+  if (this != &other) Require(BN_copy(number_, other.number_) != nullptr);
   return *this;
 }
 

@@ -41,7 +41,7 @@ class BigInt {
   // In constant time, so the exponent may be secret. The modulus must be odd.
   BigInt ModExp(const BigInt& exponent, const BigInt& modulus) const;
 
-  bool operator==(const BigInt& other) const { return (*this <=> other) == 0; }
+  bool operator==(const BigInt& other) const { return std::is_eq(*this <=> other); }
   std::strong_ordering operator<=>(const BigInt& other) const;
 
   bignum_st* Native() { return number_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/list/list.h"
 #include "security/crypto/secret_record.h"
 
 namespace qx::crypto {
@@ -116,8 +117,8 @@ std::shared_ptr<const Keyset> KeysetWithKID(const Keysets& keysets, std::string_
 }
 
 std::optional<KeysetV1> KeysetWithKID(const KeysetsV1& keysets, std::string_view kid) {
-  const auto found = std::ranges::find(keysets, kid, &KeysetV1::UUID);
-  if (found == keysets.end()) return std::nullopt;
+  const auto* found = list::Find(keysets, kid, &KeysetV1::UUID);
+  if (found == nullptr) return std::nullopt;
   return *found;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/encoding/encoding.h"
+#include "base/list/list.h"
 #include "security/crypto/openssl.h"
 #include "security/crypto/primitives.h"
 #include "security/crypto/secret_record.h"
@@ -21,9 +22,7 @@ using openssl::Out;
 
 constexpr std::string_view kJweType = "jose+json";
 
-bool allows(const RSAPublicKey& key, std::string_view operation) {
-  return std::ranges::find(key.KeyOps, operation) != key.KeyOps.end();
-}
+bool allows(const RSAPublicKey& key, std::string_view operation) { return list::Contains(key.KeyOps, operation); }
 
 Result<const EVP_MD*> hashForAlg(std::string_view alg) {
   if (alg == kRSAOAEP) return EVP_sha1();

@@ -1,8 +1,7 @@
 #include "security/jwt/jwt.h"
 
-#include <algorithm>
-
 #include "base/encoding/encoding.h"
+#include "base/list/list.h"
 #include "base/text/strings.h"
 #include "core/settings/settings.h"
 #include "security/crypto/ecdsa_key.h"
@@ -71,9 +70,7 @@ struct Payload {
 
 }  // namespace
 
-bool SAJWT::HasFeature(std::string_view feature) const {
-  return std::ranges::find(Features, feature) != Features.end();
-}
+bool SAJWT::HasFeature(std::string_view feature) const { return list::Contains(Features, feature); }
 
 void SAJWT::AddFeatures(const std::vector<std::string>& features) {
   for (const std::string& feature : features) {

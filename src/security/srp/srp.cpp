@@ -39,14 +39,14 @@ Result<SRP> SRP::start(const Group& group, const std::optional<BigInt>& k) {
   return session;
 }
 
-Result<SRP> SRP::NewClient(const Group& group, const BigInt& x, std::optional<BigInt> k) {
+Result<SRP> SRP::NewClient(const Group& group, const BigInt& x, const std::optional<BigInt>& k) {
   SRP session = QX_TRY(start(group, k));
   session.x_ = x;
   session.publicA_ = group.Generator.ModExp(session.ephemeralPrivate_, group.N);
   return session;
 }
 
-Result<SRP> SRP::NewServer(const Group& group, const BigInt& v, std::optional<BigInt> k) {
+Result<SRP> SRP::NewServer(const Group& group, const BigInt& v, const std::optional<BigInt>& k) {
   if (v.IsZero()) return Fail("v must be known before B can be calculated");
   SRP session = QX_TRY(start(group, k));
   session.isServer_ = true;

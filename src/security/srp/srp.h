@@ -16,8 +16,10 @@ namespace qx::srp {
 class SRP {
  public:
   // Without k, the multiplier is SHA-256(N, g).
-  static Result<SRP> NewClient(const Group& group, const crypto::BigInt& x, std::optional<crypto::BigInt> k = {});
-  static Result<SRP> NewServer(const Group& group, const crypto::BigInt& v, std::optional<crypto::BigInt> k = {});
+  static Result<SRP> NewClient(const Group& group, const crypto::BigInt& x,
+                               const std::optional<crypto::BigInt>& k = {});
+  static Result<SRP> NewServer(const Group& group, const crypto::BigInt& v,
+                               const std::optional<crypto::BigInt>& k = {});
 
   const Group& GetGroup() const { return group_; }
 

@@ -4,11 +4,13 @@
 
 #include "base/encoding/encoding.h"
 #include "base/json/record.h"
+#include "base/list/list.h"
 #include "base/os/env.h"
 #include "base/os/path.h"
 #include "base/text/strings.h"
 #include "core/safety/safety.h"
 #include "core/settings/settings.h"
+#include "core/uuid/uuid.h"
 #include "security/crypto/primitives.h"
 #include "security/paseto/paseto.h"
 #include "security/random/random.h"
@@ -21,7 +23,6 @@ constexpr std::string_view kAudience = "CLI token cache";
 constexpr std::string_view kVersion = "v2";
 constexpr time::Duration kMaxLifetime = 36h;
 constexpr size_t kKeySize = 32;
-constexpr size_t kUUIDSize = 26;
 constexpr size_t kFileNameSize = 16;
 constexpr std::string_view kFileNameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
@@ -31,14 +32,9 @@ struct Footer {
   static void Describe(auto& self, auto& field) { field("cacheEntryVersion", self.CacheEntryVersion); }
 };
 
-bool isUUID(std::string_view uuid, bool (*isLetter)(char32_t)) {
-  return uuid.size() == kUUIDSize &&
-         std::all_of(uuid.begin(), uuid.end(), [&](char c) { return isLetter(c) || text::IsDigit(c); });
-}
-
 bool isValid(const PluginEntryIndex& index) {
-  return isUUID(index.UserUUID, text::IsAsciiUpper) && isUUID(index.VaultUUID, text::IsAsciiLower) &&
-         isUUID(index.ItemUUID, text::IsAsciiLower) && !index.PluginIdentifier.empty();
+  return uuid::IsUpperShort(index.UserUUID) && uuid::IsShort(index.VaultUUID) && uuid::IsShort(index.ItemUUID) &&
+         !index.PluginIdentifier.empty();
 }
 
 Error initializationFailure(std::string_view reason) {
@@ -129,7 +125,7 @@ Result<Entry> PluginCache::ReadEncryptedOrClean(std::string_view fileName) const
 Status PluginCache::Delete(const std::vector<std::string>& keys) const {
   const std::vector<Entry> entries = QX_TRY(readAll());
   for (const Entry& entry : entries) {
-    if (std::find(keys.begin(), keys.end(), entry.Key) != keys.end()) QX_TRY(remove(entry.FileName));
+    if (list::Contains(keys, entry.Key)) QX_TRY(remove(entry.FileName));
   }
   return {};
 }

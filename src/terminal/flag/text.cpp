@@ -1,7 +1,6 @@
 #include "terminal/flag/text.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "terminal/validator/validator.h"
@@ -21,8 +20,8 @@ Status StringFlag::Set(std::string_view text) {
 
 StringChoice::StringChoice(std::string_view initial, std::vector<std::string> choices) : choices_(std::move(choices)) {
   if (choices_.empty()) Panic("a choice needs at least one value");
-  const auto named = std::find(choices_.begin(), choices_.end(), text::ToLower(initial));
-  value_ = named != choices_.end() ? *named : choices_.front();
+  const auto* named = list::Find(choices_, text::ToLower(initial));
+  value_ = named != nullptr ? *named : choices_.front();
 }
 
 Status StringChoice::Set(std::string_view text) {
@@ -38,7 +37,7 @@ Status Tags::Set(std::string_view text) {
   std::vector<std::string>& tags = tags_.emplace();
   for (const std::string& part : text::Split(text, ",")) {
     const std::string_view tag = text::TrimSpace(part);
-    if (!tag.empty() && std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.emplace_back(tag);
+    if (!tag.empty() && !list::Contains(tags, tag)) tags.emplace_back(tag);
   }
   if (tags.empty() && !text.empty()) return Fail("Tags cannot consist of only whitespace or multiple empty items");
   return {};

@@ -36,7 +36,7 @@ struct FieldAssignment : local::FieldModification {
 FieldAssignment NewGeneratedPasswordAssignment(std::string password, double entropy);
 
 // One statement. A file that it names is not uploaded.
-Result<FieldAssignment> ParseFieldAssignment(std::string_view statement);
+Result<FieldAssignment> ParseFieldAssignment(std::string_view text);
 
 // Reads as its cause does.
 struct ErrParseAssignment : ErrorDetail {

@@ -1,5 +1,5 @@
-#include <algorithm>
 
+#include "base/list/list.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "terminal/input/field_assignment.h"
@@ -31,7 +31,7 @@ Result<FieldAssignment> parseAndUpload(const files::Uploader& upload, std::strin
   FieldAssignment assignment = QX_TRY(ParseFieldAssignment(statement));
   const std::string field = assignment.Reference.Field();
   if (creating && assignment.DeleteField) return Fail("cannot delete a field when creating an item");
-  if (std::find(reserved.begin(), reserved.end(), field) != reserved.end()) {
+  if (list::Contains(reserved, field)) {
     return Fail("cannot assign the reserved field {}", Quote(field));
   }
   if (assignment.Type == FieldType::kFile) {

@@ -13,14 +13,15 @@ std::string File::HumanReadableForItem() const { return fmt::format("{} ({} byte
 
 File FileFromDocumentAttribute(decryptedvaultitem::DocumentAttributes attributes, std::string_view vaultID,
                                std::string_view itemID, std::optional<ItemSection> section) {
-  return {
+  File file = {
       .ID = attributes.DocumentID,
       .Name = attributes.FileName,
       .Size = attributes.UnencryptedSize,
       .ContentPath = fmt::format("/v1/vaults/{}/items/{}/files/{}/content", vaultID, itemID, attributes.DocumentID),
       .Section = std::move(section),
-      .Attributes = std::move(attributes),
   };
+  file.Attributes = std::move(attributes);
+  return file;
 }
 
 File FileFromItemField(const decryptedvaultitem::ItemField& field, std::string_view vaultID, std::string_view itemID) {

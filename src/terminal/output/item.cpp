@@ -1,7 +1,6 @@
 #include "terminal/output/item.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "base/text/unicode.h"
 
 namespace qx::output {
@@ -10,7 +9,7 @@ namespace {
 // The keys of a record without some of them.
 auto without(auto& field, std::initializer_list<std::string_view> keys) {
   return [&field, keys = std::vector(keys)](std::string_view key, auto& member, unsigned options = 0) {
-    if (std::find(keys.begin(), keys.end(), key) == keys.end()) field(key, member, options);
+    if (!list::Contains(keys, key)) field(key, member, options);
   };
 }
 
@@ -39,8 +38,8 @@ decryptedvaultitem::ItemField namesOf(const ItemField& field) {
 }
 
 std::string_view primaryURL(const std::vector<ItemURL>& urls) {
-  const auto primary = std::find_if(urls.begin(), urls.end(), [](const ItemURL& url) { return url.Primary; });
-  return primary != urls.end() ? primary->URL : std::string_view();
+  const ItemURL* primary = list::FindIf(urls, &ItemURL::Primary);
+  return primary != nullptr ? primary->URL : std::string_view();
 }
 
 }  // namespace

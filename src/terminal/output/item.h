@@ -95,6 +95,7 @@ struct Item : PartialItem {
   template <std::derived_from<local::FieldReference> Reference>
   Result<std::vector<ItemField>> Select(const std::vector<Reference>& references) const {
     std::vector<ItemField> selected;
+    selected.reserve(references.size());
     for (const Reference& reference : references) selected.push_back(QX_TRY(Select(reference)));
     return selected;
   }
@@ -102,6 +103,7 @@ struct Item : PartialItem {
   template <std::derived_from<local::URLReference> Reference>
   Result<std::vector<ItemURL>> SelectURLs(const std::vector<Reference>& references) const {
     std::vector<ItemURL> selected;
+    selected.reserve(references.size());
     for (const Reference& reference : references) selected.push_back(QX_TRY(SelectURL(reference)));
     return selected;
   }

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "base/list/list.h"
 #include "base/text/unicode.h"
 #include "core/errors/errors.h"
 #include "core/uuid/uuid.h"
@@ -152,7 +153,7 @@ class SectionBuilder {
     for (size_t position = 0; position < stored_.Sections.size(); ++position) {
       const VaultItemSection& section = stored_.Sections[position];
       if (section.Name != listed.ID || (listed.ID.empty() && section.Title != listed.Label)) continue;
-      if (std::ranges::count(slots_, std::optional(position), &Slot::Stored) > 0) continue;
+      if (list::Contains(slots_, std::optional(position), &Slot::Stored)) continue;
       addStored(position).Title = listed.Label;
       return;
     }

@@ -29,6 +29,7 @@ Status Writeln(io::Writer& writer, std::string_view encoding, std::string_view t
 
 std::string CSVRow(const std::vector<std::string>& cells) {
   std::vector<std::string> quoted;
+  quoted.reserve(cells.size());
   for (const std::string& cell : cells) {
     quoted.push_back(needsQuotes(cell) ? '"' + text::ReplaceAll(cell, "\"", "\"\"") + '"' : cell);
   }

@@ -27,6 +27,7 @@ Result<std::string> PromptRequiredSecret(const Interactive& terminal, std::strin
 Result<size_t> Choose(const Interactive& terminal, const std::vector<std::string>& options, std::string_view message,
                       std::string_view help) {
   std::vector<std::string> shown;
+  shown.reserve(options.size());
   for (const std::string& option : options) shown.push_back(text::StripUnprintable(option));
   const std::string helpText = help.empty() ? "" : std::string(text::TrimSpace(help)) + "\n";
   const size_t index = QX_TRY(prompt::Select(terminal.In(), {.Message = message, .Help = helpText, .Options = shown}));

@@ -1,7 +1,6 @@
 #include "velmo/api/google_provisioning.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "base/text/unicode.h"
 #include "core/settings/settings.h"
 #include "velmo/api/client.h"
@@ -47,8 +46,8 @@ crypto::EncryptedKeysets keysetsWithUUID(crypto::EncryptedKeysets keysets, std::
 // Unlike other object data, this is opened by the keyset that the entry names, not by the one that the message does.
 Result<SecretBytes> decryptGoogleProvisioningOD(const EncryptedValue& value, std::string_view kid,
                                                 const crypto::Keysets& keysets) {
-  const auto keyset = std::find_if(keysets.begin(), keysets.end(), [&](const auto& held) { return held->UUID == kid; });
-  if (keyset == keysets.end()) return Fail("no ODA keyset found with KID {} for the {}", kid, kCredential);
+  const auto* keyset = list::FindIf(keysets, [&](const auto& held) { return held->UUID == kid; });
+  if (keyset == nullptr) return Fail("no ODA keyset found with KID {} for the {}", kid, kCredential);
   const auto keyText =
       SecretBytes::Take(QX_TRY(AsServerError((*keyset)->DecryptV1(*value.EncKey), "failed to DecryptV1 EncKey")));
   const auto record =
@@ -85,9 +84,9 @@ GoogleProvisioningCredentialAPI& Hub::GoogleProvisioning() { return resource<Goo
 
 Result<std::string> GoogleProvisioningCredentialAPI::GetApiSecret(std::string_view integrationID) const {
   const auto access = QX_TRY(readAccess(client_));
-  const auto entry = std::find_if(access.Data.begin(), access.Data.end(),
-                                  [&](const auto& data) { return text::EqualFold(data.ObjectUUID, integrationID); });
-  if (entry == access.Data.end()) return Fail("no {} found for integration {}", kCredential, integrationID);
+  const auto* entry =
+      list::FindIf(access.Data, [&](const auto& data) { return text::EqualFold(data.ObjectUUID, integrationID); });
+  if (entry == nullptr) return Fail("no {} found for integration {}", kCredential, integrationID);
   const EncryptedValue* value = completeValue(*entry);
   if (value == nullptr) return Fail("{} OD has incomplete data", kCredential);
 

@@ -1,7 +1,6 @@
 #include "records/model/item_share.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "core/errors/errors.h"
@@ -51,7 +50,7 @@ Result<uint32_t> expirySeconds(const Preflight& rules, const ShareOptions& optio
 }
 
 Status checkRecipients(const Preflight& rules, const std::vector<std::string>& emails) {
-  if (emails.empty() && std::ranges::count(rules.AllowedTypes, kAnyoneWithTheLink) == 0) {
+  if (emails.empty() && !list::Contains(rules.AllowedTypes, kAnyoneWithTheLink)) {
     return Fail(
         "Your administrator requires that you specify recipients to share with. Use the --emails option with this "
         "command and try again");
@@ -60,7 +59,7 @@ Status checkRecipients(const Preflight& rules, const std::vector<std::string>& e
     constraints::Validator validator;
     if (!validator.ValidateEmail(email)) return Error(validator.String());
     const std::string domain = text::ToLower(text::Cut(email, "@").After);
-    if (!rules.AllowedEmailDomains.empty() && std::ranges::count(rules.AllowedEmailDomains, domain) == 0) {
+    if (!rules.AllowedEmailDomains.empty() && !list::Contains(rules.AllowedEmailDomains, domain)) {
       return Fail("Your administrator doesn't allow sharing to email addresses at this domain: {}",
                   constraints::QuoteASCII(email));
     }

@@ -1,5 +1,5 @@
-#include <algorithm>
 
+#include "base/list/list.h"
 #include "core/errors/errors.h"
 #include "records/itemvalidator/validator.h"
 #include "state/cache/cache.h"
@@ -27,8 +27,8 @@ void cacheListing(cache::Cache& cache, std::string_view vaultUUID, const model::
   if (!listing || listing->ContentVersion + 1 != written.ContentVersion) return;
 
   listing->ContentVersion = written.ContentVersion;
-  const auto entry = std::ranges::find(listing->Items, written.Item.UUID, &model::VaultItem::UUID);
-  (entry != listing->Items.end() ? *entry : listing->Items.emplace_back()) = written.Item;
+  auto* entry = list::Find(listing->Items, written.Item.UUID, &model::VaultItem::UUID);
+  (entry != nullptr ? *entry : listing->Items.emplace_back()) = written.Item;
   cache.SetVaultItems(vaultUUID, *listing);
 }
 

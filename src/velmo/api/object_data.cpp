@@ -1,7 +1,6 @@
 #include "velmo/api/object_data.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "core/errors/errors.h"
 #include "velmo/api/client.h"
 #include "velmo/api/groups.h"
@@ -138,10 +137,10 @@ Result<ObjectDataController::Copy> ObjectDataController::readableCopy(std::strin
   Copy copy;
   copy.Keysets = QX_TRY(
       AsServerError(DecryptEncryptedKeysets(hub_.KeysetController(), access->Keysets), "failed to decryptAccess"));
-  const auto entry = std::find_if(access->Data.begin(), access->Data.end(), [&](const auto& candidate) {
+  const auto* entry = list::FindIf(access->Data, [&](const auto& candidate) {
     return candidate.ObjectUUID == objectUUID && candidate.Data && !candidate.Data->DataType().empty();
   });
-  if (entry != access->Data.end()) copy.Value = entry->Data;
+  if (entry != nullptr) copy.Value = entry->Data;
   return copy;
 }
 
@@ -192,11 +191,12 @@ Result<std::optional<Access>> ObjectDataController::AddObjectDataAccess(std::str
   const std::vector<std::string>& required = preflight.RequiredGroups;
 
   std::vector<model::Group> groups;
+  groups.reserve(required.size());
   for (const std::string& uuid : required) {
     groups.push_back(QX_TRY(AsServerError(hub_.Groups().GetByUUID(uuid, {model::group_attr::kPubkey}),
                                           "failed to GetByUUID for owners group")));
   }
-  if (group != nullptr && std::count(required.begin(), required.end(), wanted) == 0) groups.push_back(*group);
+  if (group != nullptr && !list::Contains(required, wanted)) groups.push_back(*group);
 
   std::optional<Access> granted;
   for (const model::Group& accessor : groups) {

@@ -1,6 +1,6 @@
-#include <algorithm>
 #include <set>
 
+#include "base/list/list.h"
 #include "base/os/file.h"
 #include "velmo/api/account.h"
 #include "velmo/api/groups.h"
@@ -23,8 +23,8 @@ Result<Keys> getPubKeysByUUID(const UserAPI& users, const std::vector<std::strin
   const Keys listed = QX_TRY(users.GetPeoplePubKeys(uuids));
   Keys keys;
   for (const std::string& uuid : uuids) {
-    const auto found = std::find_if(listed.begin(), listed.end(), [&](const auto& key) { return key.UUID == uuid; });
-    keys.push_back(found != listed.end() ? *found : model::PersonPublicKey{.UUID = uuid});
+    const auto* found = list::Find(listed, uuid, &model::PersonPublicKey::UUID);
+    keys.push_back(found != nullptr ? *found : model::PersonPublicKey{.UUID = uuid});
   }
   return keys;
 }

@@ -1,5 +1,5 @@
-#include <algorithm>
 
+#include "base/list/list.h"
 #include "base/log/log.h"
 #include "platform/http/client.h"
 #include "records/model/vault_icons.h"
@@ -16,10 +16,6 @@ namespace {
 constexpr uint64_t kManageACL = 0x2;
 constexpr uint64_t kCreatorACL = 0x7FFFFFFF;
 
-bool contains(const std::vector<std::string>& list, std::string_view value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
-}
-
 struct PreflightGroup {
   std::string UUID;
   bool Mandatory = false;
@@ -32,7 +28,7 @@ std::vector<PreflightGroup> preflightGroups(const model::CreateVaultPreflight& p
                           (admins == AdminManageOption::kAccountDefault && preflight.EnableAdminGroupsByDefault);
   if (!withAdmins) return groups;
   for (const std::string& uuid : preflight.AdminGroupUUIDs) {
-    if (!contains(preflight.MandatoryGroupUUIDs, uuid)) groups.push_back({uuid, false});
+    if (!list::Contains(preflight.MandatoryGroupUUIDs, uuid)) groups.push_back({uuid, false});
   }
   return groups;
 }
@@ -64,7 +60,7 @@ class GroupACLResolver {
   Result<uint64_t> GroupACL(const PreflightGroup& group, std::string_view type) {
     if (const auto acl = aclOfGroupType(type)) return *acl;
     if (group.Mandatory && !policy_) policy_ = QX_TRY(fetchPolicyGroupUUIDs());
-    const bool onPolicy = policy_ && contains(*policy_, group.UUID);
+    const bool onPolicy = policy_ && list::Contains(*policy_, group.UUID);
     if (group.Mandatory && onPolicy) return kManageACL;
     log::Debug(fmt::format("newVault: no permissions for group {} of type '{}' (mandatory: {}, on policy: {})",
                            group.UUID, type, group.Mandatory, onPolicy));

@@ -35,8 +35,9 @@ struct ServiceAccountRefresher {
 
 }  // namespace
 
-SessionRefresher NewCredentialsSessionRefresher(std::shared_ptr<const credentials::SigninCredentials> credentials,
-                                                model::Device device, SigninOptions options) {
+SessionRefresher NewCredentialsSessionRefresher(
+    const std::shared_ptr<const credentials::SigninCredentials>& credentials, const model::Device& device,
+    const SigninOptions& options) {
   return [=](bool force2FA) -> Result<SessionPtr> {
     SigninOptions attempt = options;
     attempt.Force2FA = force2FA;
@@ -51,9 +52,9 @@ Result<std::shared_ptr<request::AuthSource>> NewServiceAccountAuthSource(std::st
   SessionPtr saved = session::GetExistingSASession(token).value_or(nullptr);
   if (saved && account->ThrottleSecret) QX_TRY(saved->GenerateThrottleToken(*account->ThrottleSecret));
 
-  model::Device device = QX_TRY(OrWrap(deviceOf(*account), kLogic, "failed to device.CurrentDevice"));
+  const model::Device device = QX_TRY(OrWrap(deviceOf(*account), kLogic, "failed to device.CurrentDevice"));
   ServiceAccountRefresher refresher = {
-      .SignIn = NewCredentialsSessionRefresher(account, std::move(device)),
+      .SignIn = NewCredentialsSessionRefresher(account, device),
       .FileKey = session::FileKeyFromSAToken(token),
       .ThrottleSecret = account->ThrottleSecret,
   };

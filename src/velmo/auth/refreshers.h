@@ -9,8 +9,9 @@
 namespace qx::auth {
 
 // Signs in with the same credentials each time.
-SessionRefresher NewCredentialsSessionRefresher(std::shared_ptr<const credentials::SigninCredentials> credentials,
-                                                model::Device device, SigninOptions options = {});
+SessionRefresher NewCredentialsSessionRefresher(
+    const std::shared_ptr<const credentials::SigninCredentials>& credentials, const model::Device& device,
+    const SigninOptions& options = {});
 
 // Starts from the session that an earlier process saved for the token, and saves each new one. It sends nothing yet.
 // A device ID in the token becomes that of the whole process.

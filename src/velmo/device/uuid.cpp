@@ -9,8 +9,6 @@
 namespace qx::device {
 namespace {
 
-bool isValid(std::string_view id) { return uuid::GetFormat(id) == uuid::Format::kShort; }
-
 Result<std::string> legacyPath() { return path::Join(QX_TRY(config::ConfigDir()), ".device"); }
 
 // Empty when there is no such file.
@@ -24,8 +22,8 @@ Result<std::string> readLocalDeviceFile() {
 
 // Empty when there is none.
 Result<std::string> getExistingDeviceUUID() {
-  if (std::string id = os::Getenv("QX_DEVICE"); isValid(id)) return id;
-  if (std::string id = QX_TRY(config::GetDeviceUUID()); isValid(id)) return id;
+  if (std::string id = os::Getenv("QX_DEVICE"); uuid::IsShort(id)) return id;
+  if (std::string id = QX_TRY(config::GetDeviceUUID()); uuid::IsShort(id)) return id;
   return readLocalDeviceFile();
 }
 

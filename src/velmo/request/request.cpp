@@ -1,7 +1,6 @@
 #include "velmo/request/request.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "base/text/unicode.h"
 #include "core/errors/errors.h"
 #include "records/model/session.h"
@@ -130,7 +129,7 @@ std::string Request::describeTarget() const {
   const url::Values query = url_.Query();
   url::Values shown = query;
   for (const auto& [key, values] : query.All()) {
-    const bool readable = std::count(std::begin(kReadableKeys), std::end(kReadableKeys), text::ToLower(key)) > 0;
+    const bool readable = list::Contains(kReadableKeys, text::ToLower(key));
     if (!readable) shown.Set(key, "REDACTED");
   }
   shown.Remove(kTimeStampKey);

@@ -1,7 +1,6 @@
 #include "velmo/sajwt/sajwt.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "records/model/permissions.h"
 
 namespace qx::sajwt {
@@ -80,7 +79,7 @@ Result<jwt::SAJWT> Create(const model::Account& account, std::string_view subjec
                      FeaturesOption(true, std::move(features))};
   all.insert(all.end(), options.begin(), options.end());
   jwt::SAJWT claims = jwt::NewSAJWT(all);
-  if (std::count(claims.Audience.begin(), claims.Audience.end(), kConnectAudience) != 0) {
+  if (list::Contains(claims.Audience, kConnectAudience)) {
     claims.AddVaults(QX_TRY(generateVaultClaims(subject, grant), "can't grant access to the vault"));
   }
   return claims;

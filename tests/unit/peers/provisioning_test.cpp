@@ -1,34 +1,26 @@
 #include "peers/provisioning/client.h"
+#include "support/scripted_transport.h"
 #include "support/testing.h"
 
 namespace qx::provisioning {
 namespace {
 
-struct FakeTransport : http::Transport {
-  Result<http::Response> RoundTrip(const http::Request& request) override {
-    Sent = request;
-    return Reply;
-  }
-
-  http::Request Sent;
-  http::Response Reply;
-};
-
 TEST(Provisioning, ReportsWhatTheServiceAnswers) {
-  const auto transport = std::make_shared<FakeTransport>();
+  const auto transport = std::make_shared<ScriptedTransport>();
   const Client client("https://p.example/", {.HTTP = {.Transport = transport}, .UserAgent = "agent"});
   const auto trigger = [&](int status, std::string_view retryAfter = "") {
-    transport->Reply = {.StatusCode = status, .Header = {{"Retry-After", retryAfter}}, .Body = "why"};
+    transport->Replies = {http::Response{.StatusCode = status, .Header = {{"Retry-After", retryAfter}}, .Body = "why"}};
     return client.TriggerGoogleReconciliation({}, "secret");
   };
 
   EXPECT_OK(trigger(202));
-  EXPECT_EQ(transport->Sent.Method + " " + transport->Sent.URL, "POST https://p.example/google/v1/reconciliation");
-  EXPECT_EQ(transport->Sent.Header.Get("Authorization"), "Bearer secret");
+  EXPECT_EQ(transport->Seen.back().Method + " " + transport->Seen.back().URL,
+            "POST https://p.example/google/v1/reconciliation");
+  EXPECT_EQ(transport->Seen.back().Header.Get("Authorization"), "Bearer secret");
 
   EXPECT_EQ(ErrorText(trigger(500)), "the Provisioning Service returned 500 Internal Server Error");
   EXPECT_EQ(trigger(500).error().As<APIError>()->Body, "why");
-  EXPECT_EQ(transport->Sent.BodyExcerpt, 32768u);
+  EXPECT_EQ(transport->Seen.back().BodyExcerpt, 32768u);
   EXPECT_TRUE(FailsWith(trigger(503, "120"), "busy, retry in 2m0s"));
   for (const char* hint : {"", "-5", "soon", "Sun, 06 Nov 1994 08:49:37 GMT"}) {
     EXPECT_TRUE(FailsWith(trigger(429, hint), "busy, retry later")) << hint;

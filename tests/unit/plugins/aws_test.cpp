@@ -17,8 +17,8 @@ namespace {
 using sandbox::STS;
 
 // Sends every request to one address, under the host name that it was meant for.
-struct redirected final : http::Transport {
-  explicit redirected(std::string url) : URL(std::move(url)) {}
+struct Redirected final : http::Transport {
+  explicit Redirected(std::string url) : URL(std::move(url)) {}
 
   Result<http::Response> RoundTrip(const http::Request& request) override {
     http::Request moved = request;
@@ -38,7 +38,7 @@ class AWS : public ::testing::Test {
         variables_.emplace_back(std::string(text::Cut(variable, "=").Before), std::nullopt);
     }
     variables_.emplace_back("HOME", home_.Path());
-    http::SetDefaultTransport(std::make_shared<redirected>(sts_.HTTP().URL()));
+    http::SetDefaultTransport(std::make_shared<Redirected>(sts_.HTTP().URL()));
   }
   ~AWS() override { http::SetDefaultTransport(nullptr); }
 

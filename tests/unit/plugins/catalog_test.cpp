@@ -16,7 +16,7 @@
 namespace qx::catalog {
 namespace {
 
-using strings = std::vector<std::string>;
+using Strings = std::vector<std::string>;
 
 // A home of its own, and no variables but those that a case sets.
 class Catalog : public ::testing::Test {
@@ -39,7 +39,7 @@ class Catalog : public ::testing::Test {
   }
 
   static bool needsAuth(std::string_view line) {
-    const strings words = text::Fields(line);
+    const Strings words = text::Fields(line);
     const schema::Executable& tool = executable(words[0]);
     const sdk::NeedsAuthenticationInput in{.CommandArgs = {words.begin() + 1, words.end()}};
     return tool.NeedsAuth(in) && (!tool.Uses[0].NeedsAuth || tool.Uses[0].NeedsAuth(in));
@@ -65,12 +65,12 @@ class Catalog : public ::testing::Test {
   static std::string import(std::string_view plugin, const sdk::ImportInput& in, std::string_view source = "") {
     sdk::ImportOutput out;
     Find(plugin)->Credentials[0].Importer(in, out);
-    strings shown;
+    Strings shown;
     for (const sdk::ImportAttempt& attempt : out.Attempts) {
       if (!text::Contains(json::Encode(attempt.Source), source)) continue;
       shown.insert(shown.end(), attempt.Diagnostics.Errors.size(), "!");
       for (const sdk::ImportCandidate& candidate : attempt.Candidates) {
-        strings fields;
+        Strings fields;
         for (const auto& [name, value] : candidate.Fields) fields.push_back(name + "=" + value);
         shown.push_back(candidate.NameHint + "{" + text::Join(fields, ",") + "}");
       }

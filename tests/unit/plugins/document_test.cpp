@@ -7,11 +7,11 @@
 namespace qx::document {
 namespace {
 
-using parser = Result<Node> (*)(std::string_view);
+using Parser = Result<Node> (*)(std::string_view);
 
 TEST(Document, ReadsTexts) {
   const struct {
-    parser Parse;
+    Parser Parse;
     const char* Source;
     const char* Path;
     const char* Wanted;
@@ -48,7 +48,7 @@ TEST(Document, RefusesValuesOfTheWrongType) {
 TEST(Document, RefusesBadInputWithoutShowingIt) {
   std::string bomb = "a0: &a0 [hunter2]\n";
   for (int i = 1; i < 30; ++i) bomb += fmt::format("a{0}: &a{0} [*a{1}, *a{1}, *a{1}]\n", i, i - 1);
-  const std::pair<parser, std::string> cases[] = {
+  const std::pair<Parser, std::string> cases[] = {
       {ParseJSON, R"({"a": hunter2})"},
       {ParseYAML, "a: [hunter2"},
       {ParseYAML, "a: *hunter2"},

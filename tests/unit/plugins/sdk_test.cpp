@@ -11,7 +11,7 @@
 namespace qx::sdk {
 namespace {
 
-using strings = std::vector<std::string>;
+using Strings = std::vector<std::string>;
 
 schema::Plugin soundPlugin() {
   return {
@@ -43,7 +43,7 @@ TEST(Schema, ValidationNamesWhatIsWrong) {
   using plugin = schema::Plugin;
   const struct {
     void (*Spoil)(plugin&);
-    strings Failed;  // each as the report's number, ".", and the check's
+    Strings Failed;  // each as the report's number, ".", and the check's
   } cases[] = {
       {[](plugin&) {}, {}},
       {[](plugin& p) { p = {}; }, {"1.1", "1.2", "1.4", "1.5", "1.6"}},
@@ -64,7 +64,7 @@ TEST(Schema, ValidationNamesWhatIsWrong) {
     plugin spoiled = soundPlugin();
     spoil(spoiled);
     const auto reports = schema::DeepValidate(spoiled);
-    strings failed;
+    Strings failed;
     for (size_t r = 0; r < reports.size(); ++r) {
       for (size_t c = 0; c < reports[r].Checks.size(); ++c) {
         if (!reports[r].Checks[c].Assertion) failed.push_back(fmt::format("{}.{}", r + 1, c + 1));
@@ -112,8 +112,8 @@ TEST(NeedsAuth, ComparesWholeWords) {
   using namespace needsauth;
   const struct {
     Rule Tested;
-    std::vector<strings> Needs;
-    std::vector<strings> Spared;
+    std::vector<Strings> Needs;
+    std::vector<Strings> Spared;
   } cases[] = {
       {NotForHelpOrVersion(),
        {{}, {"--version", "x"}, {"--VERSION"}, {"--help=x"}},
@@ -129,8 +129,8 @@ TEST(NeedsAuth, ComparesWholeWords) {
       {IfAny({ForCommand({"a"}), ForCommand({"b"})}), {{"b"}}, {{"c"}}},
   };
   for (const auto& [rule, needs, spared] : cases) {
-    for (const strings& args : needs) EXPECT_TRUE(rule({.CommandArgs = args})) << text::Join(args, " ");
-    for (const strings& args : spared) EXPECT_FALSE(rule({.CommandArgs = args})) << text::Join(args, " ");
+    for (const Strings& args : needs) EXPECT_TRUE(rule({.CommandArgs = args})) << text::Join(args, " ");
+    for (const Strings& args : spared) EXPECT_FALSE(rule({.CommandArgs = args})) << text::Join(args, " ");
   }
 }
 
@@ -192,12 +192,12 @@ TEST(Importer, MakesAnAttemptForEachPlace) {
   })({.HomeDir = root / "home", .RootDir = root.Path(), .OS = "linux"}, sent);
 
   const auto out = MUST(json::Decode<ImportOutput>(json::Encode(sent)));
-  strings sources;
+  Strings sources;
   for (const auto& attempt : out.Attempts)
     sources.push_back(text::Join(attempt.Source.Env, "+") + text::Join(attempt.Source.Files, "+"));
   EXPECT_EQ(text::Join(sources, " "),
             "QX_TEST_SET+QX_TEST_EMPTY QX_TEST_EMPTY QX_TEST_SET /etc /pipe ~/missing ~/token /etc/token");
-  strings found;
+  Strings found;
   for (const auto& candidate : out.AllCandidates()) found.push_back(json::Encode(candidate.Fields));
   EXPECT_THAT(found, ElementsAre(R"({"Token":"from env"})", R"({"Key":"from env"})", R"({"Token":"from home"})",
                                  R"({"Token":"from root"})"));

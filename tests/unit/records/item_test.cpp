@@ -9,19 +9,13 @@
 #include "security/crypto/keyset.h"
 #include "security/crypto/muk.h"
 #include "security/keygen/keygen.h"
+#include "support/items.h"
 #include "support/testing.h"
 
 namespace qx::local {
 namespace {
 
 using decryptedvaultitem::ItemField;
-
-DecryptedVaultItem makeItem(std::string_view code, std::string details, std::string overview = "{}") {
-  DecryptedVaultItem item =
-      MUST(NewDecryptedVaultItem("vault", code, *MUST(decryptedvaultitem::UnmarshalItemDetails(code, details))));
-  item.Overview = MUST(decryptedvaultitem::UnmarshalOverview(overview));
-  return item;
-}
 
 ItemField named(const DecryptedVaultItem& item, std::string_view name) {
   for (const ItemField& field : item.Fields()) {
@@ -131,7 +125,7 @@ TEST(Item, WithoutDetailsItCanBeReadButNotWritten) {
 }
 
 TEST(Item, AFieldOutlivesGrowthAndMovesButNotItsRemoval) {
-  DecryptedVaultItem item = makeItem("110", section(R"({"n":"a"},{"n":"b"},{"n":"c","t":"title"})"));
+  DecryptedVaultItem item = MakeItem("110", section(R"({"n":"a"},{"n":"b"},{"n":"c","t":"title"})"));
   const ItemField a = named(item, "a"), b = named(item, "b");
   item.Details->Sections[0].Fields.resize(1000);
   item.Details->Sections.resize(1000);
@@ -144,7 +138,7 @@ TEST(Item, AFieldOutlivesGrowthAndMovesButNotItsRemoval) {
 }
 
 TEST(Item, PasswordChangesAreRecorded) {
-  DecryptedVaultItem item = makeItem("005", "{}");
+  DecryptedVaultItem item = MakeItem("005", "{}");
   ASSERT_OK(item.Update(std::vector<SetField>{{"password", "one"}, {"password", "two", 36}, {"notesPlain", "n", 90}}));
   EXPECT_EQ(item.Overview.PS, 50);
   EXPECT_TRUE(item.Overview.PGRNG);
@@ -157,7 +151,7 @@ TEST(Item, PasswordChangesAreRecorded) {
 }
 
 TEST(Item, TagsAndURL) {
-  DecryptedVaultItem item = makeItem("003", "{}");
+  DecryptedVaultItem item = MakeItem("003", "{}");
   ASSERT_OK(item.Update(SetField("tags", "p, q,,r")));
   item.AppendTags(std::vector<std::string>{"q", "s", " p"});
   EXPECT_THAT(*item.Overview.Tags, ElementsAre("p", "q", "r", "s", "p"));
@@ -184,20 +178,20 @@ TEST(Item, Subtitles) {
       {"114", section(R"({"n":"private_key","a":{"sshKeyAttributes":{"fingerprint":"SHA256:x"}}})"), "SHA256:x"},
   };
   for (const auto& test : kCases) {
-    DecryptedVaultItem item = makeItem(test.Code, test.Details, R"({"ainfo":"stale"})");
+    DecryptedVaultItem item = MakeItem(test.Code, test.Details, R"({"ainfo":"stale"})");
     item.CreatedAt = time::Time::FromUnix(86405).UTC();
     item.UpdateSubtitle();
     EXPECT_EQ(item.Overview.Ainfo, test.Subtitle);
   }
 
-  DecryptedVaultItem abroad = makeItem("005", "{}");
+  DecryptedVaultItem abroad = MakeItem("005", "{}");
   abroad.CreatedAt = MUST(time::Time::ParseRFC3339("2024-03-04T05:06:07-01:15"));
   abroad.UpdateSubtitle();
   EXPECT_EQ(abroad.Overview.Ainfo, "Mon Mar  4 05:06:07 -0115 2024");
 }
 
 TEST(Item, Match) {
-  const DecryptedVaultItem item = makeItem("001", "{}", R"({"title":"Émail","ainfo":"ada",
+  const DecryptedVaultItem item = MakeItem("001", "{}", R"({"title":"Émail","ainfo":"ada",
       "URLs":[{"u":"www.example.co.uk"},{"u":"https://www.other.org/login"}]})");
   for (const char* query : {"éMAIL", "ADA@émail", "example.co.uk", "ada@example.co.uk", "other.org/login"}) {
     EXPECT_TRUE(item.Match(query)) << query;
@@ -210,7 +204,7 @@ TEST(Item, Match) {
 }
 
 TEST(Item, AShareCarriesNoFilesHistoryOrIcon) {
-  const DecryptedVaultItem item = makeItem("006", R"({"kept":1,"PasswordHistory":[{"value":"secret"}],
+  const DecryptedVaultItem item = MakeItem("006", R"({"kept":1,"PasswordHistory":[{"value":"secret"}],
       "documentAttributes":{"documentId":"secret"},"sections":[{"name":"s","secret":1,
       "fields":[{"k":"file","v":{"documentId":"secret"}},{"k":"reference","v":"secret"}]}]})",
                                            R"({"icons":{"detail":{"fileId":"secret"}}})");

@@ -1,5 +1,6 @@
 #include "records/itemvalidator/validator.h"
 #include "records/model/templates.h"
+#include "support/items.h"
 #include "support/testing.h"
 #include "terminal/input/field_assignment.h"
 #include "terminal/input/url_assignment.h"
@@ -14,15 +15,8 @@ using decryptedvaultitem::FieldType;
 using local::DecryptedVaultItem;
 using Texts = std::vector<std::string>;
 
-DecryptedVaultItem makeItem(std::string_view code, std::string details, std::string overview = "{}") {
-  DecryptedVaultItem item =
-      MUST(local::NewDecryptedVaultItem("v", code, *MUST(decryptedvaultitem::UnmarshalItemDetails(code, details))));
-  item.Overview = MUST(decryptedvaultitem::UnmarshalOverview(overview));
-  return item;
-}
-
 DecryptedVaultItem login() {
-  return makeItem(
+  return MakeItem(
       "001", R"({"notesPlain":"one\r\ntwo",
       "fields":[{"designation":"username","name":"username","value":"ada"},{"designation":"password","value":"old"}],
       "passwordHistory":[{"value":"older","time":1}],
@@ -172,7 +166,7 @@ TEST(FieldAssignment, ARefusalChangesNothing) {
     EXPECT_TRUE(FailsWith(assign(item, {statement}), message));
     EXPECT_EQ(json::Encode(item), before) << statement;
   }
-  DecryptedVaultItem key = makeItem(
+  DecryptedVaultItem key = MakeItem(
       "114",
       R"({"sections":[{"fields":[{"k":"sshKey","n":"private_key","a":{"sshKeyAttributes":{"publicKey":"p"}}}]}]})");
   EXPECT_TRUE(FailsWith(assign(key, {"public key=x"}), R"(the "public key" field cannot be modified)"));
@@ -217,7 +211,7 @@ TEST(OutputItem, JSONForm) {
       json::Encode(output::ItemFromLocal(login()).Fields[1]),
       R"({"id":"password","type":"CONCEALED","purpose":"PASSWORD","label":"password","value":"old","entropy":7.5,)"
       R"("password_details":{"entropy":7,"strength":"GOOD","history":["older"]}})");
-  EXPECT_EQ(json::Encode(output::ItemTemplateFromItem(output::ItemFromLocal(makeItem("099", "{}")))),
+  EXPECT_EQ(json::Encode(output::ItemTemplateFromItem(output::ItemFromLocal(MakeItem("099", "{}")))),
             R"({"title":"","category":"CUSTOM","category_id":"099",)"
             R"("fields":[{"id":"notesPlain","type":"STRING","purpose":"NOTES","label":"notesPlain","value":""}]})");
 }
@@ -241,7 +235,7 @@ TEST(OutputItem, HumanForm) {
 }
 
 TEST(OutputItem, OneTimeCodes) {
-  const DecryptedVaultItem stored = makeItem("110", R"({"sections":[{"fields":[
+  const DecryptedVaultItem stored = MakeItem("110", R"({"sections":[{"fields":[
       {"k":"concealed","n":"TOTP_1","t":"good","v":"JBSWY3DPEHPK3PXP"},{"k":"concealed","n":"TOTP_2","t":"b\u001bad","v":"otpauth://totp/x"}]}]})");
   testing::internal::CaptureStderr();
   const output::Item item = output::ItemFromLocal(stored);

@@ -1,7 +1,5 @@
 #include "velmo/request/request.h"
 
-#include <deque>
-
 #include "base/os/file.h"
 #include "base/task/pool.h"
 #include "base/text/strings.h"
@@ -11,6 +9,7 @@
 #include "records/model/session.h"
 #include "security/keygen/keygen.h"
 #include "state/sessionfile/sessionfile.h"
+#include "support/scripted_transport.h"
 #include "unit/velmo/machine.h"
 #include "velmo/api/account.h"
 #include "velmo/api/events.h"
@@ -44,19 +43,6 @@ http::Response refusal(int status, std::string_view reason = "") {
   return {.StatusCode = status, .Body = json::Encode(errors::Reason{std::string(reason)})};
 }
 
-// Gives the replies in their order, and the last one again and again.
-struct Script final : http::Transport {
-  Result<http::Response> RoundTrip(const http::Request& request) override {
-    Seen.push_back(request);
-    Result<http::Response> reply = Replies.front();
-    if (Replies.size() > 1) Replies.pop_front();
-    return reply;
-  }
-
-  std::deque<Result<http::Response>> Replies;
-  std::vector<http::Request> Seen;
-};
-
 // The replies that no well-behaved service would give on demand. service_test.cpp has the real conversations.
 class Pipeline : public testing::Test {
  protected:
@@ -71,7 +57,7 @@ class Pipeline : public testing::Test {
 
   Machine machine_;
   FakeClock clock_;
-  std::shared_ptr<Script> script_ = std::make_shared<Script>();
+  std::shared_ptr<ScriptedTransport> script_ = std::make_shared<ScriptedTransport>();
   std::vector<http::Request>& seen_ = script_->Seen;
   std::vector<bool> renewals_;  // whether each was to force a second factor
   api::Client client_{

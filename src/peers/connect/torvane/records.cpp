@@ -1,9 +1,9 @@
 #include "peers/connect/torvane/records.h"
 
-#include <algorithm>
 #include <span>
 
 #include "base/encoding/encoding.h"
+#include "base/list/list.h"
 #include "base/text/strings.h"
 
 namespace qx::torvane {
@@ -34,7 +34,7 @@ constexpr std::string_view kVaultTypes[] = {"EVERYONE", "PERSONAL", "TRANSFER", 
 
 Result<std::string> readWord(json::Reader& reader, std::span<const std::string_view> known, std::string_view fallback) {
   const json::Value value = QX_TRY(reader.ReadValue());
-  return std::ranges::count(known, value.String()) != 0 ? value.String() : std::string(fallback);
+  return list::Contains(known, value.String()) ? value.String() : std::string(fallback);
 }
 
 struct SentFile {
@@ -72,8 +72,8 @@ Status File::ReadJSON(json::Reader& reader) {
 }
 
 std::string Item::SectionLabelForID(std::string_view id) const {
-  const auto section = std::ranges::find(Sections, id, &ItemSection::ID);
-  return section != Sections.end() ? section->Label : "";
+  const auto* section = list::Find(Sections, id, &ItemSection::ID);
+  return section != nullptr ? section->Label : "";
 }
 
 std::string Item::GetValue(std::string_view path) const {

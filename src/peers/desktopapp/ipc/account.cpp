@@ -1,7 +1,6 @@
 #include "peers/desktopapp/ipc/account.h"
 
-#include <algorithm>
-
+#include "base/list/list.h"
 #include "base/text/strings.h"
 #include "base/url/url.h"
 #include "records/constraints/validator.h"
@@ -26,7 +25,7 @@ bool isComplete(const JWK& key, Validator& validator) {
 void checkKeyOps(const JWK& key, Validator& validator) {
   if (!key.KeyOps) return;
   for (const std::string_view operation : {"decrypt", "encrypt"}) {
-    if (std::ranges::count(*key.KeyOps, operation) == 0) validator.Refuse(fmt::format("missing {} key op", operation));
+    if (!list::Contains(*key.KeyOps, operation)) validator.Refuse(fmt::format("missing {} key op", operation));
   }
 }
 

@@ -1,6 +1,6 @@
 #include "peers/desktopapp/ipc/union.h"
 
-#include <algorithm>
+#include "base/list/list.h"
 
 namespace qx::proto {
 namespace {
@@ -34,8 +34,8 @@ Status Union::read(json::Reader& reader, std::initializer_list<Variant> variants
   type_ = std::move(tagged.Type);
   content_.reset();
 
-  const auto* variant = std::ranges::find(variants, type_, &Variant::Name);
-  const bool known = variant != variants.end();
+  const auto* variant = list::Find(variants, type_, &Variant::Name);
+  const bool known = variant != nullptr;
   if (known && variant->Read == nullptr) return {};
   if (tagged.Content.empty() || (known && tagged.Content.Text == "null")) {
     return Fail("variant {} has no content", Quote(type_));

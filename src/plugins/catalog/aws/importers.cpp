@@ -1,8 +1,7 @@
 #include "plugins/catalog/aws/importers.h"
 
-#include <algorithm>
-
 #include "base/json/record.h"
+#include "base/list/list.h"
 #include "base/os/env.h"
 #include "base/os/file.h"
 #include "base/text/strings.h"
@@ -60,16 +59,16 @@ Status parseCredentials(const importer::FileContents& contents, const sdk::Impor
   return {};
 }
 
-struct profileInfo {
+struct ProfileInfo {
   std::string Name;
   std::string MFASerial;
   std::string Region;
 };
 
-Result<std::vector<profileInfo>> getProfilesInfo() {
+Result<std::vector<ProfileInfo>> getProfilesInfo() {
   const Node config = QX_TRY(ReadConfigFile(QX_TRY(ConfigFilePath())));
   const std::string defaultRegion = valueOf(config, "default/region");
-  std::vector<profileInfo> profiles;
+  std::vector<ProfileInfo> profiles;
   for (const Node& section : config.Children()) {
     profiles.push_back({.Name = std::string(text::TrimPrefix(section.Key(), kProfilePrefix)),
                         .MFASerial = valueOf(section, "mfa_serial"),
@@ -90,9 +89,9 @@ std::string describe(keyring::Backend backend) {
   return {};
 }
 
-Status importProfile(keyring::Keyring& store, const profileInfo& profile, sdk::ImportAttempt& attempt) {
+Status importProfile(keyring::Keyring& store, const ProfileInfo& profile, sdk::ImportAttempt& attempt) {
   const std::vector<std::string> keys = QX_TRY(store.Keys());
-  if (std::ranges::find(keys, profile.Name) == keys.end()) return {};
+  if (!list::Contains(keys, profile.Name)) return {};
 
   const std::string stored = QX_TRY(store.Get(profile.Name));
   const auto pair = QX_TRY(json::Decode<Credentials>(stored), "Invalid data in keyring");
@@ -112,7 +111,7 @@ Status importBackend(keyring::Backend backend, sdk::ImportAttempt& attempt) {
                                     .KWalletFolder = "aws-vault",
                                     .FileDir = "~/.awsvault/keys/"};
   const auto store = QX_TRY(keyring::Open(backend, settings));
-  for (const profileInfo& profile : QX_TRY(getProfilesInfo())) {
+  for (const ProfileInfo& profile : QX_TRY(getProfilesInfo())) {
     if (const Status status = importProfile(*store, profile, attempt); !status) attempt.AddError(status.error());
   }
   return {};

@@ -57,15 +57,15 @@ Status checkSupported(const Profile& profile) {
 }
 
 // One request to STS, which is signed with what the link before it gave.
-struct link {
+struct Link {
   std::string CacheKey;
   std::function<Result<Credentials>(const Credentials& signer)> Request;
 };
 
 // From the item's key pair outwards: the MFA session of the profile nearest to the root, then each role.
-std::vector<link> linksOf(const std::vector<Profile>& chain, const sdk::ProvisionInput& in) {
+std::vector<Link> linksOf(const std::vector<Profile>& chain, const sdk::ProvisionInput& in) {
   const std::string keyID = in.Field(field::kAccessKeyID);
-  std::vector<link> links;
+  std::vector<Link> links;
   const auto mfa = std::find_if(chain.rbegin(), chain.rend(), [](const Profile& p) { return !p.MFASerial.empty(); });
   if (mfa != chain.rend()) {
     links.push_back({"sts-mfa|" + keyID, [mfa, &in](const Credentials& signer) {
@@ -90,9 +90,9 @@ Result<Credentials> keyPair(const sdk::ProvisionInput& in) {
 }
 
 // What the last link gives. A link that is cached spares all those before it.
-Result<Credentials> retrieve(std::span<const link> links, const sdk::ProvisionInput& in, sdk::CacheOperations& cache) {
+Result<Credentials> retrieve(std::span<const Link> links, const sdk::ProvisionInput& in, sdk::CacheOperations& cache) {
   if (links.empty()) return keyPair(in);
-  const link& last = links.back();
+  const Link& last = links.back();
   if (in.Cache.Has(last.CacheKey)) {
     if (auto cached = in.Cache.Get<Credentials>(last.CacheKey)) return *std::move(cached);
     return Fail("did not find cached credentials");

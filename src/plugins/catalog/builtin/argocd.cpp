@@ -10,10 +10,10 @@
 namespace qx::catalog {
 namespace {
 
-using commandLine = std::vector<std::string>;
+using Words = std::vector<std::string>;
 
 // The last value that the long flag has before any "--".
-std::string flagValue(const commandLine& words, const std::string& flag) {
+std::string flagValue(const Words& words, const std::string& flag) {
   std::string value;
   for (size_t i = 0; i < words.size() && words[i] != "--"; ++i) {
     if (words[i] == flag && i + 1 < words.size()) {
@@ -25,7 +25,7 @@ std::string flagValue(const commandLine& words, const std::string& flag) {
   return value;
 }
 
-std::string configPath(const std::string& home, const commandLine& words) {
+std::string configPath(const std::string& home, const Words& words) {
   if (auto file = flagValue(words, "--config"); !file.empty()) return file;
   if (const auto directory = os::Getenv("ARGOCD_CONFIG_DIR"); !directory.empty())
     return path::Join(directory, "config");
@@ -34,7 +34,7 @@ std::string configPath(const std::string& home, const commandLine& words) {
   return path::Join(home, ".config/argocd/config");
 }
 
-Result<std::string> configuredServer(const std::string& home, const commandLine& words) {
+Result<std::string> configuredServer(const std::string& home, const Words& words) {
   const Node config = QX_TRY(ParseYAML(QX_TRY(os::ReadFile(configPath(home, words)))));
   std::string name = flagValue(words, "--argocd-context");
   if (name.empty()) name = QX_TRY(config.Text("current-context"));
@@ -45,7 +45,7 @@ Result<std::string> configuredServer(const std::string& home, const commandLine&
 }
 
 // Empty when it cannot be told.
-std::string targetServer(const std::string& home, const commandLine& words) {
+std::string targetServer(const std::string& home, const Words& words) {
   if (auto server = flagValue(words, "--server"); !server.empty()) return server;
   if (auto server = os::Getenv("ARGOCD_SERVER"); !server.empty()) return server;
   return configuredServer(home, words).value_or("");
@@ -57,7 +57,7 @@ std::string normalizeServer(std::string_view address) {
   return std::string(text::TrimSuffix(text::TrimSuffix(bare, "/"), ":443"));
 }
 
-bool aimsElsewhere(const sdk::ProvisionInput& in, const commandLine& words) {
+bool aimsElsewhere(const sdk::ProvisionInput& in, const Words& words) {
   const std::string address = in.Field(field::kAddress);
   if (address.empty()) return false;
   const std::string target = targetServer(in.HomeDir, words);

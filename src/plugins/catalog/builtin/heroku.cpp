@@ -5,7 +5,7 @@
 namespace qx::catalog {
 namespace {
 
-struct netrcEntry {
+struct NetrcEntry {
   std::string Machine;
   std::string Login;
   std::string Password;
@@ -13,7 +13,7 @@ struct netrcEntry {
 
 // Reads the form that the tool writes: one keyword a line, indented by blanks.
 Status parseNetrc(const FileContents& contents, const sdk::ImportInput&, sdk::ImportAttempt& attempt) {
-  netrcEntry entry;
+  NetrcEntry entry;
   for (const std::string& line : text::Lines(contents.ToString())) {
     if (line.size() >= kMaxLineSize) break;
     const auto words = text::Split(text::Trim(line, " "), " ");

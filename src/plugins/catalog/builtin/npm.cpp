@@ -78,10 +78,10 @@ Status provisionPNPM(const sdk::ProvisionInput& in, sdk::ProvisionOutput& out) {
   return {};
 }
 
-using settings = std::map<std::string, std::string>;
+using Settings = std::map<std::string, std::string>;
 
-Result<settings> readSettings(std::string_view contents) {
-  settings all;
+Result<Settings> readSettings(std::string_view contents) {
+  Settings all;
   for (const std::string& line : text::Lines(contents)) {
     if (line.size() >= kMaxLineSize) return Fail("line too long");
     const auto [key, value, found] = text::Cut(line, "=");
@@ -98,45 +98,45 @@ std::optional<std::string_view> between(std::string_view key, std::string_view p
   return key.substr(prefix.size(), end - prefix.size());
 }
 
-struct knownRegistry {
+struct KnownRegistry {
   std::string Address;
   std::vector<std::string> Scopes;
 };
 
-std::map<std::string, knownRegistry> registriesByAuthKey(const settings& all) {
-  std::map<std::string, knownRegistry> registries;
+std::map<std::string, KnownRegistry> registriesByAuthKey(const Settings& all) {
+  std::map<std::string, KnownRegistry> registries;
   for (const auto& [key, value] : all) {
     const auto scope = between(key, "@", kRegistrySuffix);
     if (!scope && !text::EqualFold(key, "registry")) continue;
     const auto address = normalizeRegistry(value);
     if (!address) continue;
 
-    knownRegistry& registry = registries[registryAuthKey(*address)];
+    KnownRegistry& registry = registries[registryAuthKey(*address)];
     registry.Address = address->String();
     if (scope && !scope->empty()) registry.Scopes.emplace_back(*scope);
   }
   return registries;
 }
 
-struct tokenKey {
+struct TokenKey {
   std::string AuthKey;  // empty when the key is no token's
   std::string Scope;
 };
 
 // Of "//host/path/:_authToken" or "//host/path/:@scope:_authToken".
-tokenKey parseAuthKey(std::string_view key) {
+TokenKey parseAuthKey(std::string_view key) {
   const text::Halves parts = text::CutLast(between(key, "//", kTokenSuffix).value_or(""), ":@");
   return {std::string(text::TrimSuffix(text::TrimSuffix(parts.Before, ":"), "/")), std::string(parts.After)};
 }
 
 Status parseNPMRC(const FileContents& contents, const sdk::ImportInput&, sdk::ImportAttempt& attempt) {
-  const settings all = QX_TRY(readSettings(contents.ToString()));
+  const Settings all = QX_TRY(readSettings(contents.ToString()));
   const auto registries = registriesByAuthKey(all);
   for (const auto& [key, token] : all) {
     const auto [authKey, scope] = parseAuthKey(key);
     if (authKey.empty() || token.empty() || token.starts_with("${")) continue;
 
-    knownRegistry registry = registries.contains(authKey) ? registries.at(authKey) : knownRegistry{.Address = authKey};
+    KnownRegistry registry = registries.contains(authKey) ? registries.at(authKey) : KnownRegistry{.Address = authKey};
     if (!scope.empty() || registry.Scopes.empty()) registry.Scopes = {scope};
     for (const std::string& name : registry.Scopes) {
       sdk::FieldValues fields = {{field::kToken, token}, {field::kHost, registry.Address}};

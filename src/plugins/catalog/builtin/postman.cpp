@@ -1,13 +1,13 @@
-#include <algorithm>
 
 #include "base/json/record.h"
+#include "base/list/list.h"
 #include "plugins/catalog/declare.h"
 #include "plugins/sdk/importer/file.h"
 
 namespace qx::catalog {
 namespace {
 
-struct profile {
+struct Profile {
   std::string Alias;
   std::string APIKey;
   std::string Username;
@@ -19,21 +19,21 @@ struct profile {
   }
 };
 
-struct login {
-  std::vector<profile> Profiles;
+struct LoginSection {
+  std::vector<Profile> Profiles;
 
   static void Describe(auto& self, auto& field) { field("_profiles", self.Profiles); }
 };
 
-struct updates {
+struct UpdatesSection {
   int64_t CheckedAt = 0;
 
   static void Describe(auto& self, auto& field) { field("updateCheckedTimestamp", self.CheckedAt); }
 };
 
-struct configFile {
-  login Login;
-  updates Updates;
+struct ConfigFile {
+  LoginSection Login;
+  UpdatesSection Updates;
 
   static void Describe(auto& self, auto& field) {
     field("login", self.Login);
@@ -42,10 +42,9 @@ struct configFile {
 };
 
 Status parseDefaultProfile(const FileContents& contents, const sdk::ImportInput&, sdk::ImportAttempt& attempt) {
-  const auto profiles = QX_TRY(json::Decode<configFile>(contents.ToString())).Login.Profiles;
-  const auto found = std::ranges::find(profiles, std::string_view("default"), &profile::Alias);
-  if (found != profiles.end() && !found->APIKey.empty())
-    attempt.AddCandidate({.Fields = {{field::kAPIKey, found->APIKey}}});
+  const auto profiles = QX_TRY(json::Decode<ConfigFile>(contents.ToString())).Login.Profiles;
+  const auto* found = list::Find(profiles, "default", &Profile::Alias);
+  if (found != nullptr && !found->APIKey.empty()) attempt.AddCandidate({.Fields = {{field::kAPIKey, found->APIKey}}});
   return {};
 }
 

@@ -8,7 +8,7 @@
 namespace qx::catalog {
 namespace {
 
-struct account {
+struct Account {
   std::string AccessToken;
   std::string Username;
   std::vector<std::string> Organizations;
@@ -24,10 +24,10 @@ struct account {
   }
 };
 
-struct credentialsFile {
+struct CredentialsFile {
   std::string Current;
   std::map<std::string, std::string> AccessTokens;
-  std::map<std::string, account> Accounts;
+  std::map<std::string, Account> Accounts;
 
   static void Describe(auto& self, auto& field) {
     field("current", self.Current);
@@ -37,7 +37,7 @@ struct credentialsFile {
 };
 
 Status parseBackends(const FileContents& contents, const sdk::ImportInput&, sdk::ImportAttempt& attempt) {
-  const auto file = QX_TRY(json::Decode<credentialsFile>(contents.ToString()));
+  const auto file = QX_TRY(json::Decode<CredentialsFile>(contents.ToString()));
   for (const auto& [address, token] : file.AccessTokens) {
     const auto backend = url::Parse(address);
     if (!backend) {

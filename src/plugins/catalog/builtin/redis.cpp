@@ -1,5 +1,5 @@
-#include <algorithm>
 
+#include "base/list/list.h"
 #include "plugins/catalog/declare.h"
 #include "plugins/sdk/provisioning.h"
 
@@ -11,7 +11,7 @@ constexpr char kDescription[] =
 
 // Supplies only what the user has not given.
 Status provisionArgs(const sdk::ProvisionInput& in, sdk::ProvisionOutput& out) {
-  const auto given = [&](std::string_view option) { return std::ranges::count(out.CommandLine, option) > 0; };
+  const auto given = [&](std::string_view option) { return list::Contains(out.CommandLine, option); };
 
   const std::string* password = in.FindField(field::kPassword);
   if (password != nullptr && !given("-a") && !given("--pass")) out.AddEnvVar("REDISCLI_AUTH", *password);

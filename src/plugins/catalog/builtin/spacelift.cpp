@@ -9,7 +9,7 @@ namespace {
 
 constexpr int64_t kAPIKeyType = 1;
 
-struct credentials {
+struct APIKey {
   std::string Endpoint;
   int64_t Type = 0;
   std::string KeyID;
@@ -23,22 +23,22 @@ struct credentials {
   }
 };
 
-struct profile {
-  credentials Credentials;
+struct Profile {
+  APIKey Credentials;
 
   static void Describe(auto& self, auto& field) { field("credentials", self.Credentials); }
 };
 
-struct configFile {
-  std::map<std::string, profile> Profiles;
+struct ConfigFile {
+  std::map<std::string, Profile> Profiles;
 
   static void Describe(auto& self, auto& field) { field("profiles", self.Profiles); }
 };
 
 Status parseProfiles(const FileContents& contents, const sdk::ImportInput&, sdk::ImportAttempt& attempt) {
-  const auto config = QX_TRY(json::Decode<configFile>(contents.ToString()));
+  const auto config = QX_TRY(json::Decode<ConfigFile>(contents.ToString()));
   for (const auto& [name, entry] : config.Profiles) {
-    const credentials& key = entry.Credentials;
+    const APIKey& key = entry.Credentials;
     if (key.Type != kAPIKeyType) continue;
     attempt.AddCandidate({
         .Fields = {{field::kEndpoint, key.Endpoint}, {field::kAPIKeyID, key.KeyID}, {field::kAPISecret, key.KeySecret}},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/list/list.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 
@@ -17,11 +18,11 @@ Error wrongType(std::string_view path, Node::Kind wanted) {
 }  // namespace
 
 const Node* Node::Find(std::string_view key) const {
-  auto found = std::ranges::find(children_, key, &Node::key_);
-  if (found == children_.end() && (format_ == Format::kJSON || format_ == Format::kTOML)) {
-    found = std::ranges::find_if(children_, [&](const Node& child) { return text::EqualFold(child.key_, key); });
+  auto* found = list::Find(children_, key, &Node::key_);
+  if (found == nullptr && (format_ == Format::kJSON || format_ == Format::kTOML)) {
+    found = list::FindIf(children_, [&](const Node& child) { return text::EqualFold(child.key_, key); });
   }
-  return found == children_.end() ? nullptr : &*found;
+  return found;
 }
 
 Result<const Node*> Node::At(std::string_view path) const {
@@ -60,8 +61,8 @@ Node& Node::Append(Node child, std::string_view key) {
 }
 
 Node& Node::Set(std::string_view key, Node member) {
-  const auto found = std::ranges::find(children_, key, &Node::key_);
-  if (found == children_.end()) return Append(std::move(member), key);
+  auto* found = list::Find(children_, key, &Node::key_);
+  if (found == nullptr) return Append(std::move(member), key);
   member.key_ = key;
   return *found = std::move(member);
 }

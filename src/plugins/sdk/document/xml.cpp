@@ -9,18 +9,18 @@
 namespace qx::document {
 namespace {
 
-struct openElement {
+struct OpenElement {
   Node Members{Format::kXML, Node::Kind::kMap};
   std::string Text;
 };
 
-struct builder {
+struct Builder {
   XML_Parser Parser;
-  std::vector<openElement> Open{1};  // the first stands for the document
+  std::vector<OpenElement> Open{1};  // the first stands for the document
 };
 
 void startElement(void* data, const char* /*name*/, const char** attributes) {
-  auto& state = *static_cast<builder*>(data);
+  auto& state = *static_cast<Builder*>(data);
   Node& members = state.Open.emplace_back().Members;
   for (; *attributes != nullptr; attributes += 2) {
     members.Append({Format::kXML, Node::Kind::kText, attributes[1]}, attributes[0]);
@@ -29,11 +29,11 @@ void startElement(void* data, const char* /*name*/, const char** attributes) {
 }
 
 void characters(void* data, const char* text, int size) {
-  static_cast<builder*>(data)->Open.back().Text.append(text, size);
+  static_cast<Builder*>(data)->Open.back().Text.append(text, size);
 }
 
 void endElement(void* data, const char* name) {
-  auto& open = static_cast<builder*>(data)->Open;
+  auto& open = static_cast<Builder*>(data)->Open;
   auto [members, text] = std::move(open.back());
   open.pop_back();
   if (members.Children().empty()) {
@@ -51,7 +51,7 @@ Result<Node> ParseXML(std::string_view text) {
   const std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr), XML_ParserFree);
   if (parser == nullptr) return Fail("cannot create an XML parser");
 
-  builder state{parser.get()};
+  Builder state{parser.get()};
   XML_SetUserData(parser.get(), &state);
   XML_SetElementHandler(parser.get(), startElement, endElement);
   XML_SetCharacterDataHandler(parser.get(), characters);

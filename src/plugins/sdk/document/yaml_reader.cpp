@@ -23,7 +23,7 @@ Error invalid(const YAML::Mark& mark) {
 }
 
 // Builds the tree from the parser's events. The library's own tree has cycles and applies no merge keys.
-class builder final : public YAML::EventHandler {
+class Builder final : public YAML::EventHandler {
  public:
   Result<Node> Take() { return failure_ ? Result<Node>(*failure_) : Result<Node>(std::move(root_)); }
 
@@ -59,7 +59,7 @@ class builder final : public YAML::EventHandler {
   void OnMapEnd() override { end(); }
 
  private:
-  struct collection {
+  struct Collection {
     Node Content;
     YAML::Mark Mark;
     YAML::anchor_t Anchor;
@@ -85,7 +85,7 @@ class builder final : public YAML::EventHandler {
   }
 
   void end() {
-    collection done = std::move(open_.back());
+    Collection done = std::move(open_.back());
     open_.pop_back();
     add(std::move(done.Content), done.Mark, done.Anchor);
   }
@@ -103,7 +103,7 @@ class builder final : public YAML::EventHandler {
     }
   }
 
-  static bool addTo(collection& parent, Node node) {
+  static bool addTo(Collection& parent, Node node) {
     if (parent.Content.GetKind() == kList) {
       parent.Content.Append(std::move(node));
       return true;
@@ -132,7 +132,7 @@ class builder final : public YAML::EventHandler {
   }
 
   Node root_;
-  std::vector<collection> open_;
+  std::vector<Collection> open_;
   std::map<YAML::anchor_t, Node> anchors_;
   size_t copied_ = 0;
   std::optional<Error> failure_;
@@ -142,7 +142,7 @@ class builder final : public YAML::EventHandler {
 
 Result<Node> ParseYAML(std::string_view text) {
   std::istringstream input{std::string(text)};
-  builder tree;
+  Builder tree;
   try {
     YAML::Parser(input).HandleNextDocument(tree);
   } catch (const YAML::Exception& exception) {

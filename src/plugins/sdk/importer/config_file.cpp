@@ -34,7 +34,7 @@ Result<sdk::FieldValues> readFields(const Node& node, const Keys& keys) {
 
 }  // namespace
 
-sdk::Importer TryConfigFile(std::string path, Reader reader, Keys keys, std::string hintPath) {
+sdk::Importer TryConfigFile(std::string path, Reader reader, const Keys& keys, const std::string& hintPath) {
   return tryDocument(std::move(path), reader,
                      [keys, hintPath](const Node& root, sdk::ImportAttempt& attempt) -> Status {
                        sdk::FieldValues fields = QX_TRY(readFields(root, keys));
@@ -46,7 +46,7 @@ sdk::Importer TryConfigFile(std::string path, Reader reader, Keys keys, std::str
                      });
 }
 
-sdk::Importer TryProfiles(std::string path, Reader reader, Profiles profiles, Keys keys) {
+sdk::Importer TryProfiles(std::string path, Reader reader, const Profiles& profiles, const Keys& keys) {
   return tryDocument(
       std::move(path), reader, [profiles, keys](const Node& root, sdk::ImportAttempt& attempt) -> Status {
         const bool listed = !profiles.NamePath.empty();
@@ -60,7 +60,7 @@ sdk::Importer TryProfiles(std::string path, Reader reader, Profiles profiles, Ke
       });
 }
 
-sdk::Importer TryMergedSections(std::string path, Reader reader, Keys keys) {
+sdk::Importer TryMergedSections(std::string path, Reader reader, const Keys& keys) {
   return tryDocument(std::move(path), reader, [keys](const Node& root, sdk::ImportAttempt& attempt) -> Status {
     sdk::FieldValues fields;
     for (const Node& section : root.Children()) {

@@ -26,7 +26,7 @@ struct Key {
 using Keys = std::vector<Key>;
 
 // A file with one credential. There is no candidate when every value is empty.
-sdk::Importer TryConfigFile(std::string path, Reader reader, Keys keys, std::string hintPath = {});
+sdk::Importer TryConfigFile(std::string path, Reader reader, const Keys& keys, const std::string& hintPath = {});
 
 // A file with a credential in each member of a map, whose key is the name hint, or in each element of a list.
 struct Profiles {
@@ -34,10 +34,10 @@ struct Profiles {
   std::string NamePath;  // for a list, where an element has its name
   bool WholeNames = false;  // not passed through SanitizeNameHint
 };
-sdk::Importer TryProfiles(std::string path, Reader reader, Profiles profiles, Keys keys);
+sdk::Importer TryProfiles(std::string path, Reader reader, const Profiles& profiles, const Keys& keys);
 
 // An INI file whose sections add up to one credential, the later ones winning. It always gives a candidate.
-sdk::Importer TryMergedSections(std::string path, Reader reader, Keys keys);
+sdk::Importer TryMergedSections(std::string path, Reader reader, const Keys& keys);
 
 // A file that is nothing but the value, with any white space around it.
 sdk::Importer TryTokenFile(std::string path, sdk::FieldName field);

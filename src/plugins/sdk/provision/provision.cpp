@@ -9,9 +9,9 @@
 namespace qx::provision {
 namespace {
 
-class functionProvisioner final : public sdk::Provisioner {
+class FunctionProvisioner final : public sdk::Provisioner {
  public:
-  functionProvisioner(std::string description, ProvisionFunction provision)
+  FunctionProvisioner(std::string description, ProvisionFunction provision)
       : description_(std::move(description)), provision_(std::move(provision)) {}
 
   std::string Description() const override { return description_; }
@@ -47,6 +47,7 @@ Result<std::string> render(std::string_view argTemplate, std::string_view path) 
 
 Result<std::vector<std::string>> renderAll(const std::vector<std::string>& templates, std::string_view path) {
   std::vector<std::string> words;
+  words.reserve(templates.size());
   for (const std::string& argTemplate : templates) words.push_back(QX_TRY(render(argTemplate, path)));
   return words;
 }
@@ -88,7 +89,7 @@ sdk::ProvisionerPtr TempFile(ItemToFileContents contents, FileOptions options) {
 }
 
 sdk::ProvisionerPtr Custom(std::string description, ProvisionFunction provision) {
-  return std::make_shared<functionProvisioner>(std::move(description), std::move(provision));
+  return std::make_shared<FunctionProvisioner>(std::move(description), std::move(provision));
 }
 
 sdk::ProvisionerPtr NoOp() {

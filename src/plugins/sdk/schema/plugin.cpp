@@ -1,8 +1,7 @@
 #include "plugins/sdk/schema/plugin.h"
 
-#include <algorithm>
-
 #include "base/json/writer.h"
+#include "base/list/list.h"
 #include "base/text/strings.h"
 
 template class std::vector<qx::schema::CredentialField>;
@@ -13,8 +12,7 @@ template class std::vector<qx::schema::Executable>;
 namespace qx::schema {
 
 const CredentialField* CredentialType::Field(std::string_view name) const {
-  const auto found = std::ranges::find(Fields, name, &CredentialField::Name);
-  return found == Fields.end() ? nullptr : &*found;
+  return list::Find(Fields, name, &CredentialField::Name);
 }
 
 std::string CredentialUsage::ID() const {

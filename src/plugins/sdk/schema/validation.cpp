@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/list/list.h"
 #include "base/text/strings.h"
 
 namespace qx::schema {
@@ -31,7 +32,7 @@ bool isPluginID(std::string_view name) {
 
 bool definesAllItUses(const Plugin& plugin) {
   const auto isDefined = [&](const CredentialUsage& usage) {
-    return usage.Name.empty() || std::ranges::count(plugin.Credentials, usage.Name, &CredentialType::Name) > 0;
+    return usage.Name.empty() || list::Contains(plugin.Credentials, usage.Name, &CredentialType::Name);
   };
   return all_of(plugin.Executables, [&](const Executable& executable) { return all_of(executable.Uses, isDefined); });
 }
