@@ -1,6 +1,7 @@
 find_package(Threads REQUIRED)
 
-# OpenSSL stays dynamic, for its security updates. The small libraries are static, for a quick start.
+# OpenSSL stays a shared library, for its security updates, and is loaded on first use.
+# The small libraries are static, for a quick start.
 find_package(OpenSSL 3 REQUIRED)
 find_library(UTF8PROC libutf8proc.a REQUIRED)
 find_library(RE2 libre2.a REQUIRED)

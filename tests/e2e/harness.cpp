@@ -16,10 +16,6 @@ namespace {
 
 std::string programDirectory() { return path::Dir(MUST(os::Executable())); }
 
-bool hasEntry(const std::string& environment, const std::string& entry) {
-  return text::Contains('\0' + environment, '\0' + entry + '\0');
-}
-
 }  // namespace
 
 std::ostream& operator<<(std::ostream& stream, const Outcome& outcome) {
@@ -126,13 +122,13 @@ Outcome QxTest::run(const os::Command& command, std::string_view input) {
   return {output.Exit.Code, std::move(output.Stdout), std::move(output.Stderr)};
 }
 
-// By its home rather than its PID file, which a daemon that has only just started may not have written yet.
+// By the directories in its environment rather than its PID file, which a new daemon may not have written yet.
 void QxTest::StopDaemon() {
   for (const std::string& name : os::ReadDir("/proc").value_or({})) {
     const Result<int64_t> id = text::ParseInt(name);
     if (!id || !text::Contains(os::ReadFile(path::Join("/proc", name, "cmdline")).value_or(""), "daemon")) continue;
     const std::string environment = os::ReadFile(path::Join("/proc", name, "environ")).value_or("");
-    if (hasEntry(environment, "HOME=" + Env["HOME"])) kill(static_cast<pid_t>(*id), SIGKILL);
+    if (text::Contains(environment, Root.Path() + "/")) kill(static_cast<pid_t>(*id), SIGKILL);
   }
 }
 

@@ -378,7 +378,8 @@ TEST_F(References, RunObeysTheTerminalsKeys) {
   shell.Send(keys::kCtrlZ);
   shell.Expect("Stopped");
   shell.Expect("prompt> ");
-  shell.SendLine("fg");
+  // The shell sees qx stop. Until the child has stopped too, its read may still take a character of what is typed.
+  shell.SendLine("    fg");
   shell.Expect("qx run");
   shell.SendLine("it");
   shell.Expect("got-it");

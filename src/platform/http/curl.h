@@ -13,12 +13,13 @@
 // the network, so it is loaded on first use rather than linked.
 namespace qx::http {
 
-#define QX_CURL_FUNCTIONS(X)                                                                                           \
-  X(global_init)                                                                                                       \
-  X(version_info)                                                                                                      \
-  X(easy_init) X(easy_cleanup) X(easy_reset) X(easy_setopt) X(easy_getinfo) X(easy_strerror) X(easy_send) X(easy_recv) \
-      X(multi_init) X(multi_cleanup) X(multi_add_handle) X(multi_remove_handle) X(multi_perform) X(multi_poll)         \
-          X(multi_info_read) X(multi_strerror) X(slist_append) X(slist_free_all)
+// clang-format off
+#define QX_CURL_FUNCTIONS(X) \
+  X(global_init) X(version_info) X(easy_init) X(easy_cleanup) X(easy_reset) X(easy_setopt) X(easy_getinfo) \
+  X(easy_strerror) X(easy_send) X(easy_recv) X(multi_init) X(multi_cleanup) X(multi_add_handle) \
+  X(multi_remove_handle) X(multi_perform) X(multi_poll) X(multi_info_read) X(multi_strerror) X(slist_append) \
+  X(slist_free_all)
+// clang-format on
 
 struct Curl {
 #define QX_CURL_MEMBER(name) decltype(&curl_##name) name;

@@ -1,11 +1,9 @@
 #include "platform/tls/certificate.h"
 
-#include <openssl/pem.h>
-#include <openssl/x509v3.h>
-
 #include <memory>
 
 #include "base/result/result.h"
+#include "platform/libcrypto/libcrypto.h"
 
 namespace qx::tls {
 namespace {

@@ -1,13 +1,12 @@
 #include "platform/tls/connection.h"
 
-#include <openssl/err.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
 
 #include <array>
 #include <functional>
 
 #include "base/os/shared_library.h"
+#include "platform/libcrypto/libcrypto.h"
 
 namespace qx::tls {
 namespace {

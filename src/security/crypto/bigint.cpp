@@ -1,7 +1,5 @@
 #include "security/crypto/bigint.h"
 
-#include <openssl/bn.h>
-
 #include <algorithm>
 #include <cmath>
 

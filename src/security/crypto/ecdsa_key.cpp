@@ -1,7 +1,5 @@
 #include "security/crypto/ecdsa_key.h"
 
-#include <openssl/ec.h>
-
 #include <vector>
 
 #include "base/encoding/encoding.h"

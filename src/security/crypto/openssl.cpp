@@ -1,9 +1,5 @@
 #include "security/crypto/openssl.h"
 
-#include <openssl/bn.h>
-#include <openssl/err.h>
-#include <openssl/param_build.h>
-
 namespace qx::crypto::openssl {
 namespace {
 

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -10,6 +7,7 @@
 #include <utility>
 
 #include "base/result/result.h"
+#include "platform/libcrypto/libcrypto.h"
 #include "security/crypto/bigint.h"
 
 // What the sources of this layer share in calling OpenSSL. No other header includes this one.

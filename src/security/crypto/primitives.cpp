@@ -1,9 +1,5 @@
 #include "security/crypto/primitives.h"
 
-#include <openssl/crypto.h>
-#include <openssl/hmac.h>
-#include <openssl/kdf.h>
-
 #include <algorithm>
 #include <climits>
 
@@ -81,8 +77,8 @@ std::string Digest(Hash hash, std::string_view data) {
 
 std::string HMAC(Hash hash, std::string_view key, std::string_view data) {
   std::string mac(EVP_MD_get_size(algorithmOf(hash)), '\0');
-  Require(key.size() <= INT_MAX && ::HMAC(algorithmOf(hash), In(key), static_cast<int>(key.size()), In(data),
-                                          data.size(), Out(mac), nullptr) != nullptr);
+  Require(key.size() <= INT_MAX && qx::HMAC(algorithmOf(hash), In(key), static_cast<int>(key.size()), In(data),
+                                            data.size(), Out(mac), nullptr) != nullptr);
   return mac;
 }
 

@@ -1,8 +1,5 @@
 #include "security/crypto/rsa_key.h"
 
-#include <openssl/err.h>
-#include <openssl/rsa.h>
-
 #include <algorithm>
 #include <mutex>
 #include <optional>

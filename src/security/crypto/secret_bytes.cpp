@@ -1,7 +1,6 @@
 #include "security/crypto/secret_bytes.h"
 
-#include <openssl/crypto.h>
-
+#include "platform/libcrypto/libcrypto.h"
 #include "security/crypto/primitives.h"
 #include "security/random/random.h"
 

@@ -1,7 +1,5 @@
 #include "security/srp/group.h"
 
-#include <openssl/bn.h>
-
 #include "security/crypto/openssl.h"
 #include "security/srp/snapshot.h"
 

@@ -1,7 +1,5 @@
 #include "security/sshgen/sshgen.h"
 
-#include <openssl/x509.h>
-
 #include "base/encoding/encoding.h"
 #include "base/text/unicode.h"
 #include "core/errors/errors.h"

@@ -102,10 +102,12 @@ TEST(Printer, AlignsTablesByDisplayWidth) {
     rows.push_back({Human::Row({{"Name", name, output::kShort}, {"Hidden", 1}, {"User ID", "x", output::kShort}})});
   }
   EXPECT_EQ(printed(rows, as(""), Columns::kShort),
-            "NAME          USER ID\n日本語        x\ne\u0301             x\n👍🏽            x\n🇸🇪            "
-            "x\n❤️ "
-            " "
-            "          x\n");
+            "NAME          USER ID\n"
+            "日本語        x\n"
+            "e\u0301             x\n"
+            "👍🏽            x\n"
+            "🇸🇪            x\n"
+            "❤️            x\n");
   EXPECT_EQ(printed(std::vector<Shown>(), as("")), "");
 
   const ScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
