@@ -22,6 +22,7 @@
 #include "velmo/endpoint/objects.h"
 #include "velmo/endpoint/people.h"
 #include "velmo/endpoint/vaults.h"
+#include "velmo/request/jitter.h"
 #include "velmo/velmo.h"
 
 namespace qx::request {
@@ -234,6 +235,22 @@ TEST_F(Pipeline, Routes) {
   EXPECT_EQ(group["uuid"].String() + group["trustLogEntry"].String(), "Gentry");
   for (const char* id : {".", "..", "../../v2/overview"}) {
     EXPECT_TRUE(FailsWith(client_.Bind(FileDownloadV1(id)), "invalid request path"));
+  }
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(GenericEndpoint("patch", {}).Method, HttpMethod::kPatch);
+  EXPECT_EQ(GenericEndpoint("OPTIONS", {}).Method, HttpMethod::kGet);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unsupported method argument.\n");
+}
+
+TEST(Jitter, ReachesBothEndsOfItsRange) {
+  const auto highest = [](int outcomes) { return outcomes - 1; };
+  EXPECT_EQ((Jitter{.MaxMilliseconds = 0, .Random = highest}.Duration()), 250ms);
+  EXPECT_EQ((Jitter{.MaxMilliseconds = 1000, .Random = highest}.Duration()), 1000ms);
+  EXPECT_EQ((Jitter{.MaxMilliseconds = 1000, .Random = [](int) { return 0; }}.Duration()), 0ms);
+  for (int draw = 0; draw < 200; ++draw) {
+    const time::Duration wait = Jitter{.MaxMilliseconds = 2}.Duration();
+    EXPECT_TRUE(wait >= 0ms && wait <= 2ms) << wait.count();
   }
 }
 
