@@ -75,6 +75,8 @@ TEST_F(Framework, TheKindOfAServiceErrorIsTheExitCode) {
       {400, "(400) Bad Request", 8},
       {401, "You are not currently signed in.", 7},
       {403, "(403) Forbidden", 6},
+      {404, "(404) Not Found", 4},
+      {409, "(409) Conflict", 3},
       {445, "(445) This version of Torvane CLI is outdated.", 9},
       {500, "(500) Internal Server Error", 9},
       {429, "Try again in", 1},
@@ -85,6 +87,12 @@ TEST_F(Framework, TheKindOfAServiceErrorIsTheExitCode) {
     EXPECT_TRUE(Failed(outcome, message));
     EXPECT_EQ(outcome.Code, code) << message;
   }
+  HTTP().ClearFaults();
+  // A template that cannot become an item is a logic error.
+  Root.Write("home/soon.json", R"({"category": "LOGIN", "fields": [{"type": "DATE", "value": "soon"}]})");
+  const Outcome parsed = Qx({"item", "create", "--vault", "Shared", "--template", "soon.json"});
+  EXPECT_TRUE(Failed(parsed, "Unable to parse Item: values for field type date must be"));
+  EXPECT_EQ(parsed.Code, 5);
 }
 
 TEST_F(Framework, OneConnectionServesACommandAndABrokenReplyFailsIt) {
