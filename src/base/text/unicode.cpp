@@ -50,15 +50,33 @@ size_t validPrefix(std::string_view text) {
   return size;
 }
 
-void appendDecomposed(std::string& normal, std::string_view valid) {
+void appendNormal(std::string& normal, std::string_view valid, utf8proc_option_t form) {
+  const auto options = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | form);
   const auto decompose = [&](std::vector<utf8proc_int32_t>& runes) {
-    constexpr auto kOptions = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT);
-    return utf8proc_decompose(bytesOf(valid), std::ssize(valid), runes.data(), std::ssize(runes), kOptions);
+    return utf8proc_decompose(bytesOf(valid), std::ssize(valid), runes.data(), std::ssize(runes), options);
   };
   std::vector<utf8proc_int32_t> runes;
   runes.resize(std::max<utf8proc_ssize_t>(decompose(runes), 0));
   decompose(runes);
+  if ((form & UTF8PROC_COMPOSE) != 0) {
+    runes.resize(std::max<utf8proc_ssize_t>(utf8proc_normalize_utf32(runes.data(), std::ssize(runes), options), 0));
+  }
   for (const utf8proc_int32_t rune : runes) AppendRune(normal, rune);
+}
+
+// Invalid bytes pass through unchanged.
+std::string normalized(std::string_view text, utf8proc_option_t form) {
+  std::string normal;
+  while (!text.empty()) {
+    const size_t valid = validPrefix(text);
+    if (valid > 0) {
+      appendNormal(normal, text.substr(0, valid), form);
+    } else {
+      normal += text.front();
+    }
+    text.remove_prefix(std::max<size_t>(valid, 1));
+  }
+  return normal;
 }
 
 }  // namespace
@@ -181,18 +199,10 @@ std::vector<std::string> Fields(std::string_view text) {
 }
 
 std::string NFKD(std::string_view text) {
-  std::string normal;
-  while (!text.empty()) {
-    const size_t valid = validPrefix(text);
-    if (valid > 0) {
-      appendDecomposed(normal, text.substr(0, valid));
-    } else {
-      normal += text.front();
-    }
-    text.remove_prefix(std::max<size_t>(valid, 1));
-  }
-  return normal;
+  return normalized(text, static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT));
 }
+
+std::string NFC(std::string_view text) { return normalized(text, UTF8PROC_COMPOSE); }
 
 std::string StripUnprintable(std::string_view text) {
   std::string kept;

@@ -49,6 +49,7 @@ std::vector<std::string> Fields(std::string_view text);
 
 // Invalid bytes pass through unchanged, so that distinct passwords stay distinct.
 std::string NFKD(std::string_view text);
+std::string NFC(std::string_view text);
 
 // Terminal columns: two for wide characters, none for combining and control characters.
 int DisplayWidth(char32_t rune);

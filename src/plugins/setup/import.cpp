@@ -128,10 +128,10 @@ Result<DecryptedVaultItem> generateCredentialItem(const sdk::ImportCandidate& ca
   return item;
 }
 
-// Names that only look alike get their IDs too.
+// Names that differ only in case, or in how their accents are encoded, get their IDs too.
 std::vector<std::string> formatVaultsForPrompting(const std::vector<DecryptedVault>& vaults) {
   std::set<std::string> names;
-  for (const DecryptedVault& vault : vaults) names.insert(text::NFKD(text::ToLower(vault.Attrs.Name)));
+  for (const DecryptedVault& vault : vaults) names.insert(text::NFC(text::ToLower(vault.Attrs.Name)));
   const bool ambiguous = names.size() < vaults.size();
   std::vector<std::string> options;
   for (const DecryptedVault& vault : vaults) options.push_back(withHint(vault.Attrs.Name, ambiguous ? vault.UUID : ""));

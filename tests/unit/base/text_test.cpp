@@ -48,6 +48,7 @@ TEST(Text, Unicode) {
   EXPECT_FALSE(text::EqualFold("ı", "i"));
   EXPECT_EQ(text::ToUpper("straße é"), "STRAßE É");
   EXPECT_EQ(text::NFKD("\u212Bﬁ\xff①"), "A\u030Afi\xff\x31");
+  EXPECT_EQ(text::NFC("\u212BA\u030Aﬁ\xff①"), "\u00C5\u00C5ﬁ\xff①");
   EXPECT_EQ(text::DisplayWidth("a日本e\u0301"), 6);
   EXPECT_EQ(text::TruncateBytes("a日本", 5), "a日");
   EXPECT_EQ(text::StripUnprintable("a\x1b[0m\n\u202e\xff"), "a[0m\n\uFFFD");
