@@ -1,5 +1,6 @@
 #include "base/encoding/encoding.h"
 #include "base/text/strings.h"
+#include "base/text/unicode.h"
 #include "e2e/harness.h"
 
 namespace qx::e2e {
@@ -58,6 +59,20 @@ TEST_F(TrustLog, ChangesCarryChainedEntriesWhileItIsOn) {
   Ok({"group", "create", "Robots", "--config", Root / "robot"});
   EXPECT_EQ(HTTP().Requests("GET /api/v1/trustlog/entries").back().Target.Query().Get("from"), "5");
   EXPECT_THAT(Kinds(), SizeIs(6));
+}
+
+// The log's requests go to the account's server the way every other request does, whatever form its address has.
+TEST_F(TrustLog, AnAddressWithoutASchemeReachesTheService) {
+  const sandbox::Member& owner = Box().Owner;
+  const std::string address(text::TrimPrefix(Box().Service.URL(), "https://"));
+  const std::string token = Ok({"account", "add", "--address", address, "--email", owner.Email, "--secret-key",
+                                owner.SecretKey.String(), "--signin", "--raw"},
+                               owner.Password + "\n");
+  Env["QX_SESSION_" + owner.UUID] = text::TrimSpace(token);
+  Env["QX_ACCOUNT"] = owner.UUID;
+  TurnOn();
+  Ok({"group", "create", "Ops"});
+  EXPECT_THAT(Kinds(), ElementsAre("AddGroup"));
 }
 
 TEST_F(TrustLog, IntegrationsAreLoggedAsUsers) {

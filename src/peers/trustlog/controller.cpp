@@ -4,6 +4,7 @@
 #include "peers/trustlog/client.h"
 #include "records/model/session.h"
 #include "velmo/api/keysets.h"
+#include "velmo/endpoint/endpoint.h"
 #include "velmo/endpoint/people.h"
 
 namespace qx::trustlog {
@@ -32,11 +33,10 @@ struct UsersMissingSigningKeyResponse {
 HTTPTransport transportOver(std::shared_ptr<request::AuthSource> auth) {
   return [auth = std::move(auth)](std::string_view method, std::string_view endpoint, std::string body,
                                   const http::Headers& headers) -> Result<http::Response> {
-    const url::URL server = QX_TRY(url::Parse(auth->ServerURL()));
-    const std::string target = server.Resolve(QX_TRY(url::Parse(endpoint))).String();
-    request::Request::Body content;
-    if (!body.empty()) content = std::move(body);
-    auto call = QX_TRY(request::Request::Init(auth, request::InitHttpMethod(method), target, std::move(content)));
+    // Through the shared route binding, so that a stored address without a scheme or domain works here too.
+    endpoint::Endpoint route{.Method = request::InitHttpMethod(method), .URL = QX_TRY(url::Parse(endpoint))};
+    if (!body.empty()) route.Body = std::move(body);
+    auto call = QX_TRY(std::move(route).Request(auth));
     return call.DoEncryptedHTTP(headers);
   };
 }
