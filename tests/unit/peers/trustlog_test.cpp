@@ -1,3 +1,5 @@
+#include "base/encoding/encoding.h"
+#include "base/os/file.h"
 #include "base/text/strings.h"
 #include "peers/trustlog/bookmarks.h"
 #include "peers/trustlog/client.h"
@@ -147,6 +149,21 @@ TEST(TrustLogModule, SignsAgainWhileOthersComeFirst) {
 
   EXPECT_EQ(MUST(ada->GetManagedAccountUnlockKeyVerifier("kid")), "verifier");
   EXPECT_EQ(MUST(ada->FindManagedAccountUnlockKeyVerifier("other")), std::nullopt);
+}
+
+// The files outlive the program, so their names and content are a stored format.
+TEST(TrustLogController, KeepsEachBookmarkInAFileNamedByItsID) {
+  const Machine machine;
+  const std::string file = machine.Home / "config/trustlog/61";
+  EXPECT_EQ(MUST(GetBookmark("a")), std::nullopt);
+  EXPECT_TRUE(FailsWith(WriteBookmark("", "x"), "trustlog: empty bookmark ID"));
+
+  MUST(WriteBookmark("a", "\xfb\xff"));
+  EXPECT_EQ(MUST(os::ReadFile(file)), "-_8");
+  MUST(os::WriteFile(file, "-_8=="));
+  EXPECT_EQ(MUST(GetBookmark("a")), "\xfb\xff");
+  MUST(os::WriteFile(file, "not base64!"));
+  EXPECT_FALSE(GetBookmark("a").ok());
 }
 
 TEST(TrustLogController, EnablesTheLog) {
