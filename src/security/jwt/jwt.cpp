@@ -107,6 +107,49 @@ SAJWT NewSAJWT(const std::vector<SAJWTOption>& options) {
   return claims;
 }
 
+SAJWTOption AccountUUIDOption(std::string uuid) {
+  return [uuid = std::move(uuid)](SAJWT& claims) { claims.AccountUUID = uuid; };
+}
+
+SAJWTOption TokenOption(std::string token) {
+  return [token = std::move(token)](SAJWT& claims) { claims.Token = token; };
+}
+
+SAJWTOption FeaturesOption(bool replace, std::vector<std::string> features) {
+  return [replace, features = std::move(features)](SAJWT& claims) {
+    if (replace) {
+      claims.Features = features;
+    } else {
+      claims.AddFeatures(features);
+    }
+  };
+}
+
+// The claims hold whole seconds.
+SAJWTOption ExpiryOption(time::Time expiry) {
+  return [expiry](SAJWT& claims) { claims.Expiry = expiry.Truncate(1s); };
+}
+
+SAJWTOption IssuerOption(std::string issuer) {
+  return [issuer = std::move(issuer)](SAJWT& claims) { claims.Issuer = issuer; };
+}
+
+SAJWTOption IssuedAtOption(time::Time issuedAt) {
+  return [issuedAt](SAJWT& claims) { claims.IssuedAt = issuedAt.Truncate(1s); };
+}
+
+SAJWTOption IDOption(std::string id) {
+  return [id = std::move(id)](SAJWT& claims) { claims.ID = id; };
+}
+
+SAJWTOption AudienceOption(std::vector<std::string> audience) {
+  return [audience = std::move(audience)](SAJWT& claims) { claims.Audience = audience; };
+}
+
+SAJWTOption SubjectOption(std::string uuid) {
+  return [uuid = std::move(uuid)](SAJWT& claims) { claims.Subject = uuid; };
+}
+
 Result<std::string> SignatureHash(std::string_view token) {
   if (text::Count(token, ".") != 2) return Fail("malformed token");
   return hex::Encode(crypto::SHA256(text::CutLast(token, ".").After));

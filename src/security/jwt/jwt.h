@@ -61,6 +61,18 @@ using SAJWTOption = std::function<void(SAJWT&)>;
 // Claims issued now by the service under a fresh id, with the options applied in order.
 SAJWT NewSAJWT(const std::vector<SAJWTOption>& options = {});
 
+SAJWTOption AccountUUIDOption(std::string uuid);
+SAJWTOption TokenOption(std::string token);
+// Without `replace`, adds those that are missing.
+SAJWTOption FeaturesOption(bool replace, std::vector<std::string> features);
+// A zero time leaves the claim out.
+SAJWTOption ExpiryOption(time::Time expiry);
+SAJWTOption IssuerOption(std::string issuer);
+SAJWTOption IssuedAtOption(time::Time issuedAt);
+SAJWTOption IDOption(std::string id);
+SAJWTOption AudienceOption(std::vector<std::string> audience);
+SAJWTOption SubjectOption(std::string uuid);
+
 // The digest under which a compact token is registered with the service.
 Result<std::string> SignatureHash(std::string_view token);
 

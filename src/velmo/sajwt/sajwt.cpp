@@ -46,32 +46,6 @@ Result<std::vector<jwt::VaultClaim>> generateVaultClaims(std::string_view subjec
 
 }  // namespace
 
-jwt::SAJWTOption AccountUUIDOption(std::string uuid) {
-  return [uuid = std::move(uuid)](jwt::SAJWT& claims) { claims.AccountUUID = uuid; };
-}
-
-jwt::SAJWTOption SubjectOption(std::string uuid) {
-  return [uuid = std::move(uuid)](jwt::SAJWT& claims) { claims.Subject = uuid; };
-}
-
-jwt::SAJWTOption IssuedAtOption(time::Time issuedAt) {
-  return [issuedAt](jwt::SAJWT& claims) { claims.IssuedAt = issuedAt.Truncate(1s); };
-}
-
-jwt::SAJWTOption AudienceOption(std::vector<std::string> audience) {
-  return [audience = std::move(audience)](jwt::SAJWT& claims) { claims.Audience = audience; };
-}
-
-jwt::SAJWTOption FeaturesOption(bool replace, std::vector<std::string> features) {
-  return [replace, features = std::move(features)](jwt::SAJWT& claims) {
-    if (replace) {
-      claims.Features = features;
-    } else {
-      claims.AddFeatures(features);
-    }
-  };
-}
-
 Result<jwt::SAJWT> Create(const model::Account& account, std::string_view subject, std::vector<std::string> features,
                           const Grant& grant, const std::vector<jwt::SAJWTOption>& options) {
   std::vector all = {AccountUUIDOption(account.UUID), SubjectOption(std::string(subject)),

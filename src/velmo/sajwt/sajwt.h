@@ -17,12 +17,11 @@ namespace qx::sajwt {
 
 inline constexpr std::string_view kConnectAudience = "com.torvane.connect";
 
-jwt::SAJWTOption AccountUUIDOption(std::string uuid);
-jwt::SAJWTOption SubjectOption(std::string uuid);
-jwt::SAJWTOption IssuedAtOption(time::Time issuedAt);
-jwt::SAJWTOption AudienceOption(std::vector<std::string> audience);
-// Without `replace`, adds those that are missing.
-jwt::SAJWTOption FeaturesOption(bool replace, std::vector<std::string> features);
+using jwt::AccountUUIDOption;
+using jwt::AudienceOption;
+using jwt::FeaturesOption;
+using jwt::IssuedAtOption;
+using jwt::SubjectOption;
 
 // The vaults that a token is to open, and the rights against which that is checked.
 struct Grant {

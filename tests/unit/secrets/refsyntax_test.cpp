@@ -133,6 +133,8 @@ TEST(Template, Renders) {
       {"qx://${A:-b c}", "parsing error at 1:12: invalid character in template variable default value:  "},
       {"qx://${A:-\"b\"c}", "parsing error at 1:14: Expected '}' but 'c' was found."},
       {"qx://${A\n}", "parsing error at 1:9: no matching '}' found for '{' "},
+      {"qx://${A:\n}", "parsing error at 1:10: no matching '}' found for '{' "},
+      {"qx://${A:", "parsing error at 1:9: no matching '}' found for '{' "},
       {"qx://${A:-${B:-${C:-$D}}}", "parsing error at 1:21: cannot have more than 3 nested variables"},
       {R"({{ "\n" }})", R"(parsing error at 1:6: cannot escape 'n' in this context: only '\' and '"' can be escaped)"},
       {"{{ \"a\n\" }}", "parsing error at 1:6: no corresponding quote \" or ' found"},

@@ -288,6 +288,33 @@ TEST(JWT, SignsItsClaims) {
   EXPECT_TRUE(FailsWith(jwt::SignatureHash(token + "."), "malformed token"));
 }
 
+TEST(JWT, OptionsApplyInOrderOverTheDefaults) {
+  const jwt::SAJWT defaults = jwt::NewSAJWT();
+  EXPECT_EQ(defaults.Issuer, "com.torvane.velmo");
+  EXPECT_THAT(defaults.ID, SizeIs(26));
+  EXPECT_TRUE(defaults.Expiry.IsZero());
+
+  const time::Time issued = time::Time::FromUnix(100, 5);
+  const jwt::SAJWT claims = jwt::NewSAJWT({
+      jwt::IssuerOption("issuer"),
+      jwt::IDOption("id"),
+      jwt::SubjectOption("user"),
+      jwt::AccountUUIDOption("account"),
+      jwt::TokenOption("bearer"),
+      jwt::AudienceOption({"a"}),
+      jwt::IssuedAtOption(issued),
+      jwt::ExpiryOption(time::Time()),
+      jwt::FeaturesOption(true, {"vaultaccess"}),
+      jwt::FeaturesOption(false, {"vaultaccess", "auditevents"}),
+  });
+  EXPECT_EQ(json::Encode(claims),
+            R"({"iss":"issuer","sub":"user","aud":"a","iat":100,"jti":"id","torvane.example/auuid":"account",)"
+            R"("torvane.example/token":"bearer","torvane.example/fts":["vaultaccess","auditevents"]})");
+  EXPECT_EQ(jwt::NewSAJWT({jwt::ExpiryOption(issued)}).Expiry, time::Time::FromUnix(100));
+  EXPECT_THAT(jwt::NewSAJWT({jwt::FeaturesOption(false, {"x"}), jwt::FeaturesOption(true, {"y"})}).Features,
+              ElementsAre("y"));
+}
+
 TEST(SecretKey, ParsesLeniently) {
   const std::pair<const char*, const char*> cases[] = {
       {"a3 abcdef 0o1 ghjklm npqrs tvwxy z2345 6789a bcd", "A3-ABCDEF-GHJKLM-NPQRS-TVWXY-Z2345-6789A"},

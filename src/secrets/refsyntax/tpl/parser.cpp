@@ -90,6 +90,10 @@ class Parser {
       if (node.Text.empty()) return invalidCharacter("variable name");
       return node;
     }
+    if (input_.At(":") && (input_.Rest().size() == 1 || input_.Rest()[1] == '\n')) {
+      input_.Take(1);
+      return here("no matching '}' found for '{' ");
+    }
     const bool hasDefault = input_.Accept(":-");
     if (hasDefault) node.Parts = QX_TRY(defaultValue(depth));
     if (input_.Accept("}")) return node;
