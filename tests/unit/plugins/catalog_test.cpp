@@ -262,6 +262,10 @@ TEST_F(Catalog, Provisioning) {
       {"ngrok --config /none --config=/b",
        {{"Authtoken", "t"}, {"API Key", "k"}},
        "ngrok --config /t/config.yml --config=/b </t/config.yml: api_key: k\nauthtoken: t\nversion: \"2\"\n"},
+      {"ngrok http --config",
+       {{"Authtoken", "t"}},
+       "ngrok http --config /t/config.yml </t/config.yml: api_key: \"\"\nauthtoken: t\ntunnels:\n  web:\n    addr: 80\n"
+       "    proto: http\nversion: \"2\"\n"},
       {"hatch", {{"Token", "t"}}, "HATCH_INDEX_AUTH=t HATCH_INDEX_USER=__token__ hatch"},
       {"redis-cli ping", redis, "REDISCLI_AUTH=p redis-cli -h h -p 1 --user u ping"},
       {"redis-cli -h own -a own", redis, "redis-cli -p 1 --user u -h own -a own"},
@@ -441,6 +445,7 @@ TEST_F(Catalog, LocalXposeDecodesWhatTheKeyringHolds) {
   const std::pair<const char*, const char*> cases[] = {{"t", "{Access Token=t}"},
                                                        {"go-keyring-base64:dA==", "{Access Token=t}"},
                                                        {"go-keyring-encoded:74", "{Access Token=t}"},
+                                                       {"go-keyring-base64:", "{Access Token=}"},
                                                        {"go-keyring-encoded:zz", "!"}};
   for (const auto& [stored, wanted] : cases) {
     home_.Write("pass", fmt::format("#!/bin/sh\necho '{{\"Data\":\"{}\"}}'", base64::Encode(stored)), 0700);
