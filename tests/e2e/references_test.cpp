@@ -181,6 +181,30 @@ TEST_F(References, ListTheCandidatesOfAnAmbiguousName) {
   EXPECT_TRUE(Failed(outcome, "\t* for the vault \"Production\": " + other + "\n"));
 }
 
+TEST_F(References, ListTheCandidatesOfAnAmbiguousIDPersonalVaultOrServiceAccount) {
+  Seed().PutItem(Box().Shared, {.Overview = json::Object{{"title", "Copy"}}}, Box().DatabaseID);
+  const Outcome item = Qx({"item", "get", Box().DatabaseID});
+  EXPECT_TRUE(Failed(item, "More than one item with ID \"" + Box().DatabaseID +
+                               "\" exist. Try again and specify the item's vault: \n"));
+  EXPECT_TRUE(Failed(item, "\t* for the item \"Database\" in vault Production: --vault " + Box().Production.UUID));
+  EXPECT_TRUE(Failed(item, "\t* for the item \"Copy\" in vault Shared: --vault " + Box().Shared.UUID + "\n"));
+
+  // The personal vault of a business account answers to "Employee" too.
+  const std::string named = Seed().AddVault("Employee", Box().Owner).UUID;
+  const Outcome vault = Qx({"vault", "get", "employee"});
+  EXPECT_TRUE(Failed(vault, "More than one vault matches \"employee\". Try again and specify the vault by its ID: \n"));
+  EXPECT_TRUE(Failed(vault, "\t* for the vault \"employee\": " + Box().Personal.UUID + "\n"));
+  EXPECT_TRUE(Failed(vault, "\t* for the vault \"employee\": " + named + "\n"));
+
+  const std::string twin = Seed().AddServiceAccount("Twin").UUID;
+  const std::string other = Seed().AddServiceAccount("twin").UUID;
+  const Outcome account = Qx({"service-account", "ratelimit", "TWIN"});
+  EXPECT_TRUE(Failed(account,
+                     "More than one service account matches \"TWIN\". Try again and specify the service account by "
+                     "its UUID: \n\t* for the service account created on \""));
+  for (const std::string& id : {twin, other}) EXPECT_TRUE(Failed(account, "\": \"" + id + "\"\n"));
+}
+
 TEST_F(References, AreFetchedInBatchesAndThenNotAgain) {
   std::string input, expected;
   for (int i = 0; i < 120; ++i) {

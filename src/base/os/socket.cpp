@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include "base/text/strings.h"
 
@@ -84,6 +85,12 @@ Result<Peer> PeerOf(const File& socket) {
     return SystemError("getsockopt", socket.Name());
   }
   return Peer{credentials.pid, credentials.uid, credentials.gid};
+}
+
+Result<File> OwnPeer(File socket, std::string_view what) {
+  const uid_t peer = QX_TRY(PeerOf(socket)).UserID;
+  if (peer != geteuid()) return Fail("the other end of the {} belongs to user {}", what, peer);
+  return socket;
 }
 
 }  // namespace qx::os

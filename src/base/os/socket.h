@@ -36,4 +36,7 @@ struct Peer {
 };
 Result<Peer> PeerOf(const File& socket);
 
+// The socket, if the process at its other end runs as our effective user. `what` names the socket in the error.
+Result<File> OwnPeer(File socket, std::string_view what);
+
 }  // namespace qx::os

@@ -18,11 +18,7 @@ std::string socketDirectory() {
   return config::ConfigDir().value_or("");
 }
 
-Result<os::File> ifOwn(os::File connection) {
-  const uid_t peer = QX_TRY(os::PeerOf(connection)).UserID;
-  if (peer != geteuid()) return Fail("the other end of the daemon socket belongs to user {}", peer);
-  return connection;
-}
+Result<os::File> ifOwn(os::File connection) { return os::OwnPeer(std::move(connection), "daemon socket"); }
 
 }  // namespace
 

@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "base/os/socket.h"
 #include "peers/desktopapp/ipc/connection.h"
 #include "records/constraints/validator.h"
@@ -79,6 +82,35 @@ TEST(DesktopAppConnection, IsClosedOnceAWaitRunsOut) {
   EXPECT_OK(connection.RequestAccounts());
   EXPECT_TRUE(connection.WaitForAuthorization(kID, 20ms).error().Is(task::ErrDeadlineExceeded));
   EXPECT_TRUE(FailsWith(connection.RequestAccounts(), "write: "));
+}
+
+// It would be handed our device's details, and could lend us a session on a service of its choosing.
+TEST(DesktopAppConnection, IsRefusedWhenAnotherUserListens) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can become another user";
+  const TempDir runtime;
+  ASSERT_OK(os::Chmod(runtime.Path(), 0777));
+  const ScopedEnv variable("XDG_RUNTIME_DIR", runtime.Path());
+  const std::string path = ipc::SocketPath();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+
+  const pid_t stranger = fork();
+  if (stranger == 0) {
+    if (setuid(65534) != 0) _exit(1);
+    const Result<os::File> listener = os::ListenUnix(path);
+    if (!listener) _exit(1);
+    const char byte = 1;
+    if (write(ready[1], &byte, 1) != 1) _exit(1);
+    pause();
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  EXPECT_TRUE(FailsWith(ipc::Dial(task::Context().WithTimeout(5s)),
+                        "the other end of the desktop app's socket belongs to user 65534"));
+  kill(stranger, SIGKILL);
+  waitpid(stranger, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ Result<os::File> openSocket(const task::Context& context) {
   Result<os::File> socket = os::DialUnix(path, context);
   processprivilege::Drop();
 
-  if (socket) return socket;
+  // Sessions and master unlock keys come this way, so only the user's own app may answer.
+  if (socket) return os::OwnPeer(*std::move(socket), "desktop app's socket");
   if (os::IsNotExist(socket.error()) || os::HasCode(socket.error(), ECONNREFUSED)) return ErrNotRunning;
   if (socket.error().Is(task::ErrDeadlineExceeded)) return ErrTimedOut;
   return socket;
