@@ -80,6 +80,7 @@ Result<const sdk::ImportCandidate*> promptForCredentialsImport(const qxio::Inter
   size_t width = 0;
   for (const Offer& each : offers) width = std::max(width, each.Label.size());
   std::vector<std::string> options;
+  options.reserve(offers.size());
   for (const auto& [label, source, candidate] : offers) {
     options.push_back(source.empty() ? label : label + std::string(width - label.size() + 3, ' ') + source);
   }
@@ -134,6 +135,7 @@ std::vector<std::string> formatVaultsForPrompting(const std::vector<DecryptedVau
   for (const DecryptedVault& vault : vaults) names.insert(text::NFC(text::ToLower(vault.Attrs.Name)));
   const bool ambiguous = names.size() < vaults.size();
   std::vector<std::string> options;
+  options.reserve(vaults.size());
   for (const DecryptedVault& vault : vaults) options.push_back(withHint(vault.Attrs.Name, ambiguous ? vault.UUID : ""));
   return options;
 }
