@@ -213,6 +213,25 @@ TEST_F(Framework, GlobalFlagsFallBackOnTheEnvironment) {
                      "\"qx account list\" doesn't work with Zivizer."));
 }
 
+TEST_F(Framework, VariablesGiveTheDefaultsOfCommandFlags) {
+  SignIn();
+  const auto iso = ContainsRegex("Created: +20[0-9-]+T[0-9:]+Z\n");
+  EXPECT_THAT(Sh("qx vault get Production").Out, Not(iso));
+  EXPECT_THAT(Sh("QX_ISO_TIMESTAMPS=Yes qx vault get Production").Out, iso);
+  EXPECT_THAT(Sh("QX_ISO_TIMESTAMPS=yes qx vault get Production --iso-timestamps=false").Out, Not(iso));
+  EXPECT_THAT(Sh("QX_ISO_TIMESTAMPS=maybe qx vault get Production").Out, Not(iso));
+
+  Ok({"item", "create", "--category=password", "--vault=Shared", "--title=Old"});
+  Ok({"item", "delete", "Old", "--archive"});
+  EXPECT_THAT(Ok({"item", "list", "--vault=Shared"}), Not(HasSubstr("Old")));
+  Env["QX_INCLUDE_ARCHIVE"] = "on";
+  EXPECT_THAT(Ok({"item", "list", "--vault=Shared"}), HasSubstr("Old"));
+  EXPECT_EQ(Json({"item", "get", "Old"})["state"], "ARCHIVED");
+  EXPECT_THAT(Ok({"item", "list", "--vault=Shared", "--include-archive=false"}), Not(HasSubstr("Old")));
+  Env["QX_INCLUDE_ARCHIVE"] = "off";
+  EXPECT_TRUE(Failed(Qx({"item", "get", "Old"}), "isn't an item"));
+}
+
 TEST_F(Framework, ColoursJSONOnlyOnAWillingTerminal) {
   SignIn();
   const std::pair<const char*, bool> cases[] = {
