@@ -449,6 +449,14 @@ TEST_F(Daemon, TakesARelativePathAsItsStarterDoes) {
   EXPECT_TRUE(os::Exists(Root / "run/qx-daemon.sock"));
 }
 
+TEST_F(Daemon, OneThatCannotStartIsReportedAndTheCommandGoesOn) {
+  Env["XDG_RUNTIME_DIR"] = Home + "/missing";
+  const Outcome outcome = Qx({"account", "list"});
+  EXPECT_EQ(outcome.Code, 0);
+  EXPECT_EQ(outcome.Err,
+            fmt::format("couldn't start daemon: open {}/missing/qx-daemon.pid: no such file or directory\n", Home));
+}
+
 TEST_F(Daemon, LeavesAfterItsTimeout) {
   EXPECT_THAT(Ok({"daemon", "-vt", "100ms"}),
               testing::AllOf(HasSubstr("Timeout set to 100ms.\n"), EndsWith("Exit.\n")));
