@@ -211,6 +211,8 @@ TEST_F(Framework, GlobalFlagsFallBackOnTheEnvironment) {
   EXPECT_TRUE(Failed(Qx({"account", "list", "--encoding=utf-7"}), "utf-7 is not a supported character-encoding"));
   EXPECT_TRUE(Failed(Sh("QX_CONNECT_HOST= QX_CONNECT_TOKEN= qx accounts ls"),
                      "\"qx account list\" doesn't work with Zivizer."));
+  EXPECT_TRUE(Failed(Sh("QX_CONNECT_HOST= QX_CONNECT_TOKEN= qx help"), "\"qx help\" doesn't work with Zivizer."));
+  EXPECT_THAT(Sh("QX_CONNECT_HOST= QX_CONNECT_TOKEN= qx items get x").Err, Not(HasSubstr("doesn't work with Zivizer")));
 }
 
 TEST_F(Framework, VariablesGiveTheDefaultsOfCommandFlags) {
