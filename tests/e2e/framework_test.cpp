@@ -1,6 +1,8 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <map>
 
 #include "base/os/path.h"
 #include "base/os/socket.h"
@@ -30,6 +32,89 @@ TEST_F(Framework, HelpVersionAndCompletionTouchNothing) {
   EXPECT_EQ(unknown.Code, 0);
   EXPECT_EQ(unknown.Err, "Unknown help topic [`no` `such`]\n");
   EXPECT_THAT(unknown.Out, StartsWith("Usage:  qx [command] [flags]\n"));
+}
+
+// What completion offers is what help lists, so this is the tree a user can find.
+TEST_F(Framework, TheCommandTreeHasEveryCommandUnderItsNamesAndAliases) {
+  const std::map<std::string, std::string> tree = {
+      {"",
+       "account completion connect document environment events-api group help inject item plugin provisioning read run "
+       "service-account signin signout ssh update user vault whoami"},
+      {"account", "add forget get list use"},
+      {"connect", "group server token vault"},
+      {"connect group", "grant revoke"},
+      {"connect server", "create delete edit get list"},
+      {"connect token", "create delete edit list"},
+      {"connect vault", "grant revoke"},
+      {"document", "create delete edit get list"},
+      {"environment", "create delete edit get list read secret"},
+      {"environment secret", "create delete edit get list"},
+      {"events-api", "create"},
+      {"group", "create delete edit get list user"},
+      {"group user", "grant list revoke"},
+      {"item", "create delete edit get list move share template"},
+      {"item template", "get list"},
+      {"plugin", "clear credential init inspect list run"},
+      {"plugin credential", "import"},
+      {"provisioning", "configure google"},
+      {"provisioning google", "sync"},
+      {"service-account", "create ratelimit"},
+      {"ssh", "generate"},
+      {"user", "confirm delete edit get list provision reactivate recovery suspend"},
+      {"user recovery", "begin"},
+      {"vault", "create delete edit get group list user"},
+      {"vault group", "grant list revoke"},
+      {"vault user", "grant list revoke"},
+  };
+  for (std::vector<std::string> pending = {""}; !pending.empty();) {
+    const std::string path = std::move(pending.back());
+    pending.pop_back();
+    std::vector<std::string> names;
+    for (const std::string& line : text::Lines(Sh(fmt::format("qx __complete {} :", path)).Out)) {
+      names.emplace_back(text::Cut(line, "\t").Before);
+    }
+    std::ranges::sort(names);
+    const auto expected = tree.find(path);
+    EXPECT_EQ(text::Join(names, " "), expected == tree.end() ? "" : expected->second) << "qx " << path;
+    if (path == "completion") continue;  // offers shells, not commands
+    for (const std::string& name : names) pending.push_back(path.empty() ? name : path + " " + name);
+  }
+
+  const std::pair<std::string, std::string> aliases[] = {
+      {"accounts ls", "account list"},
+      {"items rm", "item delete"},
+      {"item remove", "item delete"},
+      {"item mv", "item move"},
+      {"item templates ls", "item template list"},
+      {"documents rm", "document delete"},
+      {"vaults users ls", "vault user list"},
+      {"vault groups ls", "vault group list"},
+      {"users rm", "user delete"},
+      {"groups users ls", "group user list"},
+      {"connect servers rm", "connect server delete"},
+      {"connect tokens ls", "connect token list"},
+      {"sa ratelimits", "service-account ratelimit"},
+      {"environments ls", "environment list"},
+      {"environment secrets rm", "environment secret delete"},
+      {"environment variable ls", "environment secret list"},
+      {"environment variables get", "environment secret get"},
+      {"plugin info", "plugin inspect"},
+      {"plugin reset", "plugin clear"},
+      {"plugin ls", "plugin list"},
+      {"cleanup", "daemon"},
+      {"env", "env"},
+      {"env list", "env ls"},
+  };
+  for (const auto& [typed, path] : aliases) {
+    EXPECT_THAT(Sh(fmt::format("qx {} --help", typed)).Out, HasSubstr(fmt::format("Usage:  qx {} ", path))) << typed;
+  }
+  // Hidden: they run, but neither help nor completion offers them.
+  EXPECT_THAT(Ok({"--help"}), testing::AllOf(Not(HasSubstr("\n  env ")), Not(HasSubstr("\n  help ")),
+                                             Not(HasSubstr("\n  daemon ")), Not(HasSubstr("\n  request "))));
+  EXPECT_THAT(Ok({"env", "--help"}), Not(HasSubstr("\n  ls ")));
+  EXPECT_TRUE(Failed(Qx({"request", "--help"}), "unknown command \"request\""));
+  Env["QX_REQUEST_COMMAND"] = "on";
+  EXPECT_THAT(Ok({"__complete", ":req"}), StartsWith("request\t"));
 }
 
 // Registration is put off until a group is entered, so a clash of flags would otherwise show only there.
@@ -126,6 +211,27 @@ TEST_F(Framework, GlobalFlagsFallBackOnTheEnvironment) {
   EXPECT_TRUE(Failed(Qx({"account", "list", "--encoding=utf-7"}), "utf-7 is not a supported character-encoding"));
   EXPECT_TRUE(Failed(Sh("QX_CONNECT_HOST= QX_CONNECT_TOKEN= qx accounts ls"),
                      "\"qx account list\" doesn't work with Zivizer."));
+  EXPECT_TRUE(Failed(Sh("QX_CONNECT_HOST= QX_CONNECT_TOKEN= qx help"), "\"qx help\" doesn't work with Zivizer."));
+  EXPECT_THAT(Sh("QX_CONNECT_HOST= QX_CONNECT_TOKEN= qx items get x").Err, Not(HasSubstr("doesn't work with Zivizer")));
+}
+
+TEST_F(Framework, VariablesGiveTheDefaultsOfCommandFlags) {
+  SignIn();
+  const auto iso = ContainsRegex("Created: +20[0-9-]+T[0-9:]+Z\n");
+  EXPECT_THAT(Sh("qx vault get Production").Out, Not(iso));
+  EXPECT_THAT(Sh("QX_ISO_TIMESTAMPS=Yes qx vault get Production").Out, iso);
+  EXPECT_THAT(Sh("QX_ISO_TIMESTAMPS=yes qx vault get Production --iso-timestamps=false").Out, Not(iso));
+  EXPECT_THAT(Sh("QX_ISO_TIMESTAMPS=maybe qx vault get Production").Out, Not(iso));
+
+  Ok({"item", "create", "--category=password", "--vault=Shared", "--title=Old"});
+  Ok({"item", "delete", "Old", "--archive"});
+  EXPECT_THAT(Ok({"item", "list", "--vault=Shared"}), Not(HasSubstr("Old")));
+  Env["QX_INCLUDE_ARCHIVE"] = "on";
+  EXPECT_THAT(Ok({"item", "list", "--vault=Shared"}), HasSubstr("Old"));
+  EXPECT_EQ(Json({"item", "get", "Old"})["state"], "ARCHIVED");
+  EXPECT_THAT(Ok({"item", "list", "--vault=Shared", "--include-archive=false"}), Not(HasSubstr("Old")));
+  Env["QX_INCLUDE_ARCHIVE"] = "off";
+  EXPECT_TRUE(Failed(Qx({"item", "get", "Old"}), "isn't an item"));
 }
 
 TEST_F(Framework, ColoursJSONOnlyOnAWillingTerminal) {
@@ -343,6 +449,14 @@ TEST_F(Daemon, TakesARelativePathAsItsStarterDoes) {
   Ok({"account", "list"});
   EXPECT_THAT(Running(), SizeIs(1));
   EXPECT_TRUE(os::Exists(Root / "run/qx-daemon.sock"));
+}
+
+TEST_F(Daemon, OneThatCannotStartIsReportedAndTheCommandGoesOn) {
+  Env["XDG_RUNTIME_DIR"] = Home + "/missing";
+  const Outcome outcome = Qx({"account", "list"});
+  EXPECT_EQ(outcome.Code, 0);
+  EXPECT_EQ(outcome.Err,
+            fmt::format("couldn't start daemon: open {}/missing/qx-daemon.pid: no such file or directory\n", Home));
 }
 
 TEST_F(Daemon, LeavesAfterItsTimeout) {
