@@ -1,8 +1,12 @@
 #include "velmo/api/keysets.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "base/log/log.h"
+#include "base/task/pool.h"
 #include "core/errors/errors.h"
 #include "records/model/session.h"
 #include "state/cache/cache.h"
@@ -24,9 +28,35 @@ Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::Encrypte
   }
 
   // A record may open to a keyset of another ID than its own, so the IDs cannot tell which records are done.
-  std::vector<bool> opened(encrypted.Keysets.size());
+  const size_t count = encrypted.Keysets.size();
+  std::vector<bool> opened(count);
   for (bool progress = true; std::exchange(progress, false);) {
-    for (size_t index = 0; index < opened.size(); ++index) {
+    // Each record costs an RSA decryption, and those whose parent is open at the start of a pass are independent, so
+    // they are opened side by side first. The pass itself still goes one record after the other and only takes these
+    // results, so the order of the list and the first error are those of opening them one by one.
+    std::vector<const crypto::Keyset*> parents(count);
+    std::vector<size_t> ready;
+    for (size_t index = 0; index < count; ++index) {
+      const crypto::EncryptedKeyset& record = encrypted.Keysets[index];
+      if (opened[index] || byID.contains(record.GetUUID())) continue;
+      const Result<std::string> parentID = record.GetEncryptedBy();
+      if (!parentID.ok()) continue;
+      if (const auto parent = byID.find(*parentID); parent != byID.end()) {
+        parents[index] = parent->second;
+        ready.push_back(index);
+      }
+    }
+    std::vector<std::optional<Result<std::shared_ptr<crypto::Keyset>>>> early(count);
+    if (ready.size() > 1) {
+      const Status ignored = task::ForEach(ready.size(), std::min(ready.size(), task::CoreCount()), [&](size_t at) {
+        const size_t index = ready[at];
+        early[index].emplace(encrypted.Keysets[index].Decrypt(*parents[index]));
+        return Status{};
+      });
+      (void)ignored;
+    }
+
+    for (size_t index = 0; index < count; ++index) {
       const crypto::EncryptedKeyset& record = encrypted.Keysets[index];
       if (opened[index] || byID.contains(record.GetUUID())) continue;
       const Result<std::string> parentID = record.GetEncryptedBy();
@@ -35,7 +65,10 @@ Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::Encrypte
       }
       const auto parent = byID.find(*parentID);
       if (parent == byID.end()) continue;
-      if (auto keyset = QX_TRY(record.Decrypt(*parent->second))) add(std::move(keyset));
+      const bool openedEarly = early[index] && parents[index] == parent->second;
+      if (auto keyset = QX_TRY(openedEarly ? *std::move(early[index]) : record.Decrypt(*parent->second))) {
+        add(std::move(keyset));
+      }
       opened[index] = progress = true;
     }
   }

@@ -306,5 +306,40 @@ TEST_F(Pipeline, KeysetsOpenInAnyOrderAndReloadForAnUnknownID) {
   EXPECT_THAT(seen_, SizeIs(3));
 }
 
+TEST_F(Pipeline, KeysetsOpenedSideBySideKeepTheOrderAndTheFirstErrorOfOneByOne) {
+  const crypto::KeysetV1 keys = MUST(keygen::GenerateKeysetV1());
+  const auto named = [&](std::string id) {
+    crypto::KeysetV1 keyset = keys;
+    keyset.UUID = keyset.SymKey.KID = keyset.EncryptionKeyPair.KID = id;
+    return keyset;
+  };
+  const auto stored = [&](std::string id, std::string parent) -> crypto::EncryptedKeyset {
+    return MUST(named(id).EncryptSelf(named(parent)));
+  };
+  const crypto::EncryptedKeyset primary = MUST(named("me").EncryptSelf(crypto::MUKFromRawBytes(kKey)));
+  const crypto::MUK muk = crypto::MUKFromRawBytes(kKey);
+  const auto ids = [](const api::OpenKeysets& open) {
+    std::vector<std::string> out;
+    for (const auto& keyset : open.List) out.push_back(keyset->KeyID());
+    return out;
+  };
+
+  // "b" opens in the pass that opens its parent, and the second "a" is left out as the first is open.
+  const model::EncryptedKeysets chain = {
+      .Keysets = {stored("a", "me"), stored("b", "a"), stored("c", "me"), stored("a", "me"), primary}};
+  EXPECT_THAT(ids(MUST(api::DecryptKeysets(muk, chain))), ElementsAre("me", "a", "b", "c"));
+
+  crypto::EncryptedKeysetV1 broken = MUST(named("x").EncryptSelf(named("me")));
+  broken.EncSymKey.reset();
+  const crypto::EncryptedKeyset unreadable = crypto::EncryptedKeysetV2{.UUID = "v2"};
+  const auto first = [&](std::vector<crypto::EncryptedKeyset> records) {
+    records.push_back(primary);
+    return api::DecryptKeysets(muk, {.Keysets = std::move(records)});
+  };
+  EXPECT_EQ(ErrorText(first({broken, stored("c", "me"), unreadable})), "missing encrypted message");
+  EXPECT_TRUE(
+      FailsWith(first({unreadable, stored("c", "me"), broken}), "failed to GetEncryptedBy for encrypted keyset v2"));
+}
+
 }  // namespace
 }  // namespace qx::request
