@@ -1,10 +1,13 @@
 #include "velmo/api/keysets.h"
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <optional>
+#include <system_error>
 #include <vector>
 
+#include "base/json/record.h"
 #include "base/log/log.h"
 #include "base/task/pool.h"
 #include "core/errors/errors.h"
@@ -75,6 +78,59 @@ Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::Encrypte
   return open;
 }
 
+namespace {
+
+// The records as they would be sent, for telling whether two lists are the same.
+std::string recordsOf(const model::EncryptedKeysets& keysets) { return json::Encode(keysets.Keysets); }
+
+bool sameKey(const crypto::MUK& one, const crypto::MUK& other) {
+  return one.Key.KID == other.Key.KID && one.Key.Key == other.Key.Key;
+}
+
+}  // namespace
+
+struct KeysetsAhead::State {
+  struct Opened {
+    std::string Records;
+    Result<OpenKeysets> Keysets;
+  };
+
+  std::shared_ptr<model::Session> Session;
+  std::optional<crypto::MUK> Key;  // that opened them
+  std::future<std::optional<Opened>> Work;
+};
+
+KeysetsAhead::KeysetsAhead(std::shared_ptr<model::Session> session,
+                           std::function<std::optional<model::EncryptedKeysets>()> likely)
+    : state_(std::make_unique<State>()) {
+  if (!session || !session->MUK) return;
+  state_->Key = session->MUK;
+  state_->Session = std::move(session);
+  try {
+    state_->Work = std::async(std::launch::async, [key = *state_->Key, likely = std::move(likely)] {
+      std::optional<model::EncryptedKeysets> keysets = likely();
+      if (!keysets) return std::optional<State::Opened>();
+      return std::optional<State::Opened>({recordsOf(*keysets), DecryptKeysets(key, *keysets)});
+    });
+  } catch (const std::system_error&) {
+    // Then the load opens them itself.
+  }
+}
+
+// The future of std::async waits for its thread.
+KeysetsAhead::~KeysetsAhead() = default;
+
+std::optional<Result<OpenKeysets>> KeysetsAhead::Take(const std::shared_ptr<model::Session>& session,
+                                                      const model::EncryptedKeysets& fetched) {
+  if (!state_->Work.valid()) return std::nullopt;
+  std::optional<State::Opened> opened = state_->Work.get();
+  if (!opened || session != state_->Session || !session->MUK || !sameKey(*session->MUK, *state_->Key)) {
+    return std::nullopt;
+  }
+  if (opened->Records != recordsOf(fetched)) return std::nullopt;
+  return std::move(opened->Keysets);
+}
+
 KeysetController::KeysetController(Client client, std::shared_ptr<cache::Cache> cache)
     : client_(std::move(client)), cache_(std::move(cache)) {}
 
@@ -119,13 +175,25 @@ Result<model::EncryptedKeysets> KeysetController::AllEncrypted() const {
 }
 
 Result<OpenKeysets> KeysetController::DecryptKeysets(const model::EncryptedKeysets& encrypted) const {
+  return open(encrypted, nullptr);
+}
+
+Result<OpenKeysets> KeysetController::open(const model::EncryptedKeysets& encrypted, KeysetsAhead* ahead) const {
   const auto session = QX_TRY(client_.Session());
   if (!session->MUK) return Fail("the session has no master unlock key");
+  if (auto opened = ahead ? ahead->Take(session, encrypted) : std::nullopt) return *std::move(opened);
   return api::DecryptKeysets(*session->MUK, encrypted);
 }
 
+void KeysetController::UseAhead(std::unique_ptr<KeysetsAhead> ahead) {
+  const std::lock_guard lock(mutex_);
+  ahead_ = std::move(ahead);
+}
+
 Status KeysetController::load() {
-  loaded_ = QX_TRY(DecryptKeysets(QX_TRY(AllEncrypted())));
+  const model::EncryptedKeysets encrypted = QX_TRY(AllEncrypted());
+  const std::unique_ptr<KeysetsAhead> ahead = std::move(ahead_);
+  loaded_ = QX_TRY(open(encrypted, ahead.get()));
   return {};
 }
 
