@@ -14,10 +14,16 @@ Result<api::OpenKeysets> API::DecryptKeysets(std::vector<crypto::EncryptedKeyset
   return KeysetController().DecryptKeysets({.Keysets = std::move(keysets)});
 }
 
+CacheStart::CacheStart(std::shared_ptr<cache::Cache> cache, std::unique_ptr<api::KeysetsAhead> keysets)
+    : Cache(std::move(cache)), Keysets(std::move(keysets)) {}
+CacheStart::CacheStart(CacheStart&&) noexcept = default;
+CacheStart::~CacheStart() = default;
+
 Result<std::shared_ptr<API>> NewAPIWithAuthControllerAndCache(std::shared_ptr<request::AuthSource> auth,
                                                               const CacheInitializer& initCache, TrustLog trustLog) {
-  auto cache = initCache ? initCache(NewLazyAPIWithAuthController(auth)->Account()) : nullptr;
-  auto facade = std::make_shared<API>(api::Client(std::move(auth)), std::move(cache), std::move(trustLog));
+  CacheStart start = initCache ? initCache(NewLazyAPIWithAuthController(auth)->Account()) : CacheStart();
+  auto facade = std::make_shared<API>(api::Client(std::move(auth)), std::move(start.Cache), std::move(trustLog));
+  if (start.Keysets) facade->KeysetController().UseAhead(std::move(start.Keysets));
   QX_TRY(facade->Keysets());
   return facade;
 }

@@ -8,8 +8,9 @@
 #include "velmo/api/hub.h"
 
 namespace qx::api {
+class KeysetsAhead;
 struct OpenKeysets;
-}
+}  // namespace qx::api
 namespace qx::crypto {
 class EncryptedKeyset;
 }
@@ -31,8 +32,19 @@ class API final : public api::Hub {
   Result<api::OpenKeysets> DecryptKeysets(std::vector<crypto::EncryptedKeyset> keysets) const;
 };
 
-// Gives the object cache, or null to go without. The account resource is valid during the call only.
-using CacheInitializer = std::function<std::shared_ptr<cache::Cache>(api::AccountAPI& account)>;
+// What a cache initialiser gives: the object cache, or null to go without, and the keysets that it started to open from
+// the cache's copy while the overview was on its way, or null.
+struct CacheStart {
+  CacheStart(std::shared_ptr<cache::Cache> cache = nullptr, std::unique_ptr<api::KeysetsAhead> keysets = nullptr);
+  CacheStart(CacheStart&&) noexcept;
+  ~CacheStart();
+
+  std::shared_ptr<cache::Cache> Cache;
+  std::unique_ptr<api::KeysetsAhead> Keysets;
+};
+
+// The account resource is valid during the call only.
+using CacheInitializer = std::function<CacheStart(api::AccountAPI& account)>;
 
 // Without a trust-log source, every account counts as keeping no log.
 using TrustLog = std::shared_ptr<api::TrustLogSource>;

@@ -15,6 +15,7 @@
 #include "state/cache/cache.h"
 #include "velmo/api/account.h"
 #include "velmo/api/items.h"
+#include "velmo/api/keysets.h"
 #include "velmo/auth/refreshers.h"
 #include "velmo/auth/static_source.h"
 #include "velmo/request/consistency.h"
@@ -27,14 +28,15 @@ namespace {
 // What every account mode comes to.
 struct SignedIn {
   std::shared_ptr<request::AuthSource> Source;
-  std::string UserUUID;  // whose cache to use
+  std::string UserUUID;                     // whose cache to use
+  std::shared_ptr<model::Session> Session;  // when there is one already, before the first request
 };
 
 Result<SignedIn> useServiceAccount(std::string_view token) {
   const std::shared_ptr<request::AuthSource> source = QX_TRY(auth::NewServiceAccountAuthSource(token));
   const auto session = QX_TRY(source->Session());
   request::EnableReadReplica(session->AccountUUID);
-  return SignedIn{source, session->UserUUID};
+  return SignedIn{source, session->UserUUID, session};
 }
 
 Result<SignedIn> useDesktopApp(const qxio::IO& io, const config::Config& config, std::string_view filter) {
@@ -54,7 +56,7 @@ Status guideToFirstAccount(const qxio::IO& io, const config::Config& config) {
 
 Result<SignedIn> useSavedSession(const Dependencies& deps, const config::Config& config, std::string_view filter) {
   const auto saved = session::Init(filter, deps.Flags.Session);
-  if (saved) return SignedIn{auth::NewStaticSessionAuthController(*saved), (*saved)->UserUUID};
+  if (saved) return SignedIn{auth::NewStaticSessionAuthController(*saved), (*saved)->UserUUID, *saved};
 
   if (saved.error().Is(session::ErrAccountNotFound) && !config.HasAccount("")) {
     QX_TRY(guideToFirstAccount(deps.IO(), config));
@@ -84,11 +86,19 @@ Result<SignedIn> decideAccountMode(const Dependencies& deps, std::string_view na
 }
 
 // Without a cache the command is only slower, so a failure here is not the user's concern.
-std::shared_ptr<cache::Cache> initCache(const Dependencies& deps, std::string_view userUUID, api::AccountAPI& account) {
+velmo::CacheStart initCache(const Dependencies& deps, const SignedIn& signedIn, api::AccountAPI& account) {
   log::Debug("cache setting", {{"cache", deps.Flags.Cache}, {"source", deps.Flags.CacheSource}});
-  if (!deps.Flags.Cache) return nullptr;
+  if (!deps.Flags.Cache) return {};
+  // The overview tells whether the daemon's copy of the keysets is current, and opening them costs about as much as
+  // fetching it, so they are opened meanwhile. A daemon that this process started holds nothing yet.
+  std::unique_ptr<api::KeysetsAhead> keysets;
+  if (signedIn.Session && deps.DaemonStartTime.IsZero()) {
+    keysets = std::make_unique<api::KeysetsAhead>(
+        signedIn.Session, [user = signedIn.UserUUID] { return cache::PeekEncryptedKeysets(user); });
+  }
   const auto fetchOverview = [&account] { return account.Overview(); };
-  return cache::InitDefaultCache(userUUID, deps.DaemonStartTime, fetchOverview).value_or(nullptr);
+  auto cache = cache::InitDefaultCache(signedIn.UserUUID, deps.DaemonStartTime, fetchOverview).value_or(nullptr);
+  return {std::move(cache), std::move(keysets)};
 }
 
 velmo::TrustLog trustLog() { return std::make_shared<trustlog::Controller>(); }
@@ -102,7 +112,7 @@ std::shared_ptr<velmo::API> trackSessionAPI(std::shared_ptr<velmo::API> api) {
 
 Result<std::shared_ptr<velmo::API>> Dependencies::InitSessionForAccount(std::string_view account) {
   const SignedIn signedIn = QX_TRY(decideAccountMode(*this, account));
-  const auto cacheInit = [&](api::AccountAPI& source) { return initCache(*this, signedIn.UserUUID, source); };
+  const auto cacheInit = [&](api::AccountAPI& source) { return initCache(*this, signedIn, source); };
   return trackSessionAPI(QX_TRY(velmo::NewAPIWithAuthControllerAndCache(signedIn.Source, cacheInit, trustLog())));
 }
 

@@ -109,9 +109,9 @@ Result<DecryptedVault> DecryptVault(const KeysetLookup& lookup, const model::Vau
 }
 
 Result<std::vector<DecryptedVault>> DecryptVaults(const std::vector<model::Vault>& vaults, const KeysetLookup& lookup) {
-  // Each vault costs an RSA decryption, but a second thread must first make blinding values of its own.
-  constexpr size_t kVaultsWorthAThread = 8;
-  const size_t workers = std::min(task::CoreCount(), 1 + vaults.size() / kVaultsWorthAThread);
+  // Each vault costs an RSA decryption. The threads that share a key make one more set of its blinding values between
+  // them, which costs less than one decryption, so from two vaults on a thread each wins.
+  const size_t workers = std::min(task::CoreCount(), vaults.size());
   return task::Map(vaults, workers, [&](const model::Vault& vault) { return DecryptVault(lookup, vault); });
 }
 

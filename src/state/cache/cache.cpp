@@ -71,6 +71,8 @@ void debug(fmt::format_string<const Args&...> format, const Args&... args) {
   if (log::Enabled(log::Level::kDebug)) log::Debug(fmt::vformat(format, fmt::make_format_args(args...)));
 }
 
+std::string keysetsKeyOf(std::string_view userUUID) { return fmt::format("/{}/keysets", userUUID); }
+
 // One read of the cache: the steps that all objects share, and their log lines.
 class Lookup {
  public:
@@ -305,7 +307,7 @@ void Cache::Cleanup() {
   if (backend_->KeepAll({keysetsKey(), vaultsKey()}).value_or(false)) Ignore(backend_->Remove(keysetsKey()));
 }
 
-std::string Cache::keysetsKey() const { return fmt::format("/{}/keysets", userUUID_); }
+std::string Cache::keysetsKey() const { return keysetsKeyOf(userUUID_); }
 
 std::string Cache::vaultsKey() const { return fmt::format("/{}/vaults", userUUID_); }
 
@@ -340,6 +342,16 @@ std::shared_ptr<const Cache::ItemVersions> Cache::listedVersions(std::string_vie
     entry->second = std::make_shared<ItemVersions>(std::move(index->Items));
   }
   return entry->second;
+}
+
+std::optional<model::EncryptedKeysets> PeekEncryptedKeysets(std::string_view userUUID) {
+  const auto connection = daemon::NewRPCBackend();
+  if (!connection) return std::nullopt;
+  const std::string stored = (*connection)->Get(keysetsKeyOf(userUUID)).value_or("");
+  if (stored.empty()) return std::nullopt;
+  Result<model::EncryptedKeysets> keysets = json::Decode<model::EncryptedKeysets>(stored);
+  if (!keysets) return std::nullopt;
+  return *std::move(keysets);
 }
 
 }  // namespace qx::cache

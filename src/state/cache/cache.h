@@ -87,6 +87,10 @@ Result<OverviewPtr> Overview(std::string_view userUUID, const FetchOverview& fet
 Result<std::shared_ptr<Cache>> InitDefaultCache(std::string_view userUUID, time::Time spawnTime,
                                                 const FetchOverview& fetch);
 
+// The user's keysets as the daemon holds them, current or not, read on a connection of its own; nothing on any trouble,
+// and nothing is logged. For work that may start before the overview is there, and that EncryptedKeysets() then checks.
+std::optional<model::EncryptedKeysets> PeekEncryptedKeysets(std::string_view userUUID);
+
 // The cache that was last built for that user, or null.
 std::shared_ptr<Cache> DefaultCache(std::string_view userUUID);
 

@@ -1,8 +1,15 @@
 #include "velmo/api/keysets.h"
 
+#include <algorithm>
+#include <future>
 #include <map>
+#include <optional>
+#include <system_error>
+#include <vector>
 
+#include "base/json/record.h"
 #include "base/log/log.h"
+#include "base/task/pool.h"
 #include "core/errors/errors.h"
 #include "records/model/session.h"
 #include "state/cache/cache.h"
@@ -24,9 +31,35 @@ Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::Encrypte
   }
 
   // A record may open to a keyset of another ID than its own, so the IDs cannot tell which records are done.
-  std::vector<bool> opened(encrypted.Keysets.size());
+  const size_t count = encrypted.Keysets.size();
+  std::vector<bool> opened(count);
   for (bool progress = true; std::exchange(progress, false);) {
-    for (size_t index = 0; index < opened.size(); ++index) {
+    // Each record costs an RSA decryption, and those whose parent is open at the start of a pass are independent, so
+    // they are opened side by side first. The pass itself still goes one record after the other and only takes these
+    // results, so the order of the list and the first error are those of opening them one by one.
+    std::vector<const crypto::Keyset*> parents(count);
+    std::vector<size_t> ready;
+    for (size_t index = 0; index < count; ++index) {
+      const crypto::EncryptedKeyset& record = encrypted.Keysets[index];
+      if (opened[index] || byID.contains(record.GetUUID())) continue;
+      const Result<std::string> parentID = record.GetEncryptedBy();
+      if (!parentID.ok()) continue;
+      if (const auto parent = byID.find(*parentID); parent != byID.end()) {
+        parents[index] = parent->second;
+        ready.push_back(index);
+      }
+    }
+    std::vector<std::optional<Result<std::shared_ptr<crypto::Keyset>>>> early(count);
+    if (ready.size() > 1) {
+      const Status ignored = task::ForEach(ready.size(), std::min(ready.size(), task::CoreCount()), [&](size_t at) {
+        const size_t index = ready[at];
+        early[index].emplace(encrypted.Keysets[index].Decrypt(*parents[index]));
+        return Status{};
+      });
+      (void)ignored;
+    }
+
+    for (size_t index = 0; index < count; ++index) {
       const crypto::EncryptedKeyset& record = encrypted.Keysets[index];
       if (opened[index] || byID.contains(record.GetUUID())) continue;
       const Result<std::string> parentID = record.GetEncryptedBy();
@@ -35,11 +68,67 @@ Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::Encrypte
       }
       const auto parent = byID.find(*parentID);
       if (parent == byID.end()) continue;
-      if (auto keyset = QX_TRY(record.Decrypt(*parent->second))) add(std::move(keyset));
+      const bool openedEarly = early[index] && parents[index] == parent->second;
+      if (auto keyset = QX_TRY(openedEarly ? *std::move(early[index]) : record.Decrypt(*parent->second))) {
+        add(std::move(keyset));
+      }
       opened[index] = progress = true;
     }
   }
   return open;
+}
+
+namespace {
+
+// The records as they would be sent, for telling whether two lists are the same.
+std::string recordsOf(const model::EncryptedKeysets& keysets) { return json::Encode(keysets.Keysets); }
+
+bool sameKey(const crypto::MUK& one, const crypto::MUK& other) {
+  return one.Key.KID == other.Key.KID && one.Key.Key == other.Key.Key;
+}
+
+}  // namespace
+
+struct KeysetsAhead::State {
+  struct Opened {
+    std::string Records;
+    Result<OpenKeysets> Keysets;
+  };
+
+  std::shared_ptr<model::Session> Session;
+  std::optional<crypto::MUK> Key;  // that opened them
+  std::future<std::optional<Opened>> Work;
+};
+
+KeysetsAhead::KeysetsAhead(std::shared_ptr<model::Session> session,
+                           std::function<std::optional<model::EncryptedKeysets>()> likely)
+    : state_(std::make_unique<State>()) {
+  if (!session || !session->MUK) return;
+  state_->Key = session->MUK;
+  state_->Session = std::move(session);
+  try {
+    state_->Work = std::async(std::launch::async, [key = *state_->Key, likely = std::move(likely)] {
+      std::optional<model::EncryptedKeysets> keysets = likely();
+      if (!keysets) return std::optional<State::Opened>();
+      return std::optional<State::Opened>({recordsOf(*keysets), DecryptKeysets(key, *keysets)});
+    });
+  } catch (const std::system_error&) {
+    // Then the load opens them itself.
+  }
+}
+
+// The future of std::async waits for its thread.
+KeysetsAhead::~KeysetsAhead() = default;
+
+std::optional<Result<OpenKeysets>> KeysetsAhead::Take(const std::shared_ptr<model::Session>& session,
+                                                      const model::EncryptedKeysets& fetched) {
+  if (!state_->Work.valid()) return std::nullopt;
+  std::optional<State::Opened> opened = state_->Work.get();
+  if (!opened || session != state_->Session || !session->MUK || !sameKey(*session->MUK, *state_->Key)) {
+    return std::nullopt;
+  }
+  if (opened->Records != recordsOf(fetched)) return std::nullopt;
+  return std::move(opened->Keysets);
 }
 
 KeysetController::KeysetController(Client client, std::shared_ptr<cache::Cache> cache)
@@ -86,13 +175,25 @@ Result<model::EncryptedKeysets> KeysetController::AllEncrypted() const {
 }
 
 Result<OpenKeysets> KeysetController::DecryptKeysets(const model::EncryptedKeysets& encrypted) const {
+  return open(encrypted, nullptr);
+}
+
+Result<OpenKeysets> KeysetController::open(const model::EncryptedKeysets& encrypted, KeysetsAhead* ahead) const {
   const auto session = QX_TRY(client_.Session());
   if (!session->MUK) return Fail("the session has no master unlock key");
+  if (auto opened = ahead ? ahead->Take(session, encrypted) : std::nullopt) return *std::move(opened);
   return api::DecryptKeysets(*session->MUK, encrypted);
 }
 
+void KeysetController::UseAhead(std::unique_ptr<KeysetsAhead> ahead) {
+  const std::lock_guard lock(mutex_);
+  ahead_ = std::move(ahead);
+}
+
 Status KeysetController::load() {
-  loaded_ = QX_TRY(DecryptKeysets(QX_TRY(AllEncrypted())));
+  const model::EncryptedKeysets encrypted = QX_TRY(AllEncrypted());
+  const std::unique_ptr<KeysetsAhead> ahead = std::move(ahead_);
+  loaded_ = QX_TRY(open(encrypted, ahead.get()));
   return {};
 }
 

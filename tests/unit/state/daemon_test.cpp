@@ -203,6 +203,12 @@ TEST_F(Daemon, ServesTheNextCommandUntilAVersionChanges) {
     EXPECT_EQ(hits, expected);
   }
 
+  // Work that starts before the overview is there sees the daemon's copy, current or not.
+  overview_.KeysetVersion = 8;
+  EXPECT_FALSE(NextCommand()->EncryptedKeysets());
+  EXPECT_EQ(cache::PeekEncryptedKeysets("U").value().Version, 7);
+  EXPECT_FALSE(cache::PeekEncryptedKeysets("OTHER"));
+
   EXPECT_FALSE(NextCommand("OTHER")->EncryptedKeysets());
   EXPECT_FALSE(NextCommand()->EncryptedKeysets());
 }

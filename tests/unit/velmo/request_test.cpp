@@ -40,6 +40,12 @@ http::Response sealed(std::string_view payload, std::string_view sessionID = "S0
           .Body = json::Encode(MUST(crypto::ImportRawSymmetricKey(kKey, sessionID).EncryptV1(payload)))};
 }
 
+std::vector<std::string> keyIDs(const api::OpenKeysets& open) {
+  std::vector<std::string> ids;
+  for (const auto& keyset : open.List) ids.push_back(keyset->KeyID());
+  return ids;
+}
+
 http::Response refusal(int status, std::string_view reason = "") {
   return {.StatusCode = status, .Body = json::Encode(errors::Reason{std::string(reason)})};
 }
@@ -304,6 +310,64 @@ TEST_F(Pipeline, KeysetsOpenInAnyOrderAndReloadForAnUnknownID) {
   EXPECT_TRUE(MUST(controller.KeysetWithKID("late")));
   EXPECT_FALSE(MUST(controller.KeysetWithKID("orphan")));
   EXPECT_THAT(seen_, SizeIs(3));
+}
+
+TEST_F(Pipeline, KeysetsOpenedSideBySideKeepTheOrderAndTheFirstErrorOfOneByOne) {
+  const crypto::KeysetV1 keys = MUST(keygen::GenerateKeysetV1());
+  const auto named = [&](std::string id) {
+    crypto::KeysetV1 keyset = keys;
+    keyset.UUID = keyset.SymKey.KID = keyset.EncryptionKeyPair.KID = id;
+    return keyset;
+  };
+  const auto stored = [&](std::string id, std::string parent) -> crypto::EncryptedKeyset {
+    return MUST(named(id).EncryptSelf(named(parent)));
+  };
+  const crypto::EncryptedKeyset primary = MUST(named("me").EncryptSelf(crypto::MUKFromRawBytes(kKey)));
+  const crypto::MUK muk = crypto::MUKFromRawBytes(kKey);
+
+  // "b" opens in the pass that opens its parent, and the second "a" is left out as the first is open.
+  const model::EncryptedKeysets chain = {
+      .Keysets = {stored("a", "me"), stored("b", "a"), stored("c", "me"), stored("a", "me"), primary}};
+  EXPECT_THAT(keyIDs(MUST(api::DecryptKeysets(muk, chain))), ElementsAre("me", "a", "b", "c"));
+
+  crypto::EncryptedKeysetV1 broken = MUST(named("x").EncryptSelf(named("me")));
+  broken.EncSymKey.reset();
+  const crypto::EncryptedKeyset unreadable = crypto::EncryptedKeysetV2{.UUID = "v2"};
+  const auto first = [&](std::vector<crypto::EncryptedKeyset> records) {
+    records.push_back(primary);
+    return api::DecryptKeysets(muk, {.Keysets = std::move(records)});
+  };
+  EXPECT_EQ(ErrorText(first({broken, stored("c", "me"), unreadable})), "missing encrypted message");
+  EXPECT_TRUE(
+      FailsWith(first({unreadable, stored("c", "me"), broken}), "failed to GetEncryptedBy for encrypted keyset v2"));
+}
+
+TEST_F(Pipeline, KeysetsOpenedAheadCountOnlyForTheRecordsAndSessionThatALoadHas) {
+  const crypto::KeysetV1 keys = MUST(keygen::GenerateKeysetV1());
+  const auto named = [&](std::string id) {
+    crypto::KeysetV1 keyset = keys;
+    keyset.UUID = keyset.SymKey.KID = keyset.EncryptionKeyPair.KID = id;
+    return keyset;
+  };
+  const crypto::EncryptedKeyset primary = MUST(named("me").EncryptSelf(crypto::MUKFromRawBytes(kKey)));
+  const model::EncryptedKeysets current = {.Keysets = {MUST(named("child").EncryptSelf(named("me"))), primary}};
+  const model::EncryptedKeysets stale = {.Keysets = {primary}};
+  const auto session = MUST(client_.Session());
+  const auto otherKey =
+      std::make_shared<model::Session>(session->RawURL, session->UUID, session->RawKey,
+                                       crypto::MUKFromRawBytes(std::string(32, 'o')), "ACCOUNT", "USER");
+
+  const auto load = [&](std::shared_ptr<model::Session> of, std::optional<model::EncryptedKeysets> likely) {
+    reply({sealed(json::Encode(current))});
+    api::KeysetController controller(client_);
+    controller.UseAhead(std::make_unique<api::KeysetsAhead>(of, [likely] { return likely; }));
+    return keyIDs(MUST(controller.All()));
+  };
+  EXPECT_THAT(load(session, current), ElementsAre("me", "child"));
+  EXPECT_THAT(load(session, stale), ElementsAre("me", "child"));
+  EXPECT_THAT(load(otherKey, current), ElementsAre("me", "child"));
+  EXPECT_THAT(load(session, std::nullopt), ElementsAre("me", "child"));
+  EXPECT_THAT(seen_, SizeIs(1));
 }
 
 }  // namespace

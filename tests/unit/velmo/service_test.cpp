@@ -83,7 +83,7 @@ TEST_F(Service, SignsInWithAPasswordAndOut) {
   EXPECT_EQ(count("*"), 0);
   const auto api = MUST(velmo::NewAPIWithSessionAndCache(signedIn.Session, [](api::AccountAPI& account) {
     EXPECT_THAT(MUST(account.Overview()).Vaults, SizeIs(3));
-    return nullptr;
+    return velmo::CacheStart();
   }));
   EXPECT_EQ(count("*"), 2);
   EXPECT_THAT(MUST(api->Keysets()).List, SizeIs(5));
