@@ -97,7 +97,6 @@ Clock& SystemClock();
 class Stopwatch {
  public:
   Duration Elapsed() const { return std::chrono::steady_clock::now() - start_; }
-  int64_t Milliseconds() const { return Elapsed() / 1ms; }
 
  private:
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

@@ -13,10 +13,8 @@ namespace qx::crypto {
 enum class Hash { kMD5, kSHA1, kSHA256, kSHA512 };
 
 std::string Digest(Hash hash, std::string_view data);
-inline std::string MD5(std::string_view data) { return Digest(Hash::kMD5, data); }
 inline std::string SHA1(std::string_view data) { return Digest(Hash::kSHA1, data); }
 inline std::string SHA256(std::string_view data) { return Digest(Hash::kSHA256, data); }
-inline std::string SHA512(std::string_view data) { return Digest(Hash::kSHA512, data); }
 
 std::string HMAC(Hash hash, std::string_view key, std::string_view data);
 inline std::string HMACSHA256(std::string_view key, std::string_view data) { return HMAC(Hash::kSHA256, key, data); }
