@@ -26,7 +26,7 @@ class Environments : public QxTest {
 
   std::string CacheEntry() { return text::Lines(Sh("ls $XDG_CACHE_HOME/torvane/sdk-core-wasm/*/*/program").Out).at(0); }
 
-  const TempDir cache_{path::Dir(MUST(os::Executable()))};
+  const TempDir cache_{PrivateParent()};
 };
 
 TEST_F(Environments, LiveFromCreateToRunWithoutPlaintextAtTheService) {

@@ -1,5 +1,8 @@
 #include "support/testing.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "base/os/env.h"
 #include "base/os/file.h"
 #include "base/os/path.h"
@@ -12,7 +15,26 @@ void assign(const std::string& name, const std::optional<std::string>& value) {
   value ? MUST(os::Setenv(name, *value)) : os::Unsetenv(name);
 }
 
+// Whether the directory and all above it belong to us or to root, and are written by nobody else.
+bool isPrivate(std::string directory) {
+  while (true) {
+    struct stat status {};
+    if (stat(directory.c_str(), &status) != 0) return false;
+    if ((status.st_mode & 022) != 0 || (status.st_uid != 0 && status.st_uid != geteuid())) return false;
+    if (directory == "/") return true;
+    directory = path::Dir(directory);
+  }
+}
+
 }  // namespace
+
+std::string PrivateParent() {
+  const std::string programs = path::Dir(MUST(os::Executable()));
+  for (const std::string& candidate : {programs, os::Getenv("HOME")}) {
+    if (path::IsAbs(candidate) && isPrivate(candidate)) return candidate;
+  }
+  return programs;
+}
 
 TempDir::TempDir() : TempDir(os::TempDir()) {}
 TempDir::TempDir(std::string_view parent) : path_(MUST(os::MkdirTemp(parent, "qx-test-"))) {}

@@ -65,6 +65,11 @@ class TempDir {
   std::string path_;
 };
 
+// A parent for directories that, like the compilation cache, must have no ancestor that anyone but its owner may write:
+// the directory of the test program, else the home directory. A checkout below the system's temporary directory has
+// only the second. When neither will do, the first, and the test fails saying why.
+std::string PrivateParent();
+
 // Sets or unsets a variable until the end of the scope.
 class ScopedEnv {
  public:

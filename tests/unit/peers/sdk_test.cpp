@@ -53,7 +53,7 @@ class SDKCache : public ::testing::Test {
     return Shell(fmt::format("cd {}/torvane; {}", home_.Path(), script));
   }
 
-  const TempDir home_{path::Dir(MUST(os::Executable()))};
+  const TempDir home_{PrivateParent()};
   const ScopedEnv cacheHome_{"XDG_CACHE_HOME", home_.Path()};
   static inline std::mutex mutex_;
   static inline std::string events_;
