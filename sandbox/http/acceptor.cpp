@@ -1,6 +1,7 @@
 #include "sandbox/http/acceptor.h"
 
 #include <netinet/in.h>
+#include <openssl/crypto.h>
 #include <sys/socket.h>
 
 #include "base/os/socket.h"
@@ -39,6 +40,8 @@ void Acceptor::acceptAll() {
     connection.Done = task::Spawn([this, &socket = connection.Socket, number] {
       serve_(socket, number);
       os::Shutdown(socket);
+      // Its OpenSSL state goes before the owner learns that it is done, as the process may end before the thread does.
+      OPENSSL_thread_stop();
     });
   }
 }
