@@ -65,7 +65,7 @@ model::MFAResponse offer(const SecondFactors& factors) {
   if (!factors.TOTPSecret.empty()) offered.TOTP = {.Enabled = true, .Digits = 6};
   if (factors.Code) offered.Code = {.Enabled = true, .Methods = {"email"}};
   if (factors.Duo) {
-    const model::DuoDevice phone{"DP1", "phone", "Work phone", "XXX-XXX-0100", {"push", "phone"}};
+    const model::DuoDevice phone{"DP1", "phone", "Work phone", "***-***-0100", {"push", "phone"}};
     offered.Duo = {.Enabled = true, .Preauth = {{.Stat = "OK", .Response = {.Result = "auth", .Devices = {phone}}}}};
   }
   return offered;

@@ -273,20 +273,30 @@ TEST_F(Pipeline, AccountResources) {
   EXPECT_FALSE(seen_.back().Header.Has(kDataConsistencyHeader));
 }
 
-TEST_F(Pipeline, KeysetsOpenInAnyOrderAndReloadForAnUnknownID) {
-  // Key pairs are slow to make, so the keysets share theirs.
-  const crypto::KeysetV1 keys = MUST(keygen::GenerateKeysetV1());
-  const auto named = [&](std::string id) {
-    crypto::KeysetV1 keyset = keys;
-    keyset.UUID = keyset.SymKey.KID = keyset.EncryptionKeyPair.KID = id;
+// Keysets by the names that a test gives them. Key pairs are slow to make, so they all share one.
+class NamedKeysets {
+ public:
+  crypto::KeysetV1 Named(std::string id) const {
+    crypto::KeysetV1 keyset = keys_;
+    keyset.UUID = keyset.SymKey.KID = keyset.EncryptionKeyPair.KID = std::move(id);
     return keyset;
-  };
-  const auto stored = [&](std::string id, std::string parent) { return MUST(named(id).EncryptSelf(named(parent))); };
-  crypto::EncryptedKeysetV1 mislabelled = stored("inner", "me");
+  }
+  crypto::EncryptedKeysetV1 Stored(std::string id, std::string parent) const {
+    return MUST(Named(std::move(id)).EncryptSelf(Named(std::move(parent))));
+  }
+  // "me", opened by the master unlock key.
+  crypto::EncryptedKeysetV1 Primary() const { return MUST(Named("me").EncryptSelf(crypto::MUKFromRawBytes(kKey))); }
+
+ private:
+  const crypto::KeysetV1 keys_ = MUST(keygen::GenerateKeysetV1());
+};
+
+TEST_F(Pipeline, KeysetsOpenInAnyOrderAndReloadForAnUnknownID) {
+  const NamedKeysets keysets;
+  crypto::EncryptedKeysetV1 mislabelled = keysets.Stored("inner", "me");
   mislabelled.UUID = "outer";
-  model::EncryptedKeysets list = {.Keysets = {stored("grandchild", "child"), stored("child", "me"),
-                                              stored("orphan", "unknown"), mislabelled,
-                                              MUST(named("me").EncryptSelf(crypto::MUKFromRawBytes(kKey)))}};
+  model::EncryptedKeysets list = {.Keysets = {keysets.Stored("grandchild", "child"), keysets.Stored("child", "me"),
+                                              keysets.Stored("orphan", "unknown"), mislabelled, keysets.Primary()}};
   reply({sealed(json::Encode(list))});
 
   api::KeysetController controller(client_);
@@ -303,7 +313,7 @@ TEST_F(Pipeline, KeysetsOpenInAnyOrderAndReloadForAnUnknownID) {
   controller.SetActiveSigningKeyPair(MUST(crypto::ECDSAPrivateKey::Generate("new")));
   EXPECT_EQ(MUST(controller.ActiveKeyset())->SigningKeyPair->KID, "new");
 
-  list.Keysets.push_back(stored("late", "me"));
+  list.Keysets.push_back(keysets.Stored("late", "me"));
   reply({refusal(500), sealed(json::Encode(list))});
   EXPECT_FALSE(controller.KeysetWithKID("late").ok());
   EXPECT_TRUE(MUST(controller.KeysetWithKID("child")));
@@ -313,44 +323,31 @@ TEST_F(Pipeline, KeysetsOpenInAnyOrderAndReloadForAnUnknownID) {
 }
 
 TEST_F(Pipeline, KeysetsOpenedSideBySideKeepTheOrderAndTheFirstErrorOfOneByOne) {
-  const crypto::KeysetV1 keys = MUST(keygen::GenerateKeysetV1());
-  const auto named = [&](std::string id) {
-    crypto::KeysetV1 keyset = keys;
-    keyset.UUID = keyset.SymKey.KID = keyset.EncryptionKeyPair.KID = id;
-    return keyset;
-  };
-  const auto stored = [&](std::string id, std::string parent) -> crypto::EncryptedKeyset {
-    return MUST(named(id).EncryptSelf(named(parent)));
-  };
-  const crypto::EncryptedKeyset primary = MUST(named("me").EncryptSelf(crypto::MUKFromRawBytes(kKey)));
+  const NamedKeysets keysets;
+  const crypto::EncryptedKeyset primary = keysets.Primary();
   const crypto::MUK muk = crypto::MUKFromRawBytes(kKey);
 
   // "b" opens in the pass that opens its parent, and the second "a" is left out as the first is open.
-  const model::EncryptedKeysets chain = {
-      .Keysets = {stored("a", "me"), stored("b", "a"), stored("c", "me"), stored("a", "me"), primary}};
+  const model::EncryptedKeysets chain = {.Keysets = {keysets.Stored("a", "me"), keysets.Stored("b", "a"),
+                                                     keysets.Stored("c", "me"), keysets.Stored("a", "me"), primary}};
   EXPECT_THAT(keyIDs(MUST(api::DecryptKeysets(muk, chain))), ElementsAre("me", "a", "b", "c"));
 
-  crypto::EncryptedKeysetV1 broken = MUST(named("x").EncryptSelf(named("me")));
+  crypto::EncryptedKeysetV1 broken = keysets.Stored("x", "me");
   broken.EncSymKey.reset();
   const crypto::EncryptedKeyset unreadable = crypto::EncryptedKeysetV2{.UUID = "v2"};
   const auto first = [&](std::vector<crypto::EncryptedKeyset> records) {
     records.push_back(primary);
     return api::DecryptKeysets(muk, {.Keysets = std::move(records)});
   };
-  EXPECT_EQ(ErrorText(first({broken, stored("c", "me"), unreadable})), "missing encrypted message");
-  EXPECT_TRUE(
-      FailsWith(first({unreadable, stored("c", "me"), broken}), "failed to GetEncryptedBy for encrypted keyset v2"));
+  EXPECT_EQ(ErrorText(first({broken, keysets.Stored("c", "me"), unreadable})), "missing encrypted message");
+  EXPECT_TRUE(FailsWith(first({unreadable, keysets.Stored("c", "me"), broken}),
+                        "failed to GetEncryptedBy for encrypted keyset v2"));
 }
 
 TEST_F(Pipeline, KeysetsOpenedAheadCountOnlyForTheRecordsAndSessionThatALoadHas) {
-  const crypto::KeysetV1 keys = MUST(keygen::GenerateKeysetV1());
-  const auto named = [&](std::string id) {
-    crypto::KeysetV1 keyset = keys;
-    keyset.UUID = keyset.SymKey.KID = keyset.EncryptionKeyPair.KID = id;
-    return keyset;
-  };
-  const crypto::EncryptedKeyset primary = MUST(named("me").EncryptSelf(crypto::MUKFromRawBytes(kKey)));
-  const model::EncryptedKeysets current = {.Keysets = {MUST(named("child").EncryptSelf(named("me"))), primary}};
+  const NamedKeysets keysets;
+  const crypto::EncryptedKeyset primary = keysets.Primary();
+  const model::EncryptedKeysets current = {.Keysets = {keysets.Stored("child", "me"), primary}};
   const model::EncryptedKeysets stale = {.Keysets = {primary}};
   const auto session = MUST(client_.Session());
   const auto otherKey =
