@@ -417,6 +417,35 @@ TEST_F(ItemTest, ARefusedItemIsAFailureAndLosesNothing) {
   EXPECT_EQ(Read("qx://Employee/Mail/password"), "mail-s3cret");
 }
 
+// When the original may or may not be gone, the copy stays: it may be all that is left of the item.
+TEST_F(ItemTest, AMoveInDoubtKeepsTheCopy) {
+  const std::string deletion = fmt::format("PATCH /api/v3/vault/{}/*/items", Box().Personal.UUID);
+  const struct {
+    sandbox::Fault Fault;
+    bool OriginalStays;
+  } cases[] = {
+      {{.Route = deletion, .Reply = {.Status = 500}, .Times = sandbox::Fault::kAlways}, true},
+      {{.Route = deletion, .Does = sandbox::Fault::kHangUp}, true},
+      {{.Route = deletion, .Does = sandbox::Fault::kTruncate}, false},
+  };
+  for (const auto& [fault, originalStays] : cases) {
+    SCOPED_TRACE(fault.Does);
+    const std::string id = Json({"item", "create", "--category", "login", "--title", "Moving", "--vault", "Employee",
+                                 "password=moved-s3cret"})["id"]
+                               .String();
+    HTTP().Inject(fault);
+    EXPECT_TRUE(Failed(Qx({"item", "move", id, "--destination-vault", "Shared"}),
+                       "new item created in destination vault Shared, but could not delete the item from current "
+                       "vault Employee"));
+    HTTP().ClearFaults();
+    EXPECT_THAT(Titles("Shared"), ElementsAre("Moving"));
+    EXPECT_EQ(Read("qx://Shared/Moving/password"), "moved-s3cret");
+    EXPECT_EQ(std::ranges::count(Titles("Employee"), "Moving"), originalStays ? 1 : 0);
+    Ok({"item", "delete", "Moving", "--vault", "Shared"});
+    if (originalStays) Ok({"item", "delete", id});
+  }
+}
+
 TEST_F(ItemTest, MovingToItsOwnVaultDoesNothing) {
   for (const auto& [item, vault] :
        {std::pair("Website", "Production"), {"Website", "production"}, {"Mail", "Employee"}}) {
