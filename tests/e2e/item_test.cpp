@@ -201,8 +201,8 @@ TEST_F(ItemTest, TemplatesMakeItemsAndPipedOnesShareNothing) {
 TEST_F(ItemTest, AVaultCopiedThroughAPipeKeepsItsSSHKeys) {
   Ok({"item", "create", "--category", "ssh", "--title", "Deploy key", "--vault", "Shared"});
   Ok({"item", "create", "--category", "login", "--title", "Console", "--vault", "Shared", "password=c0nsole"});
-  const Outcome copied =
-      Sh("qx item list --vault Shared --format json | qx item get - --format json | qx item create --vault Production -");
+  const Outcome copied = Sh(
+      "qx item list --vault Shared --format json | qx item get - --format json | qx item create --vault Production -");
   ASSERT_EQ(copied.Code, 0) << copied;
   EXPECT_THAT(Titles("Production"), UnorderedElementsAre("Database", "Website", "Deploy key", "Console"));
   EXPECT_EQ(Read("qx://Production/Console/password"), "c0nsole");

@@ -1,6 +1,6 @@
-#include <algorithm>
-
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "base/encoding/encoding.h"
 #include "base/os/file.h"

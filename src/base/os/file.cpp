@@ -2,9 +2,9 @@
 
 #include <dirent.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -253,6 +253,8 @@ void removeStaleTemps(std::string_view directory, std::string_view prefix) {
   }
 }
 
+constexpr std::string_view kNameCharacters = "abcdefghijklmnopqrstuvwxyz0123456789";
+
 // Gives the unnamed file a temporary name beside the target. linkat cannot replace a name, so the final step is a
 // rename from that one.
 Result<std::string> linkUnnamed(const File& file, std::string_view directory, std::string_view prefix) {
@@ -261,7 +263,7 @@ Result<std::string> linkUnnamed(const File& file, std::string_view directory, st
     std::array<char, 6> random{};
     QX_TRY(FillRandom(random));
     std::string name = path::Join(directory, fmt::format("{}{}-", prefix, getpid()));
-    for (const char byte : random) name += "abcdefghijklmnopqrstuvwxyz0123456789"[static_cast<unsigned char>(byte) % 36];
+    for (const char byte : random) name += kNameCharacters[static_cast<unsigned char>(byte) % kNameCharacters.size()];
     const Result<ssize_t> linked = callOnPath("link", name, [&](const char* target) {
       return linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target, AT_SYMLINK_FOLLOW);
     });

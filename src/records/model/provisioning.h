@@ -139,13 +139,17 @@ struct AcceptProvisionRequest {
 struct ProvisioningWorkspaceSettings {
   std::map<std::string, std::string> ExternalGroupIDMappings;
 
-  static void Describe(auto& self, auto& field) { field("externalGroupIdMappings", self.ExternalGroupIDMappings, json::kNullIfEmpty); }
+  static void Describe(auto& self, auto& field) {
+    field("externalGroupIdMappings", self.ExternalGroupIDMappings, json::kNullIfEmpty);
+  }
 };
 
 struct ProvisioningWorkspaceSettingsDEPRECATED {
   std::vector<std::string> ExternalGroupIDs;
 
-  static void Describe(auto& self, auto& field) { field("externalGroupIds", self.ExternalGroupIDs, json::kNullIfEmpty); }
+  static void Describe(auto& self, auto& field) {
+    field("externalGroupIds", self.ExternalGroupIDs, json::kNullIfEmpty);
+  }
 };
 
 }  // namespace qx::model

@@ -71,7 +71,9 @@ TEST(PluginProfiles, ItemsUsedAtOnceAllReachTheHistory) {
   const TempDir config;
   std::vector<std::thread> users;
   for (int i = 0; i < 16; ++i) {
-    users.emplace_back([&, i] { EXPECT_OK(profiles::AddNewUsedItem({"me", "v", std::to_string(i)}, "gh", config.Path())); });
+    users.emplace_back([&, i] {
+      EXPECT_OK(profiles::AddNewUsedItem({"me", "v", std::to_string(i)}, "gh", config.Path()));
+    });
   }
   for (std::thread& user : users) user.join();
   EXPECT_THAT(MUST(profiles::UsedItemsForAccount("gh", "me", config.Path())), ::testing::SizeIs(16));

@@ -33,7 +33,8 @@ TEST(Records, KeepAbsentApartFromZero) {
 
 // Lists and maps that are always written say null when there is nothing in them; those that may be left out are.
 TEST(Records, EmptyListsAndMapsAreNull) {
-  EXPECT_EQ(json::Encode(ProvisionedUserCompletionRequest{}.ProvisionedKeys), R"({"vaultKeys":null,"groupKeysets":null})");
+  EXPECT_EQ(json::Encode(ProvisionedUserCompletionRequest{}.ProvisionedKeys),
+            R"({"vaultKeys":null,"groupKeysets":null})");
   EXPECT_EQ(json::Encode(TransferableKeys{}), R"({"keyset":null,"vaultKeys":null,"groupKeysets":null})");
   EXPECT_EQ(json::Encode(ProvisioningWorkspaceSettings{}), R"({"externalGroupIdMappings":null})");
   EXPECT_EQ(json::Encode(ProvisioningWorkspaceSettingsDEPRECATED{}), R"({"externalGroupIds":null})");
@@ -44,8 +45,8 @@ TEST(Records, EmptyListsAndMapsAreNull) {
   EXPECT_EQ(json::Encode(CreateProvisionedUserAccess{}), "{}");
 
   const TransferCompletionKeys keys{.VaultKeys = {{.VaultUUID = "v"}}};
-  EXPECT_THAT(json::Encode(keys), ::testing::AllOf(HasSubstr(R"("vaultKeys":[{"vaultUuid":"v",)"),
-                                                   EndsWith(R"("groupKeysets":null})")));
+  EXPECT_THAT(json::Encode(keys),
+              ::testing::AllOf(HasSubstr(R"("vaultKeys":[{"vaultUuid":"v",)"), EndsWith(R"("groupKeysets":null})")));
   EXPECT_EQ(json::Encode(MUST(json::Decode<TransferCompletionKeys>(json::Encode(keys)))), json::Encode(keys));
 }
 
