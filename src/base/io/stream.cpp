@@ -33,12 +33,17 @@ Result<std::string> ReadExactly(Reader& reader, size_t size) {
   return bytes;
 }
 
-Result<std::optional<std::string>> ReadLine(Reader& reader) {
+Result<std::optional<std::string>> ReadLine(Reader& reader, size_t limit) {
   std::string line;
   char byte = 0;
-  while (QX_TRY(reader.Read({&byte, 1})) > 0 && byte != '\n') line += byte;
+  while (QX_TRY(reader.Read({&byte, 1})) > 0 && byte != '\n') {
+    // The "\r" of a line ending does not count.
+    if (line.size() > limit) return Fail("a line longer than {} bytes", limit);
+    line += byte;
+  }
   if (byte != '\n' && line.empty()) return std::nullopt;
   if (line.ends_with('\r')) line.pop_back();
+  if (line.size() > limit) return Fail("a line longer than {} bytes", limit);
   return line;
 }
 

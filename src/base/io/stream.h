@@ -38,8 +38,9 @@ Result<std::string> ReadAll(Reader& reader, size_t expectedSize = 0);
 Result<std::string> ReadExactly(Reader& reader, size_t size);
 
 // The next line without its "\n" or "\r\n", or nothing at the end of the input. It never reads past the line, so what
-// follows stays for the next reader; wrap the input in a BufferedReader where that does not matter.
-Result<std::optional<std::string>> ReadLine(Reader& reader);
+// follows stays for the next reader; wrap the input in a BufferedReader where that does not matter. A line longer than
+// the limit is a failure.
+Result<std::optional<std::string>> ReadLine(Reader& reader, size_t limit = SIZE_MAX);
 
 Status Copy(Reader& from, Writer& to);
 
