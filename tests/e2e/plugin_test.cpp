@@ -234,9 +234,9 @@ TEST_F(PluginCommandTest, TwoRunsAtOneFixedPathTakeTurnsAndAKilledOneLeavesNoTra
 
   // One that cannot have its turn in time says so.
   InstallTool("todoist", "touch ~/started; sleep 7");
-  const Outcome waited = Sh(
-      "(cd a; qx plugin run -- todoist) & until [[ -e started ]]; do sleep 0.05; done; "
-      "cd b; qx plugin run -- todoist; code=$?; wait; exit $code");
+  const Outcome waited =
+      Sh("(cd a; qx plugin run -- todoist) & until [[ -e started ]]; do sleep 0.05; done; "
+         "cd b; qx plugin run -- todoist; code=$?; wait; exit $code");
   EXPECT_TRUE(Failed(waited, "another run is using the credential file " + config + "/config.json")) << waited;
 
   // A run killed outright leaves its pipe, which the next run replaces and then removes.

@@ -79,8 +79,8 @@ TEST_F(UpdateTest, FallsBackAndLeavesNoHalfFile) {
 
 TEST_F(UpdateTest, TheServerWritesNoLineOfItsOwn) {
   const std::string forged = "https://torvane.example/\n[ERROR] forged\x1b[31m" + std::string(3000, 'x');
-  const json::Value reply =
-      json::Object{{"available", "1"}, {"version", "3\r\nforged"}, {"sources", json::Array{json::Object{{"url", forged}}}}};
+  const json::Value reply = json::Object{
+      {"available", "1"}, {"version", "3\r\nforged"}, {"sources", json::Array{json::Object{{"url", forged}}}}};
   for (const std::string_view answer : {"n\n", "y\n"}) {
     hosts_.Check().Inject({.Reply = {200, json::Encode(reply)}});
     const Outcome outcome = Qx({"update"}, answer);
