@@ -99,13 +99,13 @@ Result<http::Response> Request::DoEncryptedHTTP(const http::Headers& headers) {
 Status Request::DoEncryptedTrustLog(Out out) {
   http::Response reply = QX_TRY(DoEncryptedHTTP());
   if (!isSuccess(reply)) return HTTPSendError(std::move(reply));
-  return reply.Body.empty() ? Status() : out.Decode(reply.Body);
+  return reply.Body.empty() ? Status() : out.Decode(reply.Body, Fetches);
 }
 
 Status Request::DoUnencrypted(Out out, const http::Headers& headers) {
   const http::Response reply = QX_TRY(send(body_.value_or("null"), headers));
   QX_TRY(checkReply(reply));
-  return out.Decode(reply.Body);
+  return out.Decode(reply.Body, Fetches);
 }
 
 Status Request::DoFileUpload(Out out) {
@@ -207,7 +207,7 @@ Result<std::string> Request::open(std::string_view body) const {
 
 Status Request::readSealedReply(const http::Response& reply, Out out) const {
   QX_TRY(checkSealedReply(reply));
-  return out.Decode(QX_TRY(open(reply.Body)));
+  return out.Decode(QX_TRY(open(reply.Body)), Fetches);
 }
 
 // Whether the request now has a new session and should be sent again.
