@@ -120,6 +120,7 @@ class Request {
   Status checkSealedReply(const http::Response& reply) const;
   Result<std::string> open(std::string_view body) const;
   Status readSealedReply(const http::Response& reply, Out out) const;
+  Status explainRedirect(Status status) const;
   Result<bool> prepareRetry(const Error& failure);
   Status withRenewal(const std::function<Status()>& attempt);
   Result<std::string> transferWithRenewal(const std::function<Result<http::Response>()>& exchange);
@@ -134,6 +135,7 @@ class Request {
   std::shared_ptr<model::Session> session_;
   http::Client client_;
   bool renewed_ = false;
+  mutable std::string redirectedTo_;  // the server that answered the last send, when it is another one
 };
 
 }  // namespace qx::request
