@@ -137,7 +137,8 @@ class Server::Listener {
   void keep(size_t index, const Response& response) {
     const std::lock_guard lock(mutex_);
     if (index < forgotten_) return;
-    replies_[index - forgotten_] = {response.Status, response.Body.size() <= kMaxKeptBody ? response.Body : "", response.Header};
+    replies_[index - forgotten_] = {response.Status, response.Body.size() <= kMaxKeptBody ? response.Body : "",
+                                    response.Header};
   }
 
   Handler handler_;

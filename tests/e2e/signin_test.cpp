@@ -1,9 +1,10 @@
+#include "velmo/auth/signin.h"
+
 #include <algorithm>
 
 #include "base/encoding/encoding.h"
 #include "base/text/strings.h"
 #include "e2e/harness.h"
-#include "velmo/auth/signin.h"
 
 namespace qx::e2e {
 namespace {

@@ -19,9 +19,9 @@ Status checkIdentity(std::string_view kind, std::string_view sent, std::string_v
 
 Status checkVersion(std::string_view what, std::string_view kind, uint32_t sent, uint32_t known) {
   if (sent >= known) return {};
-  return OlderReplyError(fmt::format("the service answered with an older version of {}: its {} version is {}, where {} "
-                                     "is known",
-                                     what, kind, sent, known));
+  constexpr std::string_view kFormat =
+      "the service answered with an older version of {}: its {} version is {}, where {} is known";
+  return OlderReplyError(fmt::format(kFormat, what, kind, sent, known));
 }
 
 }  // namespace

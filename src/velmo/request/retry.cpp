@@ -41,7 +41,8 @@ Status Request::readConsistently(Out out, const uint32_t* contentVersion, const 
     const Status read = DoEncrypted(out, headers);
     const bool older = !read.ok() && read.error().As<OlderReplyError>() != nullptr;
     if (!read.ok() && !older) return read;
-    if (read.ok() && (contentVersion == nullptr || freshness.IsConsistentWithLocalData(*contentVersion, Clock->Now()))) {
+    if (read.ok() &&
+        (contentVersion == nullptr || freshness.IsConsistentWithLocalData(*contentVersion, Clock->Now()))) {
       return {};
     }
     if (retry > kMaxReplicaRetries || Clock->Now() - start > kMaxReplicaTime) {
