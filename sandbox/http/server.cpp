@@ -101,7 +101,8 @@ class Server::Listener {
       beast::http::read(stream, buffer, parser);
       const Request request = requestOf(parser.get(), connection);
 
-      const auto [fault, index] = record(request);
+      const auto recorded = record(request);  // clang cannot capture a structured binding
+      const std::optional<Fault>& fault = recorded.first;
       const auto does = [&](Fault::Kind kind) { return fault && fault->Does == kind; };
       if (does(Fault::kStall)) stream.read_some(buffer.prepare(1));
       if (does(Fault::kStall) || does(Fault::kHangUp)) return;
@@ -109,7 +110,7 @@ class Server::Listener {
       Response response = does(Fault::kAnswer) ? fault->Reply : handler_(request);
       if (response.NextMessage) return serveWebSocket(stream, parser.get(), response);
       if (does(Fault::kCorrupt)) corrupt(response.Body);
-      keep(index, response);
+      keep(recorded.second, response);
 
       const size_t size = does(Fault::kTruncate) ? response.Body.size() / 2 : response.Body.size();
       // One buffer: given two, the TLS stream spins on the spent first one when the second is large.
