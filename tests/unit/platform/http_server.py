@@ -39,7 +39,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif url.path == "/redirect":
             self.reply(status=int(query.get("status", 302)), Location=query.get("to", self.path))
         elif url.path == "/gzip":
-            self.reply(gzip.compress(b"unpacked"), Content_Encoding="gzip")
+            content = b"\0" * int(query["size"]) if "size" in query else b"unpacked"
+            self.reply(gzip.compress(content), Content_Encoding="gzip")
+        elif url.path == "/huge":
+            self.send_response(200)
+            self.send_header("Content-Length", "10000000000")
+            self.end_headers()
+            self.endless(lambda chunk: chunk)
+        elif url.path == "/endless":
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            self.endless(lambda chunk: b"%x\r\n%s\r\n" % (len(chunk), chunk))
         elif url.path == "/cut":
             self.reply(b"short", Content_Length=100)
             self.close_connection = True
@@ -59,6 +70,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(json.dumps(seen).encode(), int(query.get("status", 200)), x_reply="yes")
 
     do_POST = do_PUT = do_DELETE = do_GET
+
+    def endless(self, frame):
+        self.close_connection = True
+        try:
+            while True:
+                self.wfile.write(frame(b"x" * 65536))
+        except OSError:
+            pass
 
     def do_CONNECT(self):
         upstream = socket.create_connection(secure.server_address)
