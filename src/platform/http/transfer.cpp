@@ -253,10 +253,12 @@ Exchange Transfer(Connection& connection, const url::URL& target, const Request&
 
   const bool streamed = request.ReplySink != nullptr && reply.StatusCode / 100 == 2;
   Receiver receiver(reply, streamed ? request.ReplySink : nullptr, capOf(request, streamed), request.BodyExcerpt);
-  if (const auto declared = parser->content_length();
-      declared && *declared > receiver.Cap() && request.BodyExcerpt == 0) {
+  // The reply to HEAD, and 204 or 304, declare the length of a body that they do not have.
+  const boost::optional<uint64_t> declared = parser->is_done() ? boost::none : parser->content_length();
+  if (declared && *declared > receiver.Cap() && request.BodyExcerpt == 0) {
     return failed(Fail("the reply declares {} bytes, more than the limit of {}", *declared, SizeText(receiver.Cap())));
-  } else if (declared && !streamed) {
+  }
+  if (declared && !streamed) {
     reply.Body.reserve(std::min<uint64_t>({*declared, kMaxReservation, receiver.Cap()}));
   }
 

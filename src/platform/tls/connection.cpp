@@ -31,6 +31,8 @@ struct Library {
 #undef QX_SSL_MEMBER
 };
 
+constexpr size_t kMaxPiece = 64 << 10;
+
 // The groups of the key exchange, fastest first.
 constexpr char kGroups[] = "X25519:P-256:P-384:P-521";
 
@@ -144,10 +146,15 @@ class BufferedConnection final : public Connection {
     return count;
   }
 
+  // In pieces, so that the outgoing buffer stays small: OpenSSL clears the whole of it at each reset.
   Status Write(std::string_view bytes) override {
-    if (bytes.empty()) return {};
-    size_t count = 0;
-    return drive([&] { return library_.SSL_write_ex(ssl_.get(), bytes.data(), bytes.size(), &count); });
+    while (!bytes.empty()) {
+      const std::string_view piece = bytes.substr(0, kMaxPiece);
+      size_t count = 0;
+      QX_TRY(drive([&] { return library_.SSL_write_ex(ssl_.get(), piece.data(), piece.size(), &count); }));
+      bytes.remove_prefix(piece.size());
+    }
+    return {};
   }
 
  private:
@@ -174,6 +181,7 @@ class BufferedConnection final : public Connection {
   Status flush() {
     char* bytes = nullptr;
     const auto size = static_cast<size_t>(BIO_get_mem_data(outgoing_, &bytes));
+    if (size == 0) return {};
     const Status sent = out_.Write({bytes, size});
     BIO_reset(outgoing_);
     return sent;

@@ -12,11 +12,12 @@ namespace qx::tls {
 
 enum class Role { kClient, kServer };
 
-// Mutual TLS 1.3 between two ends that know each other's certificate. No authority, name or date counts: the peer must
-// show exactly that certificate. For one thread at a time. libssl is loaded by the first connection, not at start-up.
+// TLS over a byte stream. For one thread at a time. libssl is loaded by the first connection, not at start-up.
 class Connection : public io::Reader, public io::Writer {
  public:
-  // The socket must outlive the connection; its context bounds the handshake, and later the reads and writes.
+  // Mutual TLS 1.3 between two ends that know each other's certificate. No authority, name or date counts: the peer
+  // must show exactly that certificate. The socket must outlive the connection; its context bounds the handshake, and
+  // later the reads and writes.
   static Result<std::unique_ptr<Connection>> Establish(os::File& socket, Role role, const Certificate& own,
                                                        std::string_view peerPEM);
 

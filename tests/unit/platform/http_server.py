@@ -16,6 +16,7 @@ import time
 from urllib.parse import parse_qsl, urlsplit
 
 dropped = set()
+PROXY_CREDENTIALS = "Basic YWRhOnBAc3M="  # ada:p@ss
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -80,6 +81,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pass
 
     def do_CONNECT(self):
+        if self.headers.get("Proxy-Authorization", PROXY_CREDENTIALS) != PROXY_CREDENTIALS:
+            return self.reply(status=407)
         upstream = socket.create_connection(secure.server_address)
         self.reply()
         other = {self.connection: upstream, upstream: self.connection}

@@ -241,6 +241,26 @@ TEST_F(Http, TunnelsThroughTheProxy) {
   EXPECT_EQ(MUST(MUST(websocket::Connection::Dial("wss://far.example/socket")).ReadMessage()), "one two");
 }
 
+TEST_F(Http, GivesTheProxyItsCredentials) {
+  const std::string proxy = text::ReplaceFirst(plain_, "http://", "http://ada:p%40ss@");
+  {
+    const ScopedEnv https("HTTPS_PROXY", proxy);
+    EXPECT_EQ(Seen({.URL = "https://far.example/x"})["headers"]["Host"].String(), "far.example");
+  }
+  {
+    const ScopedEnv https("HTTPS_PROXY", text::ReplaceFirst(plain_, "http://", "http://ada:wrong@"));
+    const Result<Response> refused = Client().Get("https://far.example/x");
+    EXPECT_TRUE(FailsWith(refused, "the proxy refused the tunnel: 407"));
+    EXPECT_THAT(ErrorText(refused), Not(HasSubstr("wrong")));
+  }
+  // Plain http goes to the proxy whole, with the credentials in each request.
+  const ScopedEnv http("HTTP_PROXY", proxy);
+  const json::Value seen = Seen({.URL = "http://far.example/y?z"});
+  EXPECT_EQ(seen["line"].String(), "GET http://far.example/y?z HTTP/1.1");
+  EXPECT_EQ(seen["headers"]["Proxy-Authorization"].String(), "Basic YWRhOnBAc3M=");
+  EXPECT_EQ(seen["headers"]["Host"].String(), "far.example");
+}
+
 TEST_F(Http, WebSocketReadsWholeMessagesAndAnswersPings) {
   for (const std::string& server : {plain_, secure_}) {
     const std::string address = text::ReplaceFirst(server, "http", "ws");
