@@ -27,6 +27,12 @@ Result<std::string> readUpTo(Reader& reader, size_t limit, size_t expectedSize) 
 
 Result<std::string> ReadAll(Reader& reader, size_t expectedSize) { return readUpTo(reader, SIZE_MAX, expectedSize); }
 
+Result<std::string> ReadAtMost(Reader& reader, size_t limit) {
+  std::string bytes = QX_TRY(readUpTo(reader, limit == SIZE_MAX ? limit : limit + 1, 0));
+  if (bytes.size() > limit) return ErrTooLarge;
+  return bytes;
+}
+
 Result<std::string> ReadExactly(Reader& reader, size_t size) {
   std::string bytes = QX_TRY(readUpTo(reader, size, size));
   if (bytes.size() < size) return bytes.empty() ? Error(ErrEOF) : Error(ErrUnexpectedEOF);

@@ -11,6 +11,7 @@ namespace qx::io {
 
 inline constexpr Sentinel ErrEOF{"EOF"};
 inline constexpr Sentinel ErrUnexpectedEOF{"unexpected EOF"};
+inline constexpr Sentinel ErrTooLarge{"too large"};
 
 class Reader {
  public:
@@ -33,6 +34,9 @@ class Writer {
 
 // Knowing the size in advance saves copying a large input as it grows.
 Result<std::string> ReadAll(Reader& reader, size_t expectedSize = 0);
+
+// The whole input, if it has at most that many bytes. Past that it reads one byte more and fails with ErrTooLarge.
+Result<std::string> ReadAtMost(Reader& reader, size_t limit);
 
 // Exactly that many bytes. Fails with ErrEOF when there were none, and with ErrUnexpectedEOF when there were too few.
 Result<std::string> ReadExactly(Reader& reader, size_t size);
