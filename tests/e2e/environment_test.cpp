@@ -202,8 +202,8 @@ TEST_F(Environments, TheCoreReachesNoHostOutsideTheList) {
   EXPECT_THAT(HTTP().Requests("GET /api/v1/environments"), IsEmpty());
 }
 
-// Changes to the entry, each with the unkeyed checksum of earlier builds, which anyone can compute and which let most of
-// them make the core abort or crash.
+// Changes to the entry, each with the unkeyed checksum of earlier builds, which anyone can compute and under which
+// most of them made the core abort or crash.
 TEST_F(Environments, ACraftedOrCorruptedCacheIsQuarantined) {
   UseServiceAccount();
   Create("Staging");

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/encoding/encoding.h"
-#include "base/json/record.h"
 #include "base/io/stream.h"
+#include "base/json/record.h"
 #include "base/list/list.h"
 #include "base/log/log.h"
 #include "base/os/env.h"
@@ -160,7 +160,7 @@ Result<std::vector<Entry>> PluginCache::readAll() const {
     if (entry) {
       entries.push_back(*std::move(entry));
     } else if (const Error& error = entry.error(); !error.Is(ErrEntryNotFound) && !error.Is(ErrEntryExpired) &&
-                                                  !error.Is(ErrEntryVersion) && !error.Is(ErrEntryDamaged)) {
+                                                   !error.Is(ErrEntryVersion) && !error.Is(ErrEntryDamaged)) {
       return error;
     }
   }

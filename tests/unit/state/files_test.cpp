@@ -175,9 +175,11 @@ TEST_F(PluginCacheFiles, KeepTheNewestOfEachKeyAndOfThisFormat) {
 TEST_F(PluginCacheFiles, RemoveWhatDoesNotOpenAndGoOn) {
   ASSERT_OK(cache_.WriteEncrypted("key", later_, "kept"));
   const std::string kept = MUST(os::ReadDir(Directory())).at(0);
-  for (const char* damage : {"echo garbage >$f", "head -c 3000 $k >$f", "cp $k $f; printf '\\x01' | dd of=$f bs=1 "
-                             "seek=200 conv=notrunc status=none", "truncate -s 3G $f", "truncate -s 17K $f",
-                             "cp $k $f; sed -i 's/^v4.local./v4.public./' $f", ": >$f"}) {
+  for (const char* damage :
+       {"echo garbage >$f", "head -c 3000 $k >$f",
+        "cp $k $f; printf '\\x01' | dd of=$f bs=1 "
+        "seek=200 conv=notrunc status=none",
+        "truncate -s 3G $f", "truncate -s 17K $f", "cp $k $f; sed -i 's/^v4.local./v4.public./' $f", ": >$f"}) {
     Shell(fmt::format("cd {}; k={}; f=aaaaaaaaaaaaaaaa; {}; chmod 600 $f", Directory(), kept, damage));
     const auto entries = cache_.ReadAndCleanAllEncrypted();
     ASSERT_TRUE(entries.ok()) << damage << ": " << ErrorText(entries);
