@@ -27,8 +27,8 @@ Result<std::string> readUpTo(Reader& reader, size_t limit, size_t expectedSize) 
 
 Result<std::string> ReadAll(Reader& reader, size_t expectedSize) { return readUpTo(reader, SIZE_MAX, expectedSize); }
 
-Result<std::string> ReadAtMost(Reader& reader, size_t limit) {
-  std::string bytes = QX_TRY(readUpTo(reader, limit == SIZE_MAX ? limit : limit + 1, 0));
+Result<std::string> ReadAtMost(Reader& reader, size_t limit, size_t expectedSize) {
+  std::string bytes = QX_TRY(readUpTo(reader, limit == SIZE_MAX ? limit : limit + 1, std::min(expectedSize, limit)));
   if (bytes.size() > limit) return ErrTooLarge;
   return bytes;
 }

@@ -36,7 +36,7 @@ class Writer {
 Result<std::string> ReadAll(Reader& reader, size_t expectedSize = 0);
 
 // The whole input, if it has at most that many bytes. Past that it reads one byte more and fails with ErrTooLarge.
-Result<std::string> ReadAtMost(Reader& reader, size_t limit);
+Result<std::string> ReadAtMost(Reader& reader, size_t limit, size_t expectedSize = 0);
 
 // Exactly that many bytes. Fails with ErrEOF when there were none, and with ErrUnexpectedEOF when there were too few.
 Result<std::string> ReadExactly(Reader& reader, size_t size);

@@ -17,7 +17,7 @@
 //   <root>.quarantine-<random>/
 //   <root>/<cache ID>/<runtime>/<entry>, and <entry>.sha256
 //   <root>/<cache ID>.loading, while a run loads an entry: one that ends meanwhile leaves it for the next to see
-//   <configuration directory>/sdk-core-wasm.key
+//   <default configuration directory>/sdk-core-wasm.key
 namespace qx::sdk {
 
 inline constexpr Sentinel ErrCacheInUse{"compilation cache is in use by another process"};

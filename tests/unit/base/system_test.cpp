@@ -42,6 +42,17 @@ TEST(File, ReplaceLeavesNoTemporaryFileAndRemoveAllFollowsNoLink) {
   EXPECT_FALSE(os::ReadFile(kept + "\0.txt"s).ok());
 }
 
+// Whatever size it was told to expect.
+TEST(File, ReadAtMostStopsOneBytePastItsLimit) {
+  for (const size_t expected : {size_t{0}, size_t{3}, size_t{1} << 40}) {
+    io::StringReader exact("abc");
+    EXPECT_EQ(MUST(io::ReadAtMost(exact, 3, expected)), "abc");
+    io::StringReader over("abcde");
+    EXPECT_TRUE(io::ReadAtMost(over, 3, expected).error().Is(io::ErrTooLarge));
+    EXPECT_EQ(MUST(io::ReadAll(over)), "e");
+  }
+}
+
 TEST(File, LockExcludesOthersUntilClosed) {
   const TempDir dir;
   os::File first = MUST(os::File::Open(dir.Write("lock", "")));
