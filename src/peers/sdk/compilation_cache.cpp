@@ -145,14 +145,15 @@ const std::string& CoreCacheID() {
   return id;
 }
 
-// Kept apart from the cache, which may come from elsewhere, as in a CI job that restores one. One a user, in the default
-// configuration directory: asking for the configuration in use would wait for it to load. A damaged key only makes the
-// entries fail their check, so it is replaced.
+// Kept apart from the cache, which may come from elsewhere, as in a CI job that restores one. There is one a user, in
+// the default configuration directory: the one in use may still be loading. A damaged key only makes the entries fail
+// their check, so it is replaced.
 Status CompilationCache::LoadKey() {
   const std::string location = path::Join(QX_TRY(config::Directory("")), kKeyName);
-  const Result<std::string> stored = safety::ReadFile(location, 2 * kKeySize);
+  Result<std::string> stored = safety::ReadFile(location, 2 * kKeySize);
   if (stored && stored->size() == 2 * kKeySize) {
-    if (Result<std::string> key = hex::Decode(*stored)) {
+    const auto text = crypto::SecretBytes::Take(*std::move(stored));
+    if (Result<std::string> key = hex::Decode(text)) {
       key_ = crypto::SecretBytes::Take(*std::move(key));
       return {};
     }
