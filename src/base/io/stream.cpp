@@ -27,10 +27,14 @@ Result<std::string> readUpTo(Reader& reader, size_t limit, size_t expectedSize) 
 
 Result<std::string> ReadAll(Reader& reader, size_t expectedSize) { return readUpTo(reader, SIZE_MAX, expectedSize); }
 
-Result<std::string> ReadAtMost(Reader& reader, size_t limit, size_t expectedSize) {
-  std::string bytes = QX_TRY(readUpTo(reader, limit == SIZE_MAX ? limit : limit + 1, std::min(expectedSize, limit)));
-  if (bytes.size() > limit) return ErrTooLarge;
-  return bytes;
+Result<std::string> ReadAtMost(Reader& reader, size_t maxSize, std::string_view what, size_t expectedSize) {
+  // A size that was only said, as a sparse file's, must not make room beyond the limit.
+  const size_t room = std::min(expectedSize, maxSize);
+  std::string bytes = QX_TRY(readUpTo(reader, maxSize == SIZE_MAX ? maxSize : maxSize + 1, room));
+  if (bytes.size() <= maxSize) return bytes;
+  constexpr size_t kMiB = 1 << 20;
+  if (maxSize % kMiB == 0) return Error(fmt::format("{} is larger than {} MiB", what, maxSize / kMiB), ErrTooLarge);
+  return Error(fmt::format("{} is larger than {} bytes", what, maxSize), ErrTooLarge);
 }
 
 Result<std::string> ReadExactly(Reader& reader, size_t size) {
@@ -39,10 +43,13 @@ Result<std::string> ReadExactly(Reader& reader, size_t size) {
   return bytes;
 }
 
-Result<std::optional<std::string>> ReadLine(Reader& reader) {
+Result<std::optional<std::string>> ReadLine(Reader& reader, size_t maxSize) {
   std::string line;
   char byte = 0;
-  while (QX_TRY(reader.Read({&byte, 1})) > 0 && byte != '\n') line += byte;
+  while (QX_TRY(reader.Read({&byte, 1})) > 0 && byte != '\n') {
+    if (line.size() == maxSize) return Fail("the line is longer than {} bytes", maxSize);
+    line += byte;
+  }
   if (byte != '\n' && line.empty()) return std::nullopt;
   if (line.ends_with('\r')) line.pop_back();
   return line;

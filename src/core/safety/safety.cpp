@@ -49,10 +49,10 @@ Result<os::File> OpenFile(std::string_view path, int flags, mode_t mode) {
   return os::File::Open(path, flags | O_NOFOLLOW, mode);
 }
 
-Result<std::string> ReadFile(std::string_view path, size_t limit) {
+Result<std::string> ReadFile(std::string_view path, size_t maxSize) {
   QX_TRY(AssertOnlyCurrentUserCanReadWrite(path));
   os::File file = QX_TRY(os::File::Open(path, O_RDONLY | O_NOFOLLOW));
-  return io::ReadAtMost(file, limit);
+  return io::ReadAtMost(file, maxSize, path, QX_TRY(file.Stat()).Size);
 }
 
 Status WriteFile(std::string_view path, std::string_view content) {
@@ -64,6 +64,13 @@ Status WriteFile(std::string_view path, std::string_view content) {
 Status OverwriteFile(std::string_view path, std::string_view content) {
   QX_TRY(checkUnlessMissing(path));
   return os::ReplaceFile(path, content, kFileMode);
+}
+
+Result<os::File> LockForUpdate(std::string_view path) {
+  const std::string name = fmt::format("{}.lock", path);
+  os::File lock = QX_TRY(OpenFile(name, O_RDWR | O_CREAT), "cannot open lock file {}", Quote(name));
+  QX_TRY(lock.Lock(), "cannot lock {}", Quote(name));
+  return lock;
 }
 
 Result<os::File> CreateFile(std::string_view path, mode_t mode) {

@@ -23,8 +23,8 @@ Status AssertOnlyCurrentUserCanReadWrite(std::string_view path);
 // The same, but others may read.
 Status AssertOnlyCurrentUserCanWrite(std::string_view path);
 
-// A file of more than limit bytes fails with io::ErrTooLarge.
-Result<std::string> ReadFile(std::string_view path, size_t limit = SIZE_MAX);
+// A file of more than maxSize bytes is an error, whose cause is io::ErrTooLarge.
+Result<std::string> ReadFile(std::string_view path, size_t maxSize = SIZE_MAX);
 
 // Rewrites the file in place.
 Status WriteFile(std::string_view path, std::string_view content);
@@ -33,6 +33,10 @@ Status WriteFile(std::string_view path, std::string_view content);
 Status OverwriteFile(std::string_view path, std::string_view content);
 
 Result<os::File> OpenFile(std::string_view path, int flags, mode_t mode = kFileMode);
+
+// Holds an exclusive advisory lock for a read-modify-write of a file that is replaced whole, and so cannot carry the
+// lock itself: it is taken on "<path>.lock", and held until the returned file is closed. Read the file once it is held.
+Result<os::File> LockForUpdate(std::string_view path);
 
 // A new file, open for reading and writing. Fails when the path exists (os::IsExist).
 Result<os::File> CreateFile(std::string_view path, mode_t mode);

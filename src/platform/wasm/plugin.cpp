@@ -52,8 +52,8 @@ engine::Import importOf(HostFunction function, Plugin& plugin) {
 Result<std::string> ReadCacheEntry(std::string_view entry) {
   constexpr size_t kLimit = 256 << 20;
   os::File file = QX_TRY(os::File::Open(entry, O_RDONLY | O_NOFOLLOW));
-  Result<std::string> bytes = io::ReadAtMost(file, kLimit, QX_TRY(file.Stat()).Size);
-  if (!bytes && bytes.error().Is(io::ErrTooLarge)) return Fail("{}: {} is over {} bytes", ErrCacheEntry, entry, kLimit);
+  Result<std::string> bytes = io::ReadAtMost(file, kLimit, entry, QX_TRY(file.Stat()).Size);
+  if (!bytes && bytes.error().Is(io::ErrTooLarge)) return Fail("{}: {}", ErrCacheEntry, bytes.error().Message());
   return bytes;
 }
 

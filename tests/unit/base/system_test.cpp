@@ -17,6 +17,23 @@ namespace {
 
 using namespace std::string_literals;
 
+TEST(Reading, StopsAtTheLimit) {
+  for (const auto& [text, most, fits] : {std::tuple{"abc", 3, true}, {"abcd", 3, false}, {"", 0, true}}) {
+    io::StringReader input(text);
+    EXPECT_EQ(io::ReadAtMost(input, most, "x").ok(), fits) << text;
+  }
+  // Whatever size it was told to expect, it reads one byte past the limit and no more.
+  for (const size_t expected : {size_t{0}, size_t{3}, size_t{1} << 40}) {
+    io::StringReader over("abcde");
+    EXPECT_TRUE(io::ReadAtMost(over, 3, "x", expected).error().Is(io::ErrTooLarge));
+    EXPECT_EQ(MUST(io::ReadAll(over)), "e");
+  }
+  io::StringReader lines("abc\nabc\r\nabcd\n");
+  EXPECT_EQ(MUST(io::ReadLine(lines, 3)), "abc");
+  EXPECT_TRUE(FailsWith(io::ReadLine(lines, 3), "the line is longer than 3 bytes"));
+  EXPECT_TRUE(FailsWith(os::ReadFile("/dev/zero", 2 << 20), "/dev/zero is larger than 2 MiB"));
+}
+
 TEST(Path, Clean) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "."}, {"/../a//b/./", "/a/b"}, {"a/../../b", "../b"}, {"a/..", "."}};
@@ -40,17 +57,6 @@ TEST(File, ReplaceLeavesNoTemporaryFileAndRemoveAllFollowsNoLink) {
   EXPECT_FALSE(os::Exists(dir / "a"));
   EXPECT_EQ(MUST(os::ReadFile(kept)), "new");
   EXPECT_FALSE(os::ReadFile(kept + "\0.txt"s).ok());
-}
-
-// Whatever size it was told to expect.
-TEST(File, ReadAtMostStopsOneBytePastItsLimit) {
-  for (const size_t expected : {size_t{0}, size_t{3}, size_t{1} << 40}) {
-    io::StringReader exact("abc");
-    EXPECT_EQ(MUST(io::ReadAtMost(exact, 3, expected)), "abc");
-    io::StringReader over("abcde");
-    EXPECT_TRUE(io::ReadAtMost(over, 3, expected).error().Is(io::ErrTooLarge));
-    EXPECT_EQ(MUST(io::ReadAll(over)), "e");
-  }
 }
 
 TEST(File, LockExcludesOthersUntilClosed) {

@@ -40,6 +40,12 @@ TEST(Text, QuoteEscapesWhatATerminalWouldActOn) {
   EXPECT_EQ(Quote("a\"\\\n\x1b\x7f\0é\xff\u00a0\U000e0001"sv), R"("a\"\\\n\x1b\x7f\x00é\xff\u00a0\U000e0001")");
 }
 
+TEST(Text, QuoteStartCutsNoCharacter) {
+  const std::string wide = "a" + text::Repeat("日", kMaxQuotedSize);
+  EXPECT_EQ(QuoteStart(wide), Quote(text::TruncateBytes(wide, kMaxQuotedSize)) + "...");
+  EXPECT_EQ(QuoteStart(std::string(kMaxQuotedSize, 'a')), Quote(std::string(kMaxQuotedSize, 'a')));
+}
+
 TEST(Text, Unicode) {
   EXPECT_EQ(text::TrimSpace("\u3000\u0085 a b\u200b\u2028\t"), "a b\u200b");
   EXPECT_THAT(text::Fields(" a\u00a0b  c"), ElementsAre("a", "b", "c"));
