@@ -151,15 +151,15 @@ const std::string& CoreCacheID() {
 Status CompilationCache::LoadKey() {
   const std::string location = path::Join(QX_TRY(config::Directory("")), kKeyName);
   Result<std::string> stored = safety::ReadFile(location, 2 * kKeySize);
+  if (!stored && !os::IsNotExist(stored.error()) && !stored.error().Is(io::ErrTooLarge)) {
+    return Fail("compilation cache key: {}", stored.error());
+  }
   if (stored && stored->size() == 2 * kKeySize) {
     const auto text = crypto::SecretBytes::Take(*std::move(stored));
     if (Result<std::string> key = hex::Decode(text)) {
       key_ = crypto::SecretBytes::Take(*std::move(key));
       return {};
     }
-  }
-  if (!stored && !os::IsNotExist(stored.error()) && !stored.error().Is(io::ErrTooLarge)) {
-    return Fail("compilation cache key: {}", stored.error());
   }
   crypto::SecretBytes key = crypto::SecretBytes::Random(kKeySize);
   QX_TRY(safety::OverwriteFile(location, hex::Encode(key)), "compilation cache key");
