@@ -116,6 +116,8 @@ TEST_F(DocumentTest, LargeDocumentsTravelWhole) {
 TEST_F(DocumentTest, DamagedDownloadsLeaveNothing) {
   Box().Seed.AddDocument(Box().Shared, "Notes", "notes.txt", std::string(200000, 'n'));
   Root.Write("home/out/kept", "mine");
+  Ok({"document", "list"});
+  const std::vector<std::string> temporary = MUST(os::ReadDir(Env["TMPDIR"]));
   for (const sandbox::Fault::Kind fault : {sandbox::Fault::kCorrupt, sandbox::Fault::kTruncate}) {
     SCOPED_TRACE(fault);
     for (const char* target : {"out/new", "out/kept"}) {
@@ -129,7 +131,7 @@ TEST_F(DocumentTest, DamagedDownloadsLeaveNothing) {
   }
   EXPECT_EQ(MUST(os::ReadDir(Home + "/out")), std::vector<std::string>{"kept"});
   EXPECT_EQ(MUST(os::ReadFile(Home + "/out/kept")), "mine");
-  EXPECT_EQ(MUST(os::ReadDir(Env["TMPDIR"])), std::vector<std::string>{});
+  EXPECT_EQ(MUST(os::ReadDir(Env["TMPDIR"])), temporary);
 }
 
 }  // namespace

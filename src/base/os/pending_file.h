@@ -25,7 +25,8 @@ class PendingFile {
   Status Link(std::string_view path, mode_t permissions);
 
  private:
-  PendingFile(File file, std::string temporaryName) : file_(std::move(file)), temporaryName_(std::move(temporaryName)) {}
+  PendingFile(File file, std::string temporaryName)
+      : file_(std::move(file)), temporaryName_(std::move(temporaryName)) {}
   void discard();
 
   File file_;

@@ -7,8 +7,8 @@
 
 #include "base/io/stream.h"
 #include "base/os/pending_file.h"
-#include "security/crypto/primitives.h"
 #include "records/decryptedvaultitem/document_attributes.h"
+#include "security/crypto/primitives.h"
 
 // Each file is encrypted under a key of its own, which only its item knows.
 namespace qx::local {
@@ -43,8 +43,8 @@ Result<DecryptedFile> DecryptFile(const decryptedvaultitem::DocumentAttributes& 
 // The hash may be in either base64 alphabet, padded or not.
 bool CheckFileIntegrityHash(std::string_view encrypted, std::string_view expectedHash);
 
-// EncryptFile for content too large to hold: reading it gives the encrypted bytes, and then Finish gives the rest of the
-// record. Each one makes a key and nonce of its own.
+// EncryptFile for content too large to hold: reading it gives the encrypted bytes, and then Finish gives the rest of
+// the record. Each one makes a key and nonce of its own.
 class FileEncryptor final : public io::Reader {
  public:
   // With a size, content that turns out longer or shorter fails the read: a file that changes while it is read.

@@ -38,7 +38,9 @@ Result<const DocumentAttributes*> documentOf(const ItemAPI::Item& item) {
   return &*item.Details->Document;
 }
 
-FileRoute routeOf(const DocumentAttributes& file) { return file.SigningKey ? FileRoute::kThroughItem : FileRoute::kByID; }
+FileRoute routeOf(const DocumentAttributes& file) {
+  return file.SigningKey ? FileRoute::kThroughItem : FileRoute::kByID;
+}
 
 Result<request::Request> bindDownload(const Client& client, std::string_view vaultUUID, std::string_view itemUUID,
                                       std::string_view fileID, FileRoute route) {

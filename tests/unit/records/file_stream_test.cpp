@@ -92,19 +92,24 @@ TEST(FileStream, RefusesWhatTheInMemoryFormRefuses) {
       {"one byte more", [](auto&, std::string& bytes) { bytes += 'x'; }, "file is incomplete or damaged"},
       {"a changed hash", [](auto& attributes, auto&) { attributes.IntegrityHash[3] ^= 1; },
        "file is incomplete or damaged"},
-      {"damage with a good hash", [&](auto& attributes, std::string& bytes) { bytes[40] ^= 1, rehashed(attributes, bytes); },
+      {"damage with a good hash",
+       [&](auto& attributes, std::string& bytes) { bytes[40] ^= 1, rehashed(attributes, bytes); },
        "message authentication failed"},
       {"a changed tag with a good hash",
        [&](auto& attributes, std::string& bytes) { bytes.back() ^= 1, rehashed(attributes, bytes); },
        "message authentication failed"},
-      {"only a tag's worth", [&](auto& attributes, std::string& bytes) { bytes.resize(10), rehashed(attributes, bytes); },
+      {"only a tag's worth",
+       [&](auto& attributes, std::string& bytes) { bytes.resize(10), rehashed(attributes, bytes); },
        "message authentication failed"},
       {"a long nonce", [](auto& attributes, auto&) { attributes.Nonce = base64::Encode(std::string(16, 'x')); },
        "Invalid iv in the message: 16"},
       {"a long nonce and damage",
-       [](auto& attributes, std::string& bytes) { attributes.Nonce = base64::Encode(std::string(16, 'x')), bytes[0] ^= 1; },
+       [](auto& attributes, std::string& bytes) {
+         attributes.Nonce = base64::Encode(std::string(16, 'x')), bytes[0] ^= 1;
+       },
        "file is incomplete or damaged"},
-      {"another key", [](auto& attributes, auto&) { attributes.EncryptionKey.K = base64::RawURLEncode(std::string(32, 'k')); },
+      {"another key",
+       [](auto& attributes, auto&) { attributes.EncryptionKey.K = base64::RawURLEncode(std::string(32, 'k')); },
        "message authentication failed"},
   };
   for (const auto& c : cases) {
