@@ -16,6 +16,9 @@ RECORD = {
     "ExecutableHasNeedAuth": {"plugin.Executables[0]": True},
     "CredentialUsageHasProvisioner": {"plugin.Executables[0].Uses[0]": True},
 }
+if FAULT == "as github":
+    RECORD["Plugin"]["Name"] = "github"
+    RECORD["Plugin"]["Executables"][0]["Runs"] = ["gh"]
 if FAULT == "no usages":
     del RECORD["Plugin"]["Executables"][0]["Uses"]
 

@@ -496,16 +496,16 @@ TEST_F(LocalPluginTest, BrokenOnesAreReportedAndLeaveNoProcess) {
   }
 }
 
-TEST_F(LocalPluginTest, AStuckOneHoldsUpNoBuiltInTool) {
-  install("stuck", "#!/bin/sh\ntouch ~/started; sleep 600");
-  const time::Stopwatch stopwatch;
-  EXPECT_EQ(RunTool({"gh", "pr", "--help"}).Out, "gh<>(pr --help)\n");
-  EXPECT_LT(stopwatch.Elapsed(), 4s + kSlack);
-  EXPECT_FALSE(os::Exists(Home + "/started"));
-  // A file named after the plugin may replace it, and so is asked.
-  install("github", "#!/bin/sh\necho '{\"protocol\":2}'; sleep 600");
-  EXPECT_TRUE(Failed(RunTool({"gh"}), "Torvane Shell Plugin is out of date."));
-  EXPECT_TRUE(os::Exists(Home + "/started"));
+TEST_F(LocalPluginTest, OneOfAnyFileNameReplacesTheBuiltInOneThatItNames) {
+  installTally();
+  Env["FAULT"] = "as github";
+  const Outcome replaced = RunTool({"gh", "free"});
+  EXPECT_EQ(replaced.Out, "gh<>(free)\n");
+  EXPECT_THAT(replaced.Err, HasSubstr("WARNING: 'github' is not from the official registry."));
+  Env.erase("FAULT");
+  const Outcome builtIn = RunTool({"gh", "pr", "--help"});
+  EXPECT_EQ(builtIn.Out, "gh<>(pr --help)\n");
+  EXPECT_THAT(builtIn.Err, Not(HasSubstr("official registry")));
 }
 
 TEST_F(LocalPluginTest, AStuckOneEndsWithAnInterruptedQx) {

@@ -78,8 +78,8 @@ void Registry::loadLocal() const {
   });
 }
 
-// Not even a file of that name: no local plugin replaces it, and no outdated one stands for it.
-bool Registry::mayBeLocal(std::string_view pluginName) const {
+// Not even a file of that name: no outdated one stands for it.
+bool Registry::mayBeBroken(std::string_view pluginName) const {
   if (localDirectory_.empty()) return false;
   if (pluginName.empty() || text::Contains(pluginName, '/')) return true;
   const Result<os::FileInfo> file = os::Lstat(path::Join(localDirectory_, pluginName));
@@ -112,7 +112,6 @@ std::vector<Plugin> Registry::all() const {
 
 Result<Plugin> Registry::find(std::string_view name) const {
   const schema::Plugin* builtIn = catalog::Find(name);
-  if (builtIn != nullptr && !mayBeLocal(name)) return Plugin{*builtIn};
   loadLocal();
   if (const auto local = shared_->Plugins.find(name); local != shared_->Plugins.end()) return local->second;
   if (builtIn != nullptr) return Plugin{*builtIn};
@@ -121,7 +120,7 @@ Result<Plugin> Registry::find(std::string_view name) const {
 
 // A file that cannot be asked for its record stands for the plugin that has its name.
 Status Registry::checkNotBroken(std::string_view pluginName) const {
-  if (!mayBeLocal(pluginName)) return {};
+  if (!mayBeBroken(pluginName)) return {};
   loadLocal();
   for (const auto& [path, error] : shared_->Broken) {
     if (path::Base(path) != pluginName) continue;
@@ -156,12 +155,8 @@ std::vector<Plugin> Registry::ListByExec() const {
                   [](const Plugin& plugin) { return text::ToLower(plugin.Executables.front().Command()); });
 }
 
+// A local plugin of any file name may declare a built-in plugin's name, and so replace it: only its record tells.
 std::optional<ExecutableListing> Registry::findExecutable(std::string_view query) const {
-  // Of a local and a built-in plugin that both offer the command, either may be taken; the built-in one, unless a
-  // local plugin replaces it, needs no process started.
-  if (const schema::Plugin* plugin = catalog::FindByCommand(query); plugin != nullptr && !mayBeLocal(plugin->Name)) {
-    if (const auto* executable = matchExecutable(*plugin, query)) return ExecutableListing{{*plugin}, *executable};
-  }
   loadLocal();
   for (const auto& [name, plugin] : shared_->Plugins) {
     if (const auto* executable = matchExecutable(plugin, query)) return ExecutableListing{plugin, *executable};

@@ -40,9 +40,7 @@ struct CredentialTypeListing {
 // Every plugin that qx can use. A local one replaces the built-in one of its name, and wins any other tie. Only the
 // listings, and a lookup that misses, build the whole catalog.
 //
-// Local plugins are started at the first lookup that needs them. A lookup that a built-in plugin answers needs them
-// only when a local file bears that plugin's name, as the file of a local plugin that replaces it must; so a local
-// plugin that is stuck or slow to start holds up none of the built-in tools.
+// Local plugins are started at the first lookup or listing, not before: a command that needs neither starts none.
 class Registry {
  public:
   // The plugins of that directory, which may be empty or missing. What cannot be loaded is only logged.
@@ -82,7 +80,7 @@ class Registry {
 
   Status loadLocalBinaries(std::string_view directory, Local& local) const;
   void loadLocal() const;
-  bool mayBeLocal(std::string_view pluginName) const;
+  bool mayBeBroken(std::string_view pluginName) const;
   std::vector<Plugin> all() const;
   Result<Plugin> find(std::string_view name) const;
   std::optional<ExecutableListing> findExecutable(std::string_view query) const;
