@@ -12,15 +12,16 @@ namespace {
 
 constexpr time::Duration kLockPoll = 50ms;
 
+bool sameFile(const os::FileInfo& a, const os::FileInfo& b) { return a.Device == b.Device && a.Inode == b.Inode; }
+
 // Opening waits for the reader. The thread takes no signals, so a reader that leaves early only fails the write.
-Status deliver(const File& file) {
+Status deliver(const File& file, const os::FileInfo& made) {
   os::File pipe = QX_TRY(os::File::Open(file.Path, O_WRONLY | O_NOFOLLOW));
-  // Were the pipe swapped for a file in the meantime, the secret would land on disk.
-  if (!QX_TRY(pipe.Stat()).IsNamedPipe()) return Fail("{} is no longer a named pipe", file.Path);
+  // Were the pipe swapped for a file in the meantime, the secret would land on disk; and once this run has cleaned up,
+  // the pipe at the path is the next run's, whose tool must not read this run's secret.
+  if (!sameFile(QX_TRY(pipe.Stat()), made)) return Fail("{} is no longer the named pipe that was made", file.Path);
   return pipe.Write(file.Contents);
 }
-
-bool sameFile(const os::FileInfo& a, const os::FileInfo& b) { return a.Device == b.Device && a.Inode == b.Inode; }
 
 std::string lockPath(const std::string& path) { return path::Join(path::Dir(path), "." + path::Base(path) + ".lock"); }
 
@@ -101,7 +102,7 @@ Result<CleanUp> File::Init() const {
     return made.error();
   }
   held->Pipe = *made;
-  task::Spawn([file = *this] { Ignore(deliver(file)); });
+  task::Spawn([file = *this, made = *made] { Ignore(deliver(file, made)); });
   return CleanUp([held] { return release(*held); });
 }
 
