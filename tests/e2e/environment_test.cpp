@@ -221,7 +221,7 @@ TEST_F(Environments, ACraftedOrCorruptedCacheIsQuarantined) {
   const std::string id = path::Base(path::Dir(path::Dir(entry)));
   for (const std::string& bytes : crafted) {
     MUST(os::WriteFile(entry, bytes));
-    const std::string summed = "torvane-sdk-wasm-compilation-cache-checksum-v1" + id + '\0' + "program" + '\0' + bytes;
+    const std::string summed = "torvane-sdk-wasm-compilation-cache-checksum-v2" + id + '\0' + "program" + '\0' + bytes;
     MUST(os::WriteFile(entry + ".sha256", hex::Encode(crypto::SHA256(summed))));
     const Outcome outcome = Qx(list);
     EXPECT_EQ(outcome.Code, 0) << outcome;
