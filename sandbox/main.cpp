@@ -1,13 +1,22 @@
-// qx-sandbox DIRECTORY [VAULT=COUNT]...
+// qx-sandbox DIRECTORY [--desktop-app] [VAULT=COUNT]...
 //
 // Serves the sample account until it is interrupted. Once it is ready, DIRECTORY/env holds the shell variables with
 // which to reach it. Each VAULT=COUNT adds a vault with the logins "Login 0" to "Login COUNT-1".
+//
+// --desktop-app also serves the desktop app, with the owner's account, and turns its integration on: its socket goes
+// in XDG_RUNTIME_DIR and its settings in the configuration directory, where qx looks for them. Both must lie inside
+// DIRECTORY, so that a real app's are never replaced. The account then holds the owner's credentials for the GitHub
+// CLI as well, to try its plugin with.
 #include <csignal>
+#include <memory>
 #include <span>
 
+#include "base/os/env.h"
 #include "base/os/file.h"
 #include "base/os/path.h"
+#include "base/text/quote.h"
 #include "base/text/strings.h"
+#include "sandbox/desktop/app.h"
 #include "sandbox/sandbox.h"
 
 namespace qx::sandbox {
@@ -21,6 +30,25 @@ Status addLogins(Sandbox& sandbox, std::string_view argument) {
     sandbox.Seed.AddLogin(vault, fmt::format("Login {}", i), fmt::format("user{}@acme.example", i), NewID());
   }
   return {};
+}
+
+// The directory, made absolute, if it lies inside the root.
+Result<std::string> inside(std::string_view what, std::string_view directory, const std::string& root) {
+  if (directory.empty()) return Fail("{} is not set", what);
+  const std::string absolute = QX_TRY(path::Abs(directory));
+  if (!(absolute + "/").starts_with(root + "/"))
+    return Fail("{} {} is not inside {}", what, Quote(absolute), Quote(root));
+  return absolute;
+}
+
+Result<std::unique_ptr<DesktopApp>> serveDesktopApp(Sandbox& sandbox, const std::string& root) {
+  const std::string runtime = QX_TRY(inside("XDG_RUNTIME_DIR", os::Getenv("XDG_RUNTIME_DIR"), root));
+  const std::string config = QX_TRY(inside("the configuration directory", QX_TRY(os::ConfigDir()), root));
+  auto app = std::make_unique<DesktopApp>(runtime);
+  app->AddAccount(sandbox.Service, sandbox.Owner);
+  sandbox.AddGitHubToken();
+  QX_TRY(DesktopApp::WriteSettings(config, true));
+  return app;
 }
 
 Status announce(Sandbox& sandbox, const std::string& directory) {
@@ -42,15 +70,22 @@ Status announce(Sandbox& sandbox, const std::string& directory) {
 }
 
 Status serve(std::span<char*> arguments) {
-  if (arguments.empty()) return Fail("usage: qx-sandbox DIRECTORY [VAULT=COUNT]...");
+  if (arguments.empty()) return Fail("usage: qx-sandbox DIRECTORY [--desktop-app] [VAULT=COUNT]...");
+  const std::string root = QX_TRY(path::Abs(arguments[0]));
+  std::span<char*> vaults = arguments.subspan(1);
+  const bool withApp = !vaults.empty() && std::string_view(vaults.front()) == "--desktop-app";
+  if (withApp) vaults = vaults.subspan(1);
+
   sigset_t stop;
   sigemptyset(&stop);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop, signal);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
   Sandbox sandbox;
-  for (const char* argument : arguments.subspan(1)) QX_TRY(addLogins(sandbox, argument));
-  QX_TRY(announce(sandbox, QX_TRY(path::Abs(arguments[0]))));
+  for (const char* argument : vaults) QX_TRY(addLogins(sandbox, argument));
+  std::unique_ptr<DesktopApp> app;
+  if (withApp) app = QX_TRY(serveDesktopApp(sandbox, root));
+  QX_TRY(announce(sandbox, root));
   int received = 0;
   sigwait(&stop, &received);
   return {};

@@ -78,4 +78,11 @@ Sandbox::Sandbox() : Certificate(Certificate::Generate(hostNames())), Service(Ce
   WebsiteID = Seed.PutItem(Production, website());
 }
 
+std::string Sandbox::AddGitHubToken() {
+  const json::Array fields = {FieldOf("token", "token", "concealed", kGitHubToken)};
+  return Seed.PutItem(Personal, {.Category = std::string(category::kAPICredential),
+                                 .Overview = json::Object{{"title", "GitHub"}},
+                                 .Details = json::Object{{"sections", json::Array{SectionOf("", "", fields)}}}});
+}
+
 }  // namespace qx::sandbox

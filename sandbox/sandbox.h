@@ -6,6 +6,8 @@
 namespace qx::sandbox {
 
 inline constexpr std::string_view kWebsiteTOTPSecret = "JBSWY3DPEHPK3PXP";
+// Shaped as the GitHub CLI's plugin expects a personal access token to be, and good for nothing.
+inline constexpr std::string_view kGitHubToken = "ghp_sandboxSampleTokenNotForGitHub000001";
 
 // A running account service with the small business account "Acme":
 //
@@ -35,6 +37,11 @@ struct Sandbox {
   std::string MailID;
   std::string DatabaseID;
   std::string WebsiteID;
+
+  // The owner's credentials for the GitHub CLI, for its shell plugin: the API credential "GitHub" in the personal
+  // vault, with kGitHubToken. Gives its ID. Not there from the start, as the plugins' tests choose among items of that
+  // shape.
+  std::string AddGitHubToken();
 };
 
 }  // namespace qx::sandbox

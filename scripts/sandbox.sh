@@ -16,8 +16,10 @@ leave_scratch_home() {
   rm -rf "$scratch"
 }
 
-# start_sandbox [VAULT=COUNT]...
-# Serves the sample account, and signs in as its owner. See sandbox/main.cpp for the arguments and the variables it sets.
+# start_sandbox [--desktop-app] [VAULT=COUNT]...
+# Serves the sample account, and signs in as its owner: with --desktop-app through the stand-in of the desktop app,
+# whose integration is then turned on, else with the password. See sandbox/main.cpp for the arguments and the variables
+# it sets.
 start_sandbox() {
   [[ -z ${sandbox_pid:-} ]] || kill "$sandbox_pid"
   rm -f "$scratch/env"
@@ -32,6 +34,10 @@ start_sandbox() {
   source "$scratch/env"
   export no_proxy=".localhost${no_proxy:+,$no_proxy}" NO_PROXY=".localhost${NO_PROXY:+,$NO_PROXY}"
 
+  if [[ ${1:-} == --desktop-app ]]; then
+    qx signin
+    return
+  fi
   local token
   token=$(QX_SECRET_KEY=$SANDBOX_SECRET_KEY qx account add --address "$SANDBOX_ADDRESS" --email "$SANDBOX_EMAIL" \
     --shorthand "sandbox$sandbox_pid" --signin --raw <<<"$SANDBOX_PASSWORD")

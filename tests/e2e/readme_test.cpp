@@ -1,21 +1,69 @@
+#include <set>
+
 #include "base/os/file.h"
 #include "base/text/pattern.h"
+#include "base/text/strings.h"
 #include "e2e/harness.h"
 
 namespace qx::e2e {
 namespace {
 
-using Readme = QxTest;
+constexpr std::string_view kPrompt = "NmRequestAuthorization";
 
-TEST_F(Readme, EveryExampleRunsOnTheSampleAccount) {
-  SignIn();
+// As in `scripts/try --shell`: signed in through the desktop app, whose account holds the sample GitHub token.
+class Readme : public QxTest {
+ protected:
+  Readme() {
+    Env["SHELL"] = "/bin/bash";
+    App();
+    Box().AddGitHubToken();
+    Ok({"signin"});
+  }
+
   const std::string readme = MUST(os::ReadFile(SourcePath("README.md")));
+};
+
+// A block whose commands ask questions answers them in a comment, "# choose: FIRST > SECOND", and runs on a terminal,
+// where each answer is typed to filter the options of the next question.
+TEST_F(Readme, EveryExampleRunsOnTheSampleAccount) {
   const auto examples = text::Pattern("(?s)```sh\n(.*?)```").FindAll(readme);
   ASSERT_THAT(examples, Not(IsEmpty()));
+  size_t answered = 0;
   for (const text::Pattern::Groups& example : examples) {
-    const Outcome outcome = Sh(fmt::format("set -e\n{}", example[1]));
-    EXPECT_EQ(outcome.Code, 0) << example[1] << outcome;
+    const std::string script = fmt::format("set -e\n{}", example[1]);
+    const auto choices = text::Pattern("# choose: ([^\n]*)").Find(example[1]);
+    if (!choices) {
+      const Outcome outcome = Sh(script);
+      EXPECT_EQ(outcome.Code, 0) << example[1] << outcome;
+      continue;
+    }
+    ++answered;
+    Terminal terminal(CommandOf({"bash", "-o", "pipefail", "-c", script}));
+    for (const std::string& choice : text::Split((*choices)[1], " > ")) {
+      terminal.Expect("type to filter");
+      terminal.Send(choice + std::string(keys::kEnter));
+    }
+    EXPECT_EQ(terminal.Wait().Code, 0) << example[1] << terminal.Screen();
+    EXPECT_THAT(terminal.Screen(), HasSubstr(sandbox::kGitHubToken));
   }
+  EXPECT_EQ(answered, 1);
+  // Signed out, and in again through the app.
+  EXPECT_THAT(App().Requests("NmDropAuthorization"), SizeIs(1));
+  EXPECT_THAT(App().Requests(kPrompt), SizeIs(2));
+}
+
+TEST_F(Readme, ItsFiguresAreThoseOfThePluginList) {
+  const auto figures = text::Pattern(R"((\d+) outside commands\s+through (\d+) shell plugins)").Find(readme);
+  ASSERT_TRUE(figures) << "the README no longer counts the plugins";
+  std::set<std::string> commands;
+  std::set<std::string> plugins;
+  const json::Value list = Json({"plugin", "list"});
+  for (const json::Value& listed : list.Elements()) {
+    plugins.insert(listed["plugin_name"].String());
+    if (const json::Value* command = listed.Find("executable")) commands.insert(command->String());
+  }
+  EXPECT_EQ((*figures)[1], std::to_string(commands.size()));
+  EXPECT_EQ((*figures)[2], std::to_string(plugins.size()));
 }
 
 }  // namespace

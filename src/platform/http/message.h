@@ -1,13 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/io/stream.h"
 #include "base/task/context.h"
 
 namespace qx::http {
+
+// The most bytes of reply body held in memory, counted after unpacking: far above what the largest account's replies
+// need, far below what would exhaust a small machine.
+inline constexpr uint64_t kMaxReplySize = uint64_t{256} << 20;
+// The most bytes of reply body streamed to a sink: files of up to 4 GiB, with room for their encryption's overhead.
+inline constexpr uint64_t kMaxStreamedReplySize = (uint64_t{4} << 30) + (uint64_t{64} << 20);
 
 // The name with a capital at its start and after each "-": "x-request-ID" is "X-Request-Id".
 std::string CanonicalName(std::string_view name);
@@ -42,6 +50,15 @@ struct Request {
   // Above 0 where the status is all that counts: no more of the reply's body is read than so many bytes, and a failure
   // to read it only cuts it short.
   size_t BodyExcerpt = 0;
+  // In place of Body, for one too large to hold: exactly BodySize bytes, read once. A redirect that would send it
+  // again ends the call with an error.
+  io::Reader* BodySource = nullptr;
+  uint64_t BodySize = 0;
+  // Where the body of a 2xx reply goes as it arrives, in place of Response::Body: for downloads to disk.
+  io::Writer* ReplySink = nullptr;
+  // The most bytes of reply body accepted, counted after unpacking; 0 is the default cap (held in memory:
+  // kMaxReplySize; streamed to ReplySink: kMaxStreamedReplySize, for files of up to 4 GiB).
+  uint64_t MaxReplySize = 0;
 };
 
 struct Response {
