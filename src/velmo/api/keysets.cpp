@@ -87,12 +87,32 @@ bool sameKey(const crypto::MUK& one, const crypto::MUK& other) {
   return one.Key.KID == other.Key.KID && one.Key.Key == other.Key.Key;
 }
 
+// Only vaults each of whose keys is among the keysets: opening one of the others later may fetch the keysets again, and
+// taking it here would skip that request.
+OpenedVaults openVaults(const crypto::Keysets& keysets, const std::vector<model::Vault>& records) {
+  const local::KeysetLookup lookup = [&](std::string_view kid) -> Result<std::shared_ptr<const crypto::Keyset>> {
+    if (auto keyset = crypto::KeysetWithKID(keysets, kid)) return keyset;
+    return Fail("keyset {} is not open", kid);
+  };
+  std::vector<std::optional<local::DecryptedVault>> opened(records.size());
+  const Status ignored = task::ForEach(records.size(), std::min(records.size(), task::CoreCount()), [&](size_t at) {
+    if (Result<local::DecryptedVault> vault = local::DecryptVault(lookup, records[at])) opened[at] = *std::move(vault);
+    return Status{};
+  });
+  (void)ignored;
+  OpenedVaults byRecord;
+  for (size_t at = 0; at < records.size(); ++at) {
+    if (opened[at]) byRecord.emplace(json::Encode(records[at]), *std::move(opened[at]));
+  }
+  return byRecord;
+}
+
 }  // namespace
 
-struct KeysetsAhead::State {
+struct OpenedAhead::State {
   struct Opened {
     std::string Records;
-    Result<OpenKeysets> Keysets;
+    Taken Result;
   };
 
   std::shared_ptr<model::Session> Session;
@@ -100,17 +120,21 @@ struct KeysetsAhead::State {
   std::future<std::optional<Opened>> Work;
 };
 
-KeysetsAhead::KeysetsAhead(std::shared_ptr<model::Session> session,
-                           std::function<std::optional<model::EncryptedKeysets>()> likely)
+OpenedAhead::OpenedAhead(std::shared_ptr<model::Session> session, std::function<Likely()> likely,
+                         std::function<void()> ready)
     : state_(std::make_unique<State>()) {
   if (!session || !session->MUK) return;
   state_->Key = session->MUK;
   state_->Session = std::move(session);
   try {
-    state_->Work = std::async(std::launch::async, [key = *state_->Key, likely = std::move(likely)] {
-      std::optional<model::EncryptedKeysets> keysets = likely();
-      if (!keysets) return std::optional<State::Opened>();
-      return std::optional<State::Opened>({recordsOf(*keysets), DecryptKeysets(key, *keysets)});
+    state_->Work = std::async(std::launch::async, [key = *state_->Key, likely = std::move(likely),
+                                                   ready = std::move(ready)] {
+      Likely copies = likely();
+      if (!copies.Keysets) return std::optional<State::Opened>();
+      if (ready) ready();
+      State::Opened opened = {recordsOf(*copies.Keysets), {DecryptKeysets(key, *copies.Keysets), {}}};
+      if (opened.Result.Keysets) opened.Result.Vaults = openVaults(opened.Result.Keysets->List, copies.Vaults);
+      return std::optional<State::Opened>(std::move(opened));
     });
   } catch (const std::system_error&) {
     // Then the load opens them itself.
@@ -118,17 +142,17 @@ KeysetsAhead::KeysetsAhead(std::shared_ptr<model::Session> session,
 }
 
 // The future of std::async waits for its thread.
-KeysetsAhead::~KeysetsAhead() = default;
+OpenedAhead::~OpenedAhead() = default;
 
-std::optional<Result<OpenKeysets>> KeysetsAhead::Take(const std::shared_ptr<model::Session>& session,
-                                                      const model::EncryptedKeysets& fetched) {
+std::optional<OpenedAhead::Taken> OpenedAhead::Take(const std::shared_ptr<model::Session>& session,
+                                                    const model::EncryptedKeysets& fetched) {
   if (!state_->Work.valid()) return std::nullopt;
   std::optional<State::Opened> opened = state_->Work.get();
   if (!opened || session != state_->Session || !session->MUK || !sameKey(*session->MUK, *state_->Key)) {
     return std::nullopt;
   }
   if (opened->Records != recordsOf(fetched)) return std::nullopt;
-  return std::move(opened->Keysets);
+  return std::move(opened->Result);
 }
 
 KeysetController::KeysetController(Client client, std::shared_ptr<cache::Cache> cache)
@@ -175,25 +199,38 @@ Result<model::EncryptedKeysets> KeysetController::AllEncrypted() const {
 }
 
 Result<OpenKeysets> KeysetController::DecryptKeysets(const model::EncryptedKeysets& encrypted) const {
-  return open(encrypted, nullptr);
-}
-
-Result<OpenKeysets> KeysetController::open(const model::EncryptedKeysets& encrypted, KeysetsAhead* ahead) const {
   const auto session = QX_TRY(client_.Session());
   if (!session->MUK) return Fail("the session has no master unlock key");
-  if (auto opened = ahead ? ahead->Take(session, encrypted) : std::nullopt) return *std::move(opened);
   return api::DecryptKeysets(*session->MUK, encrypted);
 }
 
-void KeysetController::UseAhead(std::unique_ptr<KeysetsAhead> ahead) {
+void KeysetController::UseAhead(std::unique_ptr<OpenedAhead> ahead) {
   const std::lock_guard lock(mutex_);
   ahead_ = std::move(ahead);
 }
 
+std::optional<local::DecryptedVault> KeysetController::OpenedAheadVault(const model::Vault& record) {
+  const std::lock_guard lock(vaultsMutex_);
+  if (openedVaults_.empty()) return std::nullopt;
+  const auto found = openedVaults_.find(json::Encode(record));
+  if (found == openedVaults_.end()) return std::nullopt;
+  return found->second;
+}
+
 Status KeysetController::load() {
   const model::EncryptedKeysets encrypted = QX_TRY(AllEncrypted());
-  const std::unique_ptr<KeysetsAhead> ahead = std::move(ahead_);
-  loaded_ = QX_TRY(open(encrypted, ahead.get()));
+  const std::unique_ptr<OpenedAhead> ahead = std::move(ahead_);
+  std::optional<OpenedAhead::Taken> taken;
+  if (ahead) taken = ahead->Take(QX_TRY(client_.Session()), encrypted);
+  OpenedVaults vaults;
+  if (taken) {
+    loaded_ = QX_TRY(std::move(taken->Keysets));
+    vaults = std::move(taken->Vaults);
+  } else {
+    loaded_ = QX_TRY(DecryptKeysets(encrypted));
+  }
+  const std::lock_guard lock(vaultsMutex_);
+  openedVaults_ = std::move(vaults);
   return {};
 }
 
