@@ -34,5 +34,25 @@ TEST_F(AWSPlugin, AnMFAAndRoleChainCallsSTSTwiceAndThenNotAtAll) {
   EXPECT_THAT(sts.HTTP().Requests(), SizeIs(2));
 }
 
+// The wrapped tool never sees a profile option of its own, save after "--".
+TEST_F(AWSPlugin, TheProfileOptionIsTakenOffTheCommandLine) {
+  Root.Write("home/.aws/config", "[default]\nregion = r0\n[profile dev]\nregion = r1\n[profile b]\nregion = r2\n");
+  UseAsDefault("aws", AddCredential("AWS", {{"access key id", "AKIAKEY"}, {"secret access key", "sec"}}));
+  InstallTool("aws", R"(echo "$AWS_DEFAULT_REGION" "$@")");
+  const std::pair<Args, std::string> cases[] = {
+      {{"aws", "--profile", "dev", "s3", "ls"}, "r1 s3 ls\n"},
+      {{"aws", "s3", "ls", "--profile=dev"}, "r1 s3 ls\n"},
+      {{"aws", "--profile", "dev", "--profile=b", "sts", "get-caller-identity"}, "r2 sts get-caller-identity\n"},
+      {{"aws", "--profile", "dev", "ssm", "get-parameter", "--name", "dev"}, "r1 ssm get-parameter --name dev\n"},
+      {{"aws", "s3", "ls", "--", "--profile", "dev"}, "r0 s3 ls -- --profile dev\n"},
+  };
+  for (const auto& [line, shown] : cases) EXPECT_EQ(RunTool(line).Out, shown) << line.back();
+  for (const Args& line : {Args{"aws", "s3", "cp", "--profile"}, {"aws", "--profile=", "s3", "ls"}}) {
+    const Outcome refused = RunTool(line);
+    EXPECT_TRUE(Failed(refused, "--profile flag was specified without a value"));
+    EXPECT_EQ(refused.Out, "");
+  }
+}
+
 }  // namespace
 }  // namespace qx::e2e

@@ -197,6 +197,31 @@ TEST_F(ItemTest, TemplatesMakeItemsAndPipedOnesShareNothing) {
   EXPECT_THAT(Titles("Production"), UnorderedElementsAre("Database", "Website"));
 }
 
+// Copying a whole vault through a pipe keeps the key pair, not a new one.
+TEST_F(ItemTest, AVaultCopiedThroughAPipeKeepsItsSSHKeys) {
+  Ok({"item", "create", "--category", "ssh", "--title", "Deploy key", "--vault", "Shared"});
+  Ok({"item", "create", "--category", "login", "--title", "Console", "--vault", "Shared", "password=c0nsole"});
+  const Outcome copied = Sh(
+      "qx item list --vault Shared --format json | qx item get - --format json | qx item create --vault Production -");
+  ASSERT_EQ(copied.Code, 0) << copied;
+  EXPECT_THAT(Titles("Production"), UnorderedElementsAre("Database", "Website", "Deploy key", "Console"));
+  EXPECT_EQ(Read("qx://Production/Console/password"), "c0nsole");
+  for (const char* field : {"private key", "public key", "fingerprint", "key type"}) {
+    EXPECT_EQ(Read(fmt::format("qx://Production/Deploy key/{}", field)),
+              Read(fmt::format("qx://Shared/Deploy key/{}", field)))
+        << field;
+  }
+  const json::Value copy = Json({"item", "get", "Deploy key", "--vault", "Production"});
+  EXPECT_EQ(fieldOf(copy, "private key")["type"], "SSHKEY");
+  EXPECT_EQ(copy["fields"].Elements().size(),
+            Json({"item", "get", "Deploy key", "--vault", "Shared"})["fields"].Elements().size());
+  EXPECT_THAT(Ok({"item", "get", "Deploy key", "--vault", "Production"}), Not(HasSubstr("PRIVATE KEY")));
+
+  const Outcome broken = Sh(R"(qx item get "Deploy key" --vault Shared --format json |
+      jq '(.fields[] | select(.id == "private_key") | .value) = "not a key"' | qx item create --vault Production -)");
+  EXPECT_TRUE(Failed(broken, "the private key of the SSH Key item is not a key")) << broken;
+}
+
 TEST_F(ItemTest, APipeMayEditOneItemTwice) {
   const std::string edits = R"({"fields": [{"id": "a", "type": "STRING", "label": "a", "value": "1"}]}
                                {"fields": [{"id": "a", "type": "STRING", "label": "a", "value": "2"}]})";
@@ -392,6 +417,35 @@ TEST_F(ItemTest, ARefusedItemIsAFailureAndLosesNothing) {
   EXPECT_EQ(Read("qx://Employee/Mail/password"), "mail-s3cret");
 }
 
+// When the original may or may not be gone, the copy stays: it may be all that is left of the item.
+TEST_F(ItemTest, AMoveInDoubtKeepsTheCopy) {
+  const std::string deletion = fmt::format("PATCH /api/v3/vault/{}/*/items", Box().Personal.UUID);
+  const struct {
+    sandbox::Fault Fault;
+    bool OriginalStays;
+  } cases[] = {
+      {{.Route = deletion, .Reply = {.Status = 500}, .Times = sandbox::Fault::kAlways}, true},
+      {{.Route = deletion, .Does = sandbox::Fault::kHangUp}, true},
+      {{.Route = deletion, .Does = sandbox::Fault::kTruncate}, false},
+  };
+  for (const auto& [fault, originalStays] : cases) {
+    SCOPED_TRACE(fault.Does);
+    const std::string id = Json({"item", "create", "--category", "login", "--title", "Moving", "--vault", "Employee",
+                                 "password=moved-s3cret"})["id"]
+                               .String();
+    HTTP().Inject(fault);
+    EXPECT_TRUE(Failed(Qx({"item", "move", id, "--destination-vault", "Shared"}),
+                       "new item created in destination vault Shared, but could not delete the item from current "
+                       "vault Employee"));
+    HTTP().ClearFaults();
+    EXPECT_THAT(Titles("Shared"), ElementsAre("Moving"));
+    EXPECT_EQ(Read("qx://Shared/Moving/password"), "moved-s3cret");
+    EXPECT_EQ(std::ranges::count(Titles("Employee"), "Moving"), originalStays ? 1 : 0);
+    Ok({"item", "delete", "Moving", "--vault", "Shared"});
+    if (originalStays) Ok({"item", "delete", id});
+  }
+}
+
 TEST_F(ItemTest, MovingToItsOwnVaultDoesNothing) {
   for (const auto& [item, vault] :
        {std::pair("Website", "Production"), {"Website", "production"}, {"Mail", "Employee"}}) {
@@ -443,7 +497,8 @@ TEST_F(ItemTest, BadRequestsChangeNothing) {
       {": | qx item create", "invalid JSON in piped input"},
       {": | qx item create --template login.json", "from template and stdin at the same time"},
       {R"(echo '{"title": "x"}' | qx item create)", "Provide a category"},
-      {"qx item get --format json " + key + " | qx item create", "piped input is not supported for SSH Key items"},
+      {"qx item get --format json " + key + " | qx item create --category ssh", "piped input is not supported"},
+      {"qx item create --category ssh --template login.json", "`--template` flag is not supported for SSH Key"},
       {"qx item edit " + key + " a=b", "SSH Key item editing in the CLI is not yet supported."},
       {"qx item edit Mail 'a[nonsense]=b'", "Failed to edit item: assignment statement number 1"},
       {"qx item edit Nothing --template login.json", "could not find item to edit"},

@@ -1,6 +1,9 @@
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "base/encoding/encoding.h"
+#include "base/os/file.h"
 #include "base/text/strings.h"
 #include "e2e/harness.h"
 
@@ -237,6 +240,73 @@ TEST_F(Signin, ForgetNeedsExactlyOneAccountOrAll) {
   EXPECT_TRUE(Failed(Qx({"account", "forget", Box().Service.URL()}), "bob@example.org"));
   EXPECT_EQ(Ok({"account", "forget", "ADA"}), "Removed the saved details for \"ada\" from this device.\n");
   EXPECT_EQ(Ok({"account", "forget", "--all"}), "Removed the saved details for \"bob\" from this device.\n");
+}
+
+// Every temporary file of qx's own directories, which a finished or killed command must not leave behind.
+std::vector<std::string> strayTemporaries(const std::vector<std::string>& directories) {
+  std::vector<std::string> strays;
+  for (const std::string& directory : directories) {
+    for (const std::string& name : os::ReadDir(directory).value_or({})) {
+      if (text::Contains(name, ".tmp-")) strays.push_back(directory + "/" + name);
+    }
+  }
+  return strays;
+}
+
+TEST_F(Signin, AccountsAddedAtOnceAllStay) {
+  const sandbox::Member& ada = Box().Owner;
+  Env["QX_SECRET_KEY"] = ada.SecretKey.String();
+  Env["PASSWORD"] = ada.Password;
+  const Outcome added = Sh(fmt::format(R"sh(
+    for i in $(seq 50); do
+      (echo "$PASSWORD" | qx account add --address {} --email {} --shorthand "a$i" --signin --raw >/dev/null ||
+        echo "run $i failed" >&2) &
+    done
+    wait)sh",
+                                       Box().Service.URL(), ada.Email));
+  EXPECT_EQ(added.Err, "");
+  const json::Value config = MUST(json::Parse(MUST(os::ReadFile(Home + "/.config/qx/config"))));
+  std::vector<std::string> shorthands;
+  for (const json::Value& account : config["accounts"].Elements()) shorthands.push_back(account["shorthand"].String());
+  std::sort(shorthands.begin(), shorthands.end());
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 50; ++i) expected.push_back(fmt::format("a{}", i));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(shorthands, expected);
+  EXPECT_THAT(Json({"account", "list"}).Elements(), SizeIs(50));
+}
+
+TEST_F(Signin, AKilledWriteLeavesNoCopyBehind) {
+  const sandbox::Member& ada = Box().Owner;
+  Add(ada);
+  const std::string configDirectory = Home + "/.config/qx";
+  const std::string sessions = fmt::format("{}/com.drummalin.qx.{}", Env["TMPDIR"], getuid());
+  Env["QX_SECRET_KEY"] = ada.SecretKey.String();
+  Env["PASSWORD"] = ada.Password;
+  const Outcome killed = Sh(fmt::format(R"sh(
+    for i in $(seq 40); do
+      echo "$PASSWORD" | qx account add --address {} --email {} --shorthand "k$i" --signin --raw >/dev/null 2>&1 &
+      sleep "0.$(printf %03d $((RANDOM % 600)))"
+      kill -9 $! 2>/dev/null
+      wait $! 2>/dev/null
+    done
+    true)sh",
+                                        Box().Service.URL(), ada.Email));
+  ASSERT_EQ(killed.Code, 0) << killed;
+  EXPECT_THAT(strayTemporaries({configDirectory, sessions}), IsEmpty());
+  const json::Value config = MUST(json::Parse(MUST(os::ReadFile(configDirectory + "/config"))));
+  EXPECT_EQ(config["accounts"].Elements().front()["shorthand"], "my");
+
+  // What a writer killed between naming its file and renaming it would leave, and what an older qx left.
+  os::Process gone = MUST(os::Process::Start({.Args = {"true"}}));
+  const int dead = gone.ID();
+  MUST(gone.Wait());
+  const std::string stale = Root.Write(fmt::format("home/.config/qx/.config.tmp-{}-abcdef", dead), "secret keys");
+  const std::string old = Root.Write("home/.config/qx/.config.tmp-ABCDEF", "secret keys");
+  MUST(os::SetModTime(old, time::Time::Now() - 2h));
+  const std::string running = Root.Write(fmt::format("home/.config/qx/.config.tmp-{}-abcdef", getpid()), "");
+  Add(ada, "again");
+  EXPECT_THAT(strayTemporaries({configDirectory}), ElementsAre(running));
 }
 
 TEST_F(Signin, ATerminalUserIsLedToAFirstAccount) {

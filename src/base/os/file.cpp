@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 
 #include "base/os/path.h"
+#include "base/os/random.h"
 #include "base/result/cleanup.h"
 #include "base/text/strings.h"
 
@@ -212,16 +214,95 @@ Status WriteFile(std::string_view path, std::string_view content, mode_t mode) {
   return file.Close();
 }
 
-Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode) {
+namespace {
+
+// A temporary that no one can reach until it is complete: the file system keeps it unnamed. Nothing when the file
+// system cannot.
+std::optional<File> openUnnamed(std::string_view directory, mode_t mode) {
+  const auto open = [&](const char* name) { return ::open(name, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); };
+  Result<ssize_t> descriptor = callOnPath("open", directory, open);
+  if (!descriptor) return std::nullopt;
+  return File(static_cast<int>(*descriptor), std::string(directory));
+}
+
+// The writer's process ID is part of the temporary name, so that a later writer can tell the temporaries of a writer
+// that was killed from those of one that is still at work.
+std::string tempPrefix(std::string_view path) {
   // The base name is cut so that the temporary name fits wherever the final one does.
-  const std::string prefix = "." + path::Base(path).substr(0, 200) + ".tmp-";
-  File file = QX_TRY(CreateTemp(path::Dir(path), prefix), "cannot create temp file");
-  Cleanup discard([&] { Ignore(Remove(file.Name())); });
-  QX_TRY(file.Write(content), "cannot write data to tempfile {}", Quote(file.Name()));
-  QX_TRY(file.Chmod(mode), "can't set filemode on tempfile {}", Quote(file.Name()));
-  QX_TRY(file.Sync(), "can't flush tempfile {}", Quote(file.Name()));
-  QX_TRY(file.Close(), "can't close tempfile {}", Quote(file.Name()));
-  QX_TRY(Rename(file.Name(), path), "cannot replace {} with tempfile {}", Quote(path), Quote(file.Name()));
+  return fmt::format(".{}.tmp-", path::Base(path).substr(0, 200));
+}
+
+bool isRunning(pid_t process) { return kill(process, 0) == 0 || errno == EPERM; }
+
+// Ours from an earlier write that was cut short. A name without a process ID comes from an older version of this
+// function; it is taken for stale once it is an hour old.
+bool isStaleTemp(std::string_view directory, std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return false;
+  const text::Halves cut = text::Cut(name.substr(prefix.size()), "-");
+  if (cut.Found) {
+    const Result<int64_t> process = text::ParseInt(cut.Before);
+    return process && *process > 0 && *process <= INT_MAX && !isRunning(static_cast<pid_t>(*process));
+  }
+  const Result<FileInfo> info = Lstat(path::Join(directory, name));
+  return info && info->IsRegular() && time::Time::Now() - info->ModTime > 1h;
+}
+
+void removeStaleTemps(std::string_view directory, std::string_view prefix) {
+  for (const std::string& name : ReadDir(directory).value_or({})) {
+    if (isStaleTemp(directory, name, prefix)) Ignore(Remove(path::Join(directory, name)));
+  }
+}
+
+constexpr std::string_view kNameCharacters = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+// Gives the unnamed file a temporary name beside the target. linkat cannot replace a name, so the final step is a
+// rename from that one.
+Result<std::string> linkUnnamed(const File& file, std::string_view directory, std::string_view prefix) {
+  const std::string source = fmt::format("/proc/self/fd/{}", file.Descriptor());
+  while (true) {
+    std::array<char, 6> random{};
+    QX_TRY(FillRandom(random));
+    std::string name = path::Join(directory, fmt::format("{}{}-", prefix, getpid()));
+    for (const char byte : random) name += kNameCharacters[static_cast<unsigned char>(byte) % kNameCharacters.size()];
+    const Result<ssize_t> linked = callOnPath("link", name, [&](const char* target) {
+      return linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target, AT_SYMLINK_FOLLOW);
+    });
+    if (linked) return name;
+    if (!HasCode(linked.error(), EEXIST)) return linked.error();
+  }
+}
+
+}  // namespace
+
+Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode) {
+  const std::string directory = path::Dir(path);
+  const std::string prefix = tempPrefix(path);
+  removeStaleTemps(directory, prefix);
+
+  const auto fill = [&](File& file) -> Status {
+    QX_TRY(file.Write(content), "cannot write data to tempfile {}", Quote(file.Name()));
+    QX_TRY(file.Chmod(mode), "can't set filemode on tempfile {}", Quote(file.Name()));
+    QX_TRY(file.Sync(), "can't flush tempfile {}", Quote(file.Name()));
+    return {};
+  };
+  std::string name;
+  Cleanup discard([&] {
+    if (!name.empty()) Ignore(Remove(name));
+  });
+  File file;
+  if (std::optional<File> unnamed = openUnnamed(directory, mode)) {
+    file = *std::move(unnamed);
+    QX_TRY(fill(file));
+    // Without /proc it cannot be named, and the file is written again the old way.
+    if (Result<std::string> linked = linkUnnamed(file, directory, prefix)) name = *std::move(linked);
+  }
+  if (name.empty()) {
+    file = QX_TRY(CreateTemp(directory, fmt::format("{}{}-", prefix, getpid())), "cannot create temp file");
+    name = file.Name();
+    QX_TRY(fill(file));
+  }
+  QX_TRY(file.Close(), "can't close tempfile {}", Quote(name));
+  QX_TRY(Rename(name, path), "cannot replace {} with tempfile {}", Quote(path), Quote(name));
   discard.Cancel();
   return {};
 }

@@ -104,7 +104,9 @@ Result<std::string> ReadFile(std::string_view path);
 Status WriteFile(std::string_view path, std::string_view content, mode_t mode = 0600);
 
 // Writes a temporary file beside the path, flushes it and renames it, so that readers and crashes see either the old
-// content or the new. The temporary name is ".", the base name, ".tmp-" and random characters.
+// content or the new. Where the file system allows, the temporary has no name until it is complete, and then only for
+// the moment before the rename. That name is ".", the base name, ".tmp-", the process ID, "-" and random characters;
+// each call removes those that a writer which has since ended left behind.
 Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode = 0600);
 
 // The names of the entries, sorted.

@@ -185,21 +185,23 @@ class itemCreateCommand final : public Command {
     const local::DecryptedVault vault = QX_TRY(selectVault(*api, source));
     const std::string_view name = isSSHKey() ? std::string_view("SSH Key") : category_;
     auto item = QX_TRY(source ? itemFromRecord(*api, *source, name) : itemFromCategory(*api, name, vault.UUID));
-    if (item.TemplateUUID == category::kSSHKey) QX_TRY(checkSSHKeySource());
+    if (source && item.TemplateUUID == category::kSSHKey && item.Details) QX_TRY(RestoreSSHKeyField(*item.Details));
     item.VaultUUID = vault.UUID;
     item.ItemVersion = 1;
     QX_TRY(fill(item, std::move(assignments)));
     QX_TRY(dryRun_ ? itemvalidator::ValidateVaultItem(item) : CreateItemOnServer(*api, vault, item));
 
     output::Item record = RecordOf(item, vault);
-    if (isSSHKey()) QX_TRY(IntroduceOpenSSHValue(record, /*reveal=*/false, deps_.Flags.Format));
+    if (item.TemplateUUID == category::kSSHKey) {
+      QX_TRY(IntroduceOpenSSHValue(record, /*reveal=*/false, deps_.Flags.Format));
+    }
     return PrintItem(deps_, std::move(record), reveal_);
   }
 
  private:
   bool isSSHKey() const { return output::IsSSHCategory(category_) || category_ == category::kSSHKey; }
 
-  // JSON has no form for a key: its private half would be stored, and shown, as ordinary text.
+  // A key asked for by category is generated here, so there is nothing to take from a file or a pipe.
   Status checkSSHKeySource() const {
     if (templatePath_.IsSet()) return Fail("the `--template` flag is not supported for SSH Key items");
     if (deps_.IO().IsInputPiped()) return Fail("creating items through piped input is not supported for SSH Key items");

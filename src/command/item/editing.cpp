@@ -1,5 +1,7 @@
 #include "command/item/editing.h"
 
+#include <algorithm>
+
 #include "base/os/file.h"
 #include "core/errors/errors.h"
 #include "records/decryptedvaultitem/category.h"
@@ -50,19 +52,51 @@ std::string_view VaultQueryOf(const output::Item& record) {
   return record.Vault.ID.empty() ? record.Vault.Name : record.Vault.ID;
 }
 
-decryptedvaultitem::ItemDetails SSHKeyDetails(const sshgen::KeyPair& key) {
+namespace {
+
+decryptedvaultitem::VaultItemField sshKeyField(const sshgen::KeyPair& key) {
   using namespace decryptedvaultitem;
   const SSHKeyAttributes attributes{.PrivateKey = key.PrivateKey,
                                     .PublicKey = key.PublicKey,
                                     .Fingerprint = key.Fingerprint,
                                     .KeyType = {.Type = key.Type, .Length = key.Length}};
-  const VaultItemField field{
-      .K = std::string(ToString(FieldType::kSSHKey)),
-      .N = std::string(kPrivateKeyField),
-      .V = key.PrivateKey,
-      .T = "private key",
-      .A = json::Object{{std::string(kSSHKeyAttributesKey), json::ToValue(attributes)}, {"guarded", "yes"}}};
-  return ItemDetails::Make(DetailsFamily::kSSHKey, {{.Fields = {field}}});
+  return {.K = std::string(ToString(FieldType::kSSHKey)),
+          .N = std::string(kPrivateKeyField),
+          .V = key.PrivateKey,
+          .T = "private key",
+          .A = json::Object{{std::string(kSSHKeyAttributesKey), json::ToValue(attributes)}, {"guarded", "yes"}}};
+}
+
+}  // namespace
+
+decryptedvaultitem::ItemDetails SSHKeyDetails(const sshgen::KeyPair& key) {
+  using namespace decryptedvaultitem;
+  return ItemDetails::Make(DetailsFamily::kSSHKey, {{.Fields = {sshKeyField(key)}}});
+}
+
+Status RestoreSSHKeyField(decryptedvaultitem::ItemDetails& details) {
+  using namespace decryptedvaultitem;
+  VaultItemField* key = nullptr;
+  for (VaultItemSection& section : details.Sections) {
+    for (VaultItemField& field : section.Fields) {
+      if (key == nullptr && field.N == kPrivateKeyField) key = &field;
+    }
+  }
+  if (key == nullptr) return {};
+  sshgen::KeyPair pair = QX_TRY(sshgen::Parse(key->V.String()), "the private key of the SSH Key item is not a key");
+  // The text stays as it came, in whichever form that was.
+  pair.PrivateKey = key->V.String();
+  std::string title = std::move(key->T);
+  *key = sshKeyField(pair);
+  key->T = std::move(title);
+
+  constexpr std::string_view derived[] = {"public_key", "fingerprint", "key_type"};
+  for (VaultItemSection& section : details.Sections) {
+    std::erase_if(section.Fields, [&](const VaultItemField& field) {
+      return std::find(std::begin(derived), std::end(derived), field.N) != std::end(derived);
+    });
+  }
+  return {};
 }
 
 }  // namespace qx::command

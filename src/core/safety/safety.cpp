@@ -66,6 +66,13 @@ Status OverwriteFile(std::string_view path, std::string_view content) {
   return os::ReplaceFile(path, content, kFileMode);
 }
 
+Result<os::File> LockForUpdate(std::string_view path) {
+  const std::string name = fmt::format("{}.lock", path);
+  os::File lock = QX_TRY(OpenFile(name, O_RDWR | O_CREAT), "cannot open lock file {}", Quote(name));
+  QX_TRY(lock.Lock(), "cannot lock {}", Quote(name));
+  return lock;
+}
+
 Result<os::File> CreateFile(std::string_view path, mode_t mode) {
   return os::File::Open(path, O_RDWR | O_CREAT | O_EXCL, mode);
 }

@@ -32,6 +32,10 @@ Status OverwriteFile(std::string_view path, std::string_view content);
 
 Result<os::File> OpenFile(std::string_view path, int flags, mode_t mode = kFileMode);
 
+// Holds an exclusive advisory lock for a read-modify-write of a file that is replaced whole, and so cannot carry the
+// lock itself: it is taken on "<path>.lock", and held until the returned file is closed. Read the file once it is held.
+Result<os::File> LockForUpdate(std::string_view path);
+
 // A new file, open for reading and writing. Fails when the path exists (os::IsExist).
 Result<os::File> CreateFile(std::string_view path, mode_t mode);
 

@@ -32,10 +32,12 @@ Result<History> UsedItemsForAccount(std::string_view name, std::string_view acco
 
 Status AddNewUsedItem(const ItemDetails& item, std::string_view name, std::string_view configDir) {
   const std::string file = QX_TRY(historyFile(name, configDir));
+  QX_TRY(safety::MkdirAll(path::Dir(file)));
+  // Read under the lock, so that an item used at the same time by another command stays in the history.
+  const os::File lock = QX_TRY(safety::LockForUpdate(file));
   History history = QX_TRY(readHistory(file));
   std::erase(history, item);
   history.insert(history.begin(), item);
-  QX_TRY(safety::MkdirAll(path::Dir(file)));
   return safety::OverwriteFile(file, json::Encode(history));
 }
 

@@ -47,7 +47,7 @@ struct Tier {
     field("minQuantity", self.MinQuantity);
     field("storagePerAccount", self.StoragePerAccount);
     field("storagePerUser", self.StoragePerUser);
-    field("features", self.Features);
+    field("features", self.Features, json::kNullIfEmpty);
   }
 };
 

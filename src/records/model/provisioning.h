@@ -89,8 +89,8 @@ struct TransferableKeys {
 
   static void Describe(auto& self, auto& field) {
     field("keyset", self.Keyset);
-    field("vaultKeys", self.VaultKeys);
-    field("groupKeysets", self.GroupKeysets);
+    field("vaultKeys", self.VaultKeys, json::kNullIfEmpty);
+    field("groupKeysets", self.GroupKeysets, json::kNullIfEmpty);
   }
 };
 
@@ -99,8 +99,8 @@ struct TransferCompletionKeys {
   std::vector<TransferableGroupKeyset> GroupKeysets;
 
   static void Describe(auto& self, auto& field) {
-    field("vaultKeys", self.VaultKeys);
-    field("groupKeysets", self.GroupKeysets);
+    field("vaultKeys", self.VaultKeys, json::kNullIfEmpty);
+    field("groupKeysets", self.GroupKeysets, json::kNullIfEmpty);
   }
 };
 
@@ -139,13 +139,17 @@ struct AcceptProvisionRequest {
 struct ProvisioningWorkspaceSettings {
   std::map<std::string, std::string> ExternalGroupIDMappings;
 
-  static void Describe(auto& self, auto& field) { field("externalGroupIdMappings", self.ExternalGroupIDMappings); }
+  static void Describe(auto& self, auto& field) {
+    field("externalGroupIdMappings", self.ExternalGroupIDMappings, json::kNullIfEmpty);
+  }
 };
 
 struct ProvisioningWorkspaceSettingsDEPRECATED {
   std::vector<std::string> ExternalGroupIDs;
 
-  static void Describe(auto& self, auto& field) { field("externalGroupIds", self.ExternalGroupIDs); }
+  static void Describe(auto& self, auto& field) {
+    field("externalGroupIds", self.ExternalGroupIDs, json::kNullIfEmpty);
+  }
 };
 
 }  // namespace qx::model

@@ -29,7 +29,7 @@ struct IconSet {
 
   static void Describe(auto& self, auto& field) {
     field("version", self.Version);
-    field("icons", self.Icons);
+    field("icons", self.Icons, json::kNullIfEmpty);
   }
 };
 
@@ -40,8 +40,8 @@ struct CreateVaultPreflight {
   std::optional<model::IconSet> IconSet;
 
   static void Describe(auto& self, auto& field) {
-    field("mandatoryGroupUuids", self.MandatoryGroupUUIDs);
-    field("adminGroupUuids", self.AdminGroupUUIDs);
+    field("mandatoryGroupUuids", self.MandatoryGroupUUIDs, json::kNullIfEmpty);
+    field("adminGroupUuids", self.AdminGroupUUIDs, json::kNullIfEmpty);
     field("enableAdminGroupsByDefault", self.EnableAdminGroupsByDefault);
     field("iconSet", self.IconSet, json::kOmitEmpty);
   }

@@ -9,15 +9,21 @@ namespace qx::config {
 
 Result<ConfigFile> ConfigFile::Load(std::string_view directory) {
   ConfigFile file(path::Join(directory, "config"));
-  const Result<std::string> text = safety::ReadFile(file.path_);
-  if (!text) {
-    if (os::IsNotExist(text.error())) return file;
-    return Fail("cannot read config at {}: {}\n", Quote(file.path_), text.error());
-  }
-  if (const Status decoded = json::DecodeInto(*text, file.content_); !decoded) {
-    return Fail("cannot read config at {}: invalid JSON: {}\n", Quote(file.path_), decoded.error());
-  }
+  file.content_ = QX_TRY(read(file.path_));
   return file;
+}
+
+Result<ConfigFile::Content> ConfigFile::read(const std::string& path) {
+  Content content;
+  const Result<std::string> text = safety::ReadFile(path);
+  if (!text) {
+    if (os::IsNotExist(text.error())) return content;
+    return Fail("cannot read config at {}: {}\n", Quote(path), text.error());
+  }
+  if (const Status decoded = json::DecodeInto(*text, content); !decoded) {
+    return Fail("cannot read config at {}: invalid JSON: {}\n", Quote(path), decoded.error());
+  }
+  return content;
 }
 
 std::vector<AccountInformation> ConfigFile::ListAccounts(std::string_view filter) const {
@@ -41,64 +47,84 @@ std::vector<AccountInformation> ConfigFile::ListAccounts(std::string_view filter
 }
 
 Status ConfigFile::UpdateAccount(const AccountInformation& account) {
-  AccountInformation* stored = accountWithShorthand(account.Shorthand);
-  if (stored == nullptr) {
-    if (!content_.Accounts) content_.Accounts.emplace();
-    content_.Accounts->push_back(account);
-  } else if (stored->UserUUID.empty() || stored->UserUUID == account.UserUUID) {
-    *stored = account;
-  } else {
-    return Fail(
-        "an account is already configured with {} using the same shorthand. Please try again with an explicit "
-        "`--shorthand=[name]` flag to override this. To forget the previously configured account, please use "
-        "`qx account forget {}` to remove the account",
-        stored->Email, stored->Shorthand);
-  }
-  content_.LatestSignin = account.Shorthand;
-  return write();
+  return change([&](Content& content) -> Result<bool> {
+    AccountInformation* stored = accountWithShorthand(content, account.Shorthand);
+    if (stored == nullptr) {
+      if (!content.Accounts) content.Accounts.emplace();
+      content.Accounts->push_back(account);
+    } else if (stored->UserUUID.empty() || stored->UserUUID == account.UserUUID) {
+      *stored = account;
+    } else {
+      return Fail(
+          "an account is already configured with {} using the same shorthand. Please try again with an explicit "
+          "`--shorthand=[name]` flag to override this. To forget the previously configured account, please use "
+          "`qx account forget {}` to remove the account",
+          stored->Email, stored->Shorthand);
+    }
+    content.LatestSignin = account.Shorthand;
+    return true;
+  });
 }
 
 Status ConfigFile::RemoveAccount(const AccountInformation& account) {
-  const AccountInformation* stored = accountWithShorthand(account.Shorthand);
-  if (stored == nullptr) return {};
-  if (content_.LatestSignin == account.Shorthand) content_.LatestSignin.clear();
-  std::vector<AccountInformation>& accounts = *content_.Accounts;
-  accounts.erase(accounts.begin() + (stored - accounts.data()));
-  return write();
+  return change([&](Content& content) -> Result<bool> {
+    const AccountInformation* stored = accountWithShorthand(content, account.Shorthand);
+    if (stored == nullptr) return false;
+    if (content.LatestSignin == account.Shorthand) content.LatestSignin.clear();
+    std::vector<AccountInformation>& accounts = *content.Accounts;
+    accounts.erase(accounts.begin() + (stored - accounts.data()));
+    return true;
+  });
 }
 
 Status ConfigFile::SetAccountProvisioning(std::string_view shorthand, std::string_view tokenRef, std::string_view url) {
-  AccountInformation* stored = accountWithShorthand(shorthand);
-  if (stored == nullptr) return Fail("no account found with shorthand {}", shorthand);
-  stored->ProvisioningTokenRef = tokenRef;
-  stored->ProvisioningURL = url;
-  return write();
+  return change([&](Content& content) -> Result<bool> {
+    AccountInformation* stored = accountWithShorthand(content, shorthand);
+    if (stored == nullptr) return Fail("no account found with shorthand {}", shorthand);
+    stored->ProvisioningTokenRef = tokenRef;
+    stored->ProvisioningURL = url;
+    return true;
+  });
 }
 
 Status ConfigFile::SetDeviceUUID(std::string_view uuid) {
-  content_.DeviceUUID = uuid;
-  return write();
+  return change([&](Content& content) -> Result<bool> {
+    content.DeviceUUID = uuid;
+    return true;
+  });
 }
 
 Status ConfigFile::SetSystemAuthLatestSignInUser(std::string_view userUUID) {
-  content_.SystemAuthLatestSignInUser = userUUID;
-  return write();
+  return change([&](Content& content) -> Result<bool> {
+    content.SystemAuthLatestSignInUser = userUUID;
+    return true;
+  });
 }
 
 Status ConfigFile::SetDismissedSystemAuthPrompt(bool dismissed) {
-  content_.DismissedSystemAuthPrompt = dismissed;
-  return write();
+  return change([&](Content& content) -> Result<bool> {
+    content.DismissedSystemAuthPrompt = dismissed;
+    return true;
+  });
 }
 
-AccountInformation* ConfigFile::accountWithShorthand(std::string_view shorthand) {
-  if (!content_.Accounts) return nullptr;
-  for (AccountInformation& account : *content_.Accounts) {
+AccountInformation* ConfigFile::accountWithShorthand(Content& content, std::string_view shorthand) {
+  if (!content.Accounts) return nullptr;
+  for (AccountInformation& account : *content.Accounts) {
     if (account.Shorthand == shorthand) return &account;
   }
   return nullptr;
 }
 
-// Never in place: this may be the only copy of the user's Secret Keys.
-Status ConfigFile::write() const { return safety::OverwriteFile(path_, json::Encode(content_, {.Indent = "\t"})); }
+Status ConfigFile::change(const std::function<Result<bool>(Content&)>& edit) {
+  const os::File lock = QX_TRY(safety::LockForUpdate(path_));
+  // Another process may have changed the file since this one read it.
+  Content content = QX_TRY(read(path_));
+  const bool changed = QX_TRY(edit(content));
+  content_ = std::move(content);
+  if (!changed) return {};
+  // Never in place: this may be the only copy of the user's Secret Keys.
+  return safety::OverwriteFile(path_, json::Encode(content_, {.Indent = "\t"}));
+}
 
 }  // namespace qx::config

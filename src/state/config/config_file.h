@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,7 +9,8 @@
 
 namespace qx::config {
 
-// The file is read once and replaced whole by every change, so of two processes the later write wins.
+// The file is read once, and replaced whole by every change. A change is made to the file as it is on disk, read again
+// under a lock, so that the changes of processes running at once all hold.
 class ConfigFile final : public Config {
  public:
   // A missing file is an empty configuration; nothing is written before the first change.
@@ -49,8 +51,10 @@ class ConfigFile final : public Config {
   };
 
   explicit ConfigFile(std::string path) : path_(std::move(path)) {}
-  AccountInformation* accountWithShorthand(std::string_view shorthand);
-  Status write() const;
+  static Result<Content> read(const std::string& path);
+  static AccountInformation* accountWithShorthand(Content& content, std::string_view shorthand);
+  // The edit gives false when it finds nothing to change.
+  Status change(const std::function<Result<bool>(Content&)>& edit);
 
   std::string path_;
   Content content_;

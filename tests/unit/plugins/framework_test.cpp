@@ -67,6 +67,18 @@ TEST(PluginProfiles, TheHistoryHasTheLatestFirstAndSurvivesCorruption) {
   EXPECT_TRUE(FailsWith(AddNewUsedItem(a, "../gh", config.Path()), "invalid plugin profile name"));
 }
 
+TEST(PluginProfiles, ItemsUsedAtOnceAllReachTheHistory) {
+  const TempDir config;
+  std::vector<std::thread> users;
+  for (int i = 0; i < 16; ++i) {
+    users.emplace_back([&, i] {
+      EXPECT_OK(profiles::AddNewUsedItem({"me", "v", std::to_string(i)}, "gh", config.Path()));
+    });
+  }
+  for (std::thread& user : users) user.join();
+  EXPECT_THAT(MUST(profiles::UsedItemsForAccount("gh", "me", config.Path())), ::testing::SizeIs(16));
+}
+
 TEST(PluginFields, TitlesMatchInTheirVariations) {
   const schema::CredentialType type{.Fields = {{.Name = "Access Key ID"},
                                                {.Name = "Token"},

@@ -31,6 +31,25 @@ TEST(ItemDetails, UnknownKeysTravelWithTheirRecords) {
             R"({"name":"","title":""},{"name":"a","title":"","x":1}],"z":{"a":"\u003c","b":9007199254740993}})");
 }
 
+// A key spelled in another case is read, and kept beside ours when the record is written. An exactly spelled key wins
+// over such a variant wherever it stands, as ours is written in byte order and a variant in lower case sorts after it:
+// were the last to win, an edit would read back as the value it replaced.
+TEST(ItemDetails, KeysInAnotherCaseAreReadAndKept) {
+  ItemDetails read = details("003", R"({"NotesPlain":"old"})");
+  EXPECT_EQ(read.NotesPlain, "old");
+  read.NotesPlain = "new";
+  const std::string written = json::Encode(read);
+  EXPECT_THAT(written, ::testing::AllOf(HasSubstr(R"("NotesPlain":"old")"), HasSubstr(R"("notesPlain":"new")")));
+  EXPECT_EQ(details("003", written).NotesPlain, "new");
+
+  for (const char* stored : {R"({"notesplain":"old"})", R"({"NOTESPLAIN":"old","notesplain":"older"})"}) {
+    ItemDetails edited = details("003", stored);
+    edited.NotesPlain = "new";
+    EXPECT_EQ(details("003", json::Encode(edited)).NotesPlain, "new") << stored;
+  }
+  EXPECT_EQ(details("003", R"({"notesPlain":"exact","NOTESPLAIN":"later"})").NotesPlain, "exact");
+}
+
 TEST(ItemDetails, RemovedFieldsStayRemoved) {
   for (const char* key : {"fields", "Fields"}) {
     ItemDetails read = details("110", fmt::format(R"({{"sections":[{{"{}":[{{"k":"concealed","v":"old"}}]}}]}})", key));

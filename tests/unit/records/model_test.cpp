@@ -7,6 +7,7 @@
 #include "records/model/account.h"
 #include "records/model/item.h"
 #include "records/model/item_link.h"
+#include "records/model/provisioning.h"
 #include "records/model/service_account.h"
 #include "records/model/session.h"
 #include "records/model/templates.h"
@@ -28,6 +29,25 @@ TEST(Records, KeepAbsentApartFromZero) {
       R"("activeItemCount":0,"clientAccess":18446744073709551615})";
   EXPECT_EQ(json::Encode(MUST(json::Decode<Vault>(vault))), vault);
   EXPECT_FALSE(json::Decode<Vault>(R"({"contentVersion":4294967296})").ok());
+}
+
+// Lists and maps that are always written say null when there is nothing in them; those that may be left out are.
+TEST(Records, EmptyListsAndMapsAreNull) {
+  EXPECT_EQ(json::Encode(ProvisionedUserCompletionRequest{}.ProvisionedKeys),
+            R"({"vaultKeys":null,"groupKeysets":null})");
+  EXPECT_EQ(json::Encode(TransferableKeys{}), R"({"keyset":null,"vaultKeys":null,"groupKeysets":null})");
+  EXPECT_EQ(json::Encode(ProvisioningWorkspaceSettings{}), R"({"externalGroupIdMappings":null})");
+  EXPECT_EQ(json::Encode(ProvisioningWorkspaceSettingsDEPRECATED{}), R"({"externalGroupIds":null})");
+  EXPECT_EQ(json::Encode(CreateVaultPreflight{}),
+            R"({"mandatoryGroupUuids":null,"adminGroupUuids":null,"enableAdminGroupsByDefault":false})");
+  EXPECT_EQ(json::Encode(IconSet{}), R"({"version":"","icons":null})");
+  EXPECT_THAT(json::Encode(Tier{}), EndsWith(R"("features":null})"));
+  EXPECT_EQ(json::Encode(CreateProvisionedUserAccess{}), "{}");
+
+  const TransferCompletionKeys keys{.VaultKeys = {{.VaultUUID = "v"}}};
+  EXPECT_THAT(json::Encode(keys),
+              ::testing::AllOf(HasSubstr(R"("vaultKeys":[{"vaultUuid":"v",)"), EndsWith(R"("groupKeysets":null})")));
+  EXPECT_EQ(json::Encode(MUST(json::Decode<TransferCompletionKeys>(json::Encode(keys)))), json::Encode(keys));
 }
 
 TEST(Account, TypeComesFromThePlanWhereThereIsOne) {
