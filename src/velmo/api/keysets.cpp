@@ -87,24 +87,61 @@ bool sameKey(const crypto::MUK& one, const crypto::MUK& other) {
   return one.Key.KID == other.Key.KID && one.Key.Key == other.Key.Key;
 }
 
-// Only vaults each of whose keys is among the keysets: opening one of the others later may fetch the keysets again, and
-// taking it here would skip that request.
-OpenedVaults openVaults(const crypto::Keysets& keysets, const std::vector<model::Vault>& records) {
+using MaybeVaults = std::vector<std::optional<local::DecryptedVault>>;
+
+// Opens those of the vaults that are not open yet and each of whose keys is among the keysets: opening one of the others
+// later may fetch the keysets again, and taking it from here would skip that request.
+void openVaults(const crypto::Keysets& keysets, const std::vector<model::Vault>& records, MaybeVaults& opened) {
   const local::KeysetLookup lookup = [&](std::string_view kid) -> Result<std::shared_ptr<const crypto::Keyset>> {
     if (auto keyset = crypto::KeysetWithKID(keysets, kid)) return keyset;
     return Fail("keyset {} is not open", kid);
   };
-  std::vector<std::optional<local::DecryptedVault>> opened(records.size());
-  const Status ignored = task::ForEach(records.size(), std::min(records.size(), task::CoreCount()), [&](size_t at) {
+  std::vector<size_t> closed;
+  for (size_t at = 0; at < records.size(); ++at) {
+    if (!opened[at]) closed.push_back(at);
+  }
+  const Status ignored = task::ForEach(closed.size(), std::min(closed.size(), task::CoreCount()), [&](size_t index) {
+    const size_t at = closed[index];
     if (Result<local::DecryptedVault> vault = local::DecryptVault(lookup, records[at])) opened[at] = *std::move(vault);
     return Status{};
   });
   (void)ignored;
-  OpenedVaults byRecord;
-  for (size_t at = 0; at < records.size(); ++at) {
-    if (opened[at]) byRecord.emplace(json::Encode(records[at]), *std::move(opened[at]));
+}
+
+// The vaults that the active keyset opens need not wait for the other keysets, so they are opened side by side with
+// those; the vaults that another keyset opens follow.
+OpenedAhead::Taken openAhead(const crypto::MUK& key, const OpenedAhead::Likely& copies) {
+  crypto::Keysets active;
+  if (const crypto::EncryptedKeysetV1* primary = copies.Keysets->EncryptedByMP(); primary && !copies.Vaults.empty()) {
+    if (Result<crypto::KeysetV1> keyset = primary->DecryptV1(key)) {
+      active.push_back(std::make_shared<crypto::KeysetV1>(*std::move(keyset)));
+    }
   }
-  return byRecord;
+  MaybeVaults opened(copies.Vaults.size());
+  std::optional<Result<OpenKeysets>> keysets;
+  const auto openKeysets = [&] { keysets.emplace(DecryptKeysets(key, *copies.Keysets)); };
+  if (active.empty()) {
+    openKeysets();
+  } else {
+    const Status ignored = task::ForEach(2, 2, [&](size_t part) {
+      if (part == 0) openKeysets();
+      if (part == 1) openVaults(active, copies.Vaults, opened);
+      return Status{};
+    });
+    (void)ignored;
+  }
+  if (!*keysets) return {*std::move(keysets), {}};
+  // Where the whole list holds the active keyset's ID twice, a lookup of it finds nothing.
+  if (!active.empty() && !crypto::KeysetWithKID((*keysets)->List, active[0]->KeyID())) {
+    opened.assign(opened.size(), std::nullopt);
+  }
+  openVaults((*keysets)->List, copies.Vaults, opened);
+
+  OpenedVaults byRecord;
+  for (size_t at = 0; at < opened.size(); ++at) {
+    if (opened[at]) byRecord.emplace(json::Encode(copies.Vaults[at]), *std::move(opened[at]));
+  }
+  return {*std::move(keysets), std::move(byRecord)};
 }
 
 }  // namespace
@@ -129,12 +166,10 @@ OpenedAhead::OpenedAhead(std::shared_ptr<model::Session> session, std::function<
   try {
     state_->Work = std::async(std::launch::async, [key = *state_->Key, likely = std::move(likely),
                                                    ready = std::move(ready)] {
-      Likely copies = likely();
+      const Likely copies = likely();
       if (!copies.Keysets) return std::optional<State::Opened>();
       if (ready) ready();
-      State::Opened opened = {recordsOf(*copies.Keysets), {DecryptKeysets(key, *copies.Keysets), {}}};
-      if (opened.Result.Keysets) opened.Result.Vaults = openVaults(opened.Result.Keysets->List, copies.Vaults);
-      return std::optional<State::Opened>(std::move(opened));
+      return std::optional<State::Opened>({recordsOf(*copies.Keysets), openAhead(key, copies)});
     });
   } catch (const std::system_error&) {
     // Then the load opens them itself.

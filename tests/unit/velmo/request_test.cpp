@@ -372,8 +372,9 @@ TEST_F(Pipeline, KeysetsAndVaultsOpenedAheadCountOnlyForTheRecordsAndSessionThat
   const std::vector<model::Vault> vaults = {vaultOf("Private", "me"), shared, vaultOf("Foreign", "stranger")};
 
   // The keysets as loaded, and the names of the vaults among `vaults` and `changed` that were opened ahead.
-  const auto load = [&](std::shared_ptr<model::Session> of, std::optional<model::EncryptedKeysets> likely) {
-    reply({sealed(json::Encode(current))});
+  const auto load = [&](std::shared_ptr<model::Session> of, std::optional<model::EncryptedKeysets> likely,
+                        const model::EncryptedKeysets& fetched) {
+    reply({sealed(json::Encode(fetched))});
     api::KeysetController controller(client_);
     controller.UseAhead(std::make_unique<api::OpenedAhead>(
         of, [&] { return api::OpenedAhead::Likely{likely, vaults}; }));
@@ -383,11 +384,18 @@ TEST_F(Pipeline, KeysetsAndVaultsOpenedAheadCountOnlyForTheRecordsAndSessionThat
     }
     return ids;
   };
-  EXPECT_THAT(load(session, current), ElementsAre("me", "child", "Private", "Shared"));
-  EXPECT_THAT(load(session, stale), ElementsAre("me", "child"));
-  EXPECT_THAT(load(otherKey, current), ElementsAre("me", "child"));
-  EXPECT_THAT(load(session, std::nullopt), ElementsAre("me", "child"));
+  EXPECT_THAT(load(session, current, current), ElementsAre("me", "child", "Private", "Shared"));
+  EXPECT_THAT(load(session, stale, current), ElementsAre("me", "child"));
+  EXPECT_THAT(load(otherKey, current, current), ElementsAre("me", "child"));
+  EXPECT_THAT(load(session, std::nullopt, current), ElementsAre("me", "child"));
   EXPECT_THAT(seen_, SizeIs(1));
+
+  // A second keyset of the active one's ID hides it from lookups, which then fetch the keysets again.
+  crypto::EncryptedKeysetV1 twin = keysets.Stored("me", "child");
+  twin.UUID = "twin";
+  model::EncryptedKeysets twins = current;
+  twins.Keysets.insert(twins.Keysets.begin(), twin);
+  EXPECT_THAT(load(session, twins, twins), ElementsAre("me", "child", "me", "Shared"));
 }
 
 }  // namespace
