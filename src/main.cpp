@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +30,9 @@ bool reserveStandardStreams() {
 
 int main(int argc, char** argv) {
   using namespace qx;
+  // A core dump or another process of the user could read the keys and secrets in our memory. A child is dumpable
+  // again after its exec, as any process is.
+  prctl(PR_SET_DUMPABLE, 0);
   processprivilege::Drop();
   if (!reserveStandardStreams()) return EXIT_FAILURE;
   // Left ignored by our parent, it would lose us the exit status of every child.

@@ -77,6 +77,11 @@ void DesktopApp::AnswerPrompts(std::string word) {
   promptAnswer_ = std::move(word);
 }
 
+void DesktopApp::ListAddress(std::string address) {
+  const std::lock_guard lock(mutex_);
+  address_ = std::move(address);
+}
+
 void DesktopApp::Misbehave(std::string_view invocation, Misbehaviour how) {
   const std::lock_guard lock(mutex_);
   misbehaviours_[std::string(invocation)] = std::move(how);
@@ -157,7 +162,7 @@ std::string DesktopApp::listAccounts(bool delegate) const {
                          {"userVersion", 1},
                          {"email", member.Email},
                          {"server", account.Service->URL()},
-                         {"signInAddress", account.Service->URL()},
+                         {"signInAddress", address_.empty() ? account.Service->URL() : address_},
                          {"userUuid", member.UUID}};
     Object full{{"details", details}, {"muk", keyRecord("mp", *hex::Decode(member.Computed.HexMUK))}};
     if (!delegate) {

@@ -28,6 +28,9 @@ class DesktopApp {
   // The user's answer to every authorization prompt from now on; at first "ok".
   void AnswerPrompts(std::string word);
 
+  // The sign-in address that every account is listed with from now on; empty, as at first, for its service's own.
+  void ListAddress(std::string address);
+
   // Sends these bytes in place of every reply to that invocation, or to any for "*". Empty bytes are silence.
   struct Misbehaviour {
     std::string Bytes;
@@ -63,6 +66,7 @@ class DesktopApp {
   mutable std::mutex mutex_;
   std::vector<Account> accounts_;
   std::string promptAnswer_ = "ok";
+  std::string address_;
   std::map<std::string, Misbehaviour, std::less<>> misbehaviours_;
   std::vector<json::Value> requests_;
   Acceptor acceptor_;

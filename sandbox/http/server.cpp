@@ -101,7 +101,8 @@ class Server::Listener {
       beast::http::read(stream, buffer, parser);
       const Request request = requestOf(parser.get(), connection);
 
-      const std::optional<Fault> fault = record(request);
+      const auto recorded = record(request);  // clang cannot capture a structured binding
+      const std::optional<Fault>& fault = recorded.first;
       const auto does = [&](Fault::Kind kind) { return fault && fault->Does == kind; };
       if (does(Fault::kStall)) stream.read_some(buffer.prepare(1));
       if (does(Fault::kStall) || does(Fault::kHangUp)) return;
@@ -109,6 +110,7 @@ class Server::Listener {
       Response response = does(Fault::kAnswer) ? fault->Reply : handler_(request);
       if (response.NextMessage) return serveWebSocket(stream, parser.get(), response);
       if (does(Fault::kCorrupt)) corrupt(response.Body);
+      keep(recorded.second, response);
 
       const size_t size = does(Fault::kTruncate) ? response.Body.size() / 2 : response.Body.size();
       // One buffer: given two, the TLS stream spins on the spent first one when the second is large.
@@ -118,17 +120,26 @@ class Server::Listener {
     }
   }
 
-  // Keeps the request, and gives the fault that it triggers.
-  std::optional<Fault> record(const Request& request) {
+  // Keeps the request, and gives the fault that it triggers and the request's place among those kept.
+  std::pair<std::optional<Fault>, size_t> record(const Request& request) {
     const std::lock_guard lock(mutex_);
     requests_.push_back({request.Method, request.Target, request.Header,
                          request.Body.size() <= kMaxKeptBody ? request.Body : "", request.Connection});
+    replies_.emplace_back();
+    const size_t index = forgotten_ + requests_.size() - 1;
     for (Fault& fault : faults_) {
       if (fault.Times == 0 || !request.Match(fault.Route) || fault.After-- > 0) continue;
       if (fault.Times > 0) --fault.Times;
-      return fault;
+      return {fault, index};
     }
-    return std::nullopt;
+    return {std::nullopt, index};
+  }
+
+  void keep(size_t index, const Response& response) {
+    const std::lock_guard lock(mutex_);
+    if (index < forgotten_) return;
+    replies_[index - forgotten_] = {response.Status, response.Body.size() <= kMaxKeptBody ? response.Body : "",
+                                    response.Header};
   }
 
   Handler handler_;
@@ -138,6 +149,8 @@ class Server::Listener {
   std::mutex mutex_;
   std::vector<Fault> faults_;
   std::vector<Request> requests_;
+  std::vector<Response> replies_;  // empty until sent
+  size_t forgotten_ = 0;           // so many came before those kept
 
   std::optional<Acceptor> acceptor_;
 };
@@ -172,9 +185,20 @@ std::vector<Request> Server::Requests(std::string_view route) const {
   return fitting;
 }
 
+std::vector<Response> Server::Replies(std::string_view route) const {
+  const std::lock_guard lock(listener_->mutex_);
+  std::vector<Response> fitting;
+  for (size_t index = 0; index < listener_->requests_.size(); ++index) {
+    if (listener_->requests_[index].Match(route)) fitting.push_back(listener_->replies_[index]);
+  }
+  return fitting;
+}
+
 void Server::ForgetRequests() {
   const std::lock_guard lock(listener_->mutex_);
+  listener_->forgotten_ += listener_->requests_.size();
   listener_->requests_.clear();
+  listener_->replies_.clear();
 }
 
 }  // namespace qx::sandbox

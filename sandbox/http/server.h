@@ -46,6 +46,9 @@ class Server {
 
   // The requests received so far that fit the pattern. A body of over a mebibyte is not kept.
   std::vector<Request> Requests(std::string_view route = "*") const;
+  // The replies sent to them, in the same order, as they were sent: with a Fault::kAnswer, a proxy that sees the
+  // traffic can give one of them again, to another request.
+  std::vector<Response> Replies(std::string_view route = "*") const;
   void ForgetRequests();
 
  private:

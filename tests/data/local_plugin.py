@@ -27,6 +27,10 @@ def provision(request):
     marks = base64.b64decode(given["Cache"]["Entries"].get("marks", {}).get("Data", "")) + b"|"
     out["Cache"]["Puts"]["marks"] = {"Data": base64.b64encode(marks).decode(), "ExpiresAt": "2999-01-01T00:00:00Z"}
     out["CommandLine"] += [given["ItemFields"]["Token"], marks.decode()]
+    if FAULT.startswith("file:"):
+        out.setdefault("Files", {})[FAULT[5:]] = {"Contents": base64.b64encode(b"x").decode()}
+    if FAULT.startswith("env:"):
+        out.setdefault("Environment", {})[FAULT[4:]] = "x"
     return {"CommandLine": []} if FAULT == "no command" else out
 
 
@@ -36,7 +40,7 @@ def import_credential(_):
 
 
 METHODS = {
-    "Plugin.GetPlugin": lambda _: RECORD,
+    "Plugin.GetPlugin": lambda _: dict(RECORD, Padding="x" * (20 << 20)) if FAULT == "huge reply" else RECORD,
     "Plugin.ExecutableNeedsAuth": lambda request: request["NeedsAuthenticationInput"]["CommandArgs"] != ["free"],
     "Plugin.CredentialProvisionerProvision": provision,
     "Plugin.CredentialImport": import_credential,

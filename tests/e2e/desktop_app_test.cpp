@@ -98,6 +98,29 @@ TEST_F(DesktopAppTest, CommandsSignInOnDemandUnlessThatIsDisabled) {
   EXPECT_EQ(lastSent("NmDropAuthorization")["allShellSessions"], true);
 }
 
+TEST_F(DesktopAppTest, AnAddressThatIsNotHTTPSGetsNoSession) {
+  std::string plain = Box().Service.URL();
+  plain.replace(0, 5, "http");
+  const std::string refused = "the Torvane app gave the sign-in address \"" + plain + "\", which is not https";
+  App().ListAddress(plain);
+  const size_t requests = HTTP().Requests().size();
+  EXPECT_TRUE(Failed(Qx({"signin"}), refused));
+  Env["QX_SESSION_DELEGATION_ENABLED"] = "0";
+  EXPECT_TRUE(Failed(Qx({"signin"}), refused));
+  EXPECT_THAT(App().Requests(kDelegation), IsEmpty());
+  EXPECT_THAT(App().Requests("NmRequestDSecretProxy"), IsEmpty());
+  EXPECT_THAT(HTTP().Requests(), SizeIs(requests));
+
+  // Nor is a session that was opened over https used over http.
+  Env.erase("QX_SESSION_DELEGATION_ENABLED");
+  App().ListAddress("");
+  EXPECT_EQ(Ok({"signin"}), "");
+  App().ListAddress(plain);
+  const size_t signedIn = HTTP().Requests().size();
+  EXPECT_TRUE(Failed(Qx({"account", "get"}), refused));
+  EXPECT_THAT(HTTP().Requests(), SizeIs(signedIn));
+}
+
 TEST_F(DesktopAppTest, TwoAccountsOnOneHost) {
   App();
   const sandbox::Member bob = Box().Seed.AddUser("Bob Reed", "bob@acme.example", Box().Robot.Keyset);

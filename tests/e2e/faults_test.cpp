@@ -240,6 +240,48 @@ TEST_F(Faults, NoCommandWaitsForEverOnSilence) {
   }
 }
 
+size_t countOf(std::string_view text, std::string_view part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != text.npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+class Causes : public QxTest {};
+
+// However many layers pass a failure on, the user reads each of its causes once, and learns where a redirect led.
+TEST_F(Causes, AreEachSaidOnce) {
+  SignIn();
+  const sandbox::Server elsewhere([](const sandbox::Request&) { return sandbox::Response{.Body = "{}"}; },
+                                  Box().Certificate);
+  const std::string away = elsewhere.URL("elsewhere.torvane.localhost");
+  const std::string edit = "qx item edit Website --vault Production username=bob";
+  const std::string write = "PATCH /api/v3/vault/*/*/items";
+  struct Case {
+    std::string Script;
+    Fault Does;
+    std::vector<std::string> Once;
+  };
+  const Case cases[] = {
+      {edit, {.Route = write, .Does = Fault::kTruncate}, {"/api/v3/vault/", "may have taken effect"}},
+      {edit, {.Route = write, .Does = Fault::kHangUp}, {"/api/v3/vault/", "may have taken effect"}},
+      {"qx read qx://Production/Database/password",
+       {.Route = "GET /api/v1/vault/*/item/*",
+        .Reply = {.Status = 307, .Header = {{"Location", away + "/item"}}},
+        .Times = Fault::kAlways},
+       {"the request was redirected to " + away + ": "}},
+      {fmt::format("env -u QX_SESSION_{} XDG_RUNTIME_DIR=$HOME/missing qx signin --raw <password", Box().Owner.UUID),
+       {.Times = 0},
+       {"ouldn't start daemon: "}},
+  };
+  Root.Write("home/password", Box().Owner.Password + "\n");
+  for (const Case& each : cases) {
+    HTTP().Inject(each.Does);
+    const Outcome outcome = Sh(each.Script);
+    HTTP().ClearFaults();
+    for (const std::string& part : each.Once) EXPECT_EQ(countOf(outcome.Err, part), 1) << part << "\n" << outcome;
+  }
+}
+
 class Crowd : public QxTest {
  protected:
   // They start with no daemon, and every one of them has to succeed without a word on standard error.

@@ -368,6 +368,25 @@ TEST_F(PipedInput, RunsEachElementAfreshUntilOneFails) {
   EXPECT_TRUE(Failed(Sh("echo Mail >names; qx item get <names"), "Usage:"));
 }
 
+TEST_F(PipedInput, IsBoundedAndQuotedOnlyInPart) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({ printf '{"title":"'; tr '\0' a </dev/zero; } | qx item create --vault Production)",
+       "the JSON value is larger than 16777216 bytes"},
+      {R"({ printf '[{"title":"'; tr '\0' a </dev/zero; } | qx item create --vault Production)",
+       "the JSON value is larger than 16777216 bytes"},
+      {R"(tr '\0' a </dev/zero | qx item get -)", "the line is longer than 16777216 bytes"},
+      {R"(head -c 10000000 /dev/zero | tr '\0' a | qx item get -)", R"(isn't an item)"},
+      {R"(qx item create --template /dev/zero)", "/dev/zero is larger than 16 MiB"},
+  };
+  for (const auto& [script, message] : cases) {
+    const Outcome outcome = Sh(script);
+    EXPECT_TRUE(Failed(outcome, message)) << script;
+    EXPECT_LT(outcome.Err.size(), 1000U) << script;
+  }
+  EXPECT_THAT(Sh(R"(head -c 10000000 /dev/zero | tr '\0' a | qx item get -)").Err,
+              HasSubstr("\"" + std::string(200, 'a') + "\"... isn't an item"));
+}
+
 TEST_F(PipedInput, AllElementsShareOneSession) {
   for (const auto& [noun, line] : {std::pair{"vault", "Shared\n"}, {"group", "Owners\n"}, {"item", "Mail\n"}}) {
     HTTP().ForgetRequests();

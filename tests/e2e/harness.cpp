@@ -122,13 +122,17 @@ Outcome QxTest::run(const os::Command& command, std::string_view input) {
   return {output.Exit.Code, std::move(output.Stdout), std::move(output.Stderr)};
 }
 
-// By the directories in its environment rather than its PID file, which a new daemon may not have written yet.
+// By the directories in its environment rather than its PID file, which a new daemon may not have written yet. Only a
+// process that may trace others can read the environment of a daemon, so without that power the PID file has to do.
 void QxTest::StopDaemon() {
+  const Result<int64_t> written = text::ParseInt(os::ReadFile(Env["XDG_RUNTIME_DIR"] + "/qx-daemon.pid").value_or(""));
   for (const std::string& name : os::ReadDir("/proc").value_or({})) {
     const Result<int64_t> id = text::ParseInt(name);
     if (!id || !text::Contains(os::ReadFile(path::Join("/proc", name, "cmdline")).value_or(""), "daemon")) continue;
     const std::string environment = os::ReadFile(path::Join("/proc", name, "environ")).value_or("");
-    if (text::Contains(environment, Root.Path() + "/")) kill(static_cast<pid_t>(*id), SIGKILL);
+    if (text::Contains(environment, Root.Path() + "/") || (written && *written == *id)) {
+      kill(static_cast<pid_t>(*id), SIGKILL);
+    }
   }
 }
 

@@ -12,6 +12,7 @@ namespace {
 
 using json::Array;
 using json::Object;
+using sandbox::Fault;
 using sandbox::FieldOf;
 using sandbox::SectionOf;
 
@@ -459,6 +460,42 @@ TEST_F(ItemTest, MovePrintsItsOwnCopyWhenItCannotReadItBack) {
   const json::Value moved = Json({"item", "move", "Mail", "--destination-vault", "Shared", "--cache=false"});
   EXPECT_EQ(fieldOf(moved, "password")["reference"], "qx://Shared/Mail/password");
   EXPECT_THAT(Titles("Shared"), ElementsAre("Mail"));
+}
+
+// A proxy that sees the traffic answers with sealed replies that the service once sent: another item's, or an older one
+// of the item asked for.
+TEST_F(ItemTest, AReplyMustBeTheItemAskedForAndNoOlder) {
+  const auto route = [&](const std::string& id) { return "GET /api/v1/vault/*/item/" + id; };
+  const auto lastReply = [&](const std::string& id) {
+    const std::vector<sandbox::Response> replies = HTTP().Replies(route(id));
+    EXPECT_THAT(replies, Not(IsEmpty())) << id;
+    return replies.empty() ? sandbox::Response() : replies.back();
+  };
+  const auto expectRefused = [&](std::string_view message, std::string_view leaked) {
+    for (const std::string& script : {std::string("qx read qx://Production/Website/password"),
+                                      std::string("qx item get Website --vault Production --reveal")}) {
+      const Outcome outcome = Sh(script);
+      EXPECT_TRUE(Failed(outcome, message)) << script;
+      EXPECT_THAT(outcome.Out + outcome.Err, Not(HasSubstr(leaked))) << script;
+    }
+  };
+
+  EXPECT_EQ(Read("qx://Production/Database/password"), "db-s3cret");
+  HTTP().Inject({.Route = route(Box().WebsiteID), .Reply = lastReply(Box().DatabaseID), .Times = Fault::kAlways});
+  expectRefused(fmt::format("the service answered the request for item \"{}\" with item \"{}\"", Box().WebsiteID,
+                            Box().DatabaseID),
+                "db-s3cret");
+  HTTP().ClearFaults();
+  EXPECT_EQ(Read("qx://Production/Website/password"), "web-s3cret");
+
+  const sandbox::Response old = lastReply(Box().WebsiteID);
+  Ok({"item", "edit", "Website", "--vault", "Production", "password=new-s3cret"});
+  StopDaemon();  // it holds the new version
+  HTTP().Inject({.Route = route(Box().WebsiteID), .Reply = old, .Times = Fault::kAlways});
+  expectRefused(fmt::format("the service answered with an older version of item \"{}\"", Box().WebsiteID),
+                "web-s3cret");
+  HTTP().ClearFaults();
+  EXPECT_EQ(Read("qx://Production/Website/password"), "new-s3cret");
 }
 
 TEST_F(ItemTest, AServiceAccountMustSayWhichVault) {

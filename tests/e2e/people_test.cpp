@@ -6,6 +6,7 @@
 namespace qx::e2e {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -263,6 +264,23 @@ TEST_F(Bridge, Failures) {
   EXPECT_TRUE(Failed(Qx(suspend), "suspend user request failed: request failed: "));
   bridge_.HTTP().Inject({.Reply = {.Status = 201, .Body = "<html>"}});
   EXPECT_TRUE(Failed(Qx(provision_), "failed to parse response: "));
+
+  // What the bridge says stays on one line of ours, and a short one.
+  const std::string detail = "Refused\r\n[ERROR] forged line\x1b[2J" + std::string(5 << 20, 'x');
+  bridge_.HTTP().Inject({.Reply = {.Status = 409, .Body = json::Encode(json::Object{{"detail", detail}})}});
+  const Outcome long_ = Qx(provision_);
+  EXPECT_TRUE(Failed(long_, "create user failed with status 409: Refused  [ERROR] forged line[2Jxxx"));
+  EXPECT_THAT(long_.Err, AllOf(Not(HasSubstr("\n[ERROR]")), HasSubstr("xxx...")));
+  EXPECT_LT(long_.Err.size(), 2000);
+  const json::Value forged = json::Object{{"id", "N\nID: forged"}, {"userName", "a@b\tc"}, {"displayName", "Eve"}};
+  bridge_.HTTP().Inject({.Reply = {.Status = 201, .Body = json::Encode(forged)}});
+  EXPECT_THAT(Ok(provision_), AllOf(HasSubstr("N ID: forged"), Not(HasSubstr("\nID: forged")), HasSubstr("a@b c")));
+
+  // A change is never carried to a server that it was not meant for.
+  sandbox::SCIMBridge elsewhere{Box().Service, Box().Certificate};
+  bridge_.HTTP().Inject({.Reply = {.Status = 307, .Header = {{"Location", elsewhere.URL() + "/Users"}}}});
+  EXPECT_TRUE(Failed(Qx(provision_), "refusing to follow a redirect of a POST request to another server, https://"));
+  EXPECT_THAT(elsewhere.HTTP().Requests(), IsEmpty());
 }
 
 TEST_F(Administration, GoogleSync) {

@@ -220,6 +220,36 @@ TEST_F(PluginCommandTest, CredentialFilesAreNamedPipesThatAreGoneAfterwards) {
   }
 }
 
+TEST_F(PluginCommandTest, TwoRunsAtOneFixedPathTakeTurnsAndAKilledOneLeavesNoTrap) {
+  UseAsDefault("todoist", AddCredential("Todoist A", {{"token", "token-a"}}), "a");
+  UseAsDefault("todoist", AddCredential("Todoist B", {{"token", "token-b"}}), "b");
+  const std::string config = Home + "/.config/todoist";
+  // Each run reads its file only after the other has started.
+  InstallTool("todoist", "sleep 0.5; cat ~/.config/todoist/config.json; echo");
+  EXPECT_EQ(Sh("(cd a; qx plugin run -- todoist >../a.out) & (cd b; qx plugin run -- todoist >../b.out) & "
+               "wait; cat a.out b.out")
+                .Out,
+            "{\"token\":\"token-a\"}\n{\"token\":\"token-b\"}\n");
+  EXPECT_EQ(Sh("ls -A " + config).Out, "");
+
+  // One that cannot have its turn in time says so.
+  InstallTool("todoist", "touch ~/started; sleep 7");
+  const Outcome waited =
+      Sh("(cd a; qx plugin run -- todoist) & until [[ -e started ]]; do sleep 0.05; done; "
+         "cd b; qx plugin run -- todoist; code=$?; wait; exit $code");
+  EXPECT_TRUE(Failed(waited, "another run is using the credential file " + config + "/config.json")) << waited;
+
+  // A run killed outright leaves its pipe, which the next run replaces and then removes.
+  InstallTool("todoist", "echo $$ >~/tool.pid; exec sleep 30");
+  EXPECT_EQ(Sh("(cd a; exec qx plugin run -- todoist) & until [[ -s tool.pid ]]; do sleep 0.05; done; "
+               "kill -KILL $!; wait; kill $(cat tool.pid); stat -c %F .config/todoist/config.json")
+                .Out,
+            "fifo\n");
+  InstallTool("todoist", "cat ~/.config/todoist/config.json");
+  EXPECT_EQ(Sh("cd b; qx plugin run -- todoist").Out, "{\"token\":\"token-b\"}");
+  EXPECT_EQ(Sh("ls -A " + config).Out, "");
+}
+
 TEST_F(PluginCommandTest, ImportsFromAFileIntoANewItem) {
   App();
   Env["GH_TOKEN"] = "ghp_same";
@@ -400,6 +430,29 @@ TEST_F(LocalPluginTest, OneInAnotherLanguageGetsItsCacheAndMayFailAnyCall) {
   EXPECT_TRUE(Failed(Qx({"plugin", "credential", "import", "tally"}), "while importing credentials automatically"));
 }
 
+TEST_F(LocalPluginTest, OneThatOverreachesIsRefused) {
+  installTally();
+  UseAsDefault("tally", AddCredential("Tally", {{"credential", "t0k"}}));
+  const std::string outside = Root / "outside";
+  const std::pair<std::string, std::string> faults[] = {
+      {"file:" + outside + "/pipe", "a credential file may not be placed at \"" + outside + "/pipe\""},
+      {"file:~/../outside/pipe", "a credential file may not be placed at \"~/../outside/pipe\""},
+      {"file:relative/pipe", "a credential file may not be placed at \"relative/pipe\""},
+      {"env:A=B", "gave the invalid environment variable name \"A=B\""},
+      {"env:", "gave the invalid environment variable name \"\""},
+      {"huge reply", "failed loading plugin tally: a frame of 20971"},
+  };
+  for (const auto& [fault, message] : faults) {
+    Env["FAULT"] = fault;
+    EXPECT_TRUE(Failed(Qx({"plugin", "run", "--debug", "tally"}), message));
+  }
+  EXPECT_FALSE(os::Exists(outside));
+  EXPECT_FALSE(os::Exists(Home + "/relative"));
+  Env["FAULT"] = "file:~/.tally/pipe";
+  InstallTool("tally", "cat ~/.tally/pipe");
+  EXPECT_EQ(RunTool({"tally"}).Out, "x");
+}
+
 TEST_F(LocalPluginTest, BrokenOnesAreReportedAndLeaveNoProcess) {
   install("crash", "#!/bin/sh\nkill -SEGV $$");
   install("github", "#!/bin/sh\necho '{\"protocol\":2}'; sleep 600");
@@ -409,16 +462,31 @@ TEST_F(LocalPluginTest, BrokenOnesAreReportedAndLeaveNoProcess) {
   EXPECT_TRUE(Failed(RunTool({"gh"}), "Torvane Shell Plugin is out of date. Remove the plugin at '" + ConfigDir));
   EXPECT_TRUE(Failed(RunTool({"mysql"}), "Torvane CLI is outdated, please run:"));
 
-  install("silent", "#!/bin/sh\ntrap '' TERM; sleep 600 & wait");
+  // What it starts goes with it, even in a session of its own.
+  install("silent", "#!/bin/sh\ntrap '' TERM; setsid sleep 600 & sleep 600 & wait");
+  install("verbose", "#!/bin/sh\nhead -c 100000000 /dev/zero | tr '\\0' x");
   installExample();
   const Outcome listed = Qx({"plugin", "list", "--debug"});
   EXPECT_THAT(listed.Out, AllOf(StartsWith("SOURCE"), HasSubstr("\nLocal Build "), HasSubstr("GitHub [incompatible]")));
   for (const std::string_view report :
        {"failed loading plugin crash: the plugin exited before the handshake", "failed loading plugin noise: the first",
         "failed loading plugin silent: the plugin did not answer in 5s", "plugin notes because it is not executable",
+        "failed loading plugin verbose: reading the handshake: the line is longer than 65536 bytes",
         "# Your current Torvane CLI version is outdated", "# The following locally-built shell plugins are"}) {
     EXPECT_THAT(listed.Err, HasSubstr(report));
   }
+}
+
+TEST_F(LocalPluginTest, AStuckOneHoldsUpNoBuiltInTool) {
+  install("stuck", "#!/bin/sh\ntouch ~/started; sleep 600");
+  const time::Stopwatch stopwatch;
+  EXPECT_EQ(RunTool({"gh", "pr", "--help"}).Out, "gh<>(pr --help)\n");
+  EXPECT_LT(stopwatch.Elapsed(), 4s + kSlack);
+  EXPECT_FALSE(os::Exists(Home + "/started"));
+  // A file named after the plugin may replace it, and so is asked.
+  install("github", "#!/bin/sh\necho '{\"protocol\":2}'; sleep 600");
+  EXPECT_TRUE(Failed(RunTool({"gh"}), "Torvane Shell Plugin is out of date."));
+  EXPECT_TRUE(os::Exists(Home + "/started"));
 }
 
 TEST_F(LocalPluginTest, AStuckOneEndsWithAnInterruptedQx) {

@@ -1,8 +1,14 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <set>
+#include <thread>
 
 #include "base/json/record.h"
 #include "base/os/file.h"
 #include "base/text/strings.h"
+#include "base/text/unicode.h"
 #include "e2e/harness.h"
 #include "sandbox/zivizer/zivizer.h"
 #include "support/terminal.h"
@@ -20,6 +26,23 @@ constexpr char kBatchRoute[] = "POST /api/v3/vault/*/items/batch";
 constexpr char kUsageRoute[] = "POST /api/v3/user/itemusage";
 
 using Table = std::vector<std::pair<std::string, std::string>>;
+
+std::string withStars(std::string_view text) { return text::ReplaceAll(text, "<concealed by Torvane>", "*"); }
+
+// The entries in /proc of a process that is not dumpable belong to root, whoever runs it; its folder may lag. A core
+// dump is written just when it is dumpable.
+bool isDumpable(pid_t id) {
+  const std::string status = MUST(os::ReadFile(fmt::format("/proc/{}/status", id)));
+  const auto effective = [&](std::string_view key) {
+    return MUST(text::ParseInt(text::Fields(text::Cut(text::Cut(status, key).After, "\n").Before).at(1)));
+  };
+  const int64_t user = effective("\nUid:");
+  const int64_t group = effective("\nGid:");
+  EXPECT_TRUE(user != 0 || group != 0) << "root owns what is not dumpable";
+  struct stat entry = {};
+  EXPECT_EQ(stat(fmt::format("/proc/{}/status", id).c_str(), &entry), 0);
+  return entry.st_uid == user && entry.st_gid == group;
+}
 
 class References : public QxTest {
  protected:
@@ -390,6 +413,82 @@ TEST_F(References, RunHandsOverFilesThroughPipes) {
   };
   for (const auto& [value, message] : refused) {
     EXPECT_TRUE(Failed(Qx({"run", "--inject-file", value, "--", "true"}), "invalid --inject-file flag: " + message));
+  }
+}
+
+TEST_F(References, RunMasksWhatASlowChildWrites) {
+  AddSecret("Wide", "\xe6\x97\xa5\xe6\x9c\xac-s3cret");
+  Env["S"] = "qx://Production/Website/password";
+  Env["W"] = "qx://Production/Wide/value";
+  const Table cases = {
+      {"printf web-; sleep 0.06; printf s3cret", "*"},
+      {"for c in w e b - s 3 c r e t; do printf $c; sleep 0.02; done; echo", "*\n"},
+      {R"(printf '\346\227'; sleep 0.06; printf '\245\346\234\254-s3'; sleep 0.06; printf 'cret!')", "*!"},
+      {"printf 'a web-'; sleep 0.3; printf 's3cret web-'", "a * web-"},
+  };
+  for (const auto& [script, shown] : cases) {
+    EXPECT_EQ(withStars(Ok({"run", "--", "sh", "-c", script})), shown) << script;
+    const Outcome onStderr = Qx({"run", "--", "sh", "-c", "(" + script + ") >&2"});
+    EXPECT_EQ(withStars(onStderr.Err), shown) << script;
+  }
+}
+
+// The terminal sends its interrupt to the child as well; a second one means "abort now" to many programs.
+TEST_F(References, RunLetsTheChildHaveOneInterruptAndRelaysWhatQxIsSent) {
+  Env["S"] = kPassword;
+  Env["PERL_SIGNALS"] = "unsafe";  // a handler for each signal that arrives
+  const std::string counter = R"($| = 1; $n = 0; $SIG{INT} = sub { $n++ };
+      $SIG{TERM} = sub { print "interrupts: $n\n"; exit 5 }; print "ready\n"; sleep 1 while 1)";
+  for (const std::string masking : {"--no-masking=false", "--no-masking"}) {
+    Terminal terminal(CommandOf({"qx", "run", masking, "--", "perl", "-e", counter}));
+    terminal.Expect("ready");
+    terminal.Send(keys::kCtrlC);
+    std::this_thread::sleep_for(300ms);
+    kill(terminal.ID(), SIGTERM);
+    terminal.Expect("interrupts: ");
+    EXPECT_EQ(terminal.Wait().Code, 5) << masking;
+    EXPECT_THAT(terminal.Transcript(), HasSubstr("interrupts: 1\n")) << masking;
+  }
+}
+
+TEST_F(References, RunKeepsQxAndItsDaemonButNotTheChildOutOfCoreDumps) {
+  Env["S"] = kPassword;
+  const std::string pidFile = Env["XDG_RUNTIME_DIR"] + "/qx-daemon.pid";
+  StopDaemon();  // that of the sign-in, which ran as root
+  MUST(os::Remove(pidFile));
+  // Another group than root's tells a dumpable process of root from one that is not.
+  Args run = {"qx", "run", "--", "sh", "-c", "echo child $$.; read line"};
+  if (getuid() == 0) run.insert(run.begin(), {"setpriv", "--regid=65534", "--clear-groups"});
+  Terminal terminal(CommandOf(run));
+  terminal.Expect("child ");
+  terminal.Expect(".");
+  const std::string transcript = terminal.Transcript();
+  const std::string_view shown = text::Cut(text::Cut(transcript, "child ").After, ".").Before;
+  const auto child = static_cast<pid_t>(MUST(text::ParseInt(shown)));
+  EXPECT_TRUE(isDumpable(child));
+  EXPECT_FALSE(isDumpable(terminal.ID()));
+
+  Result<int64_t> daemon = Fail("no daemon");
+  for (int attempt = 0; attempt < 200 && !daemon; ++attempt) {
+    daemon = text::ParseInt(os::ReadFile(pidFile).value_or(""));
+    if (!daemon) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_FALSE(isDumpable(static_cast<pid_t>(MUST(std::move(daemon)))));
+  terminal.SendLine("");
+  EXPECT_TRUE(terminal.Wait().Success());
+}
+
+TEST_F(References, RefuseEndlessLocalInput) {
+  const Table cases = {
+      {"qx run --env-file /dev/zero -- true", "/dev/zero is larger than 16 MiB"},
+      {"qx inject -i /dev/zero", "/dev/zero is larger than 64 MiB"},
+      {"cat /dev/zero | qx inject", "the template on standard input is larger than 64 MiB"},
+      {"qx run --inject-file src=/dev/zero,dst=key -- true", "/dev/zero is larger than 64 MiB"},
+  };
+  for (const auto& [script, message] : cases) {
+    const Outcome outcome = Sh(script);
+    EXPECT_TRUE(Failed(outcome, message)) << script;
+    EXPECT_LT(outcome.Err.size(), 500U) << script;
   }
 }
 

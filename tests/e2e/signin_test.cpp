@@ -1,3 +1,5 @@
+#include "velmo/auth/signin.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,6 +93,22 @@ TEST_F(Signin, AddRefusesBadDetailsAndSavesNothing) {
   EXPECT_TRUE(Failed(addWith("--raw"), "This account doesn't support password authentication. To learn how"));
   HTTP().Inject({.Route = "POST /api/v3/auth/start", .Reply = {.Status = 650, .Body = "{}"}});
   EXPECT_TRUE(Failed(addWith("--raw"), "This account no longer supports password authentication."));
+  EXPECT_EQ(Ok({"account", "list"}), "");
+}
+
+// The start of a sign-in is not yet authenticated: whoever answers for the address must not set the processor a task of
+// minutes.
+TEST_F(Signin, RefusesAStartThatAsksForTooManyIterations) {
+  const sandbox::Member& ada = Box().Owner;
+  for (const uint32_t iterations : {auth::kMaxSigninIterations + 1, uint32_t{INT32_MAX}, UINT32_MAX}) {
+    Box().Service.Lock()->Users.at(ada.UUID).Auth.Iterations = iterations;
+    const time::Stopwatch stopwatch;
+    EXPECT_TRUE(Failed(Qx(AddArgs(ada), ada.Password),
+                       fmt::format("the server asks for {} PBKDF2 iterations, more than the 5000000 that a sign-in may "
+                                   "take",
+                                   iterations)));
+    EXPECT_LT(stopwatch.Elapsed(), 10s + kSlack);
+  }
   EXPECT_EQ(Ok({"account", "list"}), "");
 }
 

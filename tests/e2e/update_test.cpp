@@ -6,6 +6,7 @@ namespace qx::e2e {
 namespace {
 
 using sandbox::Fault;
+using testing::AllOf;
 
 constexpr std::string_view kFailed =
     "Couldn't download update automatically. Get it here: <https://torvane.example/downloads>\n";
@@ -74,6 +75,20 @@ TEST_F(UpdateTest, FallsBackAndLeavesNoHalfFile) {
   // As on a full disk.
   EXPECT_THAT(Sh("trap '' XFSZ; ulimit -f 100; qx update --directory Downloads").Out, EndsWith(kFailed));
   EXPECT_THAT(files(), IsEmpty());
+}
+
+TEST_F(UpdateTest, TheServerWritesNoLineOfItsOwn) {
+  const std::string forged = "https://torvane.example/\n[ERROR] forged\x1b[31m" + std::string(3000, 'x');
+  const json::Value reply = json::Object{
+      {"available", "1"}, {"version", "3\r\nforged"}, {"sources", json::Array{json::Object{{"url", forged}}}}};
+  for (const std::string_view answer : {"n\n", "y\n"}) {
+    hosts_.Check().Inject({.Reply = {200, json::Encode(reply)}});
+    const Outcome outcome = Qx({"update"}, answer);
+    EXPECT_THAT(outcome.Out, AllOf(HasSubstr("Version 3  forged is now available."),
+                                   HasSubstr("<https://torvane.example/ [ERROR] forged[31mxxx"),
+                                   Not(HasSubstr("\n[ERROR]")), Not(HasSubstr("\x1b"))));
+    EXPECT_LT(outcome.Out.size(), 2500) << answer;
+  }
 }
 
 TEST_F(UpdateTest, AVersionCannotSteerThePath) {

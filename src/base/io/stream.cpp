@@ -27,16 +27,27 @@ Result<std::string> readUpTo(Reader& reader, size_t limit, size_t expectedSize) 
 
 Result<std::string> ReadAll(Reader& reader, size_t expectedSize) { return readUpTo(reader, SIZE_MAX, expectedSize); }
 
+Result<std::string> ReadAtMost(Reader& reader, size_t maxSize, std::string_view what, size_t expectedSize) {
+  std::string bytes = QX_TRY(readUpTo(reader, maxSize == SIZE_MAX ? maxSize : maxSize + 1, expectedSize));
+  if (bytes.size() <= maxSize) return bytes;
+  constexpr size_t kMiB = 1 << 20;
+  if (maxSize % kMiB == 0) return Fail("{} is larger than {} MiB", what, maxSize / kMiB);
+  return Fail("{} is larger than {} bytes", what, maxSize);
+}
+
 Result<std::string> ReadExactly(Reader& reader, size_t size) {
   std::string bytes = QX_TRY(readUpTo(reader, size, size));
   if (bytes.size() < size) return bytes.empty() ? Error(ErrEOF) : Error(ErrUnexpectedEOF);
   return bytes;
 }
 
-Result<std::optional<std::string>> ReadLine(Reader& reader) {
+Result<std::optional<std::string>> ReadLine(Reader& reader, size_t maxSize) {
   std::string line;
   char byte = 0;
-  while (QX_TRY(reader.Read({&byte, 1})) > 0 && byte != '\n') line += byte;
+  while (QX_TRY(reader.Read({&byte, 1})) > 0 && byte != '\n') {
+    if (line.size() == maxSize) return Fail("the line is longer than {} bytes", maxSize);
+    line += byte;
+  }
   if (byte != '\n' && line.empty()) return std::nullopt;
   if (line.ends_with('\r')) line.pop_back();
   return line;

@@ -34,12 +34,17 @@ class Writer {
 // Knowing the size in advance saves copying a large input as it grows.
 Result<std::string> ReadAll(Reader& reader, size_t expectedSize = 0);
 
+// All of the input, which must have at most maxSize bytes. It reads no further than one chunk past them, so that an
+// endless input cannot fill the memory. The error names the input as `what`.
+Result<std::string> ReadAtMost(Reader& reader, size_t maxSize, std::string_view what, size_t expectedSize = 0);
+
 // Exactly that many bytes. Fails with ErrEOF when there were none, and with ErrUnexpectedEOF when there were too few.
 Result<std::string> ReadExactly(Reader& reader, size_t size);
 
 // The next line without its "\n" or "\r\n", or nothing at the end of the input. It never reads past the line, so what
-// follows stays for the next reader; wrap the input in a BufferedReader where that does not matter.
-Result<std::optional<std::string>> ReadLine(Reader& reader);
+// follows stays for the next reader; wrap the input in a BufferedReader where that does not matter. A line of more than
+// maxSize bytes, a "\r" before its "\n" included, is an error.
+Result<std::optional<std::string>> ReadLine(Reader& reader, size_t maxSize = SIZE_MAX);
 
 Status Copy(Reader& from, Writer& to);
 

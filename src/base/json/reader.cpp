@@ -318,13 +318,14 @@ Result<std::optional<char>> Stream::Peek() {
   }
 }
 
-Result<std::optional<std::string>> Stream::Next() {
+Result<std::optional<std::string>> Stream::Next(size_t maxSize) {
   if (!QX_TRY(Peek())) return std::nullopt;
   std::string text;
   for (Extent extent; !extent.Complete();) {
     const std::string_view chunk = QX_TRY(input_.Peek());
     if (chunk.empty()) break;
     const size_t size = extent.Scan(chunk);
+    if (size > maxSize - text.size()) return Fail("the JSON value is larger than {} bytes", maxSize);
     text.append(chunk, 0, size);
     input_.Consume(size);
   }

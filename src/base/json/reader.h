@@ -93,8 +93,9 @@ class Stream {
   Result<std::optional<char>> Peek();
   void Skip() { input_.Consume(1); }
 
-  // The checked source text of the next value, or nothing at the end of the input.
-  Result<std::optional<std::string>> Next();
+  // The checked source text of the next value, or nothing at the end of the input. A value of more than maxSize bytes
+  // is an error, found before much more than that has been read.
+  Result<std::optional<std::string>> Next(size_t maxSize = SIZE_MAX);
 
  private:
   io::BufferedReader& input_;

@@ -203,9 +203,9 @@ Result<FileInfo> Lstat(std::string_view path) {
 
 bool Exists(std::string_view path) { return Stat(path).ok(); }
 
-Result<std::string> ReadFile(std::string_view path) {
+Result<std::string> ReadFile(std::string_view path, size_t maxSize) {
   File file = QX_TRY(File::Open(path));
-  return io::ReadAll(file, QX_TRY(file.Stat()).Size);
+  return io::ReadAtMost(file, maxSize, path, QX_TRY(file.Stat()).Size);
 }
 
 Status WriteFile(std::string_view path, std::string_view content, mode_t mode) {

@@ -98,7 +98,8 @@ Result<FileInfo> Stat(std::string_view path);
 Result<FileInfo> Lstat(std::string_view path);
 bool Exists(std::string_view path);  // follows links
 
-Result<std::string> ReadFile(std::string_view path);
+// A file of more than maxSize bytes, such as /dev/zero, is an error.
+Result<std::string> ReadFile(std::string_view path, size_t maxSize = SIZE_MAX);
 
 // Creates or truncates. The mode applies only to a new file.
 Status WriteFile(std::string_view path, std::string_view content, mode_t mode = 0600);

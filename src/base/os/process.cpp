@@ -9,6 +9,7 @@
 #include <array>
 #include <csignal>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "base/os/env.h"
@@ -207,6 +208,62 @@ Result<Output> Capture(Command command, std::string_view input, const task::Cont
   QX_TRY(exchange.Run(process, output, context));
   output.Exit = QX_TRY(process.Wait(context));
   return output;
+}
+
+namespace {
+
+struct Kin {
+  pid_t Parent = 0;
+  pid_t Group = 0;
+  pid_t Session = 0;
+};
+
+// From /proc/<pid>/stat, counting from the end of the name, which may hold anything.
+std::map<pid_t, Kin> processTable() {
+  std::map<pid_t, Kin> table;
+  for (const std::string& name : ReadDir("/proc").value_or({})) {
+    const auto pid = text::ParseInt(name);
+    if (!pid) continue;
+    const Result<std::string> stat = ReadFile("/proc/" + name + "/stat");
+    if (!stat) continue;
+    const std::vector<std::string> fields = text::Fields(text::CutLast(*stat, ")").After);
+    if (fields.size() < 4) continue;
+    const auto parent = text::ParseInt(fields[1]);
+    const auto group = text::ParseInt(fields[2]);
+    const auto session = text::ParseInt(fields[3]);
+    if (!parent || !group || !session) continue;
+    table[static_cast<pid_t>(*pid)] = {static_cast<pid_t>(*parent), static_cast<pid_t>(*group),
+                                       static_cast<pid_t>(*session)};
+  }
+  return table;
+}
+
+bool descends(const std::map<pid_t, Kin>& table, pid_t pid, pid_t root) {
+  for (size_t depth = 0; depth < table.size() && pid > 1; ++depth) {
+    if (pid == root) return true;
+    const auto found = table.find(pid);
+    if (found == table.end()) return false;
+    pid = found->second.Parent;
+  }
+  return false;
+}
+
+}  // namespace
+
+void KillFamily(pid_t root) {
+  if (root <= 1 || root == getpid()) return;
+  std::set<pid_t> stopped;
+  // A process that forked before it was stopped has a child that the next round finds.
+  for (bool grew = true; grew;) {
+    grew = false;
+    const std::map<pid_t, Kin> table = processTable();
+    for (const auto& [pid, kin] : table) {
+      if (pid == getpid() || stopped.contains(pid)) continue;
+      if (kin.Session != root && kin.Group != root && !descends(table, pid, root)) continue;
+      if (kill(pid, SIGSTOP) == 0) grew = stopped.insert(pid).second || grew;
+    }
+  }
+  for (const pid_t pid : stopped) kill(pid, SIGKILL);
 }
 
 }  // namespace qx::os

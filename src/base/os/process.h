@@ -64,6 +64,11 @@ class Process {
   std::optional<ExitStatus> exit_;
 };
 
+// Kills, with SIGKILL, the process and all that descend from it or share its session or group, also those that left
+// for a session of their own. Each is stopped first, so that none can fork or be orphaned while the rest are found.
+// A descendant that was already orphaned cannot be told from a stranger, and is left alone.
+void KillFamily(pid_t root);
+
 struct Output {
   ExitStatus Exit;
   std::string Stdout;

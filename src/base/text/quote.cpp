@@ -43,6 +43,11 @@ std::string Quote(std::string_view text) {
   return quoted + '"';
 }
 
+std::string QuoteStart(std::string_view text) {
+  const std::string_view start = text::TruncateBytes(text, kMaxQuotedSize);
+  return start.size() == text.size() ? Quote(text) : Quote(start) + "...";
+}
+
 std::string QuoteRune(char32_t rune) {
   std::string quoted = "'";
   appendEscaped(quoted, rune, '\'');

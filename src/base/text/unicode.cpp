@@ -213,4 +213,22 @@ std::string StripUnprintable(std::string_view text) {
   return kept;
 }
 
+std::string ForeignLine(std::string_view text, size_t limit) {
+  std::string kept;
+  kept.reserve(std::min(text.size(), limit));
+  bool cut = false;
+  forEachRune(text, [&](char32_t rune) {
+    if (cut || !(IsGraphic(rune) || IsSpace(rune))) return;
+    std::string next;
+    AppendRune(next, IsSpace(rune) ? U' ' : rune);
+    if (kept.size() + next.size() > limit) {
+      cut = true;
+      return;
+    }
+    kept += next;
+  });
+  if (cut) kept += "...";
+  return kept;
+}
+
 }  // namespace qx::text

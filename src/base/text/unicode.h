@@ -58,4 +58,9 @@ int DisplayWidth(std::string_view text);
 // Without the characters that are neither graphic nor white space, so that a text cannot steer a terminal.
 std::string StripUnprintable(std::string_view text);
 
+// A text that another party sent, to be shown inside a line of ours: unprintable characters go, any other white space
+// becomes a space, and a text longer than the limit is cut at a character and ends in "...".
+inline constexpr size_t kForeignTextLimit = 1024;
+std::string ForeignLine(std::string_view text, size_t limit = kForeignTextLimit);
+
 }  // namespace qx::text

@@ -5,6 +5,7 @@
 #include "base/log/log.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
+#include "command/daemon_start.h"
 #include "command/http_clients.h"
 #include "core/errors/errors.h"
 #include "core/settings/settings.h"
@@ -14,7 +15,6 @@
 #include "state/ask/line.h"
 #include "state/ask/signin.h"
 #include "state/config/config.h"
-#include "state/daemon/daemon.h"
 #include "terminal/validator/validator.h"
 #include "velmo/auth/signin.h"
 #include "velmo/device/device.h"
@@ -159,9 +159,7 @@ Status SignInToAccountAndReturnSession(const qxio::IO& io, config::AccountInform
 
   const auto signedIn = QX_TRY(SignIntoAccount(io, account));
   const std::string newToken = QX_TRY(session::WriteSessionToFile(account, *signedIn));
-  if (const auto started = daemon::StartDaemonProcess(daemon::ForkMode::kBackground); !started) {
-    Ignore(io.Stderr().Print("Couldn't start daemon: {}\n", started.error()));
-  }
+  StartCacheDaemon(io);
   return outputSessionToken(io, account, newToken, form);
 }
 

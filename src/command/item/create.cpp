@@ -86,7 +86,7 @@ Result<model::Template> getItemTemplate(velmo::API& api, std::string_view name) 
 
   std::vector<std::string> names;
   for (const model::Template& offered : templates->List) names.push_back(offered.Name());
-  return Fail("{} is not a recognized item category, must be one of: {}", Quote(name), text::Join(names, ", "));
+  return Fail("{} is not a recognized item category, must be one of: {}", QuoteStart(name), text::Join(names, ", "));
 }
 
 Result<local::DecryptedVaultItem> itemFromCategory(velmo::API& api, std::string_view category,

@@ -6,6 +6,7 @@
 #include "core/errors/errors.h"
 #include "records/decryptedvaultitem/category.h"
 #include "records/decryptedvaultitem/ssh_key.h"
+#include "terminal/input/input_reader.h"
 #include "velmo/api/items.h"
 
 namespace qx::command {
@@ -39,7 +40,7 @@ Result<input::FieldAssignment> ValidateAndGeneratePassword(const flag::PasswordG
 }
 
 Result<output::Item> ReadItemTemplate(std::string_view path, std::string_view prefix) {
-  const Result<std::string> text = os::ReadFile(path);
+  const Result<std::string> text = os::ReadFile(path, input::InputReader::kMaxElementSize);
   if (!text) return errors::Wrapf(text.error(), "{}failed to open template file specified by --template", prefix);
   Result<output::Item> record = json::Decode<output::Item>(*text);
   if (!record) return errors::Wrapf(record.error(), "{}invalid JSON template", prefix);

@@ -111,9 +111,10 @@ class injectCommand final : public Command {
 
  private:
   Result<std::string> readInput() const {
-    if (!inFile_.empty()) return QX_TRY(os::ReadFile(inFile_), "could not read the input file {}", inFile_);
+    if (!inFile_.empty())
+      return QX_TRY(os::ReadFile(inFile_, tpl::kMaxSize), "could not read the input file {}", inFile_);
     if (!deps_.IO().IsInputPiped()) return Fail("expected data on stdin but none found");
-    return io::ReadAll(deps_.IO().Stdin());
+    return io::ReadAtMost(deps_.IO().Stdin(), tpl::kMaxSize, "the template on standard input");
   }
 
   std::string inFile_;

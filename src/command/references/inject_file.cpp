@@ -12,7 +12,7 @@ namespace {
 
 Result<std::string> parseSource(std::string_view source, refsyntax::SecretReader& client) {
   if (source.starts_with(refsyntax::kScheme)) return refsyntax::GetSecret(client, source);
-  return QX_TRY(tpl::Parse(QX_TRY(os::ReadFile(source)))).Evaluate(environ::OS().Parsed, client);
+  return QX_TRY(tpl::Parse(QX_TRY(os::ReadFile(source, tpl::kMaxSize)))).Evaluate(environ::OS().Parsed, client);
 }
 
 Result<mode_t> parseMode(std::string_view digits) {

@@ -6,6 +6,7 @@
 #include "peers/sdk/environments.h"
 #include "peers/sdk/session.h"
 #include "secrets/client/client.h"
+#include "secrets/refsyntax/dotenv/dotenv.h"
 #include "secrets/subprocess/subprocess.h"
 
 namespace qx::command {
@@ -103,7 +104,7 @@ class runCommand final : public Command {
  private:
   Result<environ::Env> parseEnvironment() const {
     std::vector<std::string> contents;
-    for (const std::string& path : dotenvFiles_) contents.push_back(QX_TRY(os::ReadFile(path)));
+    for (const std::string& path : dotenvFiles_) contents.push_back(QX_TRY(os::ReadFile(path, dotenv::kMaxFileSize)));
     return environ::FromEnvFiles(environ::OS(), contents);
   }
 

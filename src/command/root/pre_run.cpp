@@ -4,10 +4,10 @@
 #include "base/log/log.h"
 #include "base/os/env.h"
 #include "command/configuration.h"
+#include "command/daemon_start.h"
 #include "command/root/input_encoding.h"
 #include "command/root/invoked_path.h"
 #include "core/requesttrace/requesttrace.h"
-#include "state/daemon/daemon.h"
 #include "velmo/device/command.h"
 
 namespace qx::command {
@@ -18,14 +18,7 @@ constexpr std::string_view kZivizerCommands[] = {"qx read",     "qx run",    "qx
 
 void startDaemon(Dependencies& deps) {
   const time::Time now = time::Time::Now();
-  const Result<bool> spawned = daemon::StartDaemonProcess(daemon::ForkMode::kBackground);
-  if (!spawned) {
-    Ignore(deps.IO().Stderr().Print("couldn't start daemon: {}\n", spawned.error()));
-    log::Debug("couldn't start daemon", {{"err", spawned.error()}});
-  } else if (*spawned) {
-    deps.DaemonStartTime = now;
-    log::Debug("daemon process spawned");
-  }
+  if (StartCacheDaemon(deps.IO())) deps.DaemonStartTime = now;
 }
 
 Status checkZivizerGate(std::string_view path) {

@@ -2,6 +2,7 @@
 
 #include "base/json/record.h"
 #include "base/text/strings.h"
+#include "base/text/unicode.h"
 #include "base/url/url.h"
 #include "peers/user_agent.h"
 
@@ -61,7 +62,7 @@ struct ErrorResponse {
 };
 
 Error refusal(std::string_view action, const http::Response& reply) {
-  const std::string detail = json::Decode<ErrorResponse>(reply.Body).value_or({}).Detail;
+  const std::string detail = text::ForeignLine(json::Decode<ErrorResponse>(reply.Body).value_or({}).Detail);
   return Fail("{} user failed with status {}{}", action, reply.StatusCode, detail.empty() ? "" : ": " + detail);
 }
 
@@ -78,7 +79,9 @@ Result<User> Client::Create(std::string_view name, std::string_view email, std::
       .UserName = std::string(email), .DisplayName = std::string(name), .PreferredLanguage = std::string(language)};
   const http::Response reply = QX_TRY(send("POST", "/Users", json::Encode(request)), "create user request failed");
   if (reply.StatusCode != 200 && reply.StatusCode != 201) return refusal("create", reply);
-  return QX_TRY(json::Decode<PostResponse>(reply.Body), "failed to parse response");
+  User user = QX_TRY(json::Decode<PostResponse>(reply.Body), "failed to parse response");
+  for (std::string* text : {&user.ID, &user.Name, &user.Email}) *text = text::ForeignLine(*text);
+  return user;
 }
 
 Status Client::setActive(std::string_view action, std::string_view userID, bool active) const {

@@ -6,6 +6,7 @@
 #include "base/os/file.h"
 #include "base/os/path.h"
 #include "base/text/strings.h"
+#include "base/text/unicode.h"
 #include "core/settings/settings.h"
 #include "core/settings/version.h"
 #include "platform/http/client.h"
@@ -15,7 +16,7 @@ namespace {
 
 Result<std::string> fetch(std::string_view host, std::string_view path) {
   http::Response reply = QX_TRY(http::Client().Get(fmt::format("{}{}", host, path)));
-  if (reply.StatusCode != 200) return Error(reply.StatusLine());
+  if (reply.StatusCode != 200) return Error(text::ForeignLine(reply.StatusLine()));
   return std::move(reply.Body);
 }
 
@@ -42,7 +43,7 @@ std::string heading() { return fmt::format("Torvane command-line tool {}.\n\n", 
 }  // namespace
 
 std::string UpdateResponse::DownloadLink() const {
-  if (Sources && !Sources->empty()) return Sources->front().URL;
+  if (Sources && !Sources->empty()) return text::ForeignLine(Sources->front().URL);
   return fmt::format("{}/product_history/CLI2", settings::kUpdateCheckURL);
 }
 
@@ -83,8 +84,8 @@ std::string FormatUpToDateResponse(std::string_view channel) {
 }
 
 std::string FormatAvailableResponse(const UpdateResponse& release) {
-  return fmt::format("{}Version {} is now available.\nRelease notes: <{}>\n", heading(), release.Version,
-                     release.DownloadLink());
+  return fmt::format("{}Version {} is now available.\nRelease notes: <{}>\n", heading(),
+                     text::ForeignLine(release.Version), release.DownloadLink());
 }
 
 std::string FormatDownloadFailureResponse(const UpdateResponse& release) {

@@ -37,7 +37,13 @@ Status follow(const Response& redirect, Request& request) {
 
   const url::URL to = from->Resolve(*location);
   if (from->Scheme == "https" && to.Scheme == "http") return Fail("refusing a redirect from https to http");
-  if (OriginOf(to) != OriginOf(*from)) request.Header = harmless(request.Header);
+  if (OriginOf(to) != OriginOf(*from)) {
+    // What a write carries was meant for the server that it was sent to.
+    if (request.Method != "GET" && request.Method != "HEAD") {
+      return Fail("refusing to follow a redirect of a {} request to another server, {}", request.Method, OriginOf(to));
+    }
+    request.Header = harmless(request.Header);
+  }
   if (becomesGet(redirect, request)) {
     request.Method = "GET";
     request.Body.clear();

@@ -51,7 +51,7 @@ Status Client::receive(std::unique_lock<std::mutex>& lock, const task::Context& 
   reading_ = true;
   lock.unlock();
   if (link_.BoundReads) link_.BoundReads(context);
-  Result<std::string> frame = ReadFrame(link_.In);
+  Result<std::string> frame = ReadFrame(link_.In, link_.MaxReply);
   lock.lock();
   reading_ = false;
   changed_.notify_all();

@@ -11,6 +11,7 @@
 
 #include "base/io/stream.h"
 #include "base/task/context.h"
+#include "platform/rpc/frame.h"
 
 // Calls by name over a byte stream. Each message is one frame of frame.h:
 //
@@ -28,6 +29,8 @@ struct Link {
   // Where given, these are told a call's context before it reads or writes, to make the stream give up when it ends.
   std::function<void(const task::Context&)> BoundReads;
   std::function<void(const task::Context&)> BoundWrites;
+  // The largest reply that is read; a larger one fails the link.
+  size_t MaxReply = kMaxFrameSize;
 };
 
 // Safe from any thread, and has none of its own: one of the waiting callers reads for all.

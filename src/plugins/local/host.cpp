@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <array>
 
@@ -21,6 +22,10 @@ namespace {
 
 // How long a plugin has to end by itself once we have hung up.
 constexpr time::Duration kStopGrace = 500ms;
+
+// The greeting carries a certificate of a few kilobytes; a reply, files of a few kilobytes each.
+constexpr size_t kMaxGreeting = 64 << 10;
+constexpr size_t kMaxReply = 16 << 20;
 
 struct Managed {
   std::mutex Mutex;
@@ -64,12 +69,21 @@ void tieToPipe(pid_t group, const os::Pipe& pipe) {
 }
 
 Result<proto::Greeting> readGreeting(os::File& output) {
-  const std::optional<std::string> line = QX_TRY(io::ReadLine(output));
+  const std::optional<std::string> line = QX_TRY(io::ReadLine(output, kMaxGreeting), "reading the handshake");
   if (!line) return Fail("the plugin exited before the handshake");
   auto greeting = json::Decode<proto::Greeting>(*line);
   if (!greeting || !greeting->Protocol) return Fail("the first line of the plugin's output is no handshake");
   if (*greeting->Protocol != proto::kProtocolVersion) return ProtocolMismatch(*greeting->Protocol);
   return greeting;
+}
+
+// It stays a zombie, so that its ID cannot pass to another process before the rest of its family is found.
+void awaitExit(pid_t process, time::Duration grace) {
+  const time::Stopwatch waited;
+  for (siginfo_t info{}; waitid(P_PID, process, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;) {
+    if (waited.Elapsed() >= grace) return;
+    Ignore(task::Context().Sleep(10ms));
+  }
 }
 
 Error explain(const Error& error, time::Duration timeout) {
@@ -130,7 +144,7 @@ Status PluginProcess::handshake(os::File& output, const tls::Certificate& certif
   socket_.SetContext(deadline);
   const proto::Greeting greeting = QX_TRY(readGreeting(output));
   connection_ = QX_TRY(tls::Connection::Establish(socket_, tls::Role::kClient, certificate, greeting.Certificate));
-  client_.emplace(rpc::Link{*connection_, *connection_});
+  client_.emplace(rpc::Link{.In = *connection_, .Out = *connection_, .MaxReply = kMaxReply});
   return {};
 }
 
@@ -145,8 +159,9 @@ Result<std::string> PluginProcess::Call(std::string_view method, std::string_vie
 void PluginProcess::Stop() {
   std::call_once(stopped_, [this] {
     os::Shutdown(socket_);
-    if (client_) Ignore(process_.Wait(task::Context().WithTimeout(kStopGrace)));
-    kill(-process_.ID(), SIGKILL);
+    if (client_) awaitExit(process_.ID(), kStopGrace);
+    // Also what it started, even in a session of its own.
+    os::KillFamily(process_.ID());
     Ignore(process_.Wait());
   });
 }

@@ -3,6 +3,7 @@
 #include "base/list/list.h"
 #include "base/log/log.h"
 #include "base/os/error.h"
+#include "base/os/file.h"
 #include "base/os/path.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
@@ -63,45 +64,66 @@ std::string ExecutableLabel(const schema::Plugin& plugin, const schema::Executab
   return fmt::format("{} ({})", executable.Command(), plugin.Platform.Name);
 }
 
-Registry::Registry(std::string_view localDirectory) {
-  if (localDirectory.empty()) return;
-  if (const Status loaded = loadLocalBinaries(localDirectory); !loaded) {
-    log::Warn("could not load local plugin binaries: " + loaded.error().Message());
-  }
+Registry::Registry(std::string_view localDirectory) : localDirectory_(localDirectory) {}
+
+void Registry::loadLocal() const {
+  std::call_once(shared_->Loaded, [this] {
+    if (localDirectory_.empty()) return;
+    Local& local = *shared_;
+    if (const Status loaded = loadLocalBinaries(localDirectory_, local); !loaded) {
+      local.Plugins.clear();
+      local.Broken.clear();
+      log::Warn("could not load local plugin binaries: " + loaded.error().Message());
+    }
+  });
 }
 
-Status Registry::loadLocalBinaries(std::string_view directory) {
+// Not even a file of that name: no local plugin replaces it, and no outdated one stands for it.
+bool Registry::mayBeLocal(std::string_view pluginName) const {
+  if (localDirectory_.empty()) return false;
+  if (pluginName.empty() || text::Contains(pluginName, '/')) return true;
+  const Result<os::FileInfo> file = os::Lstat(path::Join(localDirectory_, pluginName));
+  return file.ok() || !os::IsNotExist(file.error());
+}
+
+Status Registry::loadLocalBinaries(std::string_view directory, Local& local) const {
   if (const Status safe = safety::AssertOnlyCurrentUserCanReadWrite(directory); !safe) {
     return os::IsNotExist(safe.error()) ? Status() : safe;
   }
   for (const auto& [path, record] : QX_TRY(localplugin::ListPluginsFromDirectory(directory))) {
     if (record) {
-      local_[record->Name] = {*record, Origin::kLocal, path};
+      local.Plugins[record->Name] = {*record, Origin::kLocal, path};
     } else {
-      brokenPlugins_.emplace(path, record.error());
+      local.Broken.emplace(path, record.error());
     }
   }
   return {};
 }
 
 std::vector<Plugin> Registry::all() const {
+  loadLocal();
   std::vector<Plugin> plugins;
-  for (const auto& [name, plugin] : local_) plugins.push_back(plugin);
+  for (const auto& [name, plugin] : shared_->Plugins) plugins.push_back(plugin);
   for (const schema::Plugin* plugin : catalog::All()) {
-    if (!local_.contains(plugin->Name)) plugins.push_back({*plugin});
+    if (!shared_->Plugins.contains(plugin->Name)) plugins.push_back({*plugin});
   }
   return plugins;
 }
 
 Result<Plugin> Registry::find(std::string_view name) const {
-  if (const auto local = local_.find(name); local != local_.end()) return local->second;
-  if (const schema::Plugin* builtIn = catalog::Find(name)) return Plugin{*builtIn};
+  const schema::Plugin* builtIn = catalog::Find(name);
+  if (builtIn != nullptr && !mayBeLocal(name)) return Plugin{*builtIn};
+  loadLocal();
+  if (const auto local = shared_->Plugins.find(name); local != shared_->Plugins.end()) return local->second;
+  if (builtIn != nullptr) return Plugin{*builtIn};
   return Fail("unknown plugin: {}", name);
 }
 
 // A file that cannot be asked for its record stands for the plugin that has its name.
 Status Registry::checkNotBroken(std::string_view pluginName) const {
-  for (const auto& [path, error] : brokenPlugins_) {
+  if (!mayBeLocal(pluginName)) return {};
+  loadLocal();
+  for (const auto& [path, error] : shared_->Broken) {
     if (path::Base(path) != pluginName) continue;
     const std::string learnMore =
         fmt::format("Learn more at {}/docs/cli/shell-plugins/troubleshooting", settings::kDocumentationURL);
@@ -135,11 +157,17 @@ std::vector<Plugin> Registry::ListByExec() const {
 }
 
 std::optional<ExecutableListing> Registry::findExecutable(std::string_view query) const {
-  for (const auto& [name, plugin] : local_) {
+  // Of a local and a built-in plugin that both offer the command, either may be taken; the built-in one, unless a
+  // local plugin replaces it, needs no process started.
+  if (const schema::Plugin* plugin = catalog::FindByCommand(query); plugin != nullptr && !mayBeLocal(plugin->Name)) {
+    if (const auto* executable = matchExecutable(*plugin, query)) return ExecutableListing{{*plugin}, *executable};
+  }
+  loadLocal();
+  for (const auto& [name, plugin] : shared_->Plugins) {
     if (const auto* executable = matchExecutable(plugin, query)) return ExecutableListing{plugin, *executable};
   }
   const auto matchBuiltIn = [&](const schema::Plugin* plugin) -> std::optional<ExecutableListing> {
-    if (plugin == nullptr || local_.contains(plugin->Name)) return std::nullopt;
+    if (plugin == nullptr || shared_->Plugins.contains(plugin->Name)) return std::nullopt;
     if (const auto* executable = matchExecutable(*plugin, query)) return ExecutableListing{{*plugin}, *executable};
     return std::nullopt;
   };
@@ -199,9 +227,10 @@ std::vector<CredentialTypeListing> Registry::ListAllCredentialTypes() const {
 }
 
 void Registry::PrintIncompatiblePluginsWarning(const qxio::IO& io) const {
+  loadLocal();
   const auto warn = [&](const Sentinel& reason, std::string_view notice) {
     std::vector<std::string> paths;
-    for (const auto& [path, error] : brokenPlugins_) {
+    for (const auto& [path, error] : shared_->Broken) {
       if (error.Is(reason)) paths.push_back(io.Stderr().Filter(path));
     }
     if (paths.empty()) return;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,9 +39,13 @@ struct CredentialTypeListing {
 
 // Every plugin that qx can use. A local one replaces the built-in one of its name, and wins any other tie. Only the
 // listings, and a lookup that misses, build the whole catalog.
+//
+// Local plugins are started at the first lookup that needs them. A lookup that a built-in plugin answers needs them
+// only when a local file bears that plugin's name, as the file of a local plugin that replaces it must; so a local
+// plugin that is stuck or slow to start holds up none of the built-in tools.
 class Registry {
  public:
-  // Starts the plugins of that directory, which may be empty or missing. What cannot be loaded is only logged.
+  // The plugins of that directory, which may be empty or missing. What cannot be loaded is only logged.
   explicit Registry(std::string_view localDirectory);
 
   // By platform name, which is marked for a plugin whose local file is outdated.
@@ -67,14 +73,23 @@ class Registry {
   void PrintIncompatiblePluginsWarning(const qxio::IO& io) const;
 
  private:
-  Status loadLocalBinaries(std::string_view directory);
+  // Shared by copies, so that each directory is loaded once.
+  struct Local {
+    std::once_flag Loaded;
+    std::map<std::string, Plugin, std::less<>> Plugins;
+    std::map<std::string, Error> Broken;  // by path
+  };
+
+  Status loadLocalBinaries(std::string_view directory, Local& local) const;
+  void loadLocal() const;
+  bool mayBeLocal(std::string_view pluginName) const;
   std::vector<Plugin> all() const;
   Result<Plugin> find(std::string_view name) const;
   std::optional<ExecutableListing> findExecutable(std::string_view query) const;
   Status checkNotBroken(std::string_view pluginName) const;
 
-  std::map<std::string, Plugin, std::less<>> local_;
-  std::map<std::string, Error> brokenPlugins_;  // by path
+  std::string localDirectory_;
+  std::shared_ptr<Local> shared_ = std::make_shared<Local>();
 };
 
 // How lists show an executable: "gh (GitHub)".

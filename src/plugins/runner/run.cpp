@@ -42,6 +42,22 @@ std::string expandFilePath(const std::string& home, const std::string& path) {
   return path.starts_with("~/") ? path::Join(home, path.substr(2)) : path;
 }
 
+// Credential files go below the home directory or into the run's own directory, never elsewhere.
+Result<std::string> confinedFilePath(const Invocation& invocation, const std::string& written) {
+  const std::string path = path::Clean(expandFilePath(invocation.HomeDir, written));
+  for (const std::string& place : {invocation.HomeDir, invocation.TempDir}) {
+    const std::string root = path::Clean(place);
+    if (path::IsAbs(root) && path.starts_with(root == "/" ? root : root + "/") && path != root) return path;
+  }
+  return Fail("a credential file may not be placed at {}: only below the home directory or in the run's own directory",
+              Quote(written));
+}
+
+// A name with "=" would set another variable than it says, and an empty one none at all.
+bool isEnvironmentName(std::string_view name) {
+  return !name.empty() && !text::Contains(name, '=') && !text::Contains(name, '\0');
+}
+
 // A default provisioner knows its own plugin's tool. Its arguments mean nothing to one that only borrows the
 // credential.
 Status takeCommandLine(const CredentialConfiguration& configuration, const schema::Executable& executable,
@@ -74,9 +90,16 @@ Status provisionOne(const CredentialConfiguration& configuration, const Invocati
   if (child.Args.empty())
     return Fail("the provisioner of {} left no command to run", configuration.Credential.String());
 
+  for (const auto& [name, value] : out.Environment) {
+    if (!isEnvironmentName(name)) {
+      return Fail("the provisioner of {} gave the invalid environment variable name {}",
+                  configuration.Credential.String(), Quote(name));
+    }
+  }
+  for (const auto& [path, file] : out.Files) QX_TRY(confinedFilePath(invocation, path));
   for (const auto& [name, value] : out.Environment) child.Env.push_back(name + "=" + value);
   for (auto& [path, file] : out.Files) {
-    child.InjectFiles.push_back({expandFilePath(invocation.HomeDir, path), std::move(file.Contents)});
+    child.InjectFiles.push_back({QX_TRY(confinedFilePath(invocation, path)), std::move(file.Contents)});
   }
   return updateCache(cache, out.Cache);
 }

@@ -67,7 +67,8 @@ Result<std::vector<Match>> listMatchingItemsInVaults(velmo::API& api, std::strin
 
   std::vector<Match> matches;
   for (const std::vector<Match>& some : *byVault) matches.insert(matches.end(), some.begin(), some.end());
-  if (matches.empty()) return Fail("{} isn't an item. Specify the item with its UUID, name, or domain.", Quote(query));
+  if (matches.empty())
+    return Fail("{} isn't an item. Specify the item with its UUID, name, or domain.", QuoteStart(query));
   return matches;
 }
 
@@ -80,7 +81,8 @@ Result<std::string> candidateLine(velmo::API& api, const Item& item, std::string
 Error multipleItemsMatch(velmo::API& api, const std::vector<Match>& matches, std::string_view query) {
   std::string lines;
   for (const Match& match : matches) lines += QX_TRY(candidateLine(api, *match.Listed, match.Listed->UUID));
-  return Fail("More than one item matches {}. Try again and specify the item by its ID: \n{}", Quote(query), lines);
+  return Fail("More than one item matches {}. Try again and specify the item by its ID: \n{}", QuoteStart(query),
+              lines);
 }
 
 Error multipleItemsMatchByUUID(velmo::API& api, const std::vector<std::optional<Item>>& items, std::string_view uuid) {
@@ -177,7 +179,7 @@ Result<std::optional<Item>> getItemByMatch(velmo::API& api, std::string_view que
 }
 
 std::string scopeText(std::string_view vaultQuery, bool includeArchived) {
-  const std::string scope = vaultQuery.empty() ? "any vault" : fmt::format("the {} vault", Quote(vaultQuery));
+  const std::string scope = vaultQuery.empty() ? "any vault" : fmt::format("the {} vault", QuoteStart(vaultQuery));
   return includeArchived ? scope + " (including Archived items)" : scope;
 }
 
@@ -196,11 +198,11 @@ Result<Item> ItemFromQuery(velmo::API& api, std::string_view itemQuery, std::str
     item = QX_TRY(getItemByUUID(api, vaultQuery, itemQuery));
   }
   if (item && item->Trashed != item_state::kDeleted) return *std::move(item);
-  if (item || *link) return Fail("{} isn't an item in {}.", Quote(itemQuery), scope);
+  if (item || *link) return Fail("{} isn't an item in {}.", QuoteStart(itemQuery), scope);
 
   item = QX_TRY(getItemByMatch(api, itemQuery, vaultQuery, includeArchived));
   if (item) return *std::move(item);
-  return Fail("{} isn't an item in {}. Specify the item with its UUID, name, or domain.", Quote(itemQuery), scope);
+  return Fail("{} isn't an item in {}. Specify the item with its UUID, name, or domain.", QuoteStart(itemQuery), scope);
 }
 
 void ForgetItem(const velmo::API& api, const Item& item) {
@@ -213,7 +215,7 @@ void ForgetItem(const velmo::API& api, const Item& item) {
 Result<Item> DocumentFromQuery(velmo::API& api, std::string_view itemQuery, std::string_view vaultQuery) {
   Item item = QX_TRY(ItemFromQuery(api, itemQuery, vaultQuery));
   if (item.TemplateUUID != category::kDocument) {
-    return Fail("The item you requested ({}) is not a document.", Quote(itemQuery));
+    return Fail("The item you requested ({}) is not a document.", QuoteStart(itemQuery));
   }
   return item;
 }

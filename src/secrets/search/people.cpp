@@ -24,7 +24,7 @@ Result<std::string> userUUIDFromQuery(velmo::API& api, std::string_view query) {
   std::erase_if(users, [&](const model::PartialUser& user) { return !text::EqualFold(user.FullName(), query); });
   if (users.size() > 1) {
     return Fail("There are {} users that match {}. Try again with the user's UUID or email address instead.",
-                users.size(), Quote(query));
+                users.size(), QuoteStart(query));
   }
   return users.empty() ? "" : users.front().UUID;
 }
@@ -39,7 +39,7 @@ Result<model::User> UserFromQuery(velmo::API& api, std::string_view query,
     if (!user.UUID.empty() && user.State != model::user_state::kDeleted) return user;
   }
   return Fail("{} isn't a user in this account. Specify the user with their UUID, email address, or name.",
-              Quote(query));
+              QuoteStart(query));
 }
 
 Result<std::vector<model::Group>> GroupsFromQuery(velmo::API& api, std::string_view query,
@@ -63,7 +63,7 @@ Result<std::optional<model::Group>> OptionalGroupFromQuery(velmo::API& api, std:
   if (groups.empty()) return std::nullopt;
   if (groups.size() > 1) {
     return Fail("There are {} groups that match {}. Try again with the group's UUID instead.", groups.size(),
-                Quote(query));
+                QuoteStart(query));
   }
   return std::move(groups.front());
 }
@@ -71,7 +71,8 @@ Result<std::optional<model::Group>> OptionalGroupFromQuery(velmo::API& api, std:
 Result<model::Group> GroupFromQuery(velmo::API& api, std::string_view query,
                                     const std::vector<model::GroupAttribute>& attributes) {
   auto group = QX_TRY(OptionalGroupFromQuery(api, query, attributes));
-  if (!group) return Fail("{} isn't a group in this account. Specify the group with its UUID or name.", Quote(query));
+  if (!group)
+    return Fail("{} isn't a group in this account. Specify the group with its UUID or name.", QuoteStart(query));
   return *std::move(group);
 }
 

@@ -15,7 +15,7 @@ namespace {
 using model::ServiceAccountPartialUser;
 
 Error notAServiceAccount(std::string_view query) {
-  return Fail("{} isn't a service account. Specify the UUID of the service account instead.", Quote(query));
+  return Fail("{} isn't a service account. Specify the UUID of the service account instead.", QuoteStart(query));
 }
 
 Error multipleServiceAccountsMatch(const std::vector<ServiceAccountPartialUser>& candidates, std::string_view query) {
@@ -25,7 +25,7 @@ Error multipleServiceAccountsMatch(const std::vector<ServiceAccountPartialUser>&
                          Quote(candidate.CreatedAt.Format("%b %d, %Y %-I:%M %p")), Quote(candidate.UUID));
   }
   return Fail("More than one service account matches {}. Try again and specify the service account by its UUID: \n{}",
-              Quote(query), lines);
+              QuoteStart(query), lines);
 }
 
 Result<std::string> serviceAccountUUID(velmo::API& api, std::string_view query, std::string_view type) {

@@ -81,9 +81,10 @@ Result<std::vector<Candidate>> vaultsFromQuery(velmo::API& api, std::string_view
 Error multipleVaultsMatch(const std::vector<Candidate>& candidates, std::string_view query) {
   std::string lines;
   for (const Candidate& candidate : candidates) {
-    lines += fmt::format("\t* for the vault {}: {}\n", Quote(query), candidate.Record.UUID);
+    lines += fmt::format("\t* for the vault {}: {}\n", QuoteStart(query), candidate.Record.UUID);
   }
-  return Fail("More than one vault matches {}. Try again and specify the vault by its ID: \n{}", Quote(query), lines);
+  return Fail("More than one vault matches {}. Try again and specify the vault by its ID: \n{}", QuoteStart(query),
+              lines);
 }
 
 Result<std::optional<Candidate>> findVault(velmo::API& api, std::string_view query, const VaultAttributes& attributes,
@@ -100,7 +101,8 @@ Result<std::optional<Candidate>> findVault(velmo::API& api, std::string_view que
 Result<Candidate> requireVault(velmo::API& api, std::string_view query, const VaultAttributes& attributes,
                                const VaultPermissions& permissions) {
   std::optional<Candidate> found = QX_TRY(findVault(api, query, attributes, permissions));
-  if (!found) return Fail("{} isn't a vault in this account. Specify the vault with its ID or name.", Quote(query));
+  if (!found)
+    return Fail("{} isn't a vault in this account. Specify the vault with its ID or name.", QuoteStart(query));
   return *std::move(found);
 }
 

@@ -15,10 +15,18 @@ constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 // A handler may run on any thread, and may use little else than these. The semaphore is never destroyed, since a
 // handler or a Wake can still be under way when the trap ends.
 std::atomic<bool> caught[NSIG];
+std::atomic<bool> sentByOthers[NSIG];
 sem_t wakeUps;
 
-void record(int number) {
+// What a terminal sends to a whole process group: its keys, a resize, and a background job's use of it. A hang-up goes
+// to the session's leader alone.
+constexpr int kFromTerminals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGWINCH, SIGTTIN, SIGTTOU};
+
+void record(int number, siginfo_t* info, void*) {
   const int saved = errno;
+  if (info == nullptr || info->si_code != SI_KERNEL || !list::Contains(kFromTerminals, number)) {
+    sentByOthers[number] = true;
+  }
   caught[number] = true;
   sem_post(&wakeUps);
   errno = saved;
@@ -26,8 +34,8 @@ void record(int number) {
 
 void catchSignal(int number) {
   struct sigaction action = {};
-  action.sa_handler = record;
-  action.sa_flags = SA_RESTART;
+  action.sa_sigaction = record;
+  action.sa_flags = SA_RESTART | SA_SIGINFO;
   sigfillset(&action.sa_mask);
   sigaction(number, &action, nullptr);
 }
@@ -38,6 +46,7 @@ SignalTrap::SignalTrap() {
   [[maybe_unused]] static const int initialised = sem_init(&wakeUps, 0, 0);
   for (int number = 1; number < NSIG; ++number) {
     caught[number] = false;
+    sentByOthers[number] = false;
     struct sigaction previous = {};
     if (number == SIGKILL || number == SIGSTOP || list::Contains(kFaults, number)) continue;
     if (sigaction(number, nullptr, &previous) != 0) continue;
@@ -56,12 +65,13 @@ SignalTrap::~SignalTrap() {
   for (const Replaced& replaced : replaced_) sigaction(replaced.Number, &replaced.Action, nullptr);
 }
 
-int SignalTrap::Take() {
+SignalTrap::Caught SignalTrap::Take() {
   while (sem_wait(&wakeUps) != 0) continue;
   for (int number = 1; number < NSIG; ++number) {
-    if (caught[number].exchange(false)) return number;
+    // The handler marks the sender first, so that what is caught here was marked.
+    if (caught[number].exchange(false)) return {number, !sentByOthers[number].exchange(false)};
   }
-  return 0;
+  return {};
 }
 
 void SignalTrap::Wake() { sem_post(&wakeUps); }
@@ -72,7 +82,7 @@ void SignalTrap::Stop(int number) {
   catchSignal(number);
   // As in the kernel, continuing discards the stop signals that were still waiting.
   for (int other = 1; other < NSIG; ++other) {
-    if (IsStopSignal(other)) caught[other] = false;
+    if (IsStopSignal(other)) caught[other] = sentByOthers[other] = false;
   }
 }
 

@@ -15,8 +15,14 @@ class SignalTrap {
   SignalTrap(const SignalTrap&) = delete;
   ~SignalTrap();
 
-  // Waits for a signal, and gives the lowest of those caught; repeats count once. Gives 0 after a Wake.
-  int Take();
+  struct Caught {
+    int Number = 0;
+    // Every time since the last Take, a terminal sent it to our whole process group.
+    bool FromTerminal = false;
+  };
+
+  // Waits for a signal, and gives the lowest of those caught; repeats count once. Gives number 0 after a Wake.
+  Caught Take();
 
   // From any thread.
   static void Wake();

@@ -1,6 +1,7 @@
 #include "secrets/subprocess/subprocess.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -100,8 +101,16 @@ bool hasEnded(const os::Process& process) {
   return waitid(P_PID, process.ID(), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
 }
 
-void relay(const qxio::IO& io, const os::Process& process, int number) {
-  if (number == 0 || number == SIGCHLD || kill(process.ID(), number) == 0 || errno == ESRCH) return;
+// A child in our process group has had what the terminal sent to the group; a second interrupt means "abort now" to
+// many programs. What was sent to us alone, or to a group that the child has left, is passed on.
+bool hasHadIt(const os::Process& process, SignalTrap::Caught signal) {
+  return signal.FromTerminal && getpgid(process.ID()) == getpgrp();
+}
+
+void relay(const qxio::IO& io, const os::Process& process, SignalTrap::Caught signal) {
+  const int number = signal.Number;
+  if (number == 0 || number == SIGCHLD || hasHadIt(process, signal)) return;
+  if (kill(process.ID(), number) == 0 || errno == ESRCH) return;
   const Error failure = os::SystemError("kill");
   Ignore(io.Stderr().Print("error while propagating signal to process: {}\n", failure));
 }
@@ -129,9 +138,10 @@ Result<os::ExitStatus> Supervise(const qxio::IO& io, const Child& child) {
   if (masked) masked->Start();
 
   for (bool ended = false; !ended || (masked && !masked->IsDone());) {
-    const int number = signals.Take();
+    const SignalTrap::Caught signal = signals.Take();
+    const int number = signal.Number;
     if (number == SIGINT || number == SIGTERM) files.Remove();
-    if (!ended) relay(io, process, number);
+    if (!ended) relay(io, process, signal);
     if (ended && asksToEnd(number)) masked->Stop();
     if (IsStopSignal(number)) signals.Stop(number);
     ended = hasEnded(process);

@@ -46,7 +46,7 @@ Result<std::optional<Element>> InputReader::nextInArray() {
     stream.Skip();
   }
   ++count_;
-  std::optional<std::string> value = QX_TRY(stream.Next());
+  std::optional<std::string> value = QX_TRY(stream.Next(kMaxElementSize));
   if (!value) return unclosedArray();
   return Element{.Text = *std::move(value), .IsJSON = true};
 }
@@ -56,11 +56,11 @@ Result<std::optional<Element>> InputReader::nextInStream() {
   const std::optional<char> ahead = QX_TRY(stream.Peek());
   if (!ahead || *ahead == ']' || *ahead == '}') return std::nullopt;
   ++count_;
-  return Element{.Text = QX_TRY(stream.Next()).value_or(""), .IsJSON = true};
+  return Element{.Text = QX_TRY(stream.Next(kMaxElementSize)).value_or(""), .IsJSON = true};
 }
 
 Result<std::optional<Element>> InputReader::nextLine() {
-  while (const std::optional<std::string> line = QX_TRY(io::ReadLine(input_))) {
+  while (const std::optional<std::string> line = QX_TRY(io::ReadLine(input_, kMaxElementSize))) {
     ++count_;
     const std::string_view trimmed = text::TrimSpace(*line);
     if (!trimmed.empty()) return Element{.Text = std::string(trimmed)};

@@ -18,6 +18,9 @@ struct Element {
 // "[" a JSON array, "{" a stream of JSON values, anything else lines, of which the blank ones are skipped.
 class InputReader {
  public:
+  // Of one element. Items and names are far smaller; what passes it is a mistake, such as an endless input.
+  static constexpr size_t kMaxElementSize = 16 << 20;
+
   explicit InputReader(io::Reader& source) : input_(source) {}
 
   // Nothing at the end of the input. An array that is cut off is an error.

@@ -22,7 +22,9 @@ Result<model::Account> AccountAPI::GetInfo(const std::vector<model::AccountAttri
 }
 
 Result<model::AccountOverview> AccountAPI::Overview() const {
-  return client_.Read<model::AccountOverview>(endpoint::Overview(), request::Freshness::Any());
+  auto overview = QX_TRY(client_.Read<model::AccountOverview>(endpoint::Overview(), request::Freshness::Any()));
+  request::NoteOverview(overview);
+  return overview;
 }
 
 Result<std::vector<model::EmailChange>> AccountAPI::GetAccountProposedEmailChanges() const {

@@ -177,18 +177,32 @@ Result<Item> ItemAPI::GetByUUID(std::string_view vaultUUID, std::string_view ite
   return GetByVaultAndUUID(QX_TRY(hub_.Vaults().GetExisting(vaultUUID)), itemUUID);
 }
 
+// Decrypted before it is cached: an item of another vault fails on this vault's key.
 Result<Item> ItemAPI::GetByVaultAndUUID(const local::DecryptedVault& vault, std::string_view itemUUID) const {
-  return vault.DecryptVaultItem(QX_TRY(GetByUUIDEncrypted(vault.UUID, itemUUID)));
+  std::optional<Item> item;
+  QX_TRY(itemOf(vault.UUID, itemUUID, [&](const model::VaultItem& record) -> Status {
+    item = QX_TRY(vault.DecryptVaultItem(record));
+    return {};
+  }));
+  return *std::move(item);
 }
 
 Result<model::VaultItem> ItemAPI::GetByUUIDEncrypted(std::string_view vaultUUID, std::string_view itemUUID) const {
+  return itemOf(vaultUUID, itemUUID, [](const model::VaultItem&) { return Status(); });
+}
+
+// From the cache, or else fetched and checked to be the item asked for; stored and reported once accept takes it.
+Result<model::VaultItem> ItemAPI::itemOf(std::string_view vaultUUID, std::string_view itemUUID,
+                                         const Accept& accept) const {
   cache::Cache* cache = hub_.Cache();
   auto reply = cache != nullptr ? cache->Item(vaultUUID, itemUUID) : std::nullopt;
-  if (!reply) {
+  const bool fetched = !reply;
+  if (fetched) {
     reply = QX_TRY(
         client_.Read<model::VaultItemResponse>(endpoint::VaultItem(vaultUUID, itemUUID), Freshness::Items(vaultUUID)));
-    if (cache != nullptr) cache->SetItem(vaultUUID, *reply);
   }
+  QX_TRY(accept(reply->Item));
+  if (fetched && cache != nullptr) cache->SetItem(vaultUUID, *reply);
   recordItemUsage(vaultUUID, {&reply->Item, 1});
   return std::move(reply->Item);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -106,6 +107,8 @@ class ItemAPI final : public Resource {
   Result<std::vector<Item>> itemsOf(const std::vector<local::DecryptedVault>& vaults) const;
   Status fetchBatch(std::string_view vaultUUID, const std::vector<std::string>& itemUUIDs,
                     std::vector<model::VaultItem>& items) const;
+  using Accept = std::function<Status(const model::VaultItem&)>;
+  Result<model::VaultItem> itemOf(std::string_view vaultUUID, std::string_view itemUUID, const Accept& accept) const;
   void recordItemUsage(std::string_view vaultUUID, std::span<const model::VaultItem> items) const;
 
   enum class Write { kCreate, kUpdate };

@@ -99,6 +99,10 @@ class SigninFlow {
   }
 
   Result<crypto::SRP> newSRPClient() const {
+    if (start_.UserAuth && start_.UserAuth->Iterations > kMaxSigninIterations) {
+      return Fail("the server asks for {} PBKDF2 iterations, more than the {} that a sign-in may take",
+                  start_.UserAuth->Iterations, kMaxSigninIterations);
+    }
     if (!credentials_.IsCompatibleWithUserAuth(start_.UserAuth)) {
       return Fail("Signin credentials are not compatible with the provided user auth from server");
     }

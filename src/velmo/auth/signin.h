@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,11 @@
 #include "records/model/signin.h"
 
 namespace qx::auth {
+
+// The most PBKDF2 iterations that the start of a sign-in may ask for. That reply is not yet authenticated, so anyone
+// who answers for a mistyped or hostile address could otherwise keep the processor busy for minutes. The service asks
+// for 100,000.
+inline constexpr uint32_t kMaxSigninIterations = 5'000'000;
 
 inline constexpr Sentinel ErrIncorrectSecretKey{"Incorrect Secret Key"};
 inline constexpr Sentinel ErrIncorrectAuthenticationCode{"Incorrect Authentication Code"};

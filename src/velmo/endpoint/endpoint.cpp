@@ -24,7 +24,10 @@ Result<url::URL> locate(url::URL route, std::string_view serverURL) {
 
 Result<request::Request> Endpoint::Request(std::shared_ptr<request::AuthSource> auth) && {
   const std::string target = QX_TRY(locate(std::move(URL), auth->ServerURL())).String();
-  return request::Request::Init(std::move(auth), Method, target, std::move(Body), std::move(Client));
+  request::Request call =
+      QX_TRY(request::Request::Init(std::move(auth), Method, target, std::move(Body), std::move(Client)));
+  call.Fetches = std::move(Fetches);
+  return call;
 }
 
 Result<request::Request> Endpoint::RequestWithoutMAC(std::string_view serverURL, std::string_view sessionID) && {

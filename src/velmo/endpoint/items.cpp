@@ -16,7 +16,7 @@ struct BatchVaultRequest {
 }  // namespace
 
 Endpoint VaultItem(std::string_view vaultUUID, std::string_view itemUUID) {
-  return Route(kGet, "/api/v1/vault/{}/item/{}", {vaultUUID, itemUUID});
+  return Route(kGet, "/api/v1/vault/{}/item/{}", {vaultUUID, itemUUID}).Fetches(itemUUID, vaultUUID);
 }
 
 Endpoint VaultItemOverviews(std::string_view vaultUUID) {

@@ -34,6 +34,11 @@ Route&& Route::Attrs(const Attributes& attributes) && {
   return std::move(*this).Query("attrs", text::Join(attributes, ","));
 }
 
+Route&& Route::Fetches(std::string_view uuid, std::string_view vaultUUID) && {
+  endpoint_.Fetches = request::ObjectID{std::string(uuid), std::string(vaultUUID)};
+  return std::move(*this);
+}
+
 Route&& Route::Bytes(std::string body) && {
   endpoint_.Body = std::move(body);
   return std::move(*this);

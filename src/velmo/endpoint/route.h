@@ -34,6 +34,9 @@ class Route {
   Route&& QueryEvenIfEmpty(std::string_view key, std::string_view value) &&;
   Route&& Attrs(const Attributes& attributes) &&;
 
+  // The route fetches that one object, and its reply has to be it.
+  Route&& Fetches(std::string_view uuid, std::string_view vaultUUID = {}) &&;
+
   Route&& Bytes(std::string body) &&;
   Route&& JSON(const auto& body) && { return std::move(*this).Bytes(json::Encode(body)); }
 

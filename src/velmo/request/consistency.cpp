@@ -1,6 +1,8 @@
 #include "velmo/request/consistency.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "base/json/record.h"
@@ -8,6 +10,7 @@
 #include "base/os/path.h"
 #include "core/safety/safety.h"
 #include "records/model/item.h"
+#include "records/model/overview.h"
 #include "state/sessionfile/sessionfile.h"
 
 namespace qx::request {
@@ -47,6 +50,19 @@ std::string& replicaAccount() {
   static std::string accountUUID;
   return accountUUID;
 }
+
+// Vault UUIDs are unique across accounts, so one table serves every account of the process.
+struct Known {
+  std::mutex Mutex;
+  std::map<std::string, KnownVersions, std::less<>> Vaults;
+};
+
+Known& known() {
+  static Known table;
+  return table;
+}
+
+void raise(uint32_t& known, uint32_t seen) { known = std::max(known, seen); }
 
 // The file is newest first, so everything from the first stale entry on is dropped.
 template <class Write>
@@ -110,7 +126,41 @@ bool Freshness::IsConsistentWithLocalData(uint32_t contentVersion, time::Time no
   return true;
 }
 
+std::optional<KnownVersions> KnownVersionsOfVault(std::string_view vaultUUID) {
+  std::optional<KnownVersions> versions;
+  {
+    Known& table = known();
+    const std::lock_guard lock(table.Mutex);
+    if (const auto found = table.Vaults.find(vaultUUID); found != table.Vaults.end()) versions = found->second;
+  }
+  if (replicaAccount().empty()) return versions;
+  for (const ItemWrite& write : ownRecentWrites<ItemWrite>(time::Time::Now())) {
+    if (write.VaultID != vaultUUID) continue;
+    if (!versions) versions.emplace();
+    raise(versions->ItemContent, write.VaultVersion);
+  }
+  return versions;
+}
+
+void NoteOverview(const model::AccountOverview& overview) {
+  Known& table = known();
+  const std::lock_guard lock(table.Mutex);
+  for (const model::UserVaultVersions& vault : overview.Vaults) {
+    KnownVersions& versions = table.Vaults[vault.UUID];
+    raise(versions.Content, vault.ContentVersion);
+    raise(versions.Attr, vault.AttrVersion);
+    raise(versions.ItemContent, vault.ContentVersion);
+  }
+}
+
 void HandleEventualConsistencyWriteForItem(std::string_view vaultUUID, const model::UpdateVaultItemsResponse& reply) {
+  if (!reply.UpdatedItems.empty()) {
+    Known& table = known();
+    const std::lock_guard lock(table.Mutex);
+    auto found = table.Vaults.find(vaultUUID);
+    if (found == table.Vaults.end()) found = table.Vaults.emplace(std::string(vaultUUID), KnownVersions()).first;
+    raise(found->second.ItemContent, reply.ContentVersion);
+  }
   if (replicaAccount().empty() || reply.UpdatedItems.empty()) return;
   std::vector<ItemWrite> writes;
   for (const auto& [itemUUID, version] : reply.UpdatedItems) {

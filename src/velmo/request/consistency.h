@@ -1,14 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/time/time.h"
 
 namespace qx::model {
+struct AccountOverview;
 struct UpdateVaultItemsResponse;
-}
+}  // namespace qx::model
 
 // Service accounts read from a replica that may lag. So that they still see their own writes, every process notes its
 // writes for 30 seconds in two files of the session directory. Trouble with those files never fails a command.
@@ -43,6 +45,19 @@ class Freshness {
   Kind kind_;
   std::string vaultUUID_;
 };
+
+// The versions of a vault below which no read of one object may go: those of the account overviews of this process,
+// and for its items also the versions after this process's own writes and, with replica reads, those noted in the
+// files.
+struct KnownVersions {
+  uint32_t Content = 0;
+  uint32_t Attr = 0;
+  uint32_t ItemContent = 0;  // what an item's reply must show as the vault's content version
+};
+std::optional<KnownVersions> KnownVersionsOfVault(std::string_view vaultUUID);
+
+// To be called with every account overview that the service sends.
+void NoteOverview(const model::AccountOverview& overview);
 
 // To be called after every successful write of items, or of a vault.
 void HandleEventualConsistencyWriteForItem(std::string_view vaultUUID, const model::UpdateVaultItemsResponse& reply);

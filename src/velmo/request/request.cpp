@@ -3,6 +3,8 @@
 #include "base/list/list.h"
 #include "base/text/unicode.h"
 #include "core/errors/errors.h"
+#include "platform/http/origin.h"
+#include "platform/http/transport.h"
 #include "records/model/session.h"
 #include "security/crypto/symmetric_key.h"
 #include "velmo/device/command.h"
@@ -35,6 +37,30 @@ std::string timeStamp(time::Time now) {
   const int64_t milliseconds = (now + 500us).UnixMilli();
   return fmt::format("{}.{:03}", milliseconds / 1000, milliseconds % 1000);
 }
+
+// Notes where the last exchange of a request went, which differs from its address after a redirect.
+class TrackingTransport final : public http::Transport {
+ public:
+  explicit TrackingTransport(std::shared_ptr<http::Transport> inner) : inner_(std::move(inner)) {}
+
+  Result<http::Response> RoundTrip(const http::Request& request) override {
+    last_ = request.URL;
+    const std::shared_ptr<http::Transport> transport = inner_ ? inner_ : http::DefaultTransport();
+    return transport->RoundTrip(request);
+  }
+
+  // The server that answered last, when that is not the one of the address; else empty.
+  std::string Elsewhere(const url::URL& address) const {
+    const Result<url::URL> last = url::Parse(last_);
+    if (!last) return {};
+    const std::string origin = http::OriginOf(*last);
+    return origin == http::OriginOf(address) ? "" : origin;
+  }
+
+ private:
+  std::shared_ptr<http::Transport> inner_;
+  std::string last_;
+};
 
 bool isSuccess(const http::Response& reply) { return reply.StatusCode >= 200 && reply.StatusCode <= 299; }
 
@@ -99,13 +125,15 @@ Result<http::Response> Request::DoEncryptedHTTP(const http::Headers& headers) {
 Status Request::DoEncryptedTrustLog(Out out) {
   http::Response reply = QX_TRY(DoEncryptedHTTP());
   if (!isSuccess(reply)) return HTTPSendError(std::move(reply));
-  return reply.Body.empty() ? Status() : out.Decode(reply.Body);
+  return reply.Body.empty() ? Status() : out.Decode(reply.Body, Fetches);
 }
 
 Status Request::DoUnencrypted(Out out, const http::Headers& headers) {
   const http::Response reply = QX_TRY(send(body_.value_or("null"), headers));
-  QX_TRY(checkReply(reply));
-  return out.Decode(reply.Body);
+  return explainRedirect([&]() -> Status {
+    QX_TRY(checkReply(reply));
+    return out.Decode(reply.Body, Fetches);
+  }());
 }
 
 Status Request::DoFileUpload(Out out) {
@@ -155,13 +183,17 @@ Result<http::Headers> Request::assembleHeaders(const http::Headers& extra) const
 
 Result<http::Response> Request::send(std::string body, const http::Headers& extra) const {
   http::Headers headers = QX_TRY(assembleHeaders(extra));
-  Result<http::Response> reply = client_.Do({
+  http::Client client = client_;
+  const auto tracker = std::make_shared<TrackingTransport>(std::move(client.Transport));
+  client.Transport = tracker;
+  Result<http::Response> reply = client.Do({
       .Method = std::string(String(method_)),
       .URL = url_.String(),
       .Header = std::move(headers),
       .Body = std::move(body),
       .Context = Context,
   });
+  redirectedTo_ = tracker->Elsewhere(url_);
   if (reply.ok()) return reply;
 
   // The full URL may hold e-mail addresses and search terms.
@@ -206,8 +238,16 @@ Result<std::string> Request::open(std::string_view body) const {
 }
 
 Status Request::readSealedReply(const http::Response& reply, Out out) const {
-  QX_TRY(checkSealedReply(reply));
-  return out.Decode(QX_TRY(open(reply.Body)));
+  return explainRedirect([&]() -> Status {
+    QX_TRY(checkSealedReply(reply));
+    return out.Decode(QX_TRY(open(reply.Body)), Fetches);
+  }());
+}
+
+// A reply that a redirect brought from another server is seldom the service's, and its failure would not show why.
+Status Request::explainRedirect(Status status) const {
+  if (status.ok() || redirectedTo_.empty()) return status;
+  return WithContext(status.error(), "the request was redirected to {}", redirectedTo_);
 }
 
 // Whether the request now has a new session and should be sent again.

@@ -14,6 +14,7 @@
 #include "velmo/request/auth_source.h"
 #include "velmo/request/consistency.h"
 #include "velmo/request/method.h"
+#include "velmo/request/object.h"
 
 namespace qx::request {
 
@@ -26,21 +27,32 @@ struct HTTPSendError : ErrorDetail {
 };
 
 // Where a reply is decoded to: the address of any JSON record, or nothing to drop the reply. Each reply starts from a
-// fresh record. After a failure the record holds what had been read by then.
+// fresh record. After a failure the record holds what had been read by then. Given the object asked for, the record
+// has to be that object (CheckObject); a record of a kind that cannot be checked fails.
 class Out {
  public:
   Out() = default;
   template <class T>
   Out(T* target)
-      : target_(target), decode_([](std::string_view text, void* record) {
-          return json::DecodeInto(text, *static_cast<T*>(record) = T());
+      : target_(target),
+        decode_([](std::string_view text, void* record, const std::optional<ObjectID>& asked) -> Status {
+          T& decoded = *static_cast<T*>(record) = T();
+          QX_TRY(json::DecodeInto(text, decoded));
+          if (!asked) return {};
+          if constexpr (requires { CheckObject(decoded, *asked); }) {
+            return CheckObject(decoded, *asked);
+          } else {
+            return Fail("a reply of this kind cannot be checked to be the object asked for");
+          }
         }) {}
 
-  Status Decode(std::string_view text) const { return target_ != nullptr ? decode_(text, target_) : Status(); }
+  Status Decode(std::string_view text, const std::optional<ObjectID>& asked = std::nullopt) const {
+    return target_ != nullptr ? decode_(text, target_, asked) : Status();
+  }
 
  private:
   void* target_ = nullptr;
-  Status (*decode_)(std::string_view, void*) = nullptr;
+  Status (*decode_)(std::string_view, void*, const std::optional<ObjectID>&) = nullptr;
 };
 
 // One call to the account service, for one thread and one Do. Unless a method says otherwise, only status 200 is a
@@ -95,6 +107,7 @@ class Request {
 
   task::Context Context;
   time::Clock* Clock = &time::SystemClock();
+  std::optional<ObjectID> Fetches;  // the one object that the route asks for, which every reply has to be
 
  private:
   Request(HttpMethod method, url::URL url, Body body);
@@ -107,6 +120,7 @@ class Request {
   Status checkSealedReply(const http::Response& reply) const;
   Result<std::string> open(std::string_view body) const;
   Status readSealedReply(const http::Response& reply, Out out) const;
+  Status explainRedirect(Status status) const;
   Result<bool> prepareRetry(const Error& failure);
   Status withRenewal(const std::function<Status()>& attempt);
   Result<std::string> transferWithRenewal(const std::function<Result<http::Response>()>& exchange);
@@ -121,6 +135,7 @@ class Request {
   std::shared_ptr<model::Session> session_;
   http::Client client_;
   bool renewed_ = false;
+  mutable std::string redirectedTo_;  // the server that answered the last send, when it is another one
 };
 
 }  // namespace qx::request

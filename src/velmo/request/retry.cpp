@@ -37,9 +37,16 @@ Status Request::readConsistently(Out out, const uint32_t* contentVersion, const 
 
   http::Headers headers = {{kDataConsistencyHeader, kEventualConsistency}};
   for (int retry = 1;; ++retry) {
-    QX_TRY(DoEncrypted(out, headers));
-    if (contentVersion == nullptr || freshness.IsConsistentWithLocalData(*contentVersion, Clock->Now())) return {};
+    // One object older than a version known here is no answer; a listing may lag.
+    const Status read = DoEncrypted(out, headers);
+    const bool older = !read.ok() && read.error().As<OlderReplyError>() != nullptr;
+    if (!read.ok() && !older) return read;
+    if (read.ok() &&
+        (contentVersion == nullptr || freshness.IsConsistentWithLocalData(*contentVersion, Clock->Now()))) {
+      return {};
+    }
     if (retry > kMaxReplicaRetries || Clock->Now() - start > kMaxReplicaTime) {
+      if (older) return read;
       log::Warn("Local changes are not consistent with results returned from Torvane server");
       return {};
     }

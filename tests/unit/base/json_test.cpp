@@ -90,6 +90,12 @@ TEST(JSON, StreamGivesEachValueAsSoonAsItIsComplete) {
   Stream stream(input);
   for (const char* value : {R"({"a":"}\\"})", "12", R"("\"")", "[[]]"}) EXPECT_EQ(MUST(stream.Next()), value);
 
+  for (const auto& [text, most, fits] : {std::tuple{"[1,2] ", 5, true}, {"[1,2]", 4, false}, {"[1,2", 3, false}}) {
+    io::StringReader bounded(text);
+    io::BufferedReader boundedInput(bounded);
+    EXPECT_EQ(Stream(boundedInput).Next(most).ok(), fits) << text;
+  }
+
   io::StringReader cut(R"({"a":[1)");
   io::BufferedReader cutInput(cut);
   EXPECT_TRUE(FailsWith(Stream(cutInput).Next(), "unexpected end"));

@@ -17,6 +17,17 @@ namespace {
 
 using namespace std::string_literals;
 
+TEST(Reading, StopsAtTheLimit) {
+  for (const auto& [text, most, fits] : {std::tuple{"abc", 3, true}, {"abcd", 3, false}, {"", 0, true}}) {
+    io::StringReader input(text);
+    EXPECT_EQ(io::ReadAtMost(input, most, "x").ok(), fits) << text;
+  }
+  io::StringReader lines("abc\nabc\r\nabcd\n");
+  EXPECT_EQ(MUST(io::ReadLine(lines, 3)), "abc");
+  EXPECT_TRUE(FailsWith(io::ReadLine(lines, 3), "the line is longer than 3 bytes"));
+  EXPECT_TRUE(FailsWith(os::ReadFile("/dev/zero", 2 << 20), "/dev/zero is larger than 2 MiB"));
+}
+
 TEST(Path, Clean) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "."}, {"/../a//b/./", "/a/b"}, {"a/../../b", "../b"}, {"a/..", "."}};

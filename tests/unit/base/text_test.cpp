@@ -40,6 +40,12 @@ TEST(Text, QuoteEscapesWhatATerminalWouldActOn) {
   EXPECT_EQ(Quote("a\"\\\n\x1b\x7f\0é\xff\u00a0\U000e0001"sv), R"("a\"\\\n\x1b\x7f\x00é\xff\u00a0\U000e0001")");
 }
 
+TEST(Text, QuoteStartCutsNoCharacter) {
+  const std::string wide = "a" + text::Repeat("日", kMaxQuotedSize);
+  EXPECT_EQ(QuoteStart(wide), Quote(text::TruncateBytes(wide, kMaxQuotedSize)) + "...");
+  EXPECT_EQ(QuoteStart(std::string(kMaxQuotedSize, 'a')), Quote(std::string(kMaxQuotedSize, 'a')));
+}
+
 TEST(Text, Unicode) {
   EXPECT_EQ(text::TrimSpace("\u3000\u0085 a b\u200b\u2028\t"), "a b\u200b");
   EXPECT_THAT(text::Fields(" a\u00a0b  c"), ElementsAre("a", "b", "c"));
@@ -52,6 +58,9 @@ TEST(Text, Unicode) {
   EXPECT_EQ(text::DisplayWidth("a日本e\u0301"), 6);
   EXPECT_EQ(text::TruncateBytes("a日本", 5), "a日");
   EXPECT_EQ(text::StripUnprintable("a\x1b[0m\n\u202e\xff"), "a[0m\n\uFFFD");
+  EXPECT_EQ(text::ForeignLine("a\x1b[0m\r\n\tb\u2028c\u202e"), "a[0m   b c");
+  EXPECT_EQ(text::ForeignLine("ab日本", 5), "ab日...");
+  EXPECT_EQ(text::ForeignLine("ab日", 5), "ab日");
   for (const char* invalid : {"\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe6\x97"}) {
     EXPECT_FALSE(text::IsValidUTF8(invalid)) << Quote(invalid);
   }

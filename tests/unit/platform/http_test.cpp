@@ -125,6 +125,15 @@ TEST_F(Http, RedirectsCarryCredentialsOnlyToTheSameServer) {
   EXPECT_EQ(seen["line"].String() + seen["body"].String(), "POST /here HTTP/1.1body");
   EXPECT_THAT(HeaderNames(seen), Contains("X-Session"));
 
+  // A write goes to no other server, even as a GET.
+  for (const std::string_view status : {"302", "303", "307"}) {
+    request.URL = fmt::format("{}/redirect?status={}&to={}/there", plain_, status, secure_);
+    EXPECT_TRUE(FailsWith(Client().Do(request), "refusing to follow a redirect of a POST request to another server"))
+        << status;
+  }
+
+  request.Method = "GET";
+  request.Body.clear();
   request.URL = plain_ + "/redirect?to=" + secure_ + "/there";
   seen = Seen(request);
   EXPECT_EQ(seen["line"].String() + seen["body"].String(), "GET /there HTTP/1.1");

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/text/strings.h"
+#include "base/text/unicode.h"
 #include "secrets/subprocess/masking/masker.h"
 #include "support/terminal.h"
 #include "support/testing.h"
@@ -65,6 +66,78 @@ TEST(Masking, AgreesWithANaiveSearch) {
   }
 }
 
+// The same through the pipes of a masker, with the pauses of a slow child between any two bytes. Values share
+// prefixes and are made of characters of several bytes, which a write may split. Rounds run side by side, so that
+// their pauses overlap.
+TEST(Masking, AgreesWithANaiveSearchWhateverThePauses) {
+  constexpr int kRounds = 160;
+  constexpr int kSideBySide = 32;
+  const auto round = [](unsigned seed) -> std::string {
+    std::mt19937 random(seed);
+    const std::array<std::string_view, 5> letters = {"a", "b", "\xc3\xa9", "\xe6\x97\xa5", "\xf0\x9f\x94\x91"};
+    const auto noise = [&](size_t count) {
+      std::string text;
+      for (size_t index = 0; index < count; ++index) text += letters[random() % letters.size()];
+      return text;
+    };
+    std::vector<std::string> values = {noise(1 + random() % 4)};
+    while (values.size() < 1 + random() % 4) {
+      const std::string& other = values[random() % values.size()];
+      const std::array<std::string, 3> kinds = {noise(1 + random() % 5), other + noise(1 + random() % 3),
+                                                std::string(text::TruncateBytes(other, other.size() - 1))};
+      if (const std::string& value = kinds[random() % 3]; !value.empty()) values.push_back(value);
+    }
+
+    masking::Masker masker(values);
+    std::array<io::StringWriter, 2> outputs;
+    std::array<os::File, 2> pipes = {MUST(masker.AddStream(outputs[0])), MUST(masker.AddStream(outputs[1]))};
+    std::array<std::string, 2> texts;
+    std::vector<std::pair<size_t, std::string>> writes;
+    for (int piece = 0; piece < 8; ++piece) {
+      const size_t stream = random() % 2;
+      const std::string& value = values[random() % values.size()];
+      std::string bytes = noise(random() % 3) + value.substr(0, random() % 3 ? value.size() : random() % value.size());
+      texts[stream] += bytes;
+      for (size_t cut = 0, size = 0; cut < bytes.size(); cut += size) {
+        size = 1 + random() % 6;
+        writes.emplace_back(stream, bytes.substr(cut, size));
+      }
+    }
+    std::thread child([&] {
+      const std::array<int, 8> pausesInMs = {0, 0, 0, 0, 1, 20, 60, 300};
+      for (const auto& [stream, bytes] : writes) {
+        MUST(pipes[stream].Write(bytes));
+        // Only a few long pauses, to keep the time of the test modest.
+        const int pause = pausesInMs[random() % (random() % 4 ? 7 : 8)];
+        if (pause > 0 && random() % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+      }
+      pipes = {};
+    });
+    const Status ran = masker.Run({});
+    child.join();
+    std::string failure = ran.ok() ? "" : ran.error().Message();
+    for (size_t stream = 0; stream < 2; ++stream) {
+      const std::string shown = withStars(outputs[stream].Text());
+      const std::string expected = withStars(maskNaively(texts[stream], values));
+      if (shown != expected)
+        failure += fmt::format("seed {} stream {}: {} against {}\n", seed, stream, shown, expected);
+      for (const std::string& value : values) {
+        if (text::Contains(shown, value)) failure += fmt::format("seed {}: {} shown\n", seed, value);
+      }
+    }
+    return failure;
+  };
+  for (int first = 0; first < kRounds; first += kSideBySide) {
+    std::vector<std::string> failures(kSideBySide);
+    std::vector<std::thread> rounds;
+    for (int index = 0; index < kSideBySide; ++index) {
+      rounds.emplace_back([&, index] { failures[index] = round(first + index); });
+    }
+    for (std::thread& running : rounds) running.join();
+    for (const std::string& failure : failures) EXPECT_EQ(failure, "");
+  }
+}
+
 TEST(Masking, AValueThatGotAwayHidesNoOther) {
   const std::vector<std::string> values = {"abcdef", "de"};
   const masking::Matcher matcher(values);
@@ -82,7 +155,7 @@ TEST(Masking, ASlowReaderLetsNothingThrough) {
     Status Write(std::string_view bytes) override {
       if (Text.empty()) Ignore(Child.Write("ret!"));
       Child = {};
-      std::this_thread::sleep_for(2 * masking::kBufferDelay);
+      std::this_thread::sleep_for(100ms);
       Text += bytes;
       return {};
     }
@@ -132,11 +205,16 @@ TEST(Subprocess, PassesOnOutputAndStatus) {
   }
 }
 
-TEST(Subprocess, ShowsAPromptThatEndsLikeTheStartOfAValue) {
-  Terminal terminal(running(shell("printf 'say hun'; read answer; echo got $answer")));
-  terminal.Expect("say hun");
-  terminal.SendLine("x");
-  terminal.Expect("got x");
+// What may begin a value waits for what follows, however long that takes; the rest is shown at once.
+TEST(Subprocess, HoldsBackOnlyTheStartOfAValue) {
+  Terminal terminal(running(shell("printf 'say hun'; read answer; echo \"$answer\"; printf hun; read answer; echo x")));
+  terminal.Expect("say ");
+  std::this_thread::sleep_for(200ms);  // a person takes their time
+  terminal.SendLine("ter2");
+  terminal.Expect("ter2\n" + std::string(masking::kMarker) + "\n");
+  terminal.SendLine("");
+  terminal.Expect("hunx\n");
+  EXPECT_TRUE(terminal.Wait().Success());
 }
 
 TEST(Subprocess, InjectFilesArePipesThatGoAndNoDescriptorLeaks) {

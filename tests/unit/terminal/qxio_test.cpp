@@ -245,12 +245,25 @@ TEST(CredentialFile, DeliversThroughAPipe) {
   EXPECT_EQ(MUST(os::Stat(directory / "a")).Permissions(), 0700u);
   EXPECT_EQ(MUST(os::ReadFile(file.Path)), file.Contents);
 
-  // A pipe that was left behind is replaced, and a reader that leaves early does no harm.
-  const credential_file::CleanUp second = MUST(file.Init());
-  EXPECT_EQ(Shell("head -c 1 " + file.Path), "x");
-  EXPECT_OK(second());
+  // While one run holds the path, another waits for it and then gives up.
+  credential_file::File other = file;
+  other.LockWait = 200ms;
+  EXPECT_TRUE(FailsWith(other.Init(), "another run is using the credential file " + file.Path));
   EXPECT_OK(first());
   EXPECT_FALSE(os::Exists(file.Path));
+
+  // A pipe that a killed run left behind is replaced, and a reader that leaves early does no harm.
+  MUST(os::Mkfifo(file.Path));
+  const credential_file::CleanUp second = MUST(file.Init());
+  EXPECT_EQ(Shell("head -c 1 " + file.Path), "x");
+  // The clean-up takes only its own pipe, and only once.
+  MUST(os::Rename(file.Path, directory / "a/ours"));
+  MUST(os::Mkfifo(file.Path));
+  EXPECT_OK(second());
+  EXPECT_EQ(MUST(os::Lstat(file.Path)).Mode, S_IFIFO | 0600u);
+  EXPECT_OK(second());
+  EXPECT_EQ(MUST(os::ReadDir(directory / "a")), (std::vector<std::string>{"b", "ours"}));
+  MUST(os::Remove(file.Path));
 
   directory.Write("a/b", "mine");
   EXPECT_TRUE(FailsWith(file.Init(), "already exists, please remove it"));

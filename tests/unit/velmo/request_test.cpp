@@ -220,6 +220,58 @@ TEST_F(Pipeline, AFreshReplyKeepsNothingOfTheStaleOne) {
   EXPECT_EQ(seen_[1].Header.Get(kDataConsistencyHeader), "eventual");
 }
 
+TEST_F(Pipeline, AReadOfOneObjectTakesOnlyThatObjectAtAKnownVersionOrLater) {
+  using namespace endpoint;
+  NoteOverview({.Vaults = {{.UUID = "w", .AttrVersion = 2, .ContentVersion = 5}}});
+  const struct {
+    Endpoint Route;
+    const char* Reply;
+    const char* Failure;  // empty for none
+  } cases[] = {
+      {VaultItem("w", "i"), R"({"contentVersion":5,"item":{"uuid":"I"}})", ""},
+      {VaultItem("w", "i"), R"({"contentVersion":9,"item":{"uuid":"j"}})",
+       R"(the service answered the request for item "i" with item "j")"},
+      {VaultItem("w", "i"), R"({"contentVersion":4,"item":{"uuid":"i"}})",
+       R"(the service answered with an older version of item "i": its vault content version is 4, where 5 is known)"},
+      {VaultItem("unknown", "i"), R"({"contentVersion":1,"item":{"uuid":"i"}})", ""},
+      {GetVault("w"), R"({"uuid":"w","contentVersion":5,"attrVersion":1})", "its attribute version is 1, where 2"},
+      {GetVault("w"), R"({"uuid":"v","contentVersion":5,"attrVersion":2})", R"(for vault "w" with vault "v")"},
+      {GetGroup("g"), R"({"uuid":"h"})", R"(for group "g" with group "h")"},
+      {NewGetUserEndpoint("u"), R"({"uuid":"v"})", R"(for user "u" with user "v")"},
+  };
+  for (const auto& c : cases) {
+    reply({sealed(c.Reply)});
+    Request call = bind(c.Route);
+    const auto fail = [&](auto record) { return call.DoEncrypted(&record); };
+    const std::string_view path = c.Route.URL.Path;
+    const Status read = text::Contains(path, "/item/")    ? fail(model::VaultItemResponse())
+                        : text::Contains(path, "/vault/") ? fail(model::Vault())
+                        : text::Contains(path, "/group/") ? fail(model::Group())
+                                                          : fail(model::User());
+    if (*c.Failure == 0) {
+      EXPECT_OK(read) << c.Reply;
+    } else {
+      EXPECT_TRUE(FailsWith(read, c.Failure)) << c.Reply;
+    }
+  }
+
+  // A replica that lags is asked again; one that stays behind is no answer. Nor is an older reply after a write here.
+  EnableReadReplica("ACCOUNT");
+  const std::string older = R"({"contentVersion":4,"item":{"uuid":"i"}})";
+  reply({sealed(older), sealed(R"({"contentVersion":5,"item":{"uuid":"i"}})")});
+  EXPECT_OK(client_.Read<model::VaultItemResponse>(VaultItem("w", "i"), Freshness::Items("w")));
+  EXPECT_EQ(seen_.at(1).Header.Get(kRetryReasonHeader), "inconsistent-read");
+  reply(std::deque<Result<http::Response>>(8, sealed(older)));
+  EXPECT_TRUE(FailsWith(client_.Read<model::VaultItemResponse>(VaultItem("w", "i"), Freshness::Items("w")),
+                        "an older version"));
+  EXPECT_THAT(seen_.size(), testing::AllOf(testing::Ge(6), testing::Le(7)));
+  EnableReadReplica("");
+  HandleEventualConsistencyWriteForItem("w", {.ContentVersion = 6, .UpdatedItems = {{"i", 2}}});
+  reply({sealed(R"({"contentVersion":5,"item":{"uuid":"i"}})")});
+  model::VaultItemResponse record;
+  EXPECT_TRUE(FailsWith(bind(VaultItem("w", "i")).DoEncrypted(&record), "where 6 is known"));
+}
+
 TEST_F(Pipeline, Routes) {
   using namespace endpoint;
   for (const auto& [route, wanted] : std::vector<std::pair<Endpoint, std::string>>{

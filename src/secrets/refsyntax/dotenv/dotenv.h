@@ -16,6 +16,9 @@
 // Single quotes keep everything; only double quotes know \n. Variables nest at most three deep.
 namespace qx::dotenv {
 
+// Far above any real file, and above what a process's environment can hold.
+inline constexpr size_t kMaxFileSize = 16 << 20;
+
 using Variables = std::map<std::string, std::string, std::less<>>;
 
 // A piece of a value.

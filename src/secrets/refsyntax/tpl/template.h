@@ -17,6 +17,9 @@
 // Variables count only inside a reference. Blanks belong to a reference, so a bare one takes in the words after it.
 namespace qx::tpl {
 
+// Templates are read whole. Real ones are configuration files, far smaller; this stops an endless input.
+inline constexpr size_t kMaxSize = 64 << 20;
+
 struct Node {
   enum class Kind { kText, kReference, kVariable };
 

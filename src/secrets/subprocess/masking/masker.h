@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <deque>
 #include <span>
 #include <string>
@@ -10,12 +9,10 @@
 
 namespace qx::masking {
 
-// How long the possible start of a value waits for its rest.
-inline constexpr time::Duration kBufferDelay = 50ms;
-
-// Copies a child's output pipes to their destinations and conceals the values on the way. Only bytes that may be the
-// start of a value are held back, and whatever came after them on any pipe, so that the order of the output is kept.
-// It is a safety net: a value that is transformed, split between pipes or written too slowly gets through.
+// Copies a child's output pipes to their destinations and conceals the values on the way. A byte is held back only
+// while a value may begin with it, however long the child takes to write the rest; every other byte is passed on as
+// soon as it is read. The output of each pipe is thus what replacing every value in all that it carried would give.
+// It is a safety net: a value that is transformed or split between pipes gets through.
 class Masker {
  public:
   explicit Masker(std::span<const std::string> values) : matcher_(values) {}
@@ -24,34 +21,23 @@ class Masker {
   // A new pipe's end for the child. The destination must outlive the masker.
   Result<os::File> AddStream(io::Writer& destination);
 
-  // Copies until every pipe has ended, or until they are idle and `stop` is readable or closed. A failed write ends
-  // nothing, but the first is the result; when the reader has gone, the child's pipe is closed too.
+  // Copies until every pipe has ended, or until `stop` is readable or closed; either way what is held is then passed
+  // on. A failed write ends nothing, but the first is the result; when the reader has gone, the child's pipe is closed.
   Status Run(const os::File& stop);
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   struct Source {
     os::File Pipe;
     masking::Stream Stream;
   };
 
-  // What one read brought.
-  struct Frame {
-    Source* From;
-    uint64_t End;
-    Clock::time_point Due;
-  };
-
   Status copyOnce(const os::File& stop, std::span<char> buffer);
   void read(Source& source, std::span<char> buffer);
-  void releaseSettled();
   void release(Source& source, uint64_t position);
   void keepFirst(const Error& failure);
 
   const Matcher matcher_;
   std::deque<Source> sources_;
-  std::deque<Frame> frames_;
   Status result_;
 };
 
