@@ -6,8 +6,10 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <netinet/tcp.h>
+#include <zlib.h>
 
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "base/text/strings.h"
@@ -46,6 +48,70 @@ void corrupt(std::string& body) {
   if (body.empty()) return;
   char& victim = body[body.size() - std::min<size_t>(body.size(), 8)];
   victim = victim == 'A' ? 'B' : 'A';
+}
+
+// Deflate blocks that each unpack to a mebibyte of zeros. A full flush makes each stand alone, so they can be repeated.
+struct Bomb {
+  static constexpr uLong kBlockSize = 1 << 20;
+  static constexpr int kBlocks = 5 << 10;
+
+  Bomb() {
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    std::string zeros(kBlockSize, '\0');
+    Block.resize(deflateBound(&stream, kBlockSize) + 64);
+    stream.next_in = reinterpret_cast<Bytef*>(zeros.data());
+    stream.avail_in = kBlockSize;
+    stream.next_out = reinterpret_cast<Bytef*>(Block.data());
+    stream.avail_out = static_cast<uInt>(Block.size());
+    deflate(&stream, Z_FULL_FLUSH);
+    Block.resize(Block.size() - stream.avail_out);
+    deflateEnd(&stream);
+    const uLong blockCRC = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(zeros.data()), kBlockSize);
+    uLong crc = crc32(0, nullptr, 0);
+    for (int i = 0; i < kBlocks; ++i) crc = crc32_combine(crc, blockCRC, kBlockSize);
+    const uint32_t size = static_cast<uint32_t>(uint64_t{kBlockSize} * kBlocks);  // modulo 2^32, as gzip keeps it
+    // An empty final block, then the checksum and the size, both little-endian.
+    Tail = std::string("\x03\x00", 2);
+    for (const uint32_t word : {static_cast<uint32_t>(crc), size}) {
+      for (int shift = 0; shift < 32; shift += 8) Tail += static_cast<char>((word >> shift) & 0xff);
+    }
+  }
+
+  static constexpr std::string_view kHead{"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10};
+  std::string Block;
+  std::string Tail;
+};
+
+// Ends only when writing fails, once the client has left.
+void misbehave(auto& stream, Fault::Kind kind) {
+  const std::string filler(64 << 10, ' ');
+  const auto send = [&](std::string_view bytes) { asio::write(stream, asio::buffer(bytes.data(), bytes.size())); };
+  switch (kind) {
+    case Fault::kHugeLength:
+      send("HTTP/1.1 200 OK\r\nContent-Length: 10000000000\r\n\r\n");
+      while (true) send(filler);
+    case Fault::kEndless:
+      send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+      while (true) send(fmt::format("{:x}\r\n{}\r\n", filler.size(), filler));
+    case Fault::kGzipBomb: {
+      static const Bomb bomb;
+      const size_t size = Bomb::kHead.size() + bomb.Block.size() * Bomb::kBlocks + bomb.Tail.size();
+      send(fmt::format("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: {}\r\n\r\n", size));
+      send(Bomb::kHead);
+      for (int i = 0; i < Bomb::kBlocks; ++i) send(bomb.Block);
+      send(bomb.Tail);
+      return;
+    }
+    case Fault::kDrip:
+      send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
+      for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(1s);
+        send("{");
+      }
+      return;
+    default: return;
+  }
 }
 
 void serveWebSocket(auto& stream, const Incoming& incoming, const Response& response) {
@@ -106,6 +172,7 @@ class Server::Listener {
       const auto does = [&](Fault::Kind kind) { return fault && fault->Does == kind; };
       if (does(Fault::kStall)) stream.read_some(buffer.prepare(1));
       if (does(Fault::kStall) || does(Fault::kHangUp)) return;
+      if (fault && fault->Does >= Fault::kHugeLength) return misbehave(stream, fault->Does);
 
       Response response = does(Fault::kAnswer) ? fault->Reply : handler_(request);
       if (response.NextMessage) return serveWebSocket(stream, parser.get(), response);

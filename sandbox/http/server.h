@@ -19,6 +19,11 @@ struct Fault {
     kHangUp,    // does nothing, and closes the connection
     kTruncate,  // does the work, and closes the connection halfway through the reply
     kCorrupt,   // does the work, and changes one character of the reply
+    // Hostile replies, which do nothing and end only when the client leaves:
+    kHugeLength,  // declares 10 GB, and sends them
+    kEndless,     // a chunked body that never ends
+    kGzipBomb,    // 5 MiB of gzip that unpacks to 5 GiB
+    kDrip,        // a reply of a few bytes, one each second
   };
   static constexpr int kAlways = -1;
 

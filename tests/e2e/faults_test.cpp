@@ -282,6 +282,35 @@ TEST_F(Causes, AreEachSaidOnce) {
   }
 }
 
+// A hostile server gets a clear error that names the limit, soon, and holds little of qx's memory.
+TEST_F(Faults, HostileRepliesEndInAClearError) {
+  SignIn();
+  struct Case {
+    Fault::Kind Does;
+    std::string Error;
+    time::Duration Within;
+  };
+  const Case cases[] = {
+      {Fault::kHugeLength, "the reply declares 10000000000 bytes, more than the limit of 128 MiB", 10s},
+      {Fault::kEndless, "the reply is more than the limit of 128 MiB", 30s},
+      {Fault::kGzipBomb, "the reply unpacks to more than the limit of 128 MiB", 30s},
+      {Fault::kDrip, "the server sent fewer than 16 KiB in 30s", 100s},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.Error);
+    HTTP().Inject({.Does = each.Does, .Times = Fault::kAlways});
+    const time::Stopwatch stopwatch;
+    const Outcome outcome = Sh("/usr/bin/time -f 'peak %M KiB' qx item list --iso-timestamps");
+    const time::Duration took = stopwatch.Elapsed();
+    HTTP().ClearFaults();
+    EXPECT_TRUE(Failed(outcome, each.Error));
+    EXPECT_LT(took, each.Within);
+    // Less than twice the limit: a reply that grows doubles its buffer.
+    const std::string_view peak = text::Cut(text::Cut(outcome.Err, "peak ").After, " KiB").Before;
+    EXPECT_LT(text::ParseUint(peak).value_or(UINT64_MAX), 300 << 10) << outcome;
+  }
+}
+
 class Crowd : public QxTest {
  protected:
   // They start with no daemon, and every one of them has to succeed without a word on standard error.

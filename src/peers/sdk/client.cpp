@@ -58,7 +58,7 @@ ClientConfig NewDefaultConfig() {
   uname(&system);
   return {.Language = "C++",
           .SDKVersion = std::string(settings::kVersion),
-          .RequestLibraryName = "libcurl",
+          .RequestLibraryName = "Beast",
           .SystemOS = text::ToLower(system.sysname),
           .SystemOSVersion = system.release,
           .SystemArch = system.machine};

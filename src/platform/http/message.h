@@ -11,9 +11,9 @@
 
 namespace qx::http {
 
-// The most bytes of reply body held in memory, counted after unpacking: far above what the largest account's replies
-// need, far below what would exhaust a small machine.
-inline constexpr uint64_t kMaxReplySize = uint64_t{256} << 20;
+// The most bytes of reply body held in memory, counted after unpacking. Listing a vault of 10,000 items reads 6.2 MB in
+// all, so this is over 20 times what a large account needs, and still far from what would exhaust a small machine.
+inline constexpr uint64_t kMaxReplySize = uint64_t{128} << 20;
 // The most bytes of reply body streamed to a sink: files of up to 4 GiB, with room for their encryption's overhead.
 inline constexpr uint64_t kMaxStreamedReplySize = (uint64_t{4} << 30) + (uint64_t{64} << 20);
 

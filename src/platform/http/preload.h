@@ -2,8 +2,9 @@
 
 namespace qx::http {
 
-// Starts loading libcurl on another thread, for a caller that has work to do before its first request. Loading takes
-// longer than the request itself does on a near network. A failure is left for that request to report.
+// Starts loading libssl and making the TLS settings on another thread, for a caller that has work to do before its
+// first request. That takes longer than the request itself does on a near network, and made later it would compete with
+// the caller's work. A failure is left for that request to report.
 void Preload();
 
 }  // namespace qx::http

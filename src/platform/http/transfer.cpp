@@ -1,21 +1,31 @@
 #include "platform/http/transfer.h"
 
-#include <algorithm>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+#include <zlib.h>
 
-#include "base/result/cleanup.h"
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "base/encoding/encoding.h"
 #include "base/text/strings.h"
+#include "base/text/unicode.h"
+#include "platform/http/beast.h"
+#include "platform/http/origin.h"
 
 namespace qx::http {
 namespace {
 
-// Far above any document or release, and low enough that an endless reply ends in an error.
-constexpr size_t kMaxBodySize = size_t{4} << 30;
-constexpr size_t kMaxHeaderSize = 1 << 20;
-constexpr size_t kMaxReservation = 256 << 20;
-constexpr long kBufferSize = 128 << 10;
+namespace wire = boost::beast::http;
 
-// What libcurl sends unless it is given the name without a value.
-constexpr std::string_view kUnaskedHeaders[] = {"Accept", "Content-Type", "Expect", "Proxy-Connection"};
+constexpr size_t kMaxHeaderSize = 1 << 20;
+constexpr size_t kMaxReservation = 64 << 20;
+constexpr size_t kChunkSize = 64 << 10;
+// Small bodies go out with the head, in one packet or TLS record.
+constexpr size_t kMaxJoinedBody = 64 << 10;
 
 bool isToken(std::string_view word) {
   const auto allowed = [](char c) { return text::IsAsciiAlnum(c) || text::Contains("!#$%&'*+-.^_`|~", c); };
@@ -26,119 +36,268 @@ bool isFieldValue(std::string_view value) {
   return std::none_of(value.begin(), value.end(), [](unsigned char c) { return (c < ' ' && c != '\t') || c == 0x7f; });
 }
 
-Status setHeaders(Handle& handle, const Headers& headers) {
-  for (const auto& [name, values] : headers.All()) {
-    if (!isToken(name)) return Fail("invalid header field name {}", Quote(name));
-    if (name == "Content-Length") continue;  // it follows from the body
-    for (const std::string& value : values) {
-      if (!isFieldValue(value)) return Fail("invalid header field value for {}", Quote(name));
-      const std::string_view trimmed = text::Trim(value, " \t");
-      QX_TRY(handle.AddHeader(trimmed.empty() ? name + ";" : fmt::format("{}: {}", name, trimmed)));
-    }
+bool sendsBody(const Request& request) {
+  const std::string& method = request.Method;
+  return request.BodySource != nullptr || !request.Body.empty() || method == "POST" || method == "PUT" ||
+         method == "PATCH";
+}
+
+bool compresses(const Request& request, const TransportOptions& options) {
+  return options.Compression && !request.Header.Has("Accept-Encoding");
+}
+
+// What the Host field names: the port only where it is not the scheme's own.
+std::string hostField(const url::URL& target) {
+  const std::string host = target.Hostname();
+  const std::string bracketed = text::Contains(host, ':') ? "[" + host + "]" : host;
+  const std::string port = target.Port();
+  return port.empty() || port == PortOf({.Scheme = target.Scheme}) ? bracketed : bracketed + ":" + port;
+}
+
+std::string basic(const url::Userinfo& user) {
+  return "Basic " + base64::Encode(user.Username + ":" + user.Password.value_or(""));
+}
+
+// Host first, then credentials, then the caller's fields in their order, then the body's length.
+std::string headOf(const Connection& connection, const url::URL& target, const Request& request,
+                   const TransportOptions& options) {
+  std::string path = target.RequestURI();
+  if (connection.Forwarded()) path = fmt::format("{}://{}{}", target.Scheme, hostField(target), path);
+  wire::request<wire::empty_body> head;
+  head.method_string(request.Method);
+  head.target(path);
+  head.version(11);
+  // A Host or Authorization of the caller's own takes the place of the one made here.
+  const Headers& given = request.Header;
+  head.insert(wire::field::host,
+              given.Has("Host") ? std::string(text::Trim(given.Get("Host"), " \t")) : hostField(target));
+  if (connection.Forwarded() && !connection.ProxyAuthorization().empty()) {
+    head.insert(wire::field::proxy_authorization, connection.ProxyAuthorization());
   }
-  for (const std::string_view name : kUnaskedHeaders) {
-    if (!headers.Has(name)) QX_TRY(handle.AddHeader(fmt::format("{}:", name)));
+  if (target.User && !given.Has("Authorization")) head.insert(wire::field::authorization, basic(*target.User));
+  if (compresses(request, options)) head.insert(wire::field::accept_encoding, "gzip");
+  for (const auto& [name, values] : request.Header.All()) {
+    if (name == "Content-Length" || name == "Host") continue;  // the body's length is its own
+    for (const std::string& value : values) head.insert(name, text::Trim(value, " \t"));
+  }
+  if (sendsBody(request)) {
+    const uint64_t size = request.BodySource != nullptr ? request.BodySize : request.Body.size();
+    head.insert(wire::field::content_length, std::to_string(size));
+  }
+  io::StringReader nothing("");
+  io::StringWriter text;
+  BeastStream stream(nothing, text);
+  beast::error_code ignored;
+  wire::request_serializer<wire::empty_body> serializer(head);
+  wire::write_header(stream, serializer, ignored);
+  return text.Text();
+}
+
+Status sendBody(Connection& connection, const Request& request, std::string head, bool& sent) {
+  sent = true;
+  if (request.BodySource == nullptr) {
+    if (request.Body.size() <= kMaxJoinedBody) return connection.Write(head.append(request.Body));
+    QX_TRY(connection.Write(head));
+    return connection.Write(request.Body);
+  }
+  // The first bytes are read before anything is sent, so that a source that was spent, as by an earlier attempt of the
+  // same request, fails with nothing sent.
+  std::vector<char> chunk(kChunkSize);
+  bool first = true;
+  for (uint64_t left = request.BodySize; left > 0 || first; first = false) {
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
+    const size_t count =
+        wanted == 0 ? 0 : QX_TRY(request.BodySource->Read({chunk.data(), wanted}), "reading the request's body");
+    if (count == 0 && left > 0) {
+      if (first) {
+        sent = false;
+        return Fail("the request's body was already read, and cannot be sent again");
+      }
+      return Fail("the request's body ended {} bytes short", left);
+    }
+    if (first) QX_TRY(connection.Write(head.append(chunk.data(), count)));
+    if (!first) QX_TRY(connection.Write({chunk.data(), count}));
+    left -= count;
   }
   return {};
 }
 
-Status setMethodAndBody(Handle& handle, const Request& request) {
-  const std::string& method = request.Method;
-  if (!isToken(method)) return Fail("invalid method {}", Quote(method));
-  if (method == "HEAD") return handle.Set(CURLOPT_NOBODY, 1L);
-  if (!request.Body.empty() || method == "POST" || method == "PUT" || method == "PATCH") {
-    QX_TRY(handle.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.Body.size())));
-    QX_TRY(handle.Set(CURLOPT_POSTFIELDS, request.Body.data()));
+// Where the unpacked body goes, within its cap.
+class Receiver {
+ public:
+  Receiver(Response& reply, io::Writer* sink, uint64_t cap, size_t excerpt)
+      : reply_(reply), sink_(sink), cap_(cap), excerpt_(excerpt) {}
+
+  Status Take(std::string_view bytes) {
+    if (excerpt_ > 0) {
+      reply_.Body.append(bytes.substr(0, excerpt_ - reply_.Body.size()));
+      return {};
+    }
+    if (bytes.size() > cap_ - taken_) {
+      return Fail("the reply {} more than the limit of {}", unpacking_ ? "unpacks to" : "is", SizeText(cap_));
+    }
+    taken_ += bytes.size();
+    if (sink_ != nullptr) return sink_->Write(bytes);
+    reply_.Body.append(bytes);
+    return {};
   }
-  return handle.Set(CURLOPT_CUSTOMREQUEST, method.c_str());
+
+  bool Full() const { return excerpt_ > 0 && reply_.Body.size() >= excerpt_; }
+  void Unpacking() { unpacking_ = true; }
+  uint64_t Cap() const { return cap_; }
+
+ private:
+  Response& reply_;
+  io::Writer* sink_;
+  const uint64_t cap_;
+  const size_t excerpt_;
+  uint64_t taken_ = 0;
+  bool unpacking_ = false;
+};
+
+// Unpacks gzip as it arrives, so that the cap holds for what it unpacks to.
+class Inflater {
+ public:
+  Inflater() { ready_ = inflateInit2(&stream_, 16 + MAX_WBITS) == Z_OK; }
+  Inflater(const Inflater&) = delete;
+  ~Inflater() { inflateEnd(&stream_); }
+
+  Status Feed(std::string_view bytes, Receiver& receiver) {
+    if (!ready_) return Fail("cannot unpack the reply: out of memory");
+    std::array<char, kChunkSize> output;
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream_.avail_in = static_cast<uInt>(bytes.size());
+    while (!ended_ && (stream_.avail_in > 0 || stream_.avail_out == 0)) {
+      stream_.next_out = reinterpret_cast<Bytef*>(output.data());
+      stream_.avail_out = static_cast<uInt>(output.size());
+      const int outcome = inflate(&stream_, Z_NO_FLUSH);
+      if (outcome != Z_OK && outcome != Z_STREAM_END && outcome != Z_BUF_ERROR) {
+        return Fail("the reply's gzip data is corrupt");
+      }
+      ended_ = outcome == Z_STREAM_END;
+      QX_TRY(receiver.Take({output.data(), output.size() - stream_.avail_out}));
+      if (receiver.Full() || (outcome == Z_BUF_ERROR && stream_.avail_in == 0)) break;
+    }
+    return {};
+  }
+
+  Status Finish() const { return ended_ ? Status() : Fail("the reply's gzip data is cut short"); }
+
+ private:
+  z_stream stream_{};
+  bool ready_ = false;
+  bool ended_ = false;
+};
+
+Error explain(const BeastStream& stream, const beast::error_code& code) {
+  if (stream.Broken()) return stream.Explain(code, "");
+  if (code == wire::error::end_of_stream) return Fail("the server closed the connection without a reply");
+  if (code == wire::error::partial_message) return Fail("the server closed the connection before the end of its reply");
+  if (code == wire::error::header_limit)
+    return Fail("the reply's header is larger than the limit of {}", SizeText(kMaxHeaderSize));
+  return Fail("the reply is malformed: {}", code.message());
 }
 
-// Collects a reply from libcurl's callbacks, which can also stop the transfer.
-struct Receiver {
-  Response Reply;
-  size_t HeaderSize = 0;
-  size_t BodyExcerpt = 0;
-  bool HeadComplete = false;
-  bool TooLarge = false;
-  int Attempts = 0;  // counted only for a request that may change something
-
-  // When a reused connection dies without a reply, libcurl sends the request again, though it may have taken effect.
-  static int RefuseSecondAttempt(Receiver* self, char*, char*, int, int) {
-    return ++self->Attempts == 1 ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
-  }
-
-  void ReadStatusLine(std::string_view line) {
-    const text::Halves status = text::Cut(text::Cut(line, " ").After, " ");
-    // This drops the headers of any interim reply.
-    Reply = {.StatusCode = static_cast<int>(text::ParseInt(status.Before).value_or(0)),
-             .Reason = std::string(status.After)};
-  }
-
-  static size_t OnHeader(char* bytes, size_t, size_t size, Receiver* self) {
-    self->HeaderSize += size;
-    self->TooLarge = self->HeaderSize > kMaxHeaderSize;
-    if (self->TooLarge) return 0;
-    const std::string_view line = text::TrimRight({bytes, size}, " \t\r\n");
-    self->HeadComplete |= line.empty() && self->Reply.StatusCode >= 200;
-    if (line.starts_with("HTTP/")) {
-      self->ReadStatusLine(line);
-    } else if (const text::Halves field = text::Cut(line, ":"); field.Found) {
-      self->Reply.Header.Add(field.Before, text::TrimLeft(field.After, " \t"));
-    }
-    return size;
-  }
-
-  static size_t OnBody(char* bytes, size_t, size_t size, Receiver* self) {
-    std::string& body = self->Reply.Body;
-    if (self->BodyExcerpt > 0) {
-      body.append(bytes, std::min(size, self->BodyExcerpt - body.size()));
-      return body.size() < self->BodyExcerpt ? size : 0;
-    }
-    self->TooLarge = body.size() + size > kMaxBodySize;
-    if (self->TooLarge) return 0;
-    if (body.empty()) {
-      const size_t announced = text::ParseUint(self->Reply.Header.Get("Content-Length")).value_or(0);
-      body.reserve(std::min(announced, kMaxReservation));
-    }
-    body.append(bytes, size);
-    return size;
-  }
-};
+uint64_t capOf(const Request& request, bool streamed) {
+  const uint64_t fallback = streamed ? kMaxStreamedReplySize : kMaxReplySize;
+  if (request.MaxReplySize == 0) return fallback;
+  return streamed ? request.MaxReplySize : std::min(request.MaxReplySize, kMaxReplySize);
+}
 
 }  // namespace
 
-Result<Response> Transfer(Handle& handle, const url::URL& target, const Request& request,
-                          const TransportOptions& options) {
-  Receiver receiver;
-  receiver.BodyExcerpt = request.BodyExcerpt;
-  const Cleanup reset([&] { handle.Reset(); });
-  QX_TRY(handle.Aim(target));
-  QX_TRY(setMethodAndBody(handle, request));
-  QX_TRY(setHeaders(handle, request.Header));
+Status CheckRequest(const Request& request) {
+  if (!isToken(request.Method)) return Fail("invalid method {}", Quote(request.Method));
+  for (const auto& [name, values] : request.Header.All()) {
+    if (!isToken(name)) return Fail("invalid header field name {}", Quote(name));
+    for (const std::string& value : values) {
+      if (!isFieldValue(value)) return Fail("invalid header field value for {}", Quote(name));
+    }
+  }
+  return {};
+}
 
-  const bool unpack = options.Compression && !request.Header.Has("Accept-Encoding");
-  if (unpack) QX_TRY(handle.Set(CURLOPT_ACCEPT_ENCODING, "gzip"));
-  QX_TRY(handle.Set(CURLOPT_BUFFERSIZE, kBufferSize));
-  QX_TRY(handle.Set(CURLOPT_HEADERFUNCTION, Receiver::OnHeader));
-  QX_TRY(handle.Set(CURLOPT_HEADERDATA, &receiver));
-  QX_TRY(handle.Set(CURLOPT_WRITEFUNCTION, Receiver::OnBody));
-  QX_TRY(handle.Set(CURLOPT_WRITEDATA, &receiver));
-  if (request.Method != "GET" && request.Method != "HEAD") {
-    QX_TRY(handle.Set(CURLOPT_PREREQFUNCTION, Receiver::RefuseSecondAttempt));
-    QX_TRY(handle.Set(CURLOPT_PREREQDATA, &receiver));
+Exchange Transfer(Connection& connection, const url::URL& target, const Request& request,
+                  const TransportOptions& options) {
+  Exchange exchange;
+  BeastStream stream(connection, connection);
+  const auto failed = [&](Error error) {
+    exchange.Answered = stream.BytesRead() > 0;
+    exchange.Reply = std::move(error);
+    return exchange;
+  };
+
+  if (const Status sent = sendBody(connection, request, headOf(connection, target, request, options), exchange.Sent);
+      !sent) {
+    return failed(sent.error());
   }
 
-  const Status performed = handle.Perform(request.Context, options.SilenceLimit);
-  if (receiver.TooLarge) return Fail("the reply is too large");
-  if (receiver.Attempts > 1) return InDoubt(Fail("the server closed the connection without a reply"));
-  if (!performed && (request.BodyExcerpt == 0 || !receiver.HeadComplete)) {
-    return receiver.Attempts > 0 ? InDoubt(performed.error()) : performed.error();
+  beast::flat_buffer& buffer = connection.Buffer();
+  std::optional<wire::response_parser<wire::buffer_body>> parser;
+  beast::error_code code;
+  do {
+    parser.emplace();
+    parser->header_limit(kMaxHeaderSize);
+    parser->body_limit(boost::none);
+    if (request.Method == "HEAD") parser->skip(true);
+    wire::read_header(stream, buffer, *parser, code);
+    if (code) return failed(explain(stream, code));
+    // An interim reply, such as 100 Continue, comes before the real one.
+  } while (parser->get().result_int() / 100 == 1 && parser->get().result_int() != 101);
+
+  Response& reply = *exchange.Reply;
+  const auto& head = parser->get();
+  reply.StatusCode = head.result_int();
+  reply.Reason = std::string(head.reason());
+  for (const auto& field : head) reply.Header.Add(field.name_string(), field.value());
+
+  const bool streamed = request.ReplySink != nullptr && reply.StatusCode / 100 == 2;
+  Receiver receiver(reply, streamed ? request.ReplySink : nullptr, capOf(request, streamed), request.BodyExcerpt);
+  // The reply to HEAD, and 204 or 304, declare the length of a body that they do not have.
+  const boost::optional<uint64_t> declared = parser->is_done() ? boost::none : parser->content_length();
+  if (declared && *declared > receiver.Cap() && request.BodyExcerpt == 0) {
+    return failed(Fail("the reply declares {} bytes, more than the limit of {}", *declared, SizeText(receiver.Cap())));
   }
-  if (unpack && receiver.Reply.Header.Has("Content-Encoding")) {
-    receiver.Reply.Header.Remove("Content-Encoding");
-    receiver.Reply.Header.Remove("Content-Length");
+  if (declared && !streamed) {
+    reply.Body.reserve(std::min<uint64_t>({*declared, kMaxReservation, receiver.Cap()}));
   }
-  return std::move(receiver.Reply);
+
+  std::optional<Inflater> inflater;
+  const std::string encoding = text::ToLower(text::TrimSpace(reply.Header.Get("Content-Encoding")));
+  if (compresses(request, options) && (encoding == "gzip" || encoding == "x-gzip")) {
+    inflater.emplace();
+    receiver.Unpacking();
+  }
+
+  std::vector<char> chunk(kChunkSize);
+  uint64_t packed = 0;
+  while (!parser->is_done() && !receiver.Full()) {
+    parser->get().body().data = chunk.data();
+    parser->get().body().size = chunk.size();
+    wire::read(stream, buffer, *parser, code);
+    if (code == wire::error::need_buffer) code = {};
+    const size_t count = chunk.size() - parser->get().body().size;
+    packed += count;
+    Status taken = packed > receiver.Cap() ? Fail("the reply is more than the limit of {}", SizeText(receiver.Cap()))
+                   : inflater              ? inflater->Feed({chunk.data(), count}, receiver)
+                                           : receiver.Take({chunk.data(), count});
+    if (!taken) return failed(taken.error());
+    if (code) {
+      // An excerpt needs only the head: a failure only cuts it short.
+      if (request.BodyExcerpt > 0) return exchange;
+      return failed(explain(stream, code));
+    }
+  }
+  if (inflater && !receiver.Full() && request.Method != "HEAD" && packed > 0) {
+    if (const Status finished = inflater->Finish(); !finished) return failed(finished.error());
+  }
+  if (inflater) {
+    reply.Header.Remove("Content-Encoding");
+    reply.Header.Remove("Content-Length");
+  }
+  exchange.Answered = true;
+  exchange.Reusable = parser->is_done() && parser->keep_alive() && buffer.size() == 0;
+  return exchange;
 }
 
 }  // namespace qx::http

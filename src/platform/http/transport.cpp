@@ -7,36 +7,46 @@
 
 #include "base/result/cleanup.h"
 #include "base/url/url.h"
-#include "platform/http/curl.h"
+#include "platform/http/connection.h"
 #include "platform/http/origin.h"
+#include "platform/http/preload.h"
+#include "platform/http/proxy.h"
 #include "platform/http/transfer.h"
+#include "platform/tls/connection.h"
 
 namespace qx::http {
 namespace {
 
-// The open connections that no request is using, by origin.
+// A server forgets an idle connection after a while; one that old is not worth the risk of a failed first request.
+constexpr time::Duration kMaxIdle = 60s;
+
+// The open connections that no request is using, by origin and proxy.
 class Pool {
  public:
-  Result<std::unique_ptr<Handle>> Take(const std::string& origin) {
-    std::unique_lock lock(mutex_);
-    std::vector<std::unique_ptr<Handle>>& idle = idle_[origin];
-    if (idle.empty()) {
-      lock.unlock();
-      return Handle::New();
+  std::unique_ptr<Connection> Take(const std::string& key) {
+    const std::lock_guard lock(mutex_);
+    std::vector<Idle>& idle = idle_[key];
+    while (!idle.empty()) {
+      Idle last = std::move(idle.back());
+      idle.pop_back();
+      if (last.Since.Elapsed() < kMaxIdle && last.Link->Wire().Idle()) return std::move(last.Link);
     }
-    std::unique_ptr<Handle> handle = std::move(idle.back());
-    idle.pop_back();
-    return handle;
+    return nullptr;
   }
 
-  void Return(const std::string& origin, std::unique_ptr<Handle> handle) {
+  void Return(const std::string& key, std::unique_ptr<Connection> connection) {
     const std::lock_guard lock(mutex_);
-    idle_[origin].push_back(std::move(handle));
+    idle_[key].push_back({std::move(connection)});
   }
 
  private:
+  struct Idle {
+    std::unique_ptr<http::Connection> Link;
+    time::Stopwatch Since;
+  };
+
   std::mutex mutex_;
-  std::map<std::string, std::vector<std::unique_ptr<Handle>>> idle_;
+  std::map<std::string, std::vector<Idle>> idle_;
 };
 
 struct Shared {
@@ -51,6 +61,14 @@ Shared& shared() {
   return state;
 }
 
+Status checkTarget(const url::URL& target) {
+  if (target.Scheme != "http" && target.Scheme != "https") {
+    return Fail("unsupported protocol scheme {}", Quote(target.Scheme));
+  }
+  if (target.Hostname().empty()) return Fail("no host in request URL");
+  return {};
+}
+
 class NetworkTransport final : public Transport {
  public:
   explicit NetworkTransport(TransportOptions options) : options_(options) {}
@@ -58,14 +76,40 @@ class NetworkTransport final : public Transport {
   Result<Response> RoundTrip(const Request& request) override {
     const Result<url::URL> target = url::Parse(request.URL);
     if (!target) return target.error().Cause() != nullptr ? *target.error().Cause() : Fail("invalid URL");
+    QX_TRY(checkTarget(*target));
+    QX_TRY(CheckRequest(request));
     const std::string origin = OriginOf(*target);
+    const std::string key = origin + " " + ProxyFor(*target);
+    const Patience patience = {.Silence = options_.SilenceLimit,
+                               .Grace = options_.PaceGrace,
+                               .Window = options_.PaceWindow,
+                               .BytesPerWindow = options_.MinBytesPerWindow};
+    // A request that may change something is never sent twice.
+    const bool repeatable = (request.Method == "GET" || request.Method == "HEAD") && request.BodySource == nullptr;
 
     QX_TRY(enter(origin, request.Context));
     const Cleanup turn([&] { leave(origin); });
-    std::unique_ptr<Handle> handle = QX_TRY(shared().Connections.Take(origin));
-    Result<Response> response = Transfer(*handle, *target, request, options_);
-    if (response) shared().Connections.Return(origin, std::move(handle));
-    return response;
+    for (bool retried = false;; retried = true) {
+      std::unique_ptr<Connection> connection = shared().Connections.Take(key);
+      const bool reused = connection != nullptr;
+      if (reused) {
+        connection->Wire().SetContext(request.Context);
+        connection->Wire().SetPatience(patience);
+      } else {
+        connection = QX_TRY(Connection::Open(*target, false, request.Context, patience));
+      }
+      Exchange exchange = Transfer(*connection, *target, request, options_);
+      if (exchange.Reply) {
+        if (exchange.Reusable) {
+          connection->Wire().SetContext({});
+          shared().Connections.Return(key, std::move(connection));
+        }
+        return std::move(exchange.Reply);
+      }
+      // A server may close a kept connection just as a request leaves on it.
+      if (reused && repeatable && !retried && !exchange.Answered && !request.Context.Done()) continue;
+      return repeatable || !exchange.Sent ? exchange.Reply.error() : InDoubt(exchange.Reply.error());
+    }
   }
 
  private:
@@ -93,6 +137,8 @@ class NetworkTransport final : public Transport {
 };
 
 }  // namespace
+
+void Preload() { tls::PrepareClient(); }
 
 bool IsTimeout(const Error& error) { return error.Is(ErrTimeout) || error.Is(task::ErrDeadlineExceeded); }
 

@@ -8,7 +8,8 @@
 
 namespace qx::http {
 
-// A connection took too long to open, or fell silent. To recognise every kind of time-out, use IsTimeout.
+// A connection took too long to open, fell silent, or moved too slowly. To recognise every kind of time-out, use
+// IsTimeout.
 inline constexpr Sentinel ErrTimeout{"i/o timeout"};
 bool IsTimeout(const Error& error);
 
@@ -29,13 +30,19 @@ struct TransportOptions {
   bool Compression = true;
   // Further requests to a host wait for their turn. 0 is no limit.
   size_t MaxConnectionsPerHost = 0;
-  // A request fails once no byte has moved for so long. One that keeps moving may take any time.
+  // A request fails once no byte has moved for so long.
   time::Duration SilenceLimit = kSilenceLimit;
+  // Once bytes have moved one way for the grace period, each window that moves any has to move the minimum, or the
+  // request fails: else a drip of bytes could hold it for ever. 16 KiB in 30 s lets a link of 8 kbit/s through. 0 is no
+  // minimum.
+  time::Duration PaceGrace = 60s;
+  time::Duration PaceWindow = 30s;
+  uint64_t MinBytesPerWindow = 16 << 10;
 };
 
 // A transport over the network: TLS 1.2 or later, verified against the system's roots, SSL_CERT_FILE and SSL_CERT_DIR,
 // and through the proxy of proxy.h. All of them share one pool of connections. Making one costs nothing; the first
-// request of the process loads libcurl.
+// request to an https server loads libssl.
 std::shared_ptr<Transport> NewTransport(TransportOptions options = {});
 
 // The transport of every client that has none of its own. Null restores the plain one.

@@ -77,7 +77,8 @@ struct Forward<Name, Returned(Args..., ...)> {
   X(OSSL_PARAM_construct_octet_string) X(OSSL_PARAM_construct_utf8_string) X(OSSL_PARAM_free) \
   X(PEM_read_bio_PrivateKey) X(PEM_read_bio_X509) X(PEM_write_bio_PrivateKey) X(PEM_write_bio_X509) \
   X(PKCS5_PBKDF2_HMAC) X(PKCS8_PRIV_KEY_INFO_free) X(X509V3_EXT_conf_nid) X(X509_EXTENSION_free) \
-  X(X509_NAME_add_entry_by_txt) X(X509_STORE_CTX_get0_cert) X(X509_STORE_CTX_set_error) X(X509_add_ext) X(X509_cmp) \
+  X(X509_NAME_add_entry_by_txt) X(X509_STORE_CTX_get0_cert) X(X509_STORE_CTX_set_error) X(X509_VERIFY_PARAM_set1_ip_asc) \
+  X(X509_get_default_cert_dir) X(X509_verify_cert_error_string) X(X509_add_ext) X(X509_cmp) \
   X(X509_free) X(X509_get_serialNumber) X(X509_get_subject_name) X(X509_getm_notAfter) X(X509_getm_notBefore) \
   X(X509_gmtime_adj) X(X509_new) X(X509_set_issuer_name) X(X509_set_pubkey) X(X509_set_version) X(X509_sign) \
   X(d2i_ECDSA_SIG) X(d2i_PKCS8_PRIV_KEY_INFO) X(d2i_PrivateKey) X(i2d_ECDSA_SIG) X(i2d_PKCS8_PRIV_KEY_INFO)

@@ -1,11 +1,16 @@
 #include "platform/tls/connection.h"
 
+#include <arpa/inet.h>
 #include <openssl/ssl.h>
 
 #include <array>
 #include <functional>
+#include <map>
+#include <mutex>
 
+#include "base/os/env.h"
 #include "base/os/shared_library.h"
+#include "base/task/event.h"
 #include "platform/libcrypto/libcrypto.h"
 
 namespace qx::tls {
@@ -15,7 +20,9 @@ namespace {
 #define QX_SSL_FUNCTIONS(X)                                                                                       \
   X(TLS_method) X(SSL_CTX_new) X(SSL_CTX_free) X(SSL_CTX_ctrl) X(SSL_CTX_use_certificate) X(SSL_CTX_use_PrivateKey) \
   X(SSL_CTX_set_verify) X(SSL_CTX_set_cert_verify_callback) X(SSL_CTX_set_num_tickets) X(SSL_new) X(SSL_free)     \
-  X(SSL_set_bio) X(SSL_connect) X(SSL_accept) X(SSL_read_ex) X(SSL_write_ex) X(SSL_get_error)
+  X(SSL_set_bio) X(SSL_connect) X(SSL_accept) X(SSL_read_ex) X(SSL_write_ex) X(SSL_get_error) X(OPENSSL_init_ssl)  \
+  X(TLS_client_method) X(SSL_ctrl) X(SSL_set1_host) X(SSL_set_hostflags) X(SSL_get0_param)                       \
+  X(SSL_get_verify_result) X(SSL_CTX_load_verify_file) X(SSL_CTX_load_verify_dir) X(SSL_CTX_set_security_level)
 // clang-format on
 
 struct Library {
@@ -24,12 +31,26 @@ struct Library {
 #undef QX_SSL_MEMBER
 };
 
+constexpr size_t kMaxPiece = 64 << 10;
+
+// The groups of the key exchange, fastest first.
+constexpr char kGroups[] = "X25519:P-256:P-384:P-521";
+
 Result<Library> load() {
   const auto shared = QX_TRY(os::SharedLibrary::Open("libssl.so.3"), "loading libssl");
   Library library;
 #define QX_SSL_BIND(name) QX_TRY(shared.Bind(#name, library.name), "loading libssl");
   QX_SSL_FUNCTIONS(QX_SSL_BIND)
 #undef QX_SSL_BIND
+  // The configuration file and the clean-up at exit cost milliseconds; each setting that matters is made below.
+  if (library.OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT, nullptr) != 1) {
+    return Fail("loading libssl: it cannot start");
+  }
+  return library;
+}
+
+const Result<Library>& loaded() {
+  static const auto& library = *new Result<Library>(load());
   return library;
 }
 
@@ -59,8 +80,8 @@ int isPinned(X509_STORE_CTX* store, void* pinned) {
 // OpenSSL sees only two memory buffers, so that the socket keeps its deadline and raises no SIGPIPE.
 class BufferedConnection final : public Connection {
  public:
-  BufferedConnection(const Library& library, os::File& socket)
-      : library_(library), socket_(socket), ssl_(nullptr, library.SSL_free) {}
+  BufferedConnection(const Library& library, io::Reader& in, io::Writer& out)
+      : library_(library), in_(in), out_(out), ssl_(nullptr, library.SSL_free) {}
 
   Status Configure(const Certificate& own, std::string_view peerPEM) {
     peer_ = readPEM(peerPEM, PEM_read_bio_X509, X509_free);
@@ -81,10 +102,37 @@ class BufferedConnection final : public Connection {
 
     ssl_.reset(library_.SSL_new(context));
     if (!ssl_) return failure("cannot make a connection");
-    incoming_ = BIO_new(BIO_s_mem());
-    outgoing_ = BIO_new(BIO_s_mem());
-    library_.SSL_set_bio(ssl_.get(), incoming_, outgoing_);
+    attachBuffers();
     return {};
+  }
+
+  // For the client: the settings are shared, and the host is checked against the certificate.
+  Status Aim(SSL_CTX* context, const std::string& host) {
+    ssl_.reset(library_.SSL_new(context));
+    if (!ssl_) return failure("cannot make a connection");
+    unsigned char address[16];
+    if (inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1) {
+      if (X509_VERIFY_PARAM_set1_ip_asc(library_.SSL_get0_param(ssl_.get()), host.c_str()) != 1) {
+        return failure("cannot check the address");
+      }
+    } else {
+      library_.SSL_ctrl(ssl_.get(), SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                        const_cast<char*>(host.c_str()));
+      library_.SSL_set_hostflags(ssl_.get(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+      if (library_.SSL_set1_host(ssl_.get(), host.c_str()) != 1) return failure("cannot check the host name");
+    }
+    attachBuffers();
+    return {};
+  }
+
+  Status ConnectAsClient() {
+    const Status done = drive([&] { return library_.SSL_connect(ssl_.get()); });
+    if (done) return done;
+    if (const long verdict = library_.SSL_get_verify_result(ssl_.get()); verdict != X509_V_OK) {
+      return Fail("tls: the server's certificate is not trusted: {}", X509_verify_cert_error_string(verdict));
+    }
+    if (done.error().Is(io::ErrEOF)) return Fail("tls: the server closed the connection during the handshake");
+    return done;
   }
 
   Status Handshake(Role role) {
@@ -98,13 +146,24 @@ class BufferedConnection final : public Connection {
     return count;
   }
 
+  // In pieces, so that the outgoing buffer stays small: OpenSSL clears the whole of it at each reset.
   Status Write(std::string_view bytes) override {
-    if (bytes.empty()) return {};
-    size_t count = 0;
-    return drive([&] { return library_.SSL_write_ex(ssl_.get(), bytes.data(), bytes.size(), &count); });
+    while (!bytes.empty()) {
+      const std::string_view piece = bytes.substr(0, kMaxPiece);
+      size_t count = 0;
+      QX_TRY(drive([&] { return library_.SSL_write_ex(ssl_.get(), piece.data(), piece.size(), &count); }));
+      bytes.remove_prefix(piece.size());
+    }
+    return {};
   }
 
  private:
+  void attachBuffers() {
+    incoming_ = BIO_new(BIO_s_mem());
+    outgoing_ = BIO_new(BIO_s_mem());
+    library_.SSL_set_bio(ssl_.get(), incoming_, outgoing_);
+  }
+
   // Repeats the step, carrying bytes between the buffers and the socket, until it succeeds.
   Status drive(const std::function<int()>& step) {
     while (true) {
@@ -122,34 +181,81 @@ class BufferedConnection final : public Connection {
   Status flush() {
     char* bytes = nullptr;
     const auto size = static_cast<size_t>(BIO_get_mem_data(outgoing_, &bytes));
-    const Status sent = socket_.Write({bytes, size});
+    if (size == 0) return {};
+    const Status sent = out_.Write({bytes, size});
     BIO_reset(outgoing_);
     return sent;
   }
 
   Status fill() {
     std::array<char, 16384> buffer;
-    const size_t count = QX_TRY(socket_.Read(buffer));
+    const size_t count = QX_TRY(in_.Read(buffer));
     if (count == 0) return io::ErrEOF;
     BIO_write(incoming_, buffer.data(), static_cast<int>(count));
     return {};
   }
 
   const Library& library_;
-  os::File& socket_;
+  io::Reader& in_;
+  io::Writer& out_;
   Owned<X509> peer_{nullptr, X509_free};
   Owned<SSL> ssl_;
   BIO* incoming_ = nullptr;  // both belong to ssl_
   BIO* outgoing_ = nullptr;
 };
 
+// The settings of the client for the current roots, made once for each. Never freed: connections may outlive anything.
+Result<SSL_CTX*> clientSettings() {
+  const Result<Library>& library = loaded();
+  if (!library) return library.error();
+  const std::string file = os::Getenv("SSL_CERT_FILE");
+  std::string directory = os::Getenv("SSL_CERT_DIR");
+  if (directory.empty()) directory = X509_get_default_cert_dir();
+
+  static std::mutex mutex;
+  static auto& made = *new std::map<std::pair<std::string, std::string>, SSL_CTX*>;
+  const std::lock_guard lock(mutex);
+  SSL_CTX*& context = made[{file, directory}];
+  if (context != nullptr) return context;
+
+  Owned<SSL_CTX> owned(library->SSL_CTX_new(library->TLS_client_method()), library->SSL_CTX_free);
+  if (!owned) return failure("cannot make the client's settings");
+  library->SSL_CTX_ctrl(owned.get(), SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
+  if (library->SSL_CTX_ctrl(owned.get(), SSL_CTRL_SET_GROUPS_LIST, 0, const_cast<char*>(kGroups)) != 1) {
+    return failure("cannot choose the key exchange");
+  }
+  library->SSL_CTX_set_security_level(owned.get(), 2);
+  library->SSL_CTX_set_verify(owned.get(), SSL_VERIFY_PEER, nullptr);
+  // From a hashed directory only the roots that a server needs are read. A bundle is read whole, so only on request.
+  if (library->SSL_CTX_load_verify_dir(owned.get(), directory.c_str()) != 1) ERR_clear_error();
+  if (!file.empty() && library->SSL_CTX_load_verify_file(owned.get(), file.c_str()) != 1) {
+    ERR_clear_error();
+    return Fail("tls: cannot read the trusted certificates of SSL_CERT_FILE {}", Quote(file));
+  }
+  context = owned.release();
+  return context;
+}
+
 }  // namespace
+
+void PrepareClient() {
+  static std::once_flag once;
+  std::call_once(once, [] { task::Spawn([] { Ignore(clientSettings()); }); });
+}
+
+Result<std::unique_ptr<Connection>> Connection::Connect(io::Reader& in, io::Writer& out, const std::string& host) {
+  SSL_CTX* settings = QX_TRY(clientSettings());
+  auto connection = std::make_unique<BufferedConnection>(*loaded(), in, out);
+  QX_TRY(connection->Aim(settings, host));
+  QX_TRY(connection->ConnectAsClient());
+  return connection;
+}
 
 Result<std::unique_ptr<Connection>> Connection::Establish(os::File& socket, Role role, const Certificate& own,
                                                           std::string_view peerPEM) {
-  static const auto& library = *new Result<Library>(load());
+  const Result<Library>& library = loaded();
   if (!library) return library.error();
-  auto connection = std::make_unique<BufferedConnection>(*library, socket);
+  auto connection = std::make_unique<BufferedConnection>(*library, socket, socket);
   QX_TRY(connection->Configure(own, peerPEM));
   QX_TRY(connection->Handshake(role));
   return connection;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "base/io/stream.h"
@@ -11,13 +12,23 @@ namespace qx::tls {
 
 enum class Role { kClient, kServer };
 
-// Mutual TLS 1.3 between two ends that know each other's certificate. No authority, name or date counts: the peer must
-// show exactly that certificate. For one thread at a time. libssl is loaded by the first connection, not at start-up.
+// TLS over a byte stream. For one thread at a time. libssl is loaded by the first connection, not at start-up.
 class Connection : public io::Reader, public io::Writer {
  public:
-  // The socket must outlive the connection; its context bounds the handshake, and later the reads and writes.
+  // Mutual TLS 1.3 between two ends that know each other's certificate. No authority, name or date counts: the peer
+  // must show exactly that certificate. The socket must outlive the connection; its context bounds the handshake, and
+  // later the reads and writes.
   static Result<std::unique_ptr<Connection>> Establish(os::File& socket, Role role, const Certificate& own,
                                                        std::string_view peerPEM);
+
+  // TLS 1.2 or later to a server, whose certificate must be good for the host (a name or an address) and lead to a root
+  // of SSL_CERT_FILE, of SSL_CERT_DIR, or else of the system's hashed directory. The transport must outlive the
+  // connection, and bounds the handshake as it does later reads and writes.
+  static Result<std::unique_ptr<Connection>> Connect(io::Reader& in, io::Writer& out, const std::string& host);
 };
+
+// Starts loading libssl and making the client's settings on another thread, for a caller that has other work before its
+// first connection: made later, they would compete with that work. A failure is left for Connect to report.
+void PrepareClient();
 
 }  // namespace qx::tls

@@ -5,6 +5,7 @@
 #include <boost/beast/websocket/stream.hpp>
 
 #include "base/url/url.h"
+#include "platform/http/beast.h"
 #include "platform/http/stream.h"
 
 namespace qx::websocket {
@@ -15,38 +16,20 @@ namespace beast = boost::beast;
 
 constexpr time::Duration kHandshakeTimeout = 45s;
 
-// Lets Beast speak over an http::Stream. With TLS left to libcurl, qx need not load libssl at every start.
+// Lets Beast speak over an http::Stream.
 class Adapter {
  public:
   using executor_type = asio::io_context::executor_type;
 
-  Adapter(asio::io_context& loop, std::unique_ptr<http::Stream> stream) : loop_(loop), stream_(std::move(stream)) {}
+  Adapter(asio::io_context& loop, std::unique_ptr<http::Stream> stream)
+      : loop_(loop), stream_(std::move(stream)), beast_(*stream_, *stream_) {}
 
   executor_type get_executor() { return loop_.get_executor(); }
   void SetContext(const task::Context& context) { stream_->SetContext(context); }
+  Error Explain(const beast::error_code& code) const { return beast_.Explain(code, "websocket: "); }
 
-  // Beast's codes cannot carry our errors, so a failure of the stream is kept aside.
-  Error Explain(const beast::error_code& code) const {
-    return health_ ? Fail("websocket: {}", code.message()) : health_.error();
-  }
-
-  size_t read_some(const auto& buffers, beast::error_code& code) {
-    code = {};
-    const asio::mutable_buffer buffer = firstOf<asio::mutable_buffer>(buffers);
-    if (buffer.size() == 0) return 0;
-    const Result<size_t> count = stream_->Read({static_cast<char*>(buffer.data()), buffer.size()});
-    if (!count) return fail(count.error(), code);
-    if (*count == 0) code = asio::error::eof;
-    return *count;
-  }
-
-  size_t write_some(const auto& buffers, beast::error_code& code) {
-    code = {};
-    std::string bytes(asio::buffer_size(buffers), '\0');
-    asio::buffer_copy(asio::buffer(bytes), buffers);
-    const Status written = stream_->Write(bytes);
-    return written ? bytes.size() : fail(written.error(), code);
-  }
+  size_t read_some(const auto& buffers, beast::error_code& code) { return beast_.read_some(buffers, code); }
+  size_t write_some(const auto& buffers, beast::error_code& code) { return beast_.write_some(buffers, code); }
 
   // Beast wants the throwing forms declared, and never calls them.
   size_t read_some(const auto& buffers);
@@ -57,23 +40,9 @@ class Adapter {
   [[maybe_unused]] friend void beast_close_socket(Adapter&) {}
 
  private:
-  template <class Buffer>
-  static Buffer firstOf(const auto& buffers) {
-    for (const Buffer buffer : beast::buffers_range_ref(buffers)) {
-      if (buffer.size() > 0) return buffer;
-    }
-    return {};
-  }
-
-  size_t fail(const Error& error, beast::error_code& code) {
-    health_ = error;
-    code = asio::error::connection_aborted;
-    return 0;
-  }
-
   asio::io_context& loop_;
   std::unique_ptr<http::Stream> stream_;
-  Status health_;
+  http::BeastStream beast_;
 };
 
 }  // namespace

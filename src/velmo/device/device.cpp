@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::string_view kClientName = "Torvane CLI";
 constexpr std::string_view kClientShortName = "C";
-constexpr std::string_view kHTTPStack = "libcurl";
+constexpr std::string_view kHTTPStack = "Beast";
 constexpr std::string_view kRuntime = "c++20";
 constexpr std::string_view kUnknownOSVersion = "0.0.0";
 constexpr size_t kMaxOSVersionSize = 16;

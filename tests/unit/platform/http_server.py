@@ -16,6 +16,7 @@ import time
 from urllib.parse import parse_qsl, urlsplit
 
 dropped = set()
+PROXY_CREDENTIALS = "Basic YWRhOnBAc3M="  # ada:p@ss
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -39,7 +40,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif url.path == "/redirect":
             self.reply(status=int(query.get("status", 302)), Location=query.get("to", self.path))
         elif url.path == "/gzip":
-            self.reply(gzip.compress(b"unpacked"), Content_Encoding="gzip")
+            content = b"\0" * int(query["size"]) if "size" in query else b"unpacked"
+            self.reply(gzip.compress(content), Content_Encoding="gzip")
+        elif url.path == "/huge":
+            self.send_response(200)
+            self.send_header("Content-Length", "10000000000")
+            self.end_headers()
+            self.endless(lambda chunk: chunk)
+        elif url.path == "/endless":
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            self.endless(lambda chunk: b"%x\r\n%s\r\n" % (len(chunk), chunk))
         elif url.path == "/cut":
             self.reply(b"short", Content_Length=100)
             self.close_connection = True
@@ -60,7 +72,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     do_POST = do_PUT = do_DELETE = do_GET
 
+    def endless(self, frame):
+        self.close_connection = True
+        try:
+            while True:
+                self.wfile.write(frame(b"x" * 65536))
+        except OSError:
+            pass
+
     def do_CONNECT(self):
+        if self.headers.get("Proxy-Authorization", PROXY_CREDENTIALS) != PROXY_CREDENTIALS:
+            return self.reply(status=407)
         upstream = socket.create_connection(secure.server_address)
         self.reply()
         other = {self.connection: upstream, upstream: self.connection}

@@ -166,6 +166,68 @@ TEST_F(Http, GivesUpOnSilenceButNotOnASlowReply) {
   EXPECT_TRUE(IsTimeout(unfinished.error()));
 }
 
+TEST_F(Http, GivesUpOnADripButNotOnASteadyPace) {
+  const auto paced = [](uint64_t bytes) {
+    return Client{.Transport = NewTransport({.PaceGrace = 500ms, .PaceWindow = 500ms, .MinBytesPerWindow = bytes})};
+  };
+  EXPECT_THAT(MUST(paced(3).Get(plain_ + "/drip?length=15")).Body, SizeIs(15));
+  const Result<Response> slow = paced(100).Get(plain_ + "/drip?length=15");
+  ASSERT_TRUE(FailsWith(slow, "the server sent fewer than 100 bytes in 500ms"));
+  EXPECT_TRUE(IsTimeout(slow.error()));
+}
+
+TEST_F(Http, BoundsEveryReplyAsItArrives) {
+  struct Case {
+    std::string Path;
+    uint64_t Cap;
+    std::string Error;
+  };
+  const Case cases[] = {
+      {"/huge", 0, "the reply declares 10000000000 bytes, more than the limit of "},
+      {"/endless", 1 << 20, "the reply is more than the limit of 1 MiB"},
+      {"/gzip?size=4194304", 1 << 20, "the reply unpacks to more than the limit of 1 MiB"},
+  };
+  for (const Case& each : cases) {
+    io::StringWriter sink;
+    for (io::Writer* into : {static_cast<io::Writer*>(nullptr), static_cast<io::Writer*>(&sink)}) {
+      const Result<Response> reply =
+          Client().Do({.URL = plain_ + each.Path, .ReplySink = into, .MaxReplySize = each.Cap});
+      EXPECT_TRUE(FailsWith(reply, each.Error)) << each.Path << ": " << ErrorText(reply);
+    }
+    EXPECT_LE(sink.Text().size(), 1 << 20) << each.Path;
+  }
+  EXPECT_THAT(MUST(Client().Do({.URL = plain_ + "/gzip?size=1048576", .MaxReplySize = 1 << 20})).Body, SizeIs(1 << 20));
+}
+
+TEST_F(Http, StreamsBodiesBothWays) {
+  const std::string large = text::Repeat(std::string("\0\xff\r\n", 4), 1 << 20);
+  io::StringReader source(large);
+  io::StringWriter sink;
+  const Response mirrored = MUST(Client().Do({.Method = "POST",
+                                              .URL = secure_ + "/mirror",
+                                              .BodySource = &source,
+                                              .BodySize = large.size(),
+                                              .ReplySink = &sink}));
+  EXPECT_EQ(mirrored.StatusCode, 200);
+  EXPECT_EQ(mirrored.Body, "");
+  EXPECT_TRUE(sink.Text() == large);
+
+  // A reply that is not a success is held, for its error.
+  io::StringWriter unused;
+  EXPECT_THAT(MUST(Client().Do({.URL = plain_ + "/?status=404", .ReplySink = &unused})).Body, HasSubstr("GET"));
+  EXPECT_EQ(unused.Text(), "");
+
+  // Sent already, the source cannot be sent again, and nothing goes out.
+  const Result<Response> again =
+      Client().Do({.Method = "POST", .URL = plain_ + "/mirror", .BodySource = &source, .BodySize = large.size()});
+  EXPECT_TRUE(FailsWith(again, "already read"));
+  EXPECT_THAT(ErrorText(again), Not(HasSubstr("may have taken effect")));
+  io::StringReader shorter("abc");
+  EXPECT_TRUE(
+      FailsWith(Client().Do({.Method = "PUT", .URL = plain_ + "/mirror", .BodySource = &shorter, .BodySize = 4}),
+                "1 bytes short"));
+}
+
 TEST_F(Http, ThreadsShareConnectionsWithinTheLimitAndChildrenGetNone) {
   const std::string inheritedBefore = Shell("ls /proc/self/fd");
   const Client client = {.Transport = NewTransport({.MaxConnectionsPerHost = 3})};
@@ -186,6 +248,26 @@ TEST_F(Http, TunnelsThroughTheProxy) {
   const ScopedEnv proxy("HTTPS_PROXY", plain_);
   EXPECT_EQ(Seen({.URL = "https://far.example/x"})["headers"]["Host"].String(), "far.example");
   EXPECT_EQ(MUST(MUST(websocket::Connection::Dial("wss://far.example/socket")).ReadMessage()), "one two");
+}
+
+TEST_F(Http, GivesTheProxyItsCredentials) {
+  const std::string proxy = text::ReplaceFirst(plain_, "http://", "http://ada:p%40ss@");
+  {
+    const ScopedEnv https("HTTPS_PROXY", proxy);
+    EXPECT_EQ(Seen({.URL = "https://far.example/x"})["headers"]["Host"].String(), "far.example");
+  }
+  {
+    const ScopedEnv https("HTTPS_PROXY", text::ReplaceFirst(plain_, "http://", "http://ada:wrong@"));
+    const Result<Response> refused = Client().Get("https://far.example/x");
+    EXPECT_TRUE(FailsWith(refused, "the proxy refused the tunnel: 407"));
+    EXPECT_THAT(ErrorText(refused), Not(HasSubstr("wrong")));
+  }
+  // Plain http goes to the proxy whole, with the credentials in each request.
+  const ScopedEnv http("HTTP_PROXY", proxy);
+  const json::Value seen = Seen({.URL = "http://far.example/y?z"});
+  EXPECT_EQ(seen["line"].String(), "GET http://far.example/y?z HTTP/1.1");
+  EXPECT_EQ(seen["headers"]["Proxy-Authorization"].String(), "Basic YWRhOnBAc3M=");
+  EXPECT_EQ(seen["headers"]["Host"].String(), "far.example");
 }
 
 TEST_F(Http, WebSocketReadsWholeMessagesAndAnswersPings) {

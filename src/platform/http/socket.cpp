@@ -1,0 +1,191 @@
+#include "platform/http/socket.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "base/os/error.h"
+#include "base/text/strings.h"
+#include "base/text/unicode.h"
+#include "platform/http/transport.h"
+
+namespace qx::http {
+namespace {
+
+constexpr int kKeepAliveSeconds = 30;
+constexpr time::Duration kCancelCheck = 20ms;
+constexpr time::Duration kPaceCheck = 1s;
+
+struct Addresses {
+  addrinfo* List = nullptr;
+  ~Addresses() {
+    if (List != nullptr) freeaddrinfo(List);
+  }
+};
+
+// Names under "localhost" are this machine, whatever the resolver says of them.
+bool isLocalName(const std::string& host) {
+  const std::string lower = text::ToLower(host);
+  return lower == "localhost" || lower.ends_with(".localhost");
+}
+
+Status resolve(const std::string& host, const std::string& port, Addresses& found) {
+  const addrinfo hints{.ai_flags = AI_ADDRCONFIG, .ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
+  const char* name = isLocalName(host) ? "localhost" : host.c_str();
+  const int code = getaddrinfo(name, port.c_str(), &hints, &found.List);
+  if (code == 0) return {};
+  if (code == EAI_SYSTEM) return Fail("cannot resolve host {}: {}", host, Error(os::SystemError("getaddrinfo")));
+  return Fail("cannot resolve host {}: {}", host, gai_strerror(code));
+}
+
+// Waits for the connection to open, and gives its error code.
+Result<int> awaitConnected(int descriptor, const task::Context& context, const time::Stopwatch& started) {
+  pollfd watched{.fd = descriptor, .events = POLLOUT};
+  while (true) {
+    QX_TRY(context.Check());
+    const time::Duration left = kConnectTimeout - started.Elapsed();
+    if (left <= 0s) return ETIMEDOUT;
+    time::Duration slice = std::min(left, context.Remaining().value_or(left));
+    if (context.CanEnd()) slice = std::min(slice, kCancelCheck);
+    const int ready = poll(&watched, 1, static_cast<int>(slice / 1ms) + 1);
+    if (ready < 0 && errno != EINTR) return errno;
+    if (ready > 0) break;
+  }
+  int code = 0;
+  socklen_t size = sizeof code;
+  if (getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &code, &size) != 0) return errno;
+  return code;
+}
+
+void tune(int descriptor) {
+  const int on = 1;
+  const int idle = kKeepAliveSeconds;
+  setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  setsockopt(descriptor, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPINTVL, &idle, sizeof idle);
+}
+
+}  // namespace
+
+std::string SizeText(uint64_t bytes) {
+  constexpr std::pair<uint64_t, const char*> kUnits[] = {
+      {uint64_t{1} << 30, "GiB"}, {1 << 20, "MiB"}, {1 << 10, "KiB"}};
+  for (const auto& [unit, name] : kUnits) {
+    if (bytes >= unit && bytes % (unit / 16) == 0)
+      return fmt::format("{:g} {}", static_cast<double>(bytes) / unit, name);
+  }
+  return fmt::format("{} bytes", bytes);
+}
+
+Result<Socket> Socket::Connect(const std::string& host, const std::string& port, const task::Context& context) {
+  const time::Stopwatch started;
+  Addresses addresses;
+  QX_TRY(resolve(host, port, addresses));
+  int code = EADDRNOTAVAIL;
+  for (const addrinfo* address = addresses.List; address != nullptr; address = address->ai_next) {
+    os::File file(socket(address->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0), host);
+    if (!file.IsOpen()) {
+      code = errno;
+      continue;
+    }
+    if (connect(file.Descriptor(), address->ai_addr, address->ai_addrlen) == 0) {
+      code = 0;
+    } else if (errno == EINPROGRESS) {
+      code = QX_TRY(awaitConnected(file.Descriptor(), context, started));
+    } else {
+      code = errno;
+    }
+    if (code == 0) {
+      tune(file.Descriptor());
+      return Socket(std::move(file));
+    }
+    if (code == ETIMEDOUT) break;
+  }
+  if (code == ETIMEDOUT) {
+    return Fail("cannot connect to {} port {} within {}: {}", host, port, time::FormatDuration(kConnectTimeout),
+                ErrTimeout);
+  }
+  return Fail("cannot connect to {} port {}: {}", host, port, Error(os::SystemError("connect", "", code)));
+}
+
+Result<size_t> Socket::Read(std::span<char> buffer) {
+  while (true) {
+    const ssize_t count = read(file_.Descriptor(), buffer.data(), buffer.size());
+    if (count >= 0) {
+      QX_TRY(progressed(true, static_cast<size_t>(count)));
+      return static_cast<size_t>(count);
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) return Error(os::SystemError("read"));
+    QX_TRY(await(POLLIN, true));
+  }
+}
+
+Status Socket::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = send(file_.Descriptor(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (count >= 0) {
+      bytes.remove_prefix(static_cast<size_t>(count));
+      QX_TRY(progressed(false, static_cast<size_t>(count)));
+    } else if (errno == EAGAIN) {
+      QX_TRY(await(POLLOUT, false));
+    } else if (errno != EINTR) {
+      return Error(os::SystemError("write"));
+    }
+  }
+  return {};
+}
+
+bool Socket::Idle() const {
+  pollfd watched{.fd = file_.Descriptor(), .events = POLLIN};
+  return file_.IsOpen() && poll(&watched, 1, 0) == 0;
+}
+
+Status Socket::await(short events, bool reading) {
+  pollfd watched{.fd = file_.Descriptor(), .events = events};
+  const time::Stopwatch silent;
+  while (true) {
+    QX_TRY(context_.Check());
+    if (patience_.Silence > 0s && silent.Elapsed() >= patience_.Silence) {
+      return Fail("the server was silent for {}: {}", time::FormatDuration(patience_.Silence), ErrTimeout);
+    }
+    if (reading == reading_) QX_TRY(progressed(reading, 0));
+    time::Duration slice = context_.Remaining().value_or(kPaceCheck);
+    if (patience_.Silence > 0s) slice = std::min(slice, patience_.Silence - silent.Elapsed());
+    slice = std::clamp<time::Duration>(slice, 0s, context_.CanEnd() ? kCancelCheck : kPaceCheck);
+    const int ready = poll(&watched, 1, static_cast<int>(slice / 1ms) + 1);
+    if (ready < 0 && errno != EINTR) return Error(os::SystemError("poll"));
+    if (ready > 0) return {};
+  }
+}
+
+void Socket::restartPace(bool reading) {
+  reading_ = reading;
+  busySince_ = {};
+  moved_ = 0;
+  marks_.clear();
+}
+
+Status Socket::progressed(bool reading, size_t count) {
+  if (reading != reading_) restartPace(reading);
+  moved_ += count;
+  if (patience_.BytesPerWindow == 0 || patience_.Window <= 0s) return {};
+  const time::Duration now = busySince_.Elapsed();
+  if (marks_.empty() || now - marks_.back().first >= kPaceCheck) marks_.emplace_back(now, moved_);
+  while (marks_.size() > 1 && marks_[1].first <= now - patience_.Window) marks_.pop_front();
+  if (now < patience_.Grace || marks_.front().first > now - patience_.Window) return {};
+  // A window without a byte is silence, which has a limit of its own.
+  if (const uint64_t recent = moved_ - marks_.front().second; recent == 0 || recent >= patience_.BytesPerWindow) {
+    return {};
+  }
+  return Fail("the server {} fewer than {} in {}: {}", reading ? "sent" : "took", SizeText(patience_.BytesPerWindow),
+              time::FormatDuration(patience_.Window), ErrTimeout);
+}
+
+}  // namespace qx::http

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "base/io/stream.h"
+#include "base/os/file.h"
+#include "base/task/context.h"
+#include "base/time/time.h"
+
+// Private to this package.
+namespace qx::http {
+
+// What a call may spend waiting. Silence is a wait in which no byte moves; pace is the least that has to move in each
+// window that moves any, once a direction has been busy for a grace period, so that a drip of bytes cannot hold a call
+// for ever. A grace of at least the window and the silence keeps the bytes of the first moments, such as the end of a
+// handshake, from counting against a server that then thinks quietly.
+struct Patience {
+  time::Duration Silence{};  // 0 is no limit
+  time::Duration Grace{};    // 0 is no minimum pace
+  time::Duration Window{};
+  uint64_t BytesPerWindow = 0;
+};
+
+// A TCP connection, non-blocking and close-on-exec. Reads and writes end with the context, and fail once the peer
+// tries the patience.
+class Socket final : public io::Reader, public io::Writer {
+ public:
+  // Tries each address of the host in turn. The whole connecting is bounded by kConnectTimeout.
+  static Result<Socket> Connect(const std::string& host, const std::string& port, const task::Context& context);
+
+  void SetContext(task::Context context) { context_ = std::move(context); }
+  // Also starts measuring the pace afresh.
+  void SetPatience(const Patience& patience) {
+    patience_ = patience;
+    restartPace(false);
+  }
+
+  Result<size_t> Read(std::span<char> buffer) override;
+  Status Write(std::string_view bytes) override;
+
+  // Whether a connection that lay idle is still good for a request: open, and with nothing unasked for to read.
+  bool Idle() const;
+  const os::File& File() const { return file_; }
+
+ private:
+  explicit Socket(os::File file) : file_(std::move(file)) {}
+  Status await(short events, bool reading);
+  Status progressed(bool reading, size_t count);
+  void restartPace(bool reading);
+
+  os::File file_;
+  task::Context context_;
+  Patience patience_;
+  // The pace of the direction that moved last.
+  bool reading_ = false;
+  time::Stopwatch busySince_;
+  uint64_t moved_ = 0;
+  std::deque<std::pair<time::Duration, uint64_t>> marks_;  // (since busySince_, moved_), about one a second
+};
+
+inline constexpr time::Duration kConnectTimeout = 30s;
+
+// Such as "256 MiB" or "4.0625 GiB".
+std::string SizeText(uint64_t bytes);
+
+}  // namespace qx::http
