@@ -17,7 +17,8 @@
 
 namespace qx::api {
 
-Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::EncryptedKeysets& encrypted) {
+Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::EncryptedKeysets& encrypted,
+                                   const AlongsideKeysets& alongside) {
   OpenKeysets open;
   std::map<std::string, const crypto::Keyset*> byID;
   const auto add = [&](std::shared_ptr<const crypto::Keyset> keyset) {
@@ -50,8 +51,13 @@ Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::Encrypte
       }
     }
     std::vector<std::optional<Result<std::shared_ptr<crypto::Keyset>>>> early(count);
-    if (ready.size() > 1) {
-      const Status ignored = task::ForEach(ready.size(), std::min(ready.size(), task::CoreCount()), [&](size_t at) {
+    const std::vector<std::function<void()>> besides = alongside ? alongside(open.List) : Alongside();
+    if (const size_t work = ready.size() + besides.size(); ready.size() > 1 || !besides.empty()) {
+      const Status ignored = task::ForEach(work, std::min(work, task::CoreCount()), [&](size_t at) {
+        if (at >= ready.size()) {
+          besides[at - ready.size()]();
+          return Status{};
+        }
         const size_t index = ready[at];
         early[index].emplace(encrypted.Keysets[index].Decrypt(*parents[index]));
         return Status{};
@@ -87,61 +93,45 @@ bool sameKey(const crypto::MUK& one, const crypto::MUK& other) {
   return one.Key.KID == other.Key.KID && one.Key.Key == other.Key.Key;
 }
 
-using MaybeVaults = std::vector<std::optional<local::DecryptedVault>>;
-
-// Opens those of the vaults that are not open yet and each of whose keys is among the keysets: opening one of the others
-// later may fetch the keysets again, and taking it from here would skip that request.
-void openVaults(const crypto::Keysets& keysets, const std::vector<model::Vault>& records, MaybeVaults& opened) {
-  const local::KeysetLookup lookup = [&](std::string_view kid) -> Result<std::shared_ptr<const crypto::Keyset>> {
-    if (auto keyset = crypto::KeysetWithKID(keysets, kid)) return keyset;
-    return Fail("keyset {} is not open", kid);
-  };
-  std::vector<size_t> closed;
-  for (size_t at = 0; at < records.size(); ++at) {
-    if (!opened[at]) closed.push_back(at);
-  }
-  const Status ignored = task::ForEach(closed.size(), std::min(closed.size(), task::CoreCount()), [&](size_t index) {
-    const size_t at = closed[index];
-    if (Result<local::DecryptedVault> vault = local::DecryptVault(lookup, records[at])) opened[at] = *std::move(vault);
-    return Status{};
-  });
-  (void)ignored;
+// The ID of the key that opening the vault looks up first.
+std::string_view firstKeyOf(const model::Vault& vault) {
+  if (vault.CombinedAccess) return vault.CombinedAccess->EncVaultKey.KID;
+  return vault.Access.empty() ? std::string_view() : vault.Access.front().EncryptedBy;
 }
 
-// The vaults that the active keyset opens need not wait for the other keysets, so they are opened side by side with
-// those; the vaults that another keyset opens follow.
+// Each vault is opened as soon as the keyset that holds its key is, side by side with the keysets that are still to
+// open. Only a vault whose every lookup finds a keyset counts: opening one of the others later may fetch the keysets
+// again, and taking it from here would skip that request.
 OpenedAhead::Taken openAhead(const crypto::MUK& key, const OpenedAhead::Likely& copies) {
-  crypto::Keysets active;
-  if (const crypto::EncryptedKeysetV1* primary = copies.Keysets->EncryptedByMP(); primary && !copies.Vaults.empty()) {
-    if (Result<crypto::KeysetV1> keyset = primary->DecryptV1(key)) {
-      active.push_back(std::make_shared<crypto::KeysetV1>(*std::move(keyset)));
+  const std::vector<model::Vault>& records = copies.Vaults;
+  std::vector<std::optional<local::DecryptedVault>> opened(records.size());
+  std::vector<bool> started(records.size());
+  const AlongsideKeysets openVaults = [&](const crypto::Keysets& open) {
+    Alongside work;
+    for (size_t at = 0; at < records.size(); ++at) {
+      if (started[at] || !crypto::KeysetWithKID(open, firstKeyOf(records[at]))) continue;
+      started[at] = true;
+      work.emplace_back([&, at, open] {
+        const local::KeysetLookup lookup = [&](std::string_view kid) -> Result<std::shared_ptr<const crypto::Keyset>> {
+          if (auto keyset = crypto::KeysetWithKID(open, kid)) return keyset;
+          return Fail("keyset {} is not open", kid);
+        };
+        if (Result<local::DecryptedVault> vault = local::DecryptVault(lookup, records[at])) opened[at] = *std::move(vault);
+      });
     }
-  }
-  MaybeVaults opened(copies.Vaults.size());
-  std::optional<Result<OpenKeysets>> keysets;
-  const auto openKeysets = [&] { keysets.emplace(DecryptKeysets(key, *copies.Keysets)); };
-  if (active.empty()) {
-    openKeysets();
-  } else {
-    const Status ignored = task::ForEach(2, 2, [&](size_t part) {
-      if (part == 0) openKeysets();
-      if (part == 1) openVaults(active, copies.Vaults, opened);
-      return Status{};
-    });
-    (void)ignored;
-  }
-  if (!*keysets) return {*std::move(keysets), {}};
-  // Where the whole list holds the active keyset's ID twice, a lookup of it finds nothing.
-  if (!active.empty() && !crypto::KeysetWithKID((*keysets)->List, active[0]->KeyID())) {
-    opened.assign(opened.size(), std::nullopt);
-  }
-  openVaults((*keysets)->List, copies.Vaults, opened);
+    return work;
+  };
+  Result<OpenKeysets> keysets = DecryptKeysets(key, *copies.Keysets, openVaults);
+  if (!keysets) return {std::move(keysets), {}};
 
   OpenedVaults byRecord;
-  for (size_t at = 0; at < opened.size(); ++at) {
-    if (opened[at]) byRecord.emplace(json::Encode(copies.Vaults[at]), *std::move(opened[at]));
+  for (size_t at = 0; at < records.size(); ++at) {
+    // A keyset that opened later with the same ID hides both from lookups.
+    if (opened[at] && crypto::KeysetWithKID(keysets->List, firstKeyOf(records[at]))) {
+      byRecord.emplace(json::Encode(records[at]), *std::move(opened[at]));
+    }
   }
-  return {*std::move(keysets), std::move(byRecord)};
+  return {std::move(keysets), std::move(byRecord)};
 }
 
 }  // namespace

@@ -25,8 +25,14 @@ struct OpenKeysets {
   crypto::Keysets List;                            // in the order in which they were opened, the active one first
 };
 
+// Work that some open keysets make possible, such as opening the vaults whose keys they hold. Before each pass over the
+// records it is given the keysets open so far, and the work that it gives runs side by side with that pass.
+using Alongside = std::vector<std::function<void()>>;
+using AlongsideKeysets = std::function<Alongside(const crypto::Keysets& open)>;
+
 // Opens every keyset to which a chain of keys leads from the master unlock key, and leaves the others out.
-Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::EncryptedKeysets& encrypted);
+Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::EncryptedKeysets& encrypted,
+                                   const AlongsideKeysets& alongside = {});
 
 // Vaults opened from their records, by those records as they would be sent.
 using OpenedVaults = std::map<std::string, local::DecryptedVault, std::less<>>;
