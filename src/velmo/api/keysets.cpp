@@ -147,18 +147,15 @@ struct OpenedAhead::State {
   std::future<std::optional<Opened>> Work;
 };
 
-OpenedAhead::OpenedAhead(std::shared_ptr<model::Session> session, std::function<Likely()> likely,
-                         std::function<void()> ready)
+OpenedAhead::OpenedAhead(std::shared_ptr<model::Session> session, std::function<Likely()> likely)
     : state_(std::make_unique<State>()) {
   if (!session || !session->MUK) return;
   state_->Key = session->MUK;
   state_->Session = std::move(session);
   try {
-    state_->Work = std::async(std::launch::async, [key = *state_->Key, likely = std::move(likely),
-                                                   ready = std::move(ready)] {
+    state_->Work = std::async(std::launch::async, [key = *state_->Key, likely = std::move(likely)] {
       const Likely copies = likely();
       if (!copies.Keysets) return std::optional<State::Opened>();
-      if (ready) ready();
       return std::optional<State::Opened>({recordsOf(*copies.Keysets), openAhead(key, copies)});
     });
   } catch (const std::system_error&) {

@@ -47,10 +47,8 @@ class OpenedAhead {
     std::vector<model::Vault> Vaults;
   };
 
-  // Finds the likely copies on that thread too. `ready`, when given, is called there before the first decryption, and
-  // may wait for whatever that work should not slow down.
-  OpenedAhead(std::shared_ptr<model::Session> session, std::function<Likely()> likely,
-              std::function<void()> ready = {});
+  // Finds the likely copies on that thread too.
+  OpenedAhead(std::shared_ptr<model::Session> session, std::function<Likely()> likely);
   ~OpenedAhead();
 
   struct Taken {
