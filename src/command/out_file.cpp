@@ -16,13 +16,21 @@ void OutFile::AddFlags(cli::FlagSet& flags, std::string usage) {
   flags.Add("force", Force, "Do not prompt for confirmation.", {.Short = 'f'});
 }
 
+namespace {
+
+// Nothing when the user chose to keep the file that is there.
+Result<bool> created(const Status& status) {
+  if (status) return true;
+  if (status.error().Is(qxio::ErrAborted)) return false;
+  if (status.error().Is(qxio::ErrCannotPrompt)) return ErrCannotPromptForConfirmation;
+  return status.error();
+}
+
+}  // namespace
+
 Result<std::optional<std::string>> OutFile::Write(const qxio::IO& io, std::string_view content) {
   Result<os::File> file = qxio::CreateFile(Path, Mode.Value(), io, Force);
-  if (!file) {
-    if (file.error().Is(qxio::ErrAborted)) return std::nullopt;
-    if (file.error().Is(qxio::ErrCannotPrompt)) return ErrCannotPromptForConfirmation;
-    return file.error();
-  }
+  if (!QX_TRY(created(file ? Status() : file.error()))) return std::nullopt;
   const Status written = file->Write(content);
   Wrote = written || file->Stat().value_or({}).Size > 0;
   QX_TRY(written, "could not write to file at {}", Path);
@@ -32,6 +40,19 @@ Result<std::optional<std::string>> OutFile::Write(const qxio::IO& io, std::strin
 
 Status OutFile::Save(const qxio::IO& io, std::string_view content) {
   const std::optional<std::string> written = QX_TRY(Write(io, content));
+  return written ? io.Stdout().Print("{}\n", *written) : Status();
+}
+
+Result<std::optional<std::string>> OutFile::Place(const qxio::IO& io, os::PendingFile& content) {
+  const Status linked = qxio::CreateExclusively(Path, io, Force, [&] { return content.Link(Path, Mode.Value()); });
+  if (!QX_TRY(created(linked))) return std::nullopt;
+  Wrote = true;
+  QX_TRY(content.Content().Close(), "could not close file {}", Path);
+  return QX_TRY(path::Abs(Path), "could not get absolute path from {}", Path);
+}
+
+Status OutFile::SavePlaced(const qxio::IO& io, os::PendingFile& content) {
+  const std::optional<std::string> written = QX_TRY(Place(io, content));
   return written ? io.Stdout().Print("{}\n", *written) : Status();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/os/pending_file.h"
 #include "base/result/result.h"
 #include "platform/cli/flags.h"
 #include "terminal/flag/file_mode.h"
@@ -29,6 +30,10 @@ struct OutFile {
   Result<std::optional<std::string>> Write(const qxio::IO& io, std::string_view content);
   // The same, printing the path.
   Status Save(const qxio::IO& io, std::string_view content);
+
+  // Write and Save for content that is already complete in a file beside the path, which is linked into place.
+  Result<std::optional<std::string>> Place(const qxio::IO& io, os::PendingFile& content);
+  Status SavePlaced(const qxio::IO& io, os::PendingFile& content);
 };
 
 }  // namespace qx::command

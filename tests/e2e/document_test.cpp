@@ -94,5 +94,45 @@ TEST_F(DocumentTest, FailuresLoseNothing) {
   EXPECT_EQ(Ok({"document", "get", id}), "content");
 }
 
+TEST_F(DocumentTest, LargeDocumentsTravelWhole) {
+  std::string bytes;
+  for (unsigned index = 0; index < 48u << 20; ++index) bytes += static_cast<char>(index * 2654435761u >> 13);
+  Root.Write("home/in/large.bin", bytes);
+  const std::string id = MUST(json::Parse(Ok({"document", "create", "in/large.bin"})))["uuid"].String();
+  const Outcome piped = Sh("cat in/large.bin | qx document create - --title Piped --file-name piped.bin");
+  EXPECT_EQ(piped.Code, 0) << piped;
+  EXPECT_EQ(Box().Service.Lock()->Files.size(), 2u);
+
+  const Outcome compared = Sh(fmt::format(R"(set -e
+      mkdir out
+      qx document get {} -o out/file.bin
+      qx document get Piped | cmp in/large.bin -
+      cmp in/large.bin out/file.bin)",
+                                          id));
+  EXPECT_EQ(compared.Code, 0) << compared;
+  EXPECT_EQ(MUST(os::ReadDir(Home + "/out")), std::vector<std::string>{"file.bin"});
+}
+
+TEST_F(DocumentTest, DamagedDownloadsLeaveNothing) {
+  Box().Seed.AddDocument(Box().Shared, "Notes", "notes.txt", std::string(200000, 'n'));
+  Root.Write("home/out/kept", "mine");
+  Ok({"document", "list"});
+  const std::vector<std::string> temporary = MUST(os::ReadDir(Env["TMPDIR"]));
+  for (const sandbox::Fault::Kind fault : {sandbox::Fault::kCorrupt, sandbox::Fault::kTruncate}) {
+    SCOPED_TRACE(fault);
+    for (const char* target : {"out/new", "out/kept"}) {
+      HTTP().Inject({.Route = "GET /api/v2/file/*/*/*", .Does = fault});
+      EXPECT_FALSE(Qx({"document", "get", "Notes", "-o", target, "--force"}).Code == 0) << target;
+    }
+    HTTP().Inject({.Route = "GET /api/v2/file/*/*/*", .Does = fault});
+    const Outcome printed = Sh("qx document get Notes | cat");
+    EXPECT_NE(printed.Code, 0);
+    EXPECT_EQ(printed.Out, "");
+  }
+  EXPECT_EQ(MUST(os::ReadDir(Home + "/out")), std::vector<std::string>{"kept"});
+  EXPECT_EQ(MUST(os::ReadFile(Home + "/out/kept")), "mine");
+  EXPECT_EQ(MUST(os::ReadDir(Env["TMPDIR"])), temporary);
+}
+
 }  // namespace
 }  // namespace qx::e2e

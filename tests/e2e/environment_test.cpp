@@ -26,6 +26,18 @@ class Environments : public QxTest {
 
   std::string CacheEntry() { return text::Lines(Sh("ls $XDG_CACHE_HOME/torvane/sdk-core-wasm/*/*/program").Out).at(0); }
 
+  // Puts that module in the cache, under the checksum that only the key's holder can make.
+  void Plant(std::string_view wat) {
+    const std::string entry = CacheEntry();
+    const std::string dir = path::Dir(path::Dir(entry));
+    MUST(os::Remove(entry));
+    MUST(wasm::Plugin::New({.Module = Shell("wat2wasm - --output=-", wat), .CacheDir = dir}));
+    const std::string key = MUST(hex::Decode(MUST(os::ReadFile(Home + "/.config/qx/sdk-core-wasm.key"))));
+    const std::string summed = "torvane-sdk-wasm-compilation-cache-checksum-v2" + path::Base(dir) + '\0' + "program" +
+                               '\0' + MUST(os::ReadFile(entry));
+    MUST(os::WriteFile(entry + ".sha256", hex::Encode(crypto::HMACSHA256(key, summed))));
+  }
+
   const TempDir cache_{PrivateParent()};
 };
 
@@ -190,20 +202,33 @@ TEST_F(Environments, TheCoreReachesNoHostOutsideTheList) {
   EXPECT_THAT(HTTP().Requests("GET /api/v1/environments"), IsEmpty());
 }
 
-TEST_F(Environments, ACorruptedCacheIsQuarantined) {
+// Changes to the entry, each with the unkeyed checksum of earlier builds, which anyone can compute and under which
+// most of them made the core abort or crash.
+TEST_F(Environments, ACraftedOrCorruptedCacheIsQuarantined) {
   UseServiceAccount();
   Create("Staging");
   const Args list = {"environment", "list", "--debug"};
   EXPECT_THAT(Qx(list).Err, HasSubstr("WASM core loaded from compilation cache"));
 
-  std::string bytes = MUST(os::ReadFile(CacheEntry()));
-  bytes[bytes.size() / 2] ^= 1;
-  MUST(os::WriteFile(CacheEntry(), bytes));
-  const Outcome outcome = Qx(list);
-  EXPECT_EQ(outcome.Code, 0);
-  EXPECT_THAT(outcome.Out, HasSubstr("Staging"));
-  EXPECT_THAT(outcome.Err, AllOf(HasSubstr("checksum mismatch"), HasSubstr("cache saved")));
-  EXPECT_THAT(MUST(os::ReadDir(cache_ / "torvane")), Contains(HasSubstr(".quarantine-")));
+  const std::string entry = CacheEntry();
+  const std::string good = MUST(os::ReadFile(entry));
+  std::vector<std::string> crafted = {good.substr(0, good.size() / 2), good + std::string(8, '\xff')};
+  for (size_t i = 0; i < 12; ++i) {
+    std::string bytes = good;
+    bytes[(i * 7919 + 13) % bytes.size()] ^= static_cast<char>(0x5a + i);
+    crafted.push_back(std::move(bytes));
+  }
+  const std::string id = path::Base(path::Dir(path::Dir(entry)));
+  for (const std::string& bytes : crafted) {
+    MUST(os::WriteFile(entry, bytes));
+    const std::string summed = "torvane-sdk-wasm-compilation-cache-checksum-v1" + id + '\0' + "program" + '\0' + bytes;
+    MUST(os::WriteFile(entry + ".sha256", hex::Encode(crypto::SHA256(summed))));
+    const Outcome outcome = Qx(list);
+    EXPECT_EQ(outcome.Code, 0) << outcome;
+    EXPECT_THAT(outcome.Out, HasSubstr("Staging"));
+    EXPECT_THAT(outcome.Err, AllOf(HasSubstr("checksum mismatch"), HasSubstr("quarantined"), HasSubstr("cache saved")));
+    EXPECT_THAT(MUST(os::ReadDir(cache_ / "torvane")), Contains(HasSubstr(".quarantine-")));
+  }
 
   EXPECT_THAT(Qx(list).Err, HasSubstr("WASM core loaded from compilation cache"));
   EXPECT_THAT(MUST(os::ReadDir(cache_ / "torvane")), ElementsAre("sdk-core-wasm", "sdk-core-wasm.lock"));
@@ -222,20 +247,33 @@ TEST_F(Environments, AFailingChildLeavesAWholeCache) {
               AllOf(HasSubstr("core prewarm disabled by"), HasSubstr("WASM core loaded from compilation cache")));
 }
 
-// The owner of the cache can put any module in the core's place.
+// The holder of the key can put any module in the core's place.
 TEST_F(Environments, ATrappingModuleGivesAnError) {
   UseServiceAccount();
   Ok({"environment", "list"});
-  const std::string entry = CacheEntry();
-  const std::string dir = path::Dir(path::Dir(entry));
-  MUST(os::Remove(entry));
-  const std::string trapping = Shell("wat2wasm - --output=-", R"((module (func (export "init_client") unreachable)))");
-  MUST(wasm::Plugin::New({.Module = trapping, .CacheDir = dir}));
-  const std::string summed =
-      "torvane-sdk-wasm-compilation-cache-checksum-v1" + path::Base(dir) + '\0' + "program" + '\0';
-  MUST(os::WriteFile(entry + ".sha256", hex::Encode(crypto::SHA256(summed + MUST(os::ReadFile(entry))))));
-
+  Plant(R"((module (func (export "init_client") unreachable)))");
   EXPECT_TRUE(Failed(Qx({"environment", "list"}), "error initializing client: wasm error: unreachable executed"));
+}
+
+// A run that dies while it loads the core leaves its mark, and the next does not trust the entry again.
+TEST_F(Environments, ARunKilledWhileLoadingLeavesTheCacheQuarantined) {
+  UseServiceAccount();
+  Ok({"environment", "list"});
+  // It hangs only in a process that logs.
+  Plant(R"((module (import "kernel" "log_enabled" (func $logs (result i32)))
+                   (func (export "_initialize") (loop $again (br_if $again (call $logs))))
+                   (func (export "init_client"))))");
+  const std::string mark = path::Dir(path::Dir(CacheEntry())) + ".loading";
+  EXPECT_EQ(Sh(fmt::format("qx environment list --debug 2>/dev/null & for i in {{1..100}}; do [[ -e {0} ]] && break; "
+                           "sleep 0.1; done; sleep 0.2; kill -KILL $!; wait $!; echo $?; ls {0}",
+                           mark))
+                .Out,
+            "137\n" + mark + "\n");
+
+  const Outcome next = Qx({"environment", "list", "--debug"});
+  EXPECT_EQ(next.Code, 0) << next;
+  EXPECT_THAT(next.Err, AllOf(HasSubstr("was being loaded when a run ended"), HasSubstr("cache quarantined")));
+  EXPECT_FALSE(os::Exists(mark));
 }
 
 }  // namespace

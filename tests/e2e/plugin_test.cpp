@@ -453,6 +453,25 @@ TEST_F(LocalPluginTest, OneThatOverreachesIsRefused) {
   EXPECT_EQ(RunTool({"tally"}).Out, "x");
 }
 
+// Each of these once failed every later run of the tool.
+TEST_F(LocalPluginTest, ADamagedCacheEntryIsDroppedAndTheRunGoesOn) {
+  installTally();
+  UseAsDefault("tally", AddCredential("Tally", {{"credential", "t0k"}}));
+  EXPECT_EQ(RunTool({"tally"}).Out, "t0k |\n");
+  const std::string cache(text::TrimRight(Sh("ls -d $TMPDIR/* | grep -E '/[0-9a-f]{64}$'").Out, "\n"));
+  for (const char* damage : {"echo garbage >$f", "head -c 3000 $f >x; mv x $f",
+                             "printf '\\x01' | dd of=$f bs=1 seek=200 conv=notrunc status=none", "truncate -s 3G $f"}) {
+    Sh(fmt::format("for f in {}/*; do {}; chmod 600 $f; done", cache, damage));
+    const Outcome outcome = RunTool({"tally"});
+    EXPECT_EQ(outcome.Code, 0) << damage << outcome;
+    EXPECT_EQ(outcome.Out, "t0k |\n") << damage;
+  }
+  EXPECT_EQ(RunTool({"tally"}).Out, "t0k ||\n");
+
+  Sh(fmt::format("rm -r {0}; : >{0}", cache));
+  EXPECT_TRUE(Failed(RunTool({"tally"}), "the plugin cache \"" + cache + "\" is not a directory. Move the file away"));
+}
+
 TEST_F(LocalPluginTest, BrokenOnesAreReportedAndLeaveNoProcess) {
   install("crash", "#!/bin/sh\nkill -SEGV $$");
   install("github", "#!/bin/sh\necho '{\"protocol\":2}'; sleep 600");

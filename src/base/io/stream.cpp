@@ -28,11 +28,13 @@ Result<std::string> readUpTo(Reader& reader, size_t limit, size_t expectedSize) 
 Result<std::string> ReadAll(Reader& reader, size_t expectedSize) { return readUpTo(reader, SIZE_MAX, expectedSize); }
 
 Result<std::string> ReadAtMost(Reader& reader, size_t maxSize, std::string_view what, size_t expectedSize) {
-  std::string bytes = QX_TRY(readUpTo(reader, maxSize == SIZE_MAX ? maxSize : maxSize + 1, expectedSize));
+  // A size that was only said, as a sparse file's, must not make room beyond the limit.
+  const size_t room = std::min(expectedSize, maxSize);
+  std::string bytes = QX_TRY(readUpTo(reader, maxSize == SIZE_MAX ? maxSize : maxSize + 1, room));
   if (bytes.size() <= maxSize) return bytes;
   constexpr size_t kMiB = 1 << 20;
-  if (maxSize % kMiB == 0) return Fail("{} is larger than {} MiB", what, maxSize / kMiB);
-  return Fail("{} is larger than {} bytes", what, maxSize);
+  if (maxSize % kMiB == 0) return Error(fmt::format("{} is larger than {} MiB", what, maxSize / kMiB), ErrTooLarge);
+  return Error(fmt::format("{} is larger than {} bytes", what, maxSize), ErrTooLarge);
 }
 
 Result<std::string> ReadExactly(Reader& reader, size_t size) {

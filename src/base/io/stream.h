@@ -11,6 +11,7 @@ namespace qx::io {
 
 inline constexpr Sentinel ErrEOF{"EOF"};
 inline constexpr Sentinel ErrUnexpectedEOF{"unexpected EOF"};
+inline constexpr Sentinel ErrTooLarge{"too large"};
 
 class Reader {
  public:
@@ -35,7 +36,7 @@ class Writer {
 Result<std::string> ReadAll(Reader& reader, size_t expectedSize = 0);
 
 // All of the input, which must have at most maxSize bytes. It reads no further than one chunk past them, so that an
-// endless input cannot fill the memory. The error names the input as `what`.
+// endless input cannot fill the memory. The error names the input as `what`, and has ErrTooLarge as its cause.
 Result<std::string> ReadAtMost(Reader& reader, size_t maxSize, std::string_view what, size_t expectedSize = 0);
 
 // Exactly that many bytes. Fails with ErrEOF when there were none, and with ErrUnexpectedEOF when there were too few.

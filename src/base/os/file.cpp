@@ -143,6 +143,10 @@ Status File::Truncate(int64_t size) {
   return statusOf(call("truncate", name_, [&] { return ftruncate(descriptor_, size); }));
 }
 
+Status File::Seek(int64_t offset) {
+  return statusOf(call("seek", name_, [&] { return lseek(descriptor_, offset, SEEK_SET); }));
+}
+
 Status File::Sync() {
   return statusOf(call("sync", name_, [&] { return fsync(descriptor_); }));
 }

@@ -65,6 +65,7 @@ class File final : public io::Reader, public io::Writer {
   Result<FileInfo> Stat() const;
   Status Chmod(mode_t mode);
   Status Truncate(int64_t size);
+  Status Seek(int64_t offset);  // from the start
   Status Sync();
 
   // Advisory locks, released when the file is closed. TryLock gives false when another holds it.

@@ -1,3 +1,7 @@
+#include "base/os/env.h"
+#include "base/os/path.h"
+#include "base/os/pending_file.h"
+#include "base/text/unicode.h"
 #include "command/document/document.h"
 #include "command/item/flags.h"
 #include "command/item/saving.h"
@@ -51,17 +55,60 @@ class documentGetCommand final : public Command {
     }
     const auto item = QX_TRY(search::ItemFromQuery(*api, query_, vaultQuery_.Value(), includeArchive_));
     const local::DecryptedVault vault = QX_TRY(VaultForItems(*api, item.VaultUUID));
-    const std::string content = QX_TRY(api->Items().DownloadDocument(vault, item));
-    return outFile_.IsSet() ? outFile_.Save(deps_.IO(), content) : print(content);
+    // Decrypted beside its target, and released only once authenticated. A failure leaves nothing behind.
+    os::PendingFile file = QX_TRY(os::PendingFile::Create(outFile_.IsSet() ? path::Dir(outFile_.Path) : os::TempDir()));
+    QX_TRY(api->Items().DownloadDocument(vault, item, file.Content()));
+    if (outFile_.IsSet()) return outFile_.SavePlaced(deps_.IO(), file);
+    QX_TRY(file.Content().Seek(0));
+    return printFrom(file.Content());
   }
 
  private:
+  // The plain bytes go through in pieces. Conversion and the terminal's filter need the whole text.
+  Status printFrom(os::File& file) const {
+    const qxio::IO& io = deps_.IO();
+    if (io.IsOutputTTY() || !deps_.Flags.Encoding.empty()) return print(QX_TRY(io::ReadAll(file)));
+    if (!io.IsOutputPiped() && !outFile_.Force) {
+      if (!QX_TRY(isValidUTF8(file))) return unprintable();
+      QX_TRY(file.Seek(0));
+    }
+    qxio::SafeWriter out = io.Stdout();
+    return io::Copy(file, out.UnsafeRaw());
+  }
+
+  static Result<bool> isValidUTF8(io::Reader& content) {
+    std::string buffer;
+    std::string piece(1 << 20, '\0');
+    while (const size_t count = QX_TRY(content.Read(piece))) {
+      buffer.append(piece.data(), count);
+      const size_t complete = completeUTF8(buffer);
+      if (!text::IsValidUTF8(std::string_view(buffer).substr(0, complete))) return false;
+      buffer.erase(0, complete);
+    }
+    return buffer.empty();
+  }
+
+  // The length of the text without a sequence that its end cuts short.
+  static size_t completeUTF8(std::string_view text) {
+    for (size_t back = 1; back <= std::min<size_t>(3, text.size()); ++back) {
+      const auto lead = static_cast<unsigned char>(text[text.size() - back]);
+      if ((lead & 0xC0) == 0x80) continue;
+      const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      return length > back ? text.size() - back : text.size();
+    }
+    return text.size();
+  }
+
+  static Error unprintable() {
+    return Fail(
+        "the queried document contains unprintable characters. Run with the --force flag or print to a file "
+        "specifying the --out-file flag to avoid this error");
+  }
+
   Status print(std::string_view content) const {
     const qxio::IO& io = deps_.IO();
     if (!io.IsOutputPiped() && !outFile_.Force && !char_encoding::IsValidUnderEncoding(content, deps_.Flags.Encoding)) {
-      return Fail(
-          "the queried document contains unprintable characters. Run with the --force flag or print to a file "
-          "specifying the --out-file flag to avoid this error");
+      return unprintable();
     }
     qxio::SafeWriter filtered = io.Stdout();
     return output::Write(io.IsOutputTTY() ? filtered : filtered.UnsafeRaw(), deps_.Flags.Encoding, content);

@@ -49,10 +49,10 @@ Result<os::File> OpenFile(std::string_view path, int flags, mode_t mode) {
   return os::File::Open(path, flags | O_NOFOLLOW, mode);
 }
 
-Result<std::string> ReadFile(std::string_view path) {
+Result<std::string> ReadFile(std::string_view path, size_t maxSize) {
   QX_TRY(AssertOnlyCurrentUserCanReadWrite(path));
   os::File file = QX_TRY(os::File::Open(path, O_RDONLY | O_NOFOLLOW));
-  return io::ReadAll(file);
+  return io::ReadAtMost(file, maxSize, path, QX_TRY(file.Stat()).Size);
 }
 
 Status WriteFile(std::string_view path, std::string_view content) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,8 @@ Status AssertOnlyCurrentUserCanReadWrite(std::string_view path);
 // The same, but others may read.
 Status AssertOnlyCurrentUserCanWrite(std::string_view path);
 
-Result<std::string> ReadFile(std::string_view path);
+// A file of more than maxSize bytes is an error, whose cause is io::ErrTooLarge.
+Result<std::string> ReadFile(std::string_view path, size_t maxSize = SIZE_MAX);
 
 // Rewrites the file in place.
 Status WriteFile(std::string_view path, std::string_view content);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/encoding/encoding.h"
+#include "base/io/stream.h"
 #include "base/os/env.h"
 #include "base/os/path.h"
 #include "base/os/random.h"
@@ -12,7 +13,9 @@
 #include "core/safety/safety.h"
 #include "peers/modules/images.h"
 #include "peers/sdk/event.h"
+#include "platform/wasm/plugin.h"
 #include "security/crypto/primitives.h"
+#include "state/config/config.h"
 
 namespace qx::sdk {
 namespace {
@@ -20,6 +23,9 @@ namespace {
 constexpr int64_t kPruneLimit = 128 << 20;
 constexpr std::string_view kChecksumSuffix = ".sha256";
 constexpr std::string_view kQuarantineInfix = ".quarantine-";
+constexpr std::string_view kLoadingSuffix = ".loading";
+constexpr std::string_view kKeyName = "sdk-core-wasm.key";
+constexpr size_t kKeySize = 32;
 
 Result<os::FileInfo> statOrCreate(const std::string& component) {
   if (const auto info = os::Lstat(component); !info && os::IsNotExist(info.error())) {
@@ -139,9 +145,33 @@ const std::string& CoreCacheID() {
   return id;
 }
 
-Result<std::string> EntryChecksum(std::string_view entry) {
-  const std::string label = "torvane-sdk-wasm-compilation-cache-checksum-v1" + CoreCacheID();
-  return hex::Encode(crypto::SHA256(label + '\0' + path::Base(entry) + '\0' + QX_TRY(os::ReadFile(entry))));
+// Kept apart from the cache, which may come from elsewhere, as in a CI job that restores one. There is one a user, in
+// the default configuration directory: the one in use may still be loading. A damaged key only makes the entries fail
+// their check, so it is replaced.
+Status CompilationCache::LoadKey() {
+  const std::string location = path::Join(QX_TRY(config::Directory("")), kKeyName);
+  Result<std::string> stored = safety::ReadFile(location, 2 * kKeySize);
+  if (!stored && !os::IsNotExist(stored.error()) && !stored.error().Is(io::ErrTooLarge)) {
+    return Fail("compilation cache key: {}", stored.error());
+  }
+  if (stored && stored->size() == 2 * kKeySize) {
+    const auto text = crypto::SecretBytes::Take(*std::move(stored));
+    if (Result<std::string> key = hex::Decode(text)) {
+      key_ = crypto::SecretBytes::Take(*std::move(key));
+      return {};
+    }
+  }
+  crypto::SecretBytes key = crypto::SecretBytes::Random(kKeySize);
+  QX_TRY(safety::OverwriteFile(location, hex::Encode(key)), "compilation cache key");
+  key_ = std::move(key);
+  return {};
+}
+
+Result<std::string> CompilationCache::EntryChecksum(std::string_view entry) const {
+  if (key_.empty()) return Fail("compilation cache key not loaded");
+  const std::string label = "torvane-sdk-wasm-compilation-cache-checksum-v2" + CoreCacheID();
+  const std::string contents = QX_TRY(wasm::ReadCacheEntry(entry));
+  return hex::Encode(crypto::HMACSHA256(key_, label + '\0' + path::Base(entry) + '\0' + contents));
 }
 
 Result<std::shared_ptr<CompilationCache>> CompilationCache::TryLock(std::string root) {
@@ -155,6 +185,10 @@ Result<std::shared_ptr<CompilationCache>> CompilationCache::TryLock(std::string 
 CompilationCache::CompilationCache(std::string root, os::File lock)
     : root_(std::move(root)), dir_(path::Join(root_, CoreCacheID())), lock_(std::move(lock)) {}
 
+Status CompilationCache::MarkLoading() const { return os::WriteFile(dir_ + std::string(kLoadingSuffix), ""); }
+
+Status CompilationCache::ClearLoading() const { return os::Remove(dir_ + std::string(kLoadingSuffix)); }
+
 CompilationCache::~CompilationCache() {
   if (const Status closed = lock_.Close(); !closed) {
     EmitFailure("failed to release WASM compilation cache lock", closed.error());
@@ -165,6 +199,9 @@ Result<bool> CompilationCache::Verify() const {
   const Result<os::FileInfo> info = os::Lstat(dir_);
   if (!info && os::IsNotExist(info.error())) return false;
   if (!QX_TRY(info).IsDir()) return Fail("compilation cache {} is not a directory", dir_);
+  if (os::Exists(dir_ + std::string(kLoadingSuffix))) {
+    return Fail("compilation cache {} was being loaded when a run ended", CoreCacheID());
+  }
 
   const Listing listing = QX_TRY(cacheEntries(dir_));
   if (listing.Entries.size() != listing.Checksums) {

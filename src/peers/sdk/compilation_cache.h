@@ -6,13 +6,18 @@
 
 #include "base/os/file.h"
 #include "base/result/result.h"
+#include "security/crypto/secret_bytes.h"
 
 // The translated core on disk. It is run without being validated again, hence all the care over who could have written
-// it and whether it is whole. Steps that return no error report through core events.
+// it and whether it is whole. Its checksums are keyed with a secret of the configuration directory, so that a cache
+// restored from elsewhere, which anyone may have made, is refused. Steps that return no error report through core
+// events.
 //
 //   <root>.lock
 //   <root>.quarantine-<random>/
 //   <root>/<cache ID>/<runtime>/<entry>, and <entry>.sha256
+//   <root>/<cache ID>.loading, while a run loads an entry: one that ends meanwhile leaves it for the next to see
+//   <default configuration directory>/sdk-core-wasm.key
 namespace qx::sdk {
 
 inline constexpr Sentinel ErrCacheInUse{"compilation cache is in use by another process"};
@@ -22,8 +27,6 @@ Result<std::string> CompilationCacheRoot();
 
 // Names this build of the core.
 const std::string& CoreCacheID();
-
-Result<std::string> EntryChecksum(std::string_view entry);
 
 // The cache, locked against other processes for as long as this lives.
 class CompilationCache {
@@ -37,8 +40,17 @@ class CompilationCache {
   // Where the runtime keeps the entries of this build.
   const std::string& Dir() const { return dir_; }
 
-  // True when there are entries and all match their checksums, false when there is nothing.
+  // Reads the checksums' key, or makes one. Needed by all that follows.
+  Status LoadKey();
+  Result<std::string> EntryChecksum(std::string_view entry) const;
+
+  // True when there are entries and all match their checksums, false when there is nothing. A load that a run began
+  // and never ended fails it.
   Result<bool> Verify() const;
+
+  // Around the first use of verified entries, which a crash must not leave in place for the next run to trip on.
+  Status MarkLoading() const;
+  Status ClearLoading() const;
 
   // Writes the checksums of fresh entries, then prunes other builds' directories, oldest first, down to 128 MiB.
   void Save();
@@ -55,6 +67,7 @@ class CompilationCache {
   const std::string root_;
   const std::string dir_;
   os::File lock_;
+  crypto::SecretBytes key_;
 };
 
 }  // namespace qx::sdk

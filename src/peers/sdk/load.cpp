@@ -111,8 +111,18 @@ Result<CorePtr> Loader::loadFromLockedCache(std::shared_ptr<CompilationCache> ca
   }
   const bool hit = verified.value_or(false);
   if (hit) EmitCoreEvent({"WASM compilation cache integrity verified", checking.Elapsed()});
+  if (const Status marked = hit ? cache->MarkLoading() : Status(); !marked) {
+    EmitFailure("failed to mark WASM compilation cache as loading, compiling without it", marked.error());
+    return CorePtr();
+  }
 
   const Result<CorePtr> core = loadWithWorkers(workers_, cache->Dir());
+  // A load that failed leaves the mark to the quarantine.
+  if (hit && (core || context_.Done())) {
+    if (const Status cleared = cache->ClearLoading(); !cleared) {
+      EmitFailure("failed to clear WASM compilation cache loading mark", cleared.error());
+    }
+  }
   if (core) {
     EmitCoreEvent({hit ? "WASM core loaded from compilation cache" : "WASM core compiled (compilation cache miss)",
                    sinceStart_.Elapsed()});
@@ -143,6 +153,10 @@ Result<CorePtr> Loader::LoadWithCompilationCache() const {
   }
   if (!cache) {
     EmitFailure("WASM compilation cache lock unavailable, compiling without it", cache.error());
+    return CompileUncached("compilation cache unavailable");
+  }
+  if (const Status keyed = (*cache)->LoadKey(); !keyed) {
+    EmitFailure("WASM compilation cache key unavailable, compiling without it", keyed.error());
     return CompileUncached("compilation cache unavailable");
   }
   (*cache)->RemoveAbandonedQuarantines();

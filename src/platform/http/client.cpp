@@ -47,6 +47,8 @@ Status follow(const Response& redirect, Request& request) {
   if (becomesGet(redirect, request)) {
     request.Method = "GET";
     request.Body.clear();
+    request.BodySource = nullptr;
+    request.BodySize = 0;
     request.Header.Remove("Content-Type");
   }
   request.URL = to.String();

@@ -1,5 +1,6 @@
 #include "platform/wasm/plugin.h"
 
+#include "base/io/stream.h"
 #include "base/os/file.h"
 #include "base/os/path.h"
 #include "platform/wasm/engine.h"
@@ -22,8 +23,10 @@ Result<engine::ProgramPtr> translate(std::string_view module) {
 Result<engine::ProgramPtr> translateThroughCache(std::string_view module, std::string_view cacheDir) {
   const std::string entry = path::Join(cacheDir, engine::SnapshotFormat(), "program");
   engine::ProgramPtr program;
-  if (const Result<std::string> snapshot = os::ReadFile(entry)) {
+  if (const Result<std::string> snapshot = ReadCacheEntry(entry)) {
     if (const auto fault = engine::Restore(*snapshot, program)) return Fail("{}: {}", ErrCacheEntry, *fault);
+  } else if (snapshot.error().Is(ErrCacheEntry)) {
+    return snapshot.error();
   } else if (os::IsNotExist(snapshot.error())) {
     program = QX_TRY(translate(module));
     QX_TRY(os::MkdirAll(path::Dir(entry)));
@@ -45,6 +48,14 @@ engine::Import importOf(HostFunction function, Plugin& plugin) {
 }
 
 }  // namespace
+
+Result<std::string> ReadCacheEntry(std::string_view entry) {
+  constexpr size_t kLimit = 256 << 20;
+  os::File file = QX_TRY(os::File::Open(entry, O_RDONLY | O_NOFOLLOW));
+  Result<std::string> bytes = io::ReadAtMost(file, kLimit, entry, QX_TRY(file.Stat()).Size);
+  if (!bytes && bytes.error().Is(io::ErrTooLarge)) return Fail("{}: {}", ErrCacheEntry, bytes.error().Message());
+  return bytes;
+}
 
 HostFunction BytesFunction(std::string_view space, std::string_view name, size_t inputs,
                            std::function<Result<std::string>(Inputs)> run) {

@@ -58,6 +58,9 @@ struct Manifest {
 
 inline constexpr Sentinel ErrCacheEntry{"unusable cache entry"};
 
+// An entry of a CacheDir, bounded far above what a module of ours translates into. A larger one fails as ErrCacheEntry.
+Result<std::string> ReadCacheEntry(std::string_view entry);
+
 // One instance of a module, for one thread at a time.
 class Plugin {
  public:

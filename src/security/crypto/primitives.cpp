@@ -139,4 +139,62 @@ Result<std::string> OpenGCM(std::string_view key, std::string_view nonce, std::s
   return sealed;
 }
 
+struct SHA256Stream::State {
+  openssl::Owned<EVP_MD_CTX, EVP_MD_CTX_free> Context{EVP_MD_CTX_new()};
+};
+
+SHA256Stream::SHA256Stream() : state_(std::make_unique<State>()) {
+  Require(state_->Context && EVP_DigestInit_ex(state_->Context.get(), EVP_sha256(), nullptr) == 1);
+}
+SHA256Stream::SHA256Stream(SHA256Stream&&) noexcept = default;
+SHA256Stream& SHA256Stream::operator=(SHA256Stream&&) noexcept = default;
+SHA256Stream::~SHA256Stream() = default;
+
+void SHA256Stream::Update(std::string_view data) {
+  Require(EVP_DigestUpdate(state_->Context.get(), data.data(), data.size()) == 1);
+}
+
+std::string SHA256Stream::Sum() {
+  char digest[EVP_MAX_MD_SIZE];
+  unsigned size = 0;
+  Require(EVP_DigestFinal_ex(state_->Context.get(), Out(digest), &size) == 1);
+  return {digest, size};
+}
+
+struct GCMStream::State {
+  CipherContext Context;
+};
+
+GCMStream::GCMStream(std::unique_ptr<State> state) : state_(std::move(state)) {}
+GCMStream::GCMStream(GCMStream&&) noexcept = default;
+GCMStream& GCMStream::operator=(GCMStream&&) noexcept = default;
+GCMStream::~GCMStream() = default;
+
+Result<GCMStream> GCMStream::Sealer(std::string_view key, std::string_view nonce) {
+  return GCMStream(std::make_unique<State>(QX_TRY(startGCM(Direction::kSeal, key, nonce, {}))));
+}
+
+Result<GCMStream> GCMStream::Opener(std::string_view key, std::string_view nonce) {
+  return GCMStream(std::make_unique<State>(QX_TRY(startGCM(Direction::kOpen, key, nonce, {}))));
+}
+
+void GCMStream::Update(std::string_view input, char* output) {
+  update(state_->Context, input, reinterpret_cast<unsigned char*>(output));
+}
+
+std::string GCMStream::Seal() {
+  std::string tag(kGCMTagSize, '\0');
+  Require(finishGCM(state_->Context) &&
+          EVP_CIPHER_CTX_ctrl(state_->Context.get(), EVP_CTRL_GCM_GET_TAG, kGCMTagSize, tag.data()) == 1);
+  return tag;
+}
+
+Status GCMStream::Open(std::string_view tag) {
+  if (tag.size() != kGCMTagSize) return ErrAuthentication;
+  std::string expected(tag);
+  Require(EVP_CIPHER_CTX_ctrl(state_->Context.get(), EVP_CTRL_GCM_SET_TAG, kGCMTagSize, expected.data()) == 1);
+  if (!finishGCM(state_->Context)) return ErrAuthentication;
+  return {};
+}
+
 }  // namespace qx::crypto

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,44 @@ Result<std::string> SealGCM(std::string_view key, std::string_view nonce, std::s
                             std::string_view additionalData = {});
 Result<std::string> OpenGCM(std::string_view key, std::string_view nonce, std::string sealed,
                             std::string_view additionalData = {});
+
+// SHA-256 of input that comes in pieces.
+class SHA256Stream {
+ public:
+  SHA256Stream();
+  SHA256Stream(SHA256Stream&&) noexcept;
+  SHA256Stream& operator=(SHA256Stream&&) noexcept;
+  ~SHA256Stream();
+
+  void Update(std::string_view data);
+  std::string Sum();  // once
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// AES-GCM over input that comes in pieces, for content too large to hold; the bytes are those of SealGCM and OpenGCM.
+// An opener's output is unauthenticated until Open succeeds: keep it where nobody can read it till then.
+class GCMStream {
+ public:
+  static Result<GCMStream> Sealer(std::string_view key, std::string_view nonce);
+  static Result<GCMStream> Opener(std::string_view key, std::string_view nonce);
+  GCMStream(GCMStream&&) noexcept;
+  GCMStream& operator=(GCMStream&&) noexcept;
+  ~GCMStream();
+
+  // The output has room for as many bytes as the input, and may be the input itself.
+  void Update(std::string_view input, char* output);
+  // Once, after the last piece. Seal gives the tag; Open checks it and fails with ErrAuthentication.
+  std::string Seal();
+  Status Open(std::string_view tag);
+
+ private:
+  struct State;
+  explicit GCMStream(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
 
 // For PASETO. BLAKE2b takes a key and gives an output of at most 64 bytes. XChaCha20 takes a key of 32 bytes and a
 // nonce of 24, is its own inverse, and authenticates nothing.

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "base/encoding/encoding.h"
+#include "base/io/stream.h"
 #include "base/json/record.h"
 #include "base/list/list.h"
+#include "base/log/log.h"
 #include "base/os/env.h"
 #include "base/os/path.h"
 #include "base/text/strings.h"
@@ -24,6 +26,8 @@ constexpr std::string_view kVersion = "v2";
 constexpr time::Duration kMaxLifetime = 36h;
 constexpr size_t kKeySize = 32;
 constexpr size_t kFileNameSize = 16;
+// A whole entry takes about 8 KiB, whatever it holds.
+constexpr size_t kMaxEntryFileSize = 16 << 10;
 constexpr std::string_view kFileNameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 struct Footer {
@@ -87,6 +91,7 @@ Status PluginCache::WriteEncrypted(std::string_view key, time::Time expiresAt, s
       QX_TRY(paseto::Encrypt(token, key_, settings::kPluginCacheEntryLabel), "internal: could not create PASETO token");
 
   // One half-written entry would fail every read. Until it is whole it has a longer name, which readers pass over.
+  QX_TRY(checkDirectory());
   QX_TRY(safety::MkdirAll(directory_));
   return safety::OverwriteFile(path::Join(directory_, random::String(kFileNameCharacters, kFileNameSize)), text);
 }
@@ -104,22 +109,34 @@ Result<std::map<std::string, Entry>> PluginCache::ReadAndCleanAllEncrypted() con
 }
 
 Result<Entry> PluginCache::ReadEncryptedOrClean(std::string_view fileName) const {
-  const Result<std::string> text = safety::ReadFile(path::Join(directory_, fileName));
-  if (!text) return os::IsNotExist(text.error()) ? ErrEntryNotFound : text.error();
+  const std::string location = path::Join(directory_, fileName);
+  const Result<std::string> text = safety::ReadFile(location, kMaxEntryFileSize);
+  if (!text && os::IsNotExist(text.error())) return ErrEntryNotFound;
 
-  const std::string footer = QX_TRY(paseto::UnverifiedFooter(*text, paseto::Purpose::kLocal));
-  if (QX_TRY(json::Decode<Footer>(footer)).CacheEntryVersion != kVersion) {
-    QX_TRY(remove(fileName));
-    return ErrEntryVersion;
-  }
+  // Nothing but this cache writes here, so an entry that does not open is of no use to anyone, and would otherwise
+  // fail every later run of the tool.
+  const auto clean = [&](const Sentinel& reason, const Error& cause) -> Error {
+    if (const Status removed = remove(fileName); !removed) return removed.error();
+    log::Debug("plugin cache: entry removed", {{"path", location}, {"err", cause}});
+    return reason;
+  };
+  if (!text && text.error().Is(io::ErrTooLarge)) return clean(ErrEntryDamaged, text.error());
+  if (!text) return text.error();
 
-  const paseto::Token token = QX_TRY(paseto::Decrypt(*text, key_, settings::kPluginCacheEntryLabel));
-  if (const Status valid = checkClaims(token); !valid) {
-    if (!valid.error().Is(paseto::ErrExpired)) return valid.error();
-    QX_TRY(remove(fileName));
-    return ErrEntryExpired;
+  const Result<std::string> footer = paseto::UnverifiedFooter(*text, paseto::Purpose::kLocal);
+  if (!footer) return clean(ErrEntryDamaged, footer.error());
+  const Result<Footer> version = json::Decode<Footer>(*footer);
+  if (!version) return clean(ErrEntryDamaged, version.error());
+  if (version->CacheEntryVersion != kVersion) return clean(ErrEntryVersion, ErrEntryVersion);
+
+  const Result<paseto::Token> token = paseto::Decrypt(*text, key_, settings::kPluginCacheEntryLabel);
+  if (!token) return clean(ErrEntryDamaged, token.error());
+  if (const Status valid = checkClaims(*token); !valid) {
+    return clean(valid.error().Is(paseto::ErrExpired) ? ErrEntryExpired : ErrEntryDamaged, valid.error());
   }
-  return toEntry(token, fileName);
+  Result<Entry> entry = toEntry(*token, fileName);
+  if (!entry) return clean(ErrEntryDamaged, entry.error());
+  return entry;
 }
 
 Status PluginCache::Delete(const std::vector<std::string>& keys) const {
@@ -132,6 +149,7 @@ Status PluginCache::Delete(const std::vector<std::string>& keys) const {
 
 Result<std::vector<Entry>> PluginCache::readAll() const {
   std::vector<Entry> entries;
+  QX_TRY(checkDirectory());
   const auto files = safety::ReadDir(directory_);
   if (!files && os::IsNotExist(files.error())) return entries;
   if (!files) return files.error();
@@ -141,12 +159,19 @@ Result<std::vector<Entry>> PluginCache::readAll() const {
     Result<Entry> entry = ReadEncryptedOrClean(file.Name);
     if (entry) {
       entries.push_back(*std::move(entry));
-    } else if (const Error& error = entry.error();
-               !error.Is(ErrEntryNotFound) && !error.Is(ErrEntryExpired) && !error.Is(ErrEntryVersion)) {
+    } else if (const Error& error = entry.error(); !error.Is(ErrEntryNotFound) && !error.Is(ErrEntryExpired) &&
+                                                   !error.Is(ErrEntryVersion) && !error.Is(ErrEntryDamaged)) {
       return error;
     }
   }
   return entries;
+}
+
+// Permissions are not what is wrong with a file in the directory's place, and it is not ours to remove.
+Status PluginCache::checkDirectory() const {
+  const Result<os::FileInfo> info = os::Lstat(directory_);
+  if (!info || info->IsDir() || info->IsSymlink()) return {};
+  return Fail("the plugin cache {} is not a directory. Move the file away and try again", Quote(directory_));
 }
 
 // A parallel run cleans up the same files.

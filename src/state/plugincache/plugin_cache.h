@@ -32,16 +32,18 @@ struct Entry {
 inline constexpr Sentinel ErrEntryNotFound{"plugin cache entry was not found"};
 inline constexpr Sentinel ErrEntryExpired{"plugin cache entry has already expired. It has been removed"};
 inline constexpr Sentinel ErrEntryVersion{"unexpected cache entry version"};
+inline constexpr Sentinel ErrEntryDamaged{"plugin cache entry could not be read. It has been removed"};
 
 class PluginCache {
  public:
   // Adds an entry of at most 4088 bytes, for at most 36 hours. Earlier entries of that key stay until the next read.
   Status WriteEncrypted(std::string_view key, time::Time expiresAt, std::string_view data) const;
 
-  // The newest entry of each key. Older ones, expired ones and those of another format are removed.
+  // The newest entry of each key. Older ones, and those that ReadEncryptedOrClean removes, are left out.
   Result<std::map<std::string, Entry>> ReadAndCleanAllEncrypted() const;
 
-  // An entry that is expired or of another format is removed, and reported by its sentinel.
+  // An entry that is expired, of another format, or damaged (too large, undecodable or not sealed with this cache's
+  // key) is removed, and reported by its sentinel.
   Result<Entry> ReadEncryptedOrClean(std::string_view fileName) const;
 
   Status Delete(const std::vector<std::string>& keys) const;
@@ -52,6 +54,7 @@ class PluginCache {
       : key_(std::move(key)), directory_(std::move(directory)) {}
 
   Result<std::vector<Entry>> readAll() const;
+  Status checkDirectory() const;
   Status remove(std::string_view fileName) const;
 
   crypto::SecretBytes key_;

@@ -26,13 +26,21 @@ Status ConfirmOverwrite(std::string_view path, const IO& io) {
 }
 
 Result<os::File> CreateFile(std::string_view path, mode_t mode, const IO& io, bool force) {
-  const mode_t permissions = mode & 0777;
-  Result<os::File> created = safety::CreateFile(path, permissions);
+  std::optional<os::File> file;
+  QX_TRY(CreateExclusively(path, io, force, [&]() -> Status {
+    file = QX_TRY(safety::CreateFile(path, mode & 0777));
+    return {};
+  }));
+  return std::move(*file);
+}
+
+Status CreateExclusively(std::string_view path, const IO& io, bool force, const std::function<Status()>& create) {
+  const Status created = create();
   if (created.ok() || !os::IsExist(created.error())) return created;
   if (isDevice(path)) return Fail("cannot replace {}: it is a device", path);
   if (!force) QX_TRY(ConfirmOverwrite(path, io));
   QX_TRY(os::Remove(path), "could not delete existing file");
-  return safety::CreateFile(path, permissions);
+  return create();
 }
 
 }  // namespace qx::qxio

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "terminal/qxio/io.h"
@@ -15,5 +16,9 @@ Status ConfirmOverwrite(std::string_view path, const IO& io);
 // Creates a file that the user named. One that exists is replaced only with force or after asking, and is never
 // written through, so the mode always applies and a link is not followed. A device is never replaced.
 Result<os::File> CreateFile(std::string_view path, mode_t mode, const IO& io, bool force);
+
+// The same rules, for a file that `create` makes exclusively: it fails with an error that passes os::IsExist when the
+// path exists.
+Status CreateExclusively(std::string_view path, const IO& io, bool force, const std::function<Status()>& create);
 
 }  // namespace qx::qxio

@@ -82,11 +82,17 @@ class ItemAPI final : public Resource {
   // The link. Its fragment holds the secret that opens the shared copy, and is never sent.
   Result<std::string> Share(const Item& item, const ShareOptions& options) const;
 
-  // Encrypts and stores a file, and gives what an item needs to hold it.
+  // Encrypts and stores a file, and gives what an item needs to hold it. The content is encrypted as it is sent; only
+  // content that is not a regular file is encrypted into a temporary file first.
   Result<decryptedvaultitem::DocumentAttributes> UploadDocument(std::string_view fileName, io::Reader& content) const;
   Result<std::string> DownloadDocument(const local::DecryptedVault& vault, const Item& item) const;
+  // Decrypts as it downloads. The plaintext reaches the writer before it is authenticated, so it must keep it from
+  // everyone unless this succeeds.
+  Status DownloadDocument(const local::DecryptedVault& vault, const Item& item, io::Writer& plaintext) const;
   Result<std::string> DownloadEncryptedFile(const task::Context& context, std::string_view vaultUUID,
                                             std::string_view itemUUID, std::string_view fileID, FileRoute route) const;
+  Status DownloadEncryptedFile(const task::Context& context, std::string_view vaultUUID, std::string_view itemUUID,
+                               std::string_view fileID, FileRoute route, io::Writer& sink) const;
 
   // Usage reports leave in the background, and no read fails because of them. Buffering holds them back, so that those
   // of many reads leave together.

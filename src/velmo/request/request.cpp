@@ -15,6 +15,7 @@ namespace qx::request {
 namespace {
 
 constexpr std::string_view kTimeStampKey = "__t";
+constexpr std::string_view kFileAccept = "application/octet-stream, application/json";
 
 // The query keys whose values hold nothing but identifiers and fixed words.
 constexpr std::string_view kReadableKeys[] = {"attrs", "limit", "states", "types",       "group",
@@ -145,7 +146,16 @@ Result<std::string> Request::DoImageUpload() {
 }
 
 Result<std::string> Request::DoFileDownload() {
-  return transferWithRenewal([&] { return send("", {{"Accept", "application/octet-stream, application/json"}}); });
+  return transferWithRenewal([&] { return send("", {{"Accept", kFileAccept}}); });
+}
+
+Status Request::DoFileUpload(Out out, const std::function<Result<StreamedBody>()>& body) {
+  return withRenewal([&]() -> Status { return readSealedReply(QX_TRY(sendBytes(QX_TRY(body()))), out); });
+}
+
+Status Request::DoFileDownload(io::Writer& sink) {
+  QX_TRY(transferWithRenewal([&] { return send("", {{"Accept", kFileAccept}}, {.Sink = &sink}); }));
+  return {};
 }
 
 std::string Request::Describe() const {
@@ -181,7 +191,7 @@ Result<http::Headers> Request::assembleHeaders(const http::Headers& extra) const
   return headers;
 }
 
-Result<http::Response> Request::send(std::string body, const http::Headers& extra) const {
+Result<http::Response> Request::send(std::string body, const http::Headers& extra, const FileStreams& streams) const {
   http::Headers headers = QX_TRY(assembleHeaders(extra));
   http::Client client = client_;
   const auto tracker = std::make_shared<TrackingTransport>(std::move(client.Transport));
@@ -192,6 +202,9 @@ Result<http::Response> Request::send(std::string body, const http::Headers& extr
       .Header = std::move(headers),
       .Body = std::move(body),
       .Context = Context,
+      .BodySource = streams.Body.Source,
+      .BodySize = streams.Body.Size,
+      .ReplySink = streams.Sink,
   });
   redirectedTo_ = tracker->Elsewhere(url_);
   if (reply.ok()) return reply;
@@ -209,8 +222,9 @@ Result<http::Response> Request::sendSealed(const http::Headers& extra) const {
 }
 
 // The transport adds the Content-Length.
-Result<http::Response> Request::sendBytes() const {
-  return send(body_.value_or(""), {{"Content-Type", "application/octet-stream"}});
+Result<http::Response> Request::sendBytes(const StreamedBody& streamed) const {
+  return send(streamed.Source != nullptr ? "" : body_.value_or(""), {{"Content-Type", "application/octet-stream"}},
+              {.Body = streamed});
 }
 
 Status Request::checkSealedReply(const http::Response& reply) const {

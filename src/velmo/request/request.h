@@ -55,6 +55,18 @@ class Out {
   Status (*decode_)(std::string_view, void*, const std::optional<ObjectID>&) = nullptr;
 };
 
+// An upload's body that is read as it is sent: exactly Size bytes.
+struct StreamedBody {
+  io::Reader* Source = nullptr;
+  uint64_t Size = 0;
+};
+
+// Where a file's bytes come from and go to, when they are not held whole.
+struct FileStreams {
+  StreamedBody Body;
+  io::Writer* Sink = nullptr;
+};
+
 // One call to the account service, for one thread and one Do. Unless a method says otherwise, only status 200 is a
 // success, and any other reply becomes a core error. To "renew" is to ask the auth source for a new session after code
 // 401 or 451 and to send once more; that happens at most once.
@@ -99,6 +111,11 @@ class Request {
   Result<std::string> DoImageUpload();
   Result<std::string> DoFileDownload();
 
+  // The same for files too large to hold. An upload asks for its body anew for each attempt. A download writes a 2xx
+  // reply's body to the sink as it arrives.
+  Status DoFileUpload(Out out, const std::function<Result<StreamedBody>()>& body);
+  Status DoFileDownload(io::Writer& sink);
+
   // A new time stamp, request ID and MAC, for another send.
   void Reset();
 
@@ -114,9 +131,9 @@ class Request {
 
   std::string describeTarget() const;
   Result<http::Headers> assembleHeaders(const http::Headers& extra) const;
-  Result<http::Response> send(std::string body, const http::Headers& extra) const;
+  Result<http::Response> send(std::string body, const http::Headers& extra, const FileStreams& streams = {}) const;
   Result<http::Response> sendSealed(const http::Headers& extra) const;
-  Result<http::Response> sendBytes() const;
+  Result<http::Response> sendBytes(const StreamedBody& streamed = {}) const;
   Status checkSealedReply(const http::Response& reply) const;
   Result<std::string> open(std::string_view body) const;
   Status readSealedReply(const http::Response& reply, Out out) const;

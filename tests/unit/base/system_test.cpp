@@ -22,6 +22,12 @@ TEST(Reading, StopsAtTheLimit) {
     io::StringReader input(text);
     EXPECT_EQ(io::ReadAtMost(input, most, "x").ok(), fits) << text;
   }
+  // Whatever size it was told to expect, it reads one byte past the limit and no more.
+  for (const size_t expected : {size_t{0}, size_t{3}, size_t{1} << 40}) {
+    io::StringReader over("abcde");
+    EXPECT_TRUE(io::ReadAtMost(over, 3, "x", expected).error().Is(io::ErrTooLarge));
+    EXPECT_EQ(MUST(io::ReadAll(over)), "e");
+  }
   io::StringReader lines("abc\nabc\r\nabcd\n");
   EXPECT_EQ(MUST(io::ReadLine(lines, 3)), "abc");
   EXPECT_TRUE(FailsWith(io::ReadLine(lines, 3), "the line is longer than 3 bytes"));

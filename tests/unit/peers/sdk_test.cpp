@@ -8,6 +8,7 @@
 #include "peers/sdk/items.h"
 #include "peers/sdk/load.h"
 #include "peers/sdk/secrets.h"
+#include "state/config/config.h"
 #include "support/testing.h"
 
 namespace qx::sdk {
@@ -34,6 +35,7 @@ TEST(SDKCore, RefusesWhatItCannotDo) {
 class SDKCache : public ::testing::Test {
  protected:
   SDKCache() {
+    config::Set(nullptr);
     SetCoreEventHook([](const CoreEvent& event) {
       const std::lock_guard lock(mutex_);
       events_ += event.Message + (event.Err ? ": " + event.Err->Message() : "") + "\n";
@@ -54,7 +56,8 @@ class SDKCache : public ::testing::Test {
   }
 
   const TempDir home_{PrivateParent()};
-  const ScopedEnv cacheHome_{"XDG_CACHE_HOME", home_.Path()};
+  const ScopedEnv variables_[3] = {
+      {"XDG_CACHE_HOME", home_.Path()}, {"HOME", home_.Path()}, {"XDG_CONFIG_HOME", std::nullopt}};
   static inline std::mutex mutex_;
   static inline std::string events_;
 };
@@ -62,9 +65,11 @@ class SDKCache : public ::testing::Test {
 TEST_F(SDKCache, MissesThenHits) {
   EXPECT_EQ(Load(), "WASM core compiled (compilation cache miss)\nWASM compilation cache saved\n");
   EXPECT_EQ(Load(), "WASM compilation cache integrity verified\nWASM core loaded from compilation cache\n");
-  Run(R"(cd sdk-core-wasm; id=$(ls); cd "$id"/*
-         { printf 'torvane-sdk-wasm-compilation-cache-checksum-v1%s\0program\0' "$id"; cat program; } |
-           sha256sum | cut -c-64 | tr -d '\n' | cmp - program.sha256)");
+  EXPECT_EQ(Run(R"(cd sdk-core-wasm; id=$(ls); cd "$id"/*; key=../../../../.config/qx/sdk-core-wasm.key
+                   stat -c %a $key; { printf 'torvane-sdk-wasm-compilation-cache-checksum-v2%s\0program\0' "$id"
+                   cat program; } | openssl dgst -sha256 -mac HMAC -macopt hexkey:$(cat $key) -r | cut -c-64 |
+                   tr -d '\n' | cmp - program.sha256 && echo same)"),
+            "600\nsame\n");
 }
 
 TEST_F(SDKCache, DamageIsQuarantinedAndLaterRemoved) {
@@ -75,6 +80,14 @@ TEST_F(SDKCache, DamageIsQuarantinedAndLaterRemoved) {
            {"mv program.sha256 other.sha256", "missing checksum for compilation cache entry program"},
            {"touch ../stray", "unexpected file stray in compilation cache"},
            {"ln -s program link", "unexpected non-regular file link in compilation cache"},
+           // What anyone could compute, as against what only the key's holder can.
+           {R"sh(printf 'x' | dd of=program bs=1 seek=4000 conv=notrunc status=none
+               { printf 'torvane-sdk-wasm-compilation-cache-checksum-v2%s\0program\0' "$(basename "$(dirname "$PWD")")"
+                 cat program; } | sha256sum | cut -c-64 | tr -d '\n' >program.sha256)sh",
+            "checksum mismatch for compilation cache entry program"},
+           {"head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n' >../../../../.config/qx/sdk-core-wasm.key",
+            "checksum mismatch for compilation cache entry program"},
+           {"touch ../../$(basename \"$(dirname \"$PWD\")\").loading", "was being loaded when a run ended"},
        }) {
     Run(fmt::format("cd sdk-core-wasm/*/*; {}", damage));
     EXPECT_THAT(Load(), AllOf(HasSubstr(reason), HasSubstr("cache quarantined"), HasSubstr("cache saved")));
@@ -83,7 +96,11 @@ TEST_F(SDKCache, DamageIsQuarantinedAndLaterRemoved) {
 
   const std::string entry(text::TrimRight(Run("realpath sdk-core-wasm/*/*/program"), "\n"));
   MUST(os::WriteFile(entry, "whole, but no snapshot"));
-  MUST(os::WriteFile(entry + ".sha256", MUST(EntryChecksum(entry))));
+  {
+    const auto cache = MUST(CompilationCache::TryLock(MUST(CompilationCacheRoot())));
+    MUST(cache->LoadKey());
+    MUST(os::WriteFile(entry + ".sha256", MUST(cache->EntryChecksum(entry))));
+  }
   EXPECT_THAT(Load(), AllOf(HasSubstr("panic initializing plugin"), EndsWith("compiled (compilation cache failed)\n")));
 }
 
@@ -93,6 +110,7 @@ TEST_F(SDKCache, IsLeftAloneWhenUnsafeOrBusy) {
            {"chmod 644 *.lock", "chmod 600 *.lock", "has mode 0644, want 0600"},
            {"chmod 755 sdk-core-wasm", "chmod 700 sdk-core-wasm", "has mode 0755, want 0700"},
            {"chmod 770 ..", "chmod 700 ..", "is writable beyond its owner (0770)"},
+           {"chmod 644 ../.config/qx/*.key", "chmod 600 ../.config/qx/*.key", "key unavailable, compiling without"},
            {"mv sdk-core-wasm x; ln -s x sdk-core-wasm", "rm sdk-core-wasm; mv x sdk-core-wasm", "is a symlink"},
        }) {
     Run(change);

@@ -169,9 +169,43 @@ TEST_F(PluginCacheFiles, KeepTheNewestOfEachKeyAndOfThisFormat) {
   ASSERT_OK(os::WriteFile(Directory() + "/half-written.tmp-x", ""));
   EXPECT_EQ(MUST(cache_.ReadAndCleanAllEncrypted()).at("key").Data, "new");
   EXPECT_THAT(MUST(os::ReadDir(Directory())), SizeIs(2));
+}
 
-  ASSERT_OK(os::WriteFile(Directory() + "/2222222222222222", "no token"));
-  EXPECT_FALSE(cache_.ReadAndCleanAllEncrypted().ok());
+// Each of them once failed every later run of the tool.
+TEST_F(PluginCacheFiles, RemoveWhatDoesNotOpenAndGoOn) {
+  ASSERT_OK(cache_.WriteEncrypted("key", later_, "kept"));
+  const std::string kept = MUST(os::ReadDir(Directory())).at(0);
+  for (const char* damage :
+       {"echo garbage >$f", "head -c 3000 $k >$f",
+        "cp $k $f; printf '\\x01' | dd of=$f bs=1 "
+        "seek=200 conv=notrunc status=none",
+        "truncate -s 3G $f", "truncate -s 17K $f", "cp $k $f; sed -i 's/^v4.local./v4.public./' $f", ": >$f"}) {
+    Shell(fmt::format("cd {}; k={}; f=aaaaaaaaaaaaaaaa; {}; chmod 600 $f", Directory(), kept, damage));
+    const auto entries = cache_.ReadAndCleanAllEncrypted();
+    ASSERT_TRUE(entries.ok()) << damage << ": " << ErrorText(entries);
+    EXPECT_EQ(entries->at("key").Data, "kept") << damage;
+    EXPECT_THAT(MUST(os::ReadDir(Directory())), ElementsAre(kept)) << damage;
+  }
+
+  // Another key's entry holds together, but is no more this cache's.
+  ASSERT_OK(MUST(InitPluginCache(index_, std::string(32, 'o'))).WriteEncrypted("other", later_, "x"));
+  EXPECT_THAT(MUST(cache_.ReadAndCleanAllEncrypted()), ElementsAre(::testing::Key("key")));
+  EXPECT_THAT(MUST(os::ReadDir(Directory())), ElementsAre(kept));
+
+  // What others may have read is not silently removed.
+  Shell(fmt::format("cd {}; echo x >bbbbbbbbbbbbbbbb; chmod 644 bbbbbbbbbbbbbbbb", Directory()));
+  EXPECT_TRUE(FailsWith(cache_.ReadAndCleanAllEncrypted(), "bbbbbbbbbbbbbbbb\" because its permissions are too broad"));
+}
+
+TEST_F(PluginCacheFiles, InPlaceOfAFileAreRefused) {
+  ASSERT_OK(cache_.WriteEncrypted("k", later_, "v"));
+  const std::string directory = Directory();
+  Shell(fmt::format("rm -r {0}; echo x >{0}", directory));
+  const std::string message = "the plugin cache \"" + directory + "\" is not a directory. Move the file away";
+  EXPECT_TRUE(FailsWith(cache_.ReadAndCleanAllEncrypted(), message));
+  EXPECT_TRUE(FailsWith(cache_.WriteEncrypted("k", later_, "v"), message));
+  EXPECT_TRUE(FailsWith(cache_.Delete({"k"}), message));
+  EXPECT_EQ(MUST(os::ReadFile(directory)), "x\n");
 }
 
 TEST_F(PluginCacheFiles, BelongToOneKeyItemAndPlugin) {
