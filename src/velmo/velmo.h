@@ -32,8 +32,8 @@ class API final : public api::Hub {
   Result<api::OpenKeysets> DecryptKeysets(std::vector<crypto::EncryptedKeyset> keysets) const;
 };
 
-// What a cache initialiser gives: the object cache, or null to go without, and the keysets and vaults that it started to
-// open from the cache's copies while the overview was on its way, or null.
+// What a cache initialiser gives: the object cache, or null to go without, and the keysets and vaults that it started
+// to open from the cache's copies while the overview was on its way, or null.
 struct CacheStart {
   CacheStart(std::shared_ptr<cache::Cache> cache = nullptr, std::unique_ptr<api::OpenedAhead> ahead = nullptr);
   CacheStart(CacheStart&&) noexcept;

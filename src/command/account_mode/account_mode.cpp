@@ -96,7 +96,8 @@ velmo::CacheStart initCache(const Dependencies& deps, const SignedIn& signedIn, 
   if (signedIn.Session && deps.DaemonStartTime.IsZero()) {
     const auto likely = [user = signedIn.UserUUID] {
       cache::Peek daemon(user);
-      return api::OpenedAhead::Likely{daemon.EncryptedKeysets(), daemon.ReadableVaults().value_or(std::vector<model::Vault>())};
+      return api::OpenedAhead::Likely{daemon.EncryptedKeysets(),
+                                      daemon.ReadableVaults().value_or(std::vector<model::Vault>())};
     };
     ahead = std::make_unique<api::OpenedAhead>(signedIn.Session, likely);
   }

@@ -116,7 +116,8 @@ OpenedAhead::Taken openAhead(const crypto::MUK& key, const OpenedAhead::Likely& 
           if (auto keyset = crypto::KeysetWithKID(open, kid)) return keyset;
           return Fail("keyset {} is not open", kid);
         };
-        if (Result<local::DecryptedVault> vault = local::DecryptVault(lookup, records[at])) opened[at] = *std::move(vault);
+        if (Result<local::DecryptedVault> vault = local::DecryptVault(lookup, records[at]))
+          opened[at] = *std::move(vault);
       });
     }
     return work;

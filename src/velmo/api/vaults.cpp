@@ -171,7 +171,8 @@ Result<std::vector<local::DecryptedVault>> VaultAPI::Decrypt(const std::vector<m
   std::vector<local::DecryptedVault> decrypted = QX_TRY(local::DecryptVaults(rest, keysetLookup()));
   auto next = decrypted.begin();
   std::vector<local::DecryptedVault> all;
-  for (std::optional<local::DecryptedVault>& vault : opened) all.push_back(vault ? *std::move(vault) : std::move(*next++));
+  for (std::optional<local::DecryptedVault>& vault : opened)
+    all.push_back(vault ? *std::move(vault) : std::move(*next++));
   return all;
 }
 

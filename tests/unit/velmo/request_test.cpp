@@ -4,8 +4,8 @@
 #include "base/task/pool.h"
 #include "base/text/strings.h"
 #include "core/errors/errors.h"
-#include "records/model/group.h"
 #include "records/local/vault.h"
+#include "records/model/group.h"
 #include "records/model/item.h"
 #include "records/model/session.h"
 #include "security/keygen/keygen.h"
@@ -428,8 +428,9 @@ TEST_F(Pipeline, KeysetsAndVaultsOpenedAheadCountOnlyForTheRecordsAndSessionThat
                         const model::EncryptedKeysets& fetched) {
     reply({sealed(json::Encode(fetched))});
     api::KeysetController controller(client_);
-    controller.UseAhead(std::make_unique<api::OpenedAhead>(
-        of, [&] { return api::OpenedAhead::Likely{likely, vaults}; }));
+    controller.UseAhead(std::make_unique<api::OpenedAhead>(of, [&] {
+      return api::OpenedAhead::Likely{likely, vaults};
+    }));
     std::vector<std::string> ids = keyIDs(MUST(controller.All()));
     for (const model::Vault& vault : {vaults[0], vaults[1], vaults[2], changed}) {
       if (const auto opened = controller.OpenedAheadVault(vault)) ids.push_back(opened->Attrs.Name);
