@@ -38,6 +38,7 @@ void WaitForPendingItemUsageReports(time::Duration budget) {
   ItemUsageReporter last = std::move(pending.back());
   pending.pop_back();
   std::vector<task::Event> finished;
+  finished.reserve(pending.size());
   for (ItemUsageReporter& reporter : pending) {
     finished.push_back(task::Spawn([timeLeft, wait = std::move(reporter)] {
       if (const time::Duration left = timeLeft(); left > 0s) wait(left);

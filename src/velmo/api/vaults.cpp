@@ -163,6 +163,7 @@ Result<local::DecryptedVault> VaultAPI::Decrypt(const model::Vault& vault) const
 Result<std::vector<local::DecryptedVault>> VaultAPI::Decrypt(const std::vector<model::Vault>& vaults) const {
   // Only the vaults that were not opened ahead are shared out among threads.
   std::vector<std::optional<local::DecryptedVault>> opened;
+  opened.reserve(vaults.size());
   std::vector<model::Vault> rest;
   for (const model::Vault& vault : vaults) {
     opened.push_back(hub_.KeysetController().OpenedAheadVault(vault));
@@ -171,6 +172,7 @@ Result<std::vector<local::DecryptedVault>> VaultAPI::Decrypt(const std::vector<m
   std::vector<local::DecryptedVault> decrypted = QX_TRY(local::DecryptVaults(rest, keysetLookup()));
   auto next = decrypted.begin();
   std::vector<local::DecryptedVault> all;
+  all.reserve(opened.size());
   for (std::optional<local::DecryptedVault>& vault : opened)
     all.push_back(vault ? *std::move(vault) : std::move(*next++));
   return all;
