@@ -26,6 +26,9 @@
 namespace qx::command {
 namespace {
 
+// Making the TLS settings takes a few milliseconds; a slow start of them must not hold the work back for longer.
+constexpr time::Duration kTLSPatience = 20ms;
+
 // What every account mode comes to.
 struct SignedIn {
   std::shared_ptr<request::AuthSource> Source;
@@ -94,10 +97,13 @@ velmo::CacheStart initCache(const Dependencies& deps, const SignedIn& signedIn, 
   // as much as fetching it, so they are opened meanwhile. A daemon that this process started holds nothing yet.
   std::unique_ptr<api::OpenedAhead> ahead;
   if (signedIn.Session && deps.DaemonStartTime.IsZero()) {
-    const auto likely = [user = signedIn.UserUUID] {
+    const auto likely = [user = signedIn.UserUUID, tlsReady = http::Preload()] {
       cache::Peek daemon(user);
-      return api::OpenedAhead::Likely{daemon.EncryptedKeysets(),
+      api::OpenedAhead::Likely copies{daemon.EncryptedKeysets(),
                                       daemon.ReadableVaults().value_or(std::vector<model::Vault>())};
+      // RSA work on other cores while the TLS settings are made slows the handshake that the overview waits for.
+      tlsReady.WaitFor(kTLSPatience);
+      return copies;
     };
     ahead = std::make_unique<api::OpenedAhead>(signedIn.Session, likely);
   }
