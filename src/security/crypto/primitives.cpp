@@ -171,11 +171,11 @@ GCMStream& GCMStream::operator=(GCMStream&&) noexcept = default;
 GCMStream::~GCMStream() = default;
 
 Result<GCMStream> GCMStream::Sealer(std::string_view key, std::string_view nonce) {
-  return GCMStream(std::make_unique<State>(QX_TRY(startGCM(Direction::kSeal, key, nonce, {}))));
+  return GCMStream(std::make_unique<State>(State{QX_TRY(startGCM(Direction::kSeal, key, nonce, {}))}));
 }
 
 Result<GCMStream> GCMStream::Opener(std::string_view key, std::string_view nonce) {
-  return GCMStream(std::make_unique<State>(QX_TRY(startGCM(Direction::kOpen, key, nonce, {}))));
+  return GCMStream(std::make_unique<State>(State{QX_TRY(startGCM(Direction::kOpen, key, nonce, {}))}));
 }
 
 void GCMStream::Update(std::string_view input, char* output) {

@@ -229,8 +229,8 @@ TEST_F(Http, StreamsBodiesBothWays) {
 
   // A redirect that turns the request into a GET leaves the body behind.
   io::StringReader posted("abc");
-  const json::Value seen = Seen(
-      {.Method = "POST", .URL = plain_ + "/redirect?status=303&to=/here", .BodySource = &posted, .BodySize = 3});
+  const json::Value seen =
+      Seen({.Method = "POST", .URL = plain_ + "/redirect?status=303&to=/here", .BodySource = &posted, .BodySize = 3});
   EXPECT_EQ(seen["line"].String() + seen["body"].String(), "GET /here HTTP/1.1");
 }
 
