@@ -308,7 +308,9 @@ TEST_F(Faults, HostileRepliesEndInAClearError) {
     // Less than twice the limit: a reply that grows doubles its buffer. A checked build's allocator keeps freed memory
     // aside, so there only the time counts.
     const std::string_view peak = text::Cut(text::Cut(outcome.Err, "peak ").After, " KiB").Before;
-    if (!kSanitized) EXPECT_LT(text::ParseUint(peak).value_or(UINT64_MAX), 300 << 10) << outcome;
+    if (!kSanitized) {
+      EXPECT_LT(text::ParseUint(peak).value_or(UINT64_MAX), 300 << 10) << outcome;
+    }
   }
 }
 
