@@ -9,6 +9,6 @@ figure 3 'qx document edit Gibibyte gibibyte' 'sha256sum gibibyte' 1 2
 memory 48 'qx document get Gibibyte --out-file copy --force'
 check 'the document back whole' cmp gibibyte copy
 figure 3 'qx document get Gibibyte --out-file copy --force' 'sha256sum gibibyte' 1
-memory 48 'qx document get Gibibyte --force'
+memory 48 'qx document get Gibibyte | cat'
 rm gibibyte copy
 start_sandbox

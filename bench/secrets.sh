@@ -10,8 +10,8 @@ references Hundred 100 >100.env
 references Thousand 1000 >1000.env
 check 'a masked secret' test "$(qx run --env-file 100.env -- printenv SECRET_99)" = '<concealed by Torvane>'
 
-figure 1.5 'qx read qx://Production/Database/password' "curl --silent --cacert certificate.pem $SANDBOX_ADDRESS"
-memory 25 'qx read qx://Production/Database/password'
+figure 0.6 'qx read qx://Production/Database/password' "curl --silent --cacert certificate.pem $SANDBOX_ADDRESS"
+memory 16 'qx read qx://Production/Database/password'
 figure 2 'qx run --env-file 100.env -- true' 'qx run --env-file 1.env -- true'
 
 # The alphabet of the secrets is part of this one, so that the masker cannot rule the text out at a glance.

@@ -1,12 +1,16 @@
 // qx-sandbox DIRECTORY [--desktop-app] [VAULT=COUNT]...
 //
-// Serves the sample account until it is interrupted. Once it is ready, DIRECTORY/env holds the shell variables with
-// which to reach it. Each VAULT=COUNT adds a vault with the logins "Login 0" to "Login COUNT-1".
+// Serves the sample account until it is interrupted, or until the program that started it ends. Once it is ready,
+// DIRECTORY/env holds the shell variables with which to reach it. Each VAULT=COUNT adds a vault with the logins
+// "Login 0" to "Login COUNT-1".
 //
 // --desktop-app also serves the desktop app, with the owner's account, and turns its integration on: its socket goes
 // in XDG_RUNTIME_DIR and its settings in the configuration directory, where qx looks for them. Both must lie inside
 // DIRECTORY, so that a real app's are never replaced. The account then holds the owner's credentials for the GitHub
 // CLI as well, to try its plugin with.
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <memory>
 #include <span>
@@ -80,6 +84,10 @@ Status serve(std::span<char*> arguments) {
   sigemptyset(&stop);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop, signal);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  // A starter killed outright cannot stop us, so its death does; one already gone leaves us to the reaper.
+  const pid_t parent = getppid();
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) return Fail("the program that started qx-sandbox has gone");
 
   Sandbox sandbox;
   for (const char* argument : vaults) QX_TRY(addLogins(sandbox, argument));

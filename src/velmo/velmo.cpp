@@ -14,8 +14,8 @@ Result<api::OpenKeysets> API::DecryptKeysets(std::vector<crypto::EncryptedKeyset
   return KeysetController().DecryptKeysets({.Keysets = std::move(keysets)});
 }
 
-CacheStart::CacheStart(std::shared_ptr<cache::Cache> cache, std::unique_ptr<api::KeysetsAhead> keysets)
-    : Cache(std::move(cache)), Keysets(std::move(keysets)) {}
+CacheStart::CacheStart(std::shared_ptr<cache::Cache> cache, std::unique_ptr<api::OpenedAhead> ahead)
+    : Cache(std::move(cache)), Ahead(std::move(ahead)) {}
 CacheStart::CacheStart(CacheStart&&) noexcept = default;
 CacheStart::~CacheStart() = default;
 
@@ -23,7 +23,7 @@ Result<std::shared_ptr<API>> NewAPIWithAuthControllerAndCache(std::shared_ptr<re
                                                               const CacheInitializer& initCache, TrustLog trustLog) {
   CacheStart start = initCache ? initCache(NewLazyAPIWithAuthController(auth)->Account()) : CacheStart();
   auto facade = std::make_shared<API>(api::Client(std::move(auth)), std::move(start.Cache), std::move(trustLog));
-  if (start.Keysets) facade->KeysetController().UseAhead(std::move(start.Keysets));
+  if (start.Ahead) facade->KeysetController().UseAhead(std::move(start.Ahead));
   QX_TRY(facade->Keysets());
   return facade;
 }

@@ -8,7 +8,7 @@
 #include "velmo/api/hub.h"
 
 namespace qx::api {
-class KeysetsAhead;
+class OpenedAhead;
 struct OpenKeysets;
 }  // namespace qx::api
 namespace qx::crypto {
@@ -32,15 +32,15 @@ class API final : public api::Hub {
   Result<api::OpenKeysets> DecryptKeysets(std::vector<crypto::EncryptedKeyset> keysets) const;
 };
 
-// What a cache initialiser gives: the object cache, or null to go without, and the keysets that it started to open from
-// the cache's copy while the overview was on its way, or null.
+// What a cache initialiser gives: the object cache, or null to go without, and the keysets and vaults that it started
+// to open from the cache's copies while the overview was on its way, or null.
 struct CacheStart {
-  CacheStart(std::shared_ptr<cache::Cache> cache = nullptr, std::unique_ptr<api::KeysetsAhead> keysets = nullptr);
+  CacheStart(std::shared_ptr<cache::Cache> cache = nullptr, std::unique_ptr<api::OpenedAhead> ahead = nullptr);
   CacheStart(CacheStart&&) noexcept;
   ~CacheStart();
 
   std::shared_ptr<cache::Cache> Cache;
-  std::unique_ptr<api::KeysetsAhead> Keysets;
+  std::unique_ptr<api::OpenedAhead> Ahead;
 };
 
 // The account resource is valid during the call only.

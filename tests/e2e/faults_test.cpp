@@ -305,9 +305,12 @@ TEST_F(Faults, HostileRepliesEndInAClearError) {
     HTTP().ClearFaults();
     EXPECT_TRUE(Failed(outcome, each.Error));
     EXPECT_LT(took, each.Within);
-    // Less than twice the limit: a reply that grows doubles its buffer.
+    // Less than twice the limit: a reply that grows doubles its buffer. A checked build's allocator keeps freed memory
+    // aside, so there only the time counts.
     const std::string_view peak = text::Cut(text::Cut(outcome.Err, "peak ").After, " KiB").Before;
-    EXPECT_LT(text::ParseUint(peak).value_or(UINT64_MAX), 300 << 10) << outcome;
+    if (!kSanitized) {
+      EXPECT_LT(text::ParseUint(peak).value_or(UINT64_MAX), 300 << 10) << outcome;
+    }
   }
 }
 

@@ -275,6 +275,8 @@ TEST_F(Signin, AccountsAddedAtOnceAllStay) {
   const sandbox::Member& ada = Box().Owner;
   Env["QX_SECRET_KEY"] = ada.SecretKey.String();
   Env["PASSWORD"] = ada.Password;
+  const auto devices = [&] { return Box().Service.Lock()->UserByEmail(ada.Email)->Devices; };
+  const std::set<std::string> before = devices();
   const Outcome added = Sh(fmt::format(R"sh(
     for i in $(seq 50); do
       (echo "$PASSWORD" | qx account add --address {} --email {} --shorthand "a$i" --signin --raw >/dev/null ||
@@ -292,6 +294,10 @@ TEST_F(Signin, AccountsAddedAtOnceAllStay) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(shorthands, expected);
   EXPECT_THAT(Json({"account", "list"}).Elements(), SizeIs(50));
+  // All signed in as the one device that the file keeps.
+  std::set<std::string> registered = devices();
+  for (const std::string& known : before) registered.erase(known);
+  EXPECT_THAT(registered, ElementsAre(config["device"].String()));
 }
 
 TEST_F(Signin, AKilledWriteLeavesNoCopyBehind) {

@@ -12,6 +12,7 @@
 #include "peers/trustlog/controller.h"
 #include "platform/http/preload.h"
 #include "records/model/session.h"
+#include "records/model/vault.h"
 #include "state/cache/cache.h"
 #include "velmo/api/account.h"
 #include "velmo/api/items.h"
@@ -24,6 +25,9 @@
 
 namespace qx::command {
 namespace {
+
+// Making the TLS settings takes a few milliseconds; a slow start of them must not hold the work back for longer.
+constexpr time::Duration kTLSPatience = 20ms;
 
 // What every account mode comes to.
 struct SignedIn {
@@ -89,16 +93,23 @@ Result<SignedIn> decideAccountMode(const Dependencies& deps, std::string_view na
 velmo::CacheStart initCache(const Dependencies& deps, const SignedIn& signedIn, api::AccountAPI& account) {
   log::Debug("cache setting", {{"cache", deps.Flags.Cache}, {"source", deps.Flags.CacheSource}});
   if (!deps.Flags.Cache) return {};
-  // The overview tells whether the daemon's copy of the keysets is current, and opening them costs about as much as
-  // fetching it, so they are opened meanwhile. A daemon that this process started holds nothing yet.
-  std::unique_ptr<api::KeysetsAhead> keysets;
+  // The overview tells whether the daemon's copies of the keysets and vaults are current, and opening them costs about
+  // as much as fetching it, so they are opened meanwhile. A daemon that this process started holds nothing yet.
+  std::unique_ptr<api::OpenedAhead> ahead;
   if (signedIn.Session && deps.DaemonStartTime.IsZero()) {
-    keysets = std::make_unique<api::KeysetsAhead>(
-        signedIn.Session, [user = signedIn.UserUUID] { return cache::PeekEncryptedKeysets(user); });
+    const auto likely = [user = signedIn.UserUUID, tlsReady = http::Preload()] {
+      cache::Peek daemon(user);
+      api::OpenedAhead::Likely copies{daemon.EncryptedKeysets(),
+                                      daemon.ReadableVaults().value_or(std::vector<model::Vault>())};
+      // RSA work on other cores while the TLS settings are made slows the handshake that the overview waits for.
+      tlsReady.WaitFor(kTLSPatience);
+      return copies;
+    };
+    ahead = std::make_unique<api::OpenedAhead>(signedIn.Session, likely);
   }
   const auto fetchOverview = [&account] { return account.Overview(); };
   auto cache = cache::InitDefaultCache(signedIn.UserUUID, deps.DaemonStartTime, fetchOverview).value_or(nullptr);
-  return {std::move(cache), std::move(keysets)};
+  return {std::move(cache), std::move(ahead)};
 }
 
 velmo::TrustLog trustLog() { return std::make_shared<trustlog::Controller>(); }

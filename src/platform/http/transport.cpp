@@ -138,7 +138,7 @@ class NetworkTransport final : public Transport {
 
 }  // namespace
 
-void Preload() { tls::PrepareClient(); }
+task::Event Preload() { return tls::PrepareClient(); }
 
 bool IsTimeout(const Error& error) { return error.Is(ErrTimeout) || error.Is(task::ErrDeadlineExceeded); }
 

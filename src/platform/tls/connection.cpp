@@ -238,9 +238,11 @@ Result<SSL_CTX*> clientSettings() {
 
 }  // namespace
 
-void PrepareClient() {
+task::Event PrepareClient() {
   static std::once_flag once;
-  std::call_once(once, [] { task::Spawn([] { Ignore(clientSettings()); }); });
+  static const task::Event* made = nullptr;
+  std::call_once(once, [] { made = new task::Event(task::Spawn([] { Ignore(clientSettings()); })); });
+  return *made;
 }
 
 Result<std::unique_ptr<Connection>> Connection::Connect(io::Reader& in, io::Writer& out, const std::string& host) {

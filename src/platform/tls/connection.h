@@ -6,6 +6,7 @@
 
 #include "base/io/stream.h"
 #include "base/os/file.h"
+#include "base/task/event.h"
 #include "platform/tls/certificate.h"
 
 namespace qx::tls {
@@ -28,7 +29,8 @@ class Connection : public io::Reader, public io::Writer {
 };
 
 // Starts loading libssl and making the client's settings on another thread, for a caller that has other work before its
-// first connection: made later, they would compete with that work. A failure is left for Connect to report.
-void PrepareClient();
+// first connection: made later, they would compete with that work. A failure is left for Connect to report. The event
+// is set once they are made; every call gives the same one.
+task::Event PrepareClient();
 
 }  // namespace qx::tls

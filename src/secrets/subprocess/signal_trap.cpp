@@ -14,8 +14,11 @@ constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 // A handler may run on any thread, and may use little else than these. The semaphore is never destroyed, since a
 // handler or a Wake can still be under way when the trap ends.
-std::atomic<bool> caught[NSIG];
-std::atomic<bool> sentByOthers[NSIG];
+// Per signal, whether it was caught and whether anyone but a terminal sent it, set and taken in one step each, so that
+// a signal caught while another is taken is never credited to the terminal.
+constexpr unsigned kCaught = 1;
+constexpr unsigned kSentByOthers = 2;
+std::atomic<unsigned> caught[NSIG];
 sem_t wakeUps;
 
 // What a terminal sends to a whole process group: its keys, a resize, and a background job's use of it. A hang-up goes
@@ -24,10 +27,8 @@ constexpr int kFromTerminals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGWINCH, SIGTTIN, S
 
 void record(int number, siginfo_t* info, void*) {
   const int saved = errno;
-  if (info == nullptr || info->si_code != SI_KERNEL || !list::Contains(kFromTerminals, number)) {
-    sentByOthers[number] = true;
-  }
-  caught[number] = true;
+  const bool fromTerminal = info != nullptr && info->si_code == SI_KERNEL && list::Contains(kFromTerminals, number);
+  caught[number].fetch_or(fromTerminal ? kCaught : kCaught | kSentByOthers);
   sem_post(&wakeUps);
   errno = saved;
 }
@@ -45,8 +46,7 @@ void catchSignal(int number) {
 SignalTrap::SignalTrap() {
   [[maybe_unused]] static const int initialised = sem_init(&wakeUps, 0, 0);
   for (int number = 1; number < NSIG; ++number) {
-    caught[number] = false;
-    sentByOthers[number] = false;
+    caught[number] = 0;
     struct sigaction previous = {};
     if (number == SIGKILL || number == SIGSTOP || list::Contains(kFaults, number)) continue;
     if (sigaction(number, nullptr, &previous) != 0) continue;
@@ -68,8 +68,7 @@ SignalTrap::~SignalTrap() {
 SignalTrap::Caught SignalTrap::Take() {
   while (sem_wait(&wakeUps) != 0) continue;
   for (int number = 1; number < NSIG; ++number) {
-    // The handler marks the sender first, so that what is caught here was marked.
-    if (caught[number].exchange(false)) return {number, !sentByOthers[number].exchange(false)};
+    if (const unsigned marks = caught[number].exchange(0); marks != 0) return {number, (marks & kSentByOthers) == 0};
   }
   return {};
 }
@@ -82,7 +81,7 @@ void SignalTrap::Stop(int number) {
   catchSignal(number);
   // As in the kernel, continuing discards the stop signals that were still waiting.
   for (int other = 1; other < NSIG; ++other) {
-    if (IsStopSignal(other)) caught[other] = sentByOthers[other] = false;
+    if (IsStopSignal(other)) caught[other] = 0;
   }
 }
 

@@ -72,6 +72,7 @@ void debug(fmt::format_string<const Args&...> format, const Args&... args) {
 }
 
 std::string keysetsKeyOf(std::string_view userUUID) { return fmt::format("/{}/keysets", userUUID); }
+std::string vaultsKeyOf(std::string_view userUUID) { return fmt::format("/{}/vaults", userUUID); }
 
 // One read of the cache: the steps that all objects share, and their log lines.
 class Lookup {
@@ -309,7 +310,7 @@ void Cache::Cleanup() {
 
 std::string Cache::keysetsKey() const { return keysetsKeyOf(userUUID_); }
 
-std::string Cache::vaultsKey() const { return fmt::format("/{}/vaults", userUUID_); }
+std::string Cache::vaultsKey() const { return vaultsKeyOf(userUUID_); }
 
 std::string Cache::vaultKey(std::string_view vaultUUID, std::string_view name) const {
   return fmt::format("{}/{}/{}", vaultsKey(), vaultUUID, name);
@@ -344,14 +345,28 @@ std::shared_ptr<const Cache::ItemVersions> Cache::listedVersions(std::string_vie
   return entry->second;
 }
 
-std::optional<model::EncryptedKeysets> PeekEncryptedKeysets(std::string_view userUUID) {
-  const auto connection = daemon::NewRPCBackend();
-  if (!connection) return std::nullopt;
-  const std::string stored = (*connection)->Get(keysetsKeyOf(userUUID)).value_or("");
+Peek::Peek(std::string_view userUUID) : userUUID_(userUUID) {
+  if (auto connection = daemon::NewRPCBackend()) connection_ = *std::move(connection);
+}
+
+Peek::~Peek() = default;
+
+template <class T>
+std::optional<T> Peek::read(const std::string& key) {
+  if (!connection_) return std::nullopt;
+  const std::string stored = connection_->Get(key).value_or("");
   if (stored.empty()) return std::nullopt;
-  Result<model::EncryptedKeysets> keysets = json::Decode<model::EncryptedKeysets>(stored);
-  if (!keysets) return std::nullopt;
-  return *std::move(keysets);
+  Result<T> decoded = json::Decode<T>(stored);
+  if (!decoded) return std::nullopt;
+  return *std::move(decoded);
+}
+
+std::optional<model::EncryptedKeysets> Peek::EncryptedKeysets() {
+  return read<model::EncryptedKeysets>(keysetsKeyOf(userUUID_));
+}
+
+std::optional<std::vector<model::Vault>> Peek::ReadableVaults() {
+  return read<std::vector<model::Vault>>(vaultsKeyOf(userUUID_));
 }
 
 }  // namespace qx::cache

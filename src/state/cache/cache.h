@@ -87,9 +87,24 @@ Result<OverviewPtr> Overview(std::string_view userUUID, const FetchOverview& fet
 Result<std::shared_ptr<Cache>> InitDefaultCache(std::string_view userUUID, time::Time spawnTime,
                                                 const FetchOverview& fetch);
 
-// The user's keysets as the daemon holds them, current or not, read on a connection of its own; nothing on any trouble,
-// and nothing is logged. For work that may start before the overview is there, and that EncryptedKeysets() then checks.
-std::optional<model::EncryptedKeysets> PeekEncryptedKeysets(std::string_view userUUID);
+// The user's objects as the daemon holds them, current or not, read on a connection of its own; nothing on any trouble,
+// and nothing is logged. For work that may start before the overview is there, and whose results count only for the
+// very records that the cache's own reads then give.
+class Peek {
+ public:
+  explicit Peek(std::string_view userUUID);
+  ~Peek();
+
+  std::optional<model::EncryptedKeysets> EncryptedKeysets();
+  std::optional<std::vector<model::Vault>> ReadableVaults();
+
+ private:
+  template <class T>
+  std::optional<T> read(const std::string& key);
+
+  std::string userUUID_;
+  std::unique_ptr<daemon::Backend> connection_;  // null when there is no daemon
+};
 
 // The cache that was last built for that user, or null.
 std::shared_ptr<Cache> DefaultCache(std::string_view userUUID);

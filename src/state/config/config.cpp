@@ -97,5 +97,6 @@ Status SetAccountProvisioning(std::string_view shorthand, std::string_view token
 Result<std::string> GetDeviceUUID() { return QX_TRY(Get())->GetDeviceUUID(); }
 
 Status SetDeviceUUID(std::string_view uuid) { return QX_TRY(Get())->SetDeviceUUID(uuid); }
+Result<std::string> KeepDeviceUUID(std::string_view uuid) { return QX_TRY(Get())->KeepDeviceUUID(uuid); }
 
 }  // namespace qx::config

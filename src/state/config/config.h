@@ -36,6 +36,9 @@ class Config {
 
   virtual std::string GetDeviceUUID() const = 0;
   virtual Status SetDeviceUUID(std::string_view uuid) = 0;
+  // Stores the device ID unless the file holds a valid one by now, which another command may just have made; gives the
+  // one that is stored.
+  virtual Result<std::string> KeepDeviceUUID(std::string_view uuid) = 0;
 
   // The desktop-app integration.
   virtual bool GetSystemAuthEnabled() const = 0;
@@ -67,5 +70,6 @@ Status RemoveAccount(const AccountInformation& account);
 Status SetAccountProvisioning(std::string_view shorthand, std::string_view tokenRef, std::string_view url);
 Result<std::string> GetDeviceUUID();
 Status SetDeviceUUID(std::string_view uuid);
+Result<std::string> KeepDeviceUUID(std::string_view uuid);
 
 }  // namespace qx::config

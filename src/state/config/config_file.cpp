@@ -4,6 +4,7 @@
 #include "base/os/path.h"
 #include "base/text/unicode.h"
 #include "core/safety/safety.h"
+#include "core/uuid/uuid.h"
 
 namespace qx::config {
 
@@ -92,6 +93,15 @@ Status ConfigFile::SetDeviceUUID(std::string_view uuid) {
     content.DeviceUUID = uuid;
     return true;
   });
+}
+
+Result<std::string> ConfigFile::KeepDeviceUUID(std::string_view uuid) {
+  QX_TRY(change([&](Content& content) -> Result<bool> {
+    if (uuid::IsShort(content.DeviceUUID)) return false;
+    content.DeviceUUID = uuid;
+    return true;
+  }));
+  return content_.DeviceUUID;
 }
 
 Status ConfigFile::SetSystemAuthLatestSignInUser(std::string_view userUUID) {

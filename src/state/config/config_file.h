@@ -24,6 +24,7 @@ class ConfigFile final : public Config {
   Status SetAccountProvisioning(std::string_view shorthand, std::string_view tokenRef, std::string_view url) override;
   std::string GetDeviceUUID() const override { return content_.DeviceUUID; }
   Status SetDeviceUUID(std::string_view uuid) override;
+  Result<std::string> KeepDeviceUUID(std::string_view uuid) override;
   bool GetSystemAuthEnabled() const override { return content_.SystemAuthEnabled; }
   bool IsSystemAuthUserControlled() const override { return true; }
   std::string GetSystemAuthLatestSignInUser() const override { return content_.SystemAuthLatestSignInUser; }

@@ -23,6 +23,7 @@ class Overlay : public Config {
   }
   std::string GetDeviceUUID() const override { return base_->GetDeviceUUID(); }
   Status SetDeviceUUID(std::string_view uuid) override { return base_->SetDeviceUUID(uuid); }
+  Result<std::string> KeepDeviceUUID(std::string_view uuid) override { return base_->KeepDeviceUUID(uuid); }
   bool GetSystemAuthEnabled() const override { return base_->GetSystemAuthEnabled(); }
   bool IsSystemAuthUserControlled() const override { return base_->IsSystemAuthUserControlled(); }
   std::string GetSystemAuthLatestSignInUser() const override { return base_->GetSystemAuthLatestSignInUser(); }

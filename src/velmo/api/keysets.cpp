@@ -17,7 +17,8 @@
 
 namespace qx::api {
 
-Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::EncryptedKeysets& encrypted) {
+Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::EncryptedKeysets& encrypted,
+                                   const AlongsideKeysets& alongside) {
   OpenKeysets open;
   std::map<std::string, const crypto::Keyset*> byID;
   const auto add = [&](std::shared_ptr<const crypto::Keyset> keyset) {
@@ -50,8 +51,13 @@ Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::Encrypte
       }
     }
     std::vector<std::optional<Result<std::shared_ptr<crypto::Keyset>>>> early(count);
-    if (ready.size() > 1) {
-      const Status ignored = task::ForEach(ready.size(), std::min(ready.size(), task::CoreCount()), [&](size_t at) {
+    const std::vector<std::function<void()>> besides = alongside ? alongside(open.List) : Alongside();
+    if (const size_t work = ready.size() + besides.size(); ready.size() > 1 || !besides.empty()) {
+      const Status ignored = task::ForEach(work, std::min(work, task::CoreCount()), [&](size_t at) {
+        if (at >= ready.size()) {
+          besides[at - ready.size()]();
+          return Status{};
+        }
         const size_t index = ready[at];
         early[index].emplace(encrypted.Keysets[index].Decrypt(*parents[index]));
         return Status{};
@@ -87,12 +93,54 @@ bool sameKey(const crypto::MUK& one, const crypto::MUK& other) {
   return one.Key.KID == other.Key.KID && one.Key.Key == other.Key.Key;
 }
 
+// The ID of the key that opening the vault looks up first.
+std::string_view firstKeyOf(const model::Vault& vault) {
+  if (vault.CombinedAccess) return vault.CombinedAccess->EncVaultKey.KID;
+  return vault.Access.empty() ? std::string_view() : vault.Access.front().EncryptedBy;
+}
+
+// Each vault is opened as soon as the keyset that holds its key is, side by side with the keysets that are still to
+// open. Only a vault whose every lookup finds a keyset counts: opening one of the others later may fetch the keysets
+// again, and taking it from here would skip that request.
+OpenedAhead::Taken openAhead(const crypto::MUK& key, const OpenedAhead::Likely& copies) {
+  const std::vector<model::Vault>& records = copies.Vaults;
+  std::vector<std::optional<local::DecryptedVault>> opened(records.size());
+  std::vector<bool> started(records.size());
+  const AlongsideKeysets openVaults = [&](const crypto::Keysets& open) {
+    Alongside work;
+    for (size_t at = 0; at < records.size(); ++at) {
+      if (started[at] || !crypto::KeysetWithKID(open, firstKeyOf(records[at]))) continue;
+      started[at] = true;
+      work.emplace_back([&, at, open] {
+        const local::KeysetLookup lookup = [&](std::string_view kid) -> Result<std::shared_ptr<const crypto::Keyset>> {
+          if (auto keyset = crypto::KeysetWithKID(open, kid)) return keyset;
+          return Fail("keyset {} is not open", kid);
+        };
+        if (Result<local::DecryptedVault> vault = local::DecryptVault(lookup, records[at]))
+          opened[at] = *std::move(vault);
+      });
+    }
+    return work;
+  };
+  Result<OpenKeysets> keysets = DecryptKeysets(key, *copies.Keysets, openVaults);
+  if (!keysets) return {std::move(keysets), {}};
+
+  OpenedVaults byRecord;
+  for (size_t at = 0; at < records.size(); ++at) {
+    // A keyset that opened later with the same ID hides both from lookups.
+    if (opened[at] && crypto::KeysetWithKID(keysets->List, firstKeyOf(records[at]))) {
+      byRecord.emplace(json::Encode(records[at]), *std::move(opened[at]));
+    }
+  }
+  return {std::move(keysets), std::move(byRecord)};
+}
+
 }  // namespace
 
-struct KeysetsAhead::State {
+struct OpenedAhead::State {
   struct Opened {
     std::string Records;
-    Result<OpenKeysets> Keysets;
+    Taken Result;
   };
 
   std::shared_ptr<model::Session> Session;
@@ -100,17 +148,16 @@ struct KeysetsAhead::State {
   std::future<std::optional<Opened>> Work;
 };
 
-KeysetsAhead::KeysetsAhead(std::shared_ptr<model::Session> session,
-                           std::function<std::optional<model::EncryptedKeysets>()> likely)
+OpenedAhead::OpenedAhead(std::shared_ptr<model::Session> session, std::function<Likely()> likely)
     : state_(std::make_unique<State>()) {
   if (!session || !session->MUK) return;
   state_->Key = session->MUK;
   state_->Session = std::move(session);
   try {
     state_->Work = std::async(std::launch::async, [key = *state_->Key, likely = std::move(likely)] {
-      std::optional<model::EncryptedKeysets> keysets = likely();
-      if (!keysets) return std::optional<State::Opened>();
-      return std::optional<State::Opened>({recordsOf(*keysets), DecryptKeysets(key, *keysets)});
+      const Likely copies = likely();
+      if (!copies.Keysets) return std::optional<State::Opened>();
+      return std::optional<State::Opened>({recordsOf(*copies.Keysets), openAhead(key, copies)});
     });
   } catch (const std::system_error&) {
     // Then the load opens them itself.
@@ -118,17 +165,17 @@ KeysetsAhead::KeysetsAhead(std::shared_ptr<model::Session> session,
 }
 
 // The future of std::async waits for its thread.
-KeysetsAhead::~KeysetsAhead() = default;
+OpenedAhead::~OpenedAhead() = default;
 
-std::optional<Result<OpenKeysets>> KeysetsAhead::Take(const std::shared_ptr<model::Session>& session,
-                                                      const model::EncryptedKeysets& fetched) {
+std::optional<OpenedAhead::Taken> OpenedAhead::Take(const std::shared_ptr<model::Session>& session,
+                                                    const model::EncryptedKeysets& fetched) {
   if (!state_->Work.valid()) return std::nullopt;
   std::optional<State::Opened> opened = state_->Work.get();
   if (!opened || session != state_->Session || !session->MUK || !sameKey(*session->MUK, *state_->Key)) {
     return std::nullopt;
   }
   if (opened->Records != recordsOf(fetched)) return std::nullopt;
-  return std::move(opened->Keysets);
+  return std::move(opened->Result);
 }
 
 KeysetController::KeysetController(Client client, std::shared_ptr<cache::Cache> cache)
@@ -175,25 +222,38 @@ Result<model::EncryptedKeysets> KeysetController::AllEncrypted() const {
 }
 
 Result<OpenKeysets> KeysetController::DecryptKeysets(const model::EncryptedKeysets& encrypted) const {
-  return open(encrypted, nullptr);
-}
-
-Result<OpenKeysets> KeysetController::open(const model::EncryptedKeysets& encrypted, KeysetsAhead* ahead) const {
   const auto session = QX_TRY(client_.Session());
   if (!session->MUK) return Fail("the session has no master unlock key");
-  if (auto opened = ahead ? ahead->Take(session, encrypted) : std::nullopt) return *std::move(opened);
   return api::DecryptKeysets(*session->MUK, encrypted);
 }
 
-void KeysetController::UseAhead(std::unique_ptr<KeysetsAhead> ahead) {
+void KeysetController::UseAhead(std::unique_ptr<OpenedAhead> ahead) {
   const std::lock_guard lock(mutex_);
   ahead_ = std::move(ahead);
 }
 
+std::optional<local::DecryptedVault> KeysetController::OpenedAheadVault(const model::Vault& record) {
+  const std::lock_guard lock(vaultsMutex_);
+  if (openedVaults_.empty()) return std::nullopt;
+  const auto found = openedVaults_.find(json::Encode(record));
+  if (found == openedVaults_.end()) return std::nullopt;
+  return found->second;
+}
+
 Status KeysetController::load() {
   const model::EncryptedKeysets encrypted = QX_TRY(AllEncrypted());
-  const std::unique_ptr<KeysetsAhead> ahead = std::move(ahead_);
-  loaded_ = QX_TRY(open(encrypted, ahead.get()));
+  const std::unique_ptr<OpenedAhead> ahead = std::move(ahead_);
+  std::optional<OpenedAhead::Taken> taken;
+  if (ahead) taken = ahead->Take(QX_TRY(client_.Session()), encrypted);
+  OpenedVaults vaults;
+  if (taken) {
+    loaded_ = QX_TRY(std::move(taken->Keysets));
+    vaults = std::move(taken->Vaults);
+  } else {
+    loaded_ = QX_TRY(DecryptKeysets(encrypted));
+  }
+  const std::lock_guard lock(vaultsMutex_);
+  openedVaults_ = std::move(vaults);
   return {};
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "records/local/vault.h"
 #include "records/model/keysets.h"
 #include "security/crypto/keyset.h"
 #include "velmo/api/client.h"
@@ -21,21 +25,39 @@ struct OpenKeysets {
   crypto::Keysets List;                            // in the order in which they were opened, the active one first
 };
 
-// Opens every keyset to which a chain of keys leads from the master unlock key, and leaves the others out.
-Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::EncryptedKeysets& encrypted);
+// Work that some open keysets make possible, such as opening the vaults whose keys they hold. Before each pass over the
+// records it is given the keysets open so far, and the work that it gives runs side by side with that pass.
+using Alongside = std::vector<std::function<void()>>;
+using AlongsideKeysets = std::function<Alongside(const crypto::Keysets& open)>;
 
-// Keysets opened on a thread of their own from a copy that is likely the current one, such as the cache's before the
-// overview can tell, so that the work overlaps the wait. They count only for the very records and session that a load
-// then has. Destroying it waits for the thread.
-class KeysetsAhead {
+// Opens every keyset to which a chain of keys leads from the master unlock key, and leaves the others out.
+Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::EncryptedKeysets& encrypted,
+                                   const AlongsideKeysets& alongside = {});
+
+// Vaults opened from their records, by those records as they would be sent.
+using OpenedVaults = std::map<std::string, local::DecryptedVault, std::less<>>;
+
+// Keysets, and the vaults that they open, opened on a thread of their own from copies that are likely the current ones,
+// such as the cache's before the overview can tell, so that the work overlaps the wait. They count only for the very
+// records and session that a load then has. Destroying it waits for the thread.
+class OpenedAhead {
  public:
-  // Finds the likely copy on that thread too; nothing there means nothing to open.
-  KeysetsAhead(std::shared_ptr<model::Session> session, std::function<std::optional<model::EncryptedKeysets>()> likely);
-  ~KeysetsAhead();
+  struct Likely {
+    std::optional<model::EncryptedKeysets> Keysets;  // nothing means nothing to open
+    std::vector<model::Vault> Vaults;
+  };
+
+  // Finds the likely copies on that thread too.
+  OpenedAhead(std::shared_ptr<model::Session> session, std::function<Likely()> likely);
+  ~OpenedAhead();
+
+  struct Taken {
+    Result<OpenKeysets> Keysets;
+    OpenedVaults Vaults;  // those each of whose keys was among the keysets
+  };
 
   // The outcome of opening `fetched` with `session`'s key, when that is what was opened here.
-  std::optional<Result<OpenKeysets>> Take(const std::shared_ptr<model::Session>& session,
-                                          const model::EncryptedKeysets& fetched);
+  std::optional<Taken> Take(const std::shared_ptr<model::Session>& session, const model::EncryptedKeysets& fetched);
 
  private:
   struct State;
@@ -61,14 +83,16 @@ class KeysetController {
   void SetActiveSigningKeyPair(crypto::ECDSAPrivateKey key);
 
   // Keysets that the first load takes if it fetches the same.
-  void UseAhead(std::unique_ptr<KeysetsAhead> ahead);
+  void UseAhead(std::unique_ptr<OpenedAhead> ahead);
+
+  // The vault that `record` opens to, when it was opened ahead with the keysets that are loaded.
+  std::optional<local::DecryptedVault> OpenedAheadVault(const model::Vault& record);
 
   // These two neither use nor change what is loaded.
   Result<model::EncryptedKeysets> AllEncrypted() const;
   Result<OpenKeysets> DecryptKeysets(const model::EncryptedKeysets& encrypted) const;
 
  private:
-  Result<OpenKeysets> open(const model::EncryptedKeysets& encrypted, KeysetsAhead* ahead) const;
   Status load();
   Status ensureKeysets();
 
@@ -77,7 +101,10 @@ class KeysetController {
 
   std::mutex mutex_;
   OpenKeysets loaded_;
-  std::unique_ptr<KeysetsAhead> ahead_;
+  std::unique_ptr<OpenedAhead> ahead_;
+
+  std::mutex vaultsMutex_;
+  OpenedVaults openedVaults_;  // only while loaded_ holds the keysets that opened them
 };
 
 }  // namespace qx::api

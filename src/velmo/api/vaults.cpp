@@ -1,6 +1,7 @@
 #include "velmo/api/vaults.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "base/log/log.h"
@@ -155,11 +156,26 @@ local::KeysetLookup VaultAPI::keysetLookup() const {
 }
 
 Result<local::DecryptedVault> VaultAPI::Decrypt(const model::Vault& vault) const {
+  if (auto opened = hub_.KeysetController().OpenedAheadVault(vault)) return *std::move(opened);
   return local::DecryptVault(keysetLookup(), vault);
 }
 
 Result<std::vector<local::DecryptedVault>> VaultAPI::Decrypt(const std::vector<model::Vault>& vaults) const {
-  return local::DecryptVaults(vaults, keysetLookup());
+  // Only the vaults that were not opened ahead are shared out among threads.
+  std::vector<std::optional<local::DecryptedVault>> opened;
+  opened.reserve(vaults.size());
+  std::vector<model::Vault> rest;
+  for (const model::Vault& vault : vaults) {
+    opened.push_back(hub_.KeysetController().OpenedAheadVault(vault));
+    if (!opened.back()) rest.push_back(vault);
+  }
+  std::vector<local::DecryptedVault> decrypted = QX_TRY(local::DecryptVaults(rest, keysetLookup()));
+  auto next = decrypted.begin();
+  std::vector<local::DecryptedVault> all;
+  all.reserve(opened.size());
+  for (std::optional<local::DecryptedVault>& vault : opened)
+    all.push_back(vault ? *std::move(vault) : std::move(*next++));
+  return all;
 }
 
 Status VaultAPI::Delete(const model::VaultInfo& vault) const { return sendChange(endpoint::DeleteVault(vault.UUID)); }

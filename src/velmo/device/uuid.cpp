@@ -36,8 +36,8 @@ Result<std::string> CreateNewDeviceUUID() { return QX_TRY(uuid::New()).Short(); 
 Result<std::string> ReadOrCreateDeviceUUID() {
   std::string id = QX_TRY(getExistingDeviceUUID());
   if (id.empty()) {
-    id = QX_TRY(CreateNewDeviceUUID());
-    QX_TRY(config::SetDeviceUUID(id));
+    // Commands started at once in a new home would each make one; the first stored is the device's.
+    id = QX_TRY(config::KeepDeviceUUID(QX_TRY(CreateNewDeviceUUID())));
   } else if (id == QX_TRY(readLocalDeviceFile())) {
     QX_TRY(config::SetDeviceUUID(id));
     QX_TRY(safety::DeleteFile(QX_TRY(legacyPath())));

@@ -90,9 +90,7 @@ Status record(std::vector<Write> writes) {
   if (!directory.ok()) return {};
   const std::string file = path::Join(*directory, Write::kFile);
 
-  // The file itself is replaced by every write, so it cannot carry the lock.
-  os::File lock = QX_TRY(os::File::Open(file + ".lock", O_RDWR | O_CREAT | O_NOFOLLOW, safety::kFileMode));
-  QX_TRY(lock.Lock());
+  const os::File lock = QX_TRY(safety::LockForUpdate(file));
 
   const time::Time now = time::Time::Now();
   for (Write& write : writes) {

@@ -276,6 +276,20 @@ TEST_F(Http, GivesTheProxyItsCredentials) {
   EXPECT_EQ(seen["headers"]["Host"].String(), "far.example");
 }
 
+// A proxy it cannot speak to is an error, never a reason to connect directly.
+TEST_F(Http, RefusesAProxyOfAnotherKind) {
+  for (const std::string proxy : {"socks5://ada:hunter2@127.0.0.1:1080", "socks4a://127.0.0.1", "ftp://127.0.0.1"}) {
+    SCOPED_TRACE(proxy);
+    const ScopedEnv https("HTTPS_PROXY", proxy);
+    const Result<Response> refused = Client().Get("https://far.example/x");
+    EXPECT_TRUE(FailsWith(refused, "unsupported proxy scheme"));
+    EXPECT_THAT(ErrorText(refused), Not(HasSubstr("hunter2")));
+    EXPECT_TRUE(FailsWith(websocket::Connection::Dial("wss://far.example/socket"), "unsupported proxy scheme"));
+  }
+  const ScopedEnv http("HTTP_PROXY", "http://[::1");
+  EXPECT_TRUE(FailsWith(Client().Get("http://far.example/"), "the proxy address is malformed"));
+}
+
 TEST_F(Http, WebSocketReadsWholeMessagesAndAnswersPings) {
   for (const std::string& server : {plain_, secure_}) {
     const std::string address = text::ReplaceFirst(server, "http", "ws");

@@ -203,11 +203,18 @@ TEST_F(Daemon, ServesTheNextCommandUntilAVersionChanges) {
     EXPECT_EQ(hits, expected);
   }
 
-  // Work that starts before the overview is there sees the daemon's copy, current or not.
-  overview_.KeysetVersion = 8;
+  // Work that starts before the overview is there sees the daemon's copies, current or not.
+  overview_ = {.KeysetVersion = 8, .Vaults = {{"v", "U", 6, 6, 6}}};
   EXPECT_FALSE(NextCommand()->EncryptedKeysets());
-  EXPECT_EQ(cache::PeekEncryptedKeysets("U").value().Version, 7);
-  EXPECT_FALSE(cache::PeekEncryptedKeysets("OTHER"));
+  EXPECT_FALSE(NextCommand()->ReadableVaults());
+  cache::Peek peek("U");
+  EXPECT_EQ(peek.EncryptedKeysets().value().Version, 7);
+  const std::vector<model::Vault> listed = peek.ReadableVaults().value();
+  ASSERT_EQ(listed.size(), 1U);
+  EXPECT_EQ(listed[0].UUID, "v");
+  cache::Peek other("OTHER");
+  EXPECT_FALSE(other.EncryptedKeysets());
+  EXPECT_FALSE(other.ReadableVaults());
 
   EXPECT_FALSE(NextCommand("OTHER")->EncryptedKeysets());
   EXPECT_FALSE(NextCommand()->EncryptedKeysets());

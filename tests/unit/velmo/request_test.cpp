@@ -4,6 +4,7 @@
 #include "base/task/pool.h"
 #include "base/text/strings.h"
 #include "core/errors/errors.h"
+#include "records/local/vault.h"
 #include "records/model/group.h"
 #include "records/model/item.h"
 #include "records/model/session.h"
@@ -396,7 +397,7 @@ TEST_F(Pipeline, KeysetsOpenedSideBySideKeepTheOrderAndTheFirstErrorOfOneByOne) 
                         "failed to GetEncryptedBy for encrypted keyset v2"));
 }
 
-TEST_F(Pipeline, KeysetsOpenedAheadCountOnlyForTheRecordsAndSessionThatALoadHas) {
+TEST_F(Pipeline, KeysetsAndVaultsOpenedAheadCountOnlyForTheRecordsAndSessionThatALoadHas) {
   const NamedKeysets keysets;
   const crypto::EncryptedKeyset primary = keysets.Primary();
   const model::EncryptedKeysets current = {.Keysets = {keysets.Stored("child", "me"), primary}};
@@ -406,17 +407,48 @@ TEST_F(Pipeline, KeysetsOpenedAheadCountOnlyForTheRecordsAndSessionThatALoadHas)
       std::make_shared<model::Session>(session->RawURL, session->UUID, session->RawKey,
                                        crypto::MUKFromRawBytes(std::string(32, 'o')), "ACCOUNT", "USER");
 
-  const auto load = [&](std::shared_ptr<model::Session> of, std::optional<model::EncryptedKeysets> likely) {
-    reply({sealed(json::Encode(current))});
-    api::KeysetController controller(client_);
-    controller.UseAhead(std::make_unique<api::KeysetsAhead>(of, [likely] { return likely; }));
-    return keyIDs(MUST(controller.All()));
+  const auto vaultOf = [&](std::string_view name, std::string keyset) {
+    const auto key = std::make_shared<crypto::KeysetV1>(keysets.Named(std::move(keyset)));
+    local::DecryptedVault vault =
+        MUST(local::NewVault(name, "U", {local::NewVaultAccessDescriptor("user", "USER", 0x20, key)}));
+    vault.CombinedAccess = vault.Access[0];
+    return MUST(vault.Encrypt());
   };
-  EXPECT_THAT(load(session, current), ElementsAre("me", "child"));
-  EXPECT_THAT(load(session, stale), ElementsAre("me", "child"));
-  EXPECT_THAT(load(otherKey, current), ElementsAre("me", "child"));
-  EXPECT_THAT(load(session, std::nullopt), ElementsAre("me", "child"));
+  // The last is opened by a keyset that only a second fetch of the keysets might bring, so it is left to the load.
+  const model::Vault shared = vaultOf("Shared", "child");
+  const model::Vault changed = [&] {
+    model::Vault vault = shared;
+    ++vault.AttrVersion;
+    return vault;
+  }();
+  const std::vector<model::Vault> vaults = {vaultOf("Private", "me"), shared, vaultOf("Foreign", "stranger")};
+
+  // The keysets as loaded, and the names of the vaults among `vaults` and `changed` that were opened ahead.
+  const auto load = [&](std::shared_ptr<model::Session> of, std::optional<model::EncryptedKeysets> likely,
+                        const model::EncryptedKeysets& fetched) {
+    reply({sealed(json::Encode(fetched))});
+    api::KeysetController controller(client_);
+    controller.UseAhead(std::make_unique<api::OpenedAhead>(of, [&] {
+      return api::OpenedAhead::Likely{likely, vaults};
+    }));
+    std::vector<std::string> ids = keyIDs(MUST(controller.All()));
+    for (const model::Vault& vault : {vaults[0], vaults[1], vaults[2], changed}) {
+      if (const auto opened = controller.OpenedAheadVault(vault)) ids.push_back(opened->Attrs.Name);
+    }
+    return ids;
+  };
+  EXPECT_THAT(load(session, current, current), ElementsAre("me", "child", "Private", "Shared"));
+  EXPECT_THAT(load(session, stale, current), ElementsAre("me", "child"));
+  EXPECT_THAT(load(otherKey, current, current), ElementsAre("me", "child"));
+  EXPECT_THAT(load(session, std::nullopt, current), ElementsAre("me", "child"));
   EXPECT_THAT(seen_, SizeIs(1));
+
+  // A second keyset of the active one's ID hides it from lookups, which then fetch the keysets again.
+  crypto::EncryptedKeysetV1 twin = keysets.Stored("me", "child");
+  twin.UUID = "twin";
+  model::EncryptedKeysets twins = current;
+  twins.Keysets.insert(twins.Keysets.begin(), twin);
+  EXPECT_THAT(load(session, twins, twins), ElementsAre("me", "child", "me", "Shared"));
 }
 
 }  // namespace

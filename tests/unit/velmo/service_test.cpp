@@ -12,6 +12,7 @@
 #include "velmo/api/session.h"
 #include "velmo/api/templates.h"
 #include "velmo/api/trust_log.h"
+#include "velmo/api/vaults.h"
 #include "velmo/auth/mfa.h"
 #include "velmo/auth/refreshers.h"
 #include "velmo/device/device.h"
@@ -101,6 +102,31 @@ TEST_F(Service, SignsInWithAPasswordAndOut) {
   ASSERT_OK(api->Session().Signout());
   EXPECT_TRUE(errors::Is(api->Session().Touch(), 401));
   EXPECT_TRUE(errors::Is(lazy->Keysets(), 401));
+}
+
+TEST_F(Service, TakesTheVaultsOpenedAheadAndOpensTheRestInTheirPlaces) {
+  const SigninSuccess signedIn = MUST(signIn());
+  const auto lazy = velmo::NewLazyAPIWithSession(signedIn.Session);
+  const model::EncryptedKeysets keysets = MUST(lazy->KeysetController().AllEncrypted());
+  const std::vector<model::Vault> vaults = MUST(lazy->Vaults().GetAllEncrypted({}, {}));
+  ASSERT_THAT(vaults, SizeIs(3));
+  const auto names = [](const std::vector<local::DecryptedVault>& opened) {
+    std::vector<std::string> all;
+    for (const local::DecryptedVault& vault : opened) all.push_back(vault.Attrs.Name);
+    return all;
+  };
+  const std::vector<std::string> inOrder = names(MUST(lazy->Vaults().Decrypt(vaults)));
+
+  http_.ForgetRequests();
+  const auto api = MUST(velmo::NewAPIWithSessionAndCache(signedIn.Session, [&](api::AccountAPI&) {
+    const auto likely = [&] { return api::OpenedAhead::Likely{keysets, {vaults[1]}}; };
+    return velmo::CacheStart(nullptr, std::make_unique<api::OpenedAhead>(signedIn.Session, likely));
+  }));
+  EXPECT_EQ(count("*"), 1);
+  EXPECT_FALSE(api->KeysetController().OpenedAheadVault(vaults[0]));
+  EXPECT_EQ(api->KeysetController().OpenedAheadVault(vaults[1]).value().UUID, vaults[1].UUID);
+  EXPECT_EQ(names(MUST(api->Vaults().Decrypt(vaults))), inOrder);
+  EXPECT_EQ(count("*"), 1);
 }
 
 TEST_F(Service, RefusesWrongCredentials) {
