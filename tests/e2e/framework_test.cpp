@@ -286,7 +286,8 @@ TEST_F(Framework, WritesAProfileThatPprofReads) {
                   Box().Owner.SecretKey.String()},
                  Box().Owner.Password),
               EndsWith("cleaning up...\n"));
-  EXPECT_THAT(Sh("google-pprof --text \"$(command -v qx)\" ~/.qx/cpu.prof").Out, ContainsRegex("Total: [1-9]"));
+  const Outcome report = Sh("ls -l ~/.qx/cpu.prof; google-pprof --text \"$(command -v qx)\" ~/.qx/cpu.prof");
+  EXPECT_THAT(report.Out, ContainsRegex("Total: [1-9]")) << report;
 }
 
 // Each line is typed up to a Tab, and must come out as its completed form.
