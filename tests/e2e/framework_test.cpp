@@ -280,6 +280,8 @@ TEST_F(Framework, AClosedStreamNeverBecomesAConnection) {
 TEST_F(Framework, WritesAProfileThatPprofReads) {
   if (kSanitized) GTEST_SKIP() << "pprof takes minutes over the symbols of a checked build";
   Env["QX_PROFILE"] = "";
+  // A sign-in takes only some milliseconds of CPU, which the profiler's 100 samples a second could miss altogether.
+  Env["CPUPROFILE_FREQUENCY"] = "5000";
   EXPECT_TRUE(Failed(Qx({"--version"}), "could not create CPU profile: "));
   MUST(os::Mkdir(Home + "/.qx"));
   EXPECT_THAT(Ok({"account", "add", "--address", Box().Service.URL(), "--email", Box().Owner.Email, "--secret-key",

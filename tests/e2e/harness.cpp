@@ -130,7 +130,8 @@ void QxTest::StopDaemon() {
     const Result<int64_t> id = text::ParseInt(name);
     if (!id || !text::Contains(os::ReadFile(path::Join("/proc", name, "cmdline")).value_or(""), "daemon")) continue;
     const std::string environment = os::ReadFile(path::Join("/proc", name, "environ")).value_or("");
-    if (text::Contains(environment, Root.Path() + "/") || (written && *written == *id)) {
+    // The PID file counts only where the environment cannot be read: a stale one may name another test's daemon.
+    if (text::Contains(environment, Root.Path() + "/") || (environment.empty() && written && *written == *id)) {
       kill(static_cast<pid_t>(*id), SIGKILL);
     }
   }
