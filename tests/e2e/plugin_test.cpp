@@ -1,3 +1,5 @@
+#include <span>
+
 #include "base/json/record.h"
 #include "base/os/env.h"
 #include "base/os/path.h"
@@ -374,6 +376,14 @@ class LocalPluginTest : public PluginCommandTest {
     install("tally", MUST(os::ReadFile(SourcePath("tests/data/local_plugin.py"))));
     InstallTool("tally", "echo \"$@\"");
   }
+
+  // Each fault that tally is told to commit ends its run with the message.
+  void expectRunsFail(std::span<const std::pair<std::string, std::string>> faults) {
+    for (const auto& [fault, message] : faults) {
+      Env["FAULT"] = fault;
+      EXPECT_TRUE(Failed(Qx({"plugin", "run", "--debug", "tally"}), message));
+    }
+  }
 };
 
 TEST_F(LocalPluginTest, TheExampleImportsAndProvisions) {
@@ -422,10 +432,7 @@ TEST_F(LocalPluginTest, OneInAnotherLanguageGetsItsCacheAndMayFailAnyCall) {
       {"no command", "left no command to run"},
       {"no usages", "\"tally\" has a profile but uses no credentials"},
   };
-  for (const auto& [fault, message] : faults) {
-    Env["FAULT"] = fault;
-    EXPECT_TRUE(Failed(Qx({"plugin", "run", "--debug", "tally"}), message));
-  }
+  expectRunsFail(faults);
   Env["FAULT"] = "Plugin.CredentialImport";
   EXPECT_TRUE(Failed(Qx({"plugin", "credential", "import", "tally"}), "while importing credentials automatically"));
 }
@@ -442,10 +449,7 @@ TEST_F(LocalPluginTest, OneThatOverreachesIsRefused) {
       {"env:", "gave the invalid environment variable name \"\""},
       {"huge reply", "failed loading plugin tally: a frame of 20971"},
   };
-  for (const auto& [fault, message] : faults) {
-    Env["FAULT"] = fault;
-    EXPECT_TRUE(Failed(Qx({"plugin", "run", "--debug", "tally"}), message));
-  }
+  expectRunsFail(faults);
   EXPECT_FALSE(os::Exists(outside));
   EXPECT_FALSE(os::Exists(Home + "/relative"));
   Env["FAULT"] = "file:~/.tally/pipe";

@@ -10,6 +10,7 @@ struct Reason {
   std::string_view Text;
 };
 
+// The standard reason phrases, for a status line that a server sent without one.
 constexpr Reason kReasons[] = {
     {100, "Continue"},
     {101, "Switching Protocols"},
