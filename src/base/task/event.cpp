@@ -6,6 +6,8 @@
 #include <system_error>
 #include <thread>
 
+#include "base/task/thread.h"
+
 namespace qx::task {
 
 struct Event::State {
@@ -47,7 +49,7 @@ Event Spawn(std::function<void()> work) {
 
   Event done;
   try {
-    std::thread([done, work = std::move(work)]() mutable {
+    StartThread([done, work = std::move(work)]() mutable {
       std::exchange(work, nullptr)();
       done.Set();
     }).detach();

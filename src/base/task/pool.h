@@ -13,7 +13,8 @@ inline constexpr size_t kRequestWorkers = 30;
 size_t CoreCount();
 
 // Calls work(0) to work(count - 1) on at most that many threads, and waits for them. The caller is one of the threads,
-// and the process has a fixed allowance of others, so nested calls neither deadlock nor multiply. After a failure no
+// and does work(0) itself, and the process has a fixed allowance of others, so nested calls neither deadlock nor
+// multiply. After a failure no
 // further index is started; the result is the failure with the lowest index.
 Status ForEach(size_t count, size_t workers, const std::function<Status(size_t)>& work);
 

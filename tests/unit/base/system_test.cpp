@@ -1,3 +1,4 @@
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include "base/os/socket.h"
 #include "base/task/event.h"
 #include "base/task/pool.h"
+#include "base/task/thread.h"
 #include "support/testing.h"
 
 namespace qx {
@@ -120,6 +122,24 @@ TEST(Task, NestedPoolsFinishAndTheFirstFailureWins) {
   const auto halve = [](int n) -> Result<int> { return n % 2 == 0 ? Result<int>(n / 2) : Fail("odd {}", n); };
   EXPECT_THAT(MUST(task::Map(std::vector{2, 4, 6}, 3, halve)), ElementsAre(1, 2, 3));
   EXPECT_EQ(ErrorText(task::Map(std::vector{2, 3, 5}, 3, halve)), "odd 3");
+}
+
+TEST(Task, TheCallerDoesTheFirstWorkAndNewThreadsKeepEveryCPU) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<std::thread::id> doers(8);
+  ASSERT_OK(task::ForEach(doers.size(), doers.size(), [&](size_t index) {
+    doers[index] = std::this_thread::get_id();
+    return Status();
+  }));
+  EXPECT_TRUE(doers[0] == caller);
+
+  cpu_set_t mine;
+  cpu_set_t theirs;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  bool ran = false;
+  task::StartThread([&] { ran = sched_getaffinity(0, sizeof theirs, &theirs) == 0; }).join();
+  ASSERT_TRUE(ran);
+  EXPECT_TRUE(CPU_EQUAL(&mine, &theirs));
 }
 
 TEST(Task, CancellingAParentWakesItsChildren) {

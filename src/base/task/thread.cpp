@@ -1,0 +1,42 @@
+#include "base/task/thread.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
+#include <memory>
+#include <utility>
+
+namespace qx::task {
+
+std::thread StartThread(std::function<void()> work) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  cpu_set_t away;
+  bool moves = false;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    away = allowed;
+    const int here = sched_getcpu();
+    if (here >= 0 && here < CPU_SETSIZE && CPU_ISSET(here, &away) && CPU_COUNT(&away) > 1) {
+      CPU_CLR(here, &away);
+      moves = true;
+    }
+  }
+  // The thread takes back the whole set only once it has been moved, or the move could come after and stay.
+  auto placed = std::make_shared<std::atomic<bool>>(!moves);
+  std::thread thread([work = std::move(work), placed, allowed, moves]() mutable {
+    if (moves) {
+      placed->wait(false);
+      sched_setaffinity(0, sizeof allowed, &allowed);
+    }
+    std::exchange(work, nullptr)();
+  });
+  if (moves) {
+    pthread_setaffinity_np(thread.native_handle(), sizeof away, &away);
+    placed->store(true);
+    placed->notify_one();
+  }
+  return thread;
+}
+
+}  // namespace qx::task

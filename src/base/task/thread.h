@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+#include <thread>
+
+namespace qx::task {
+
+// Starts the work on a new thread that may run on any of the process's CPUs but the caller's, until it starts. Some
+// kernels put a new thread on the CPU of the one that starts it, where it waits until that one blocks: milliseconds
+// that the work was meant to overlap. Throws std::system_error as std::thread does.
+std::thread StartThread(std::function<void()> work);
+
+}  // namespace qx::task
