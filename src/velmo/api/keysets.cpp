@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <future>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "base/json/record.h"
 #include "base/log/log.h"
 #include "base/task/pool.h"
+#include "base/task/thread.h"
 #include "core/errors/errors.h"
 #include "records/model/session.h"
 #include "state/cache/cache.h"
@@ -50,8 +52,12 @@ Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::Encrypte
         ready.push_back(index);
       }
     }
+    if (alongside.Awaits) {
+      std::ranges::stable_partition(ready,
+                                    [&](size_t index) { return alongside.Awaits(encrypted.Keysets[index].GetUUID()); });
+    }
     std::vector<std::optional<Result<std::shared_ptr<crypto::Keyset>>>> early(count);
-    const std::vector<std::function<void()>> besides = alongside ? alongside(open.List) : Alongside();
+    const Alongside besides = alongside.Work ? alongside.Work(open.List) : Alongside();
     if (const size_t work = ready.size() + besides.size(); ready.size() > 1 || !besides.empty()) {
       const Status ignored = task::ForEach(work, std::min(work, task::CoreCount()), [&](size_t at) {
         if (at >= ready.size()) {
@@ -59,7 +65,13 @@ Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::Encrypte
           return Status{};
         }
         const size_t index = ready[at];
-        early[index].emplace(encrypted.Keysets[index].Decrypt(*parents[index]));
+        const auto& keyset = early[index].emplace(encrypted.Keysets[index].Decrypt(*parents[index]));
+        // What waits for this keyset alone starts here at once, rather than after the slowest of the pass.
+        if (alongside.Work && keyset.ok() && *keyset) {
+          crypto::Keysets withIt = open.List;
+          withIt.push_back(*keyset);
+          for (const std::function<void()>& work : alongside.Work(withIt)) work();
+        }
         return Status{};
       });
       (void)ignored;
@@ -105,15 +117,29 @@ std::string_view firstKeyOf(const model::Vault& vault) {
 OpenedAhead::Taken openAhead(const crypto::MUK& key, const OpenedAhead::Likely& copies) {
   const std::vector<model::Vault>& records = copies.Vaults;
   std::vector<std::optional<local::DecryptedVault>> opened(records.size());
+  std::vector<crypto::Keysets> used(records.size());
   std::vector<bool> started(records.size());
-  const AlongsideKeysets openVaults = [&](const crypto::Keysets& open) {
+  std::mutex startedMutex;  // the pass's threads ask for work too
+  AlongsideKeysets openVaults;
+  openVaults.Awaits = [&](std::string_view kid) {
+    const std::lock_guard lock(startedMutex);
+    for (size_t at = 0; at < records.size(); ++at) {
+      if (!started[at] && firstKeyOf(records[at]) == kid) return true;
+    }
+    return false;
+  };
+  openVaults.Work = [&](const crypto::Keysets& open) {
+    const std::lock_guard lock(startedMutex);
     Alongside work;
     for (size_t at = 0; at < records.size(); ++at) {
       if (started[at] || !crypto::KeysetWithKID(open, firstKeyOf(records[at]))) continue;
       started[at] = true;
       work.emplace_back([&, at, open] {
         const local::KeysetLookup lookup = [&](std::string_view kid) -> Result<std::shared_ptr<const crypto::Keyset>> {
-          if (auto keyset = crypto::KeysetWithKID(open, kid)) return keyset;
+          if (auto keyset = crypto::KeysetWithKID(open, kid)) {
+            used[at].push_back(keyset);
+            return keyset;
+          }
           return Fail("keyset {} is not open", kid);
         };
         if (Result<local::DecryptedVault> vault = local::DecryptVault(lookup, records[at]))
@@ -125,10 +151,14 @@ OpenedAhead::Taken openAhead(const crypto::MUK& key, const OpenedAhead::Likely& 
   Result<OpenKeysets> keysets = DecryptKeysets(key, *copies.Keysets, openVaults);
   if (!keysets) return {std::move(keysets), {}};
 
+  // Each keyset that opened a vault must be the one that the load keeps under its ID: one opened early may have been
+  // set aside, and one that opened later with the same ID hides both from lookups.
+  const auto kept = [&](const std::shared_ptr<const crypto::Keyset>& keyset) {
+    return crypto::KeysetWithKID(keysets->List, keyset->KeyID()) == keyset;
+  };
   OpenedVaults byRecord;
   for (size_t at = 0; at < records.size(); ++at) {
-    // A keyset that opened later with the same ID hides both from lookups.
-    if (opened[at] && crypto::KeysetWithKID(keysets->List, firstKeyOf(records[at]))) {
+    if (opened[at] && std::ranges::all_of(used[at], kept)) {
       byRecord.emplace(json::Encode(records[at]), *std::move(opened[at]));
     }
   }
@@ -146,6 +176,11 @@ struct OpenedAhead::State {
   std::shared_ptr<model::Session> Session;
   std::optional<crypto::MUK> Key;  // that opened them
   std::future<std::optional<Opened>> Work;
+  std::thread Worker;
+
+  ~State() {
+    if (Worker.joinable()) Worker.join();
+  }
 };
 
 OpenedAhead::OpenedAhead(std::shared_ptr<model::Session> session, std::function<Likely()> likely)
@@ -154,17 +189,21 @@ OpenedAhead::OpenedAhead(std::shared_ptr<model::Session> session, std::function<
   state_->Key = session->MUK;
   state_->Session = std::move(session);
   try {
-    state_->Work = std::async(std::launch::async, [key = *state_->Key, likely = std::move(likely)] {
-      const Likely copies = likely();
-      if (!copies.Keysets) return std::optional<State::Opened>();
-      return std::optional<State::Opened>({recordsOf(*copies.Keysets), openAhead(key, copies)});
-    });
+    auto work = std::make_shared<std::packaged_task<std::optional<State::Opened>()>>(
+        [key = *state_->Key, likely = std::move(likely)] {
+          const Likely copies = likely();
+          if (!copies.Keysets) return std::optional<State::Opened>();
+          return std::optional<State::Opened>({recordsOf(*copies.Keysets), openAhead(key, copies)});
+        });
+    std::future<std::optional<State::Opened>> opened = work->get_future();
+    state_->Worker = task::StartThread([work] { (*work)(); });
+    state_->Work = std::move(opened);
   } catch (const std::system_error&) {
     // Then the load opens them itself.
   }
 }
 
-// The future of std::async waits for its thread.
+// The state waits for its thread.
 OpenedAhead::~OpenedAhead() = default;
 
 std::optional<OpenedAhead::Taken> OpenedAhead::Take(const std::shared_ptr<model::Session>& session,

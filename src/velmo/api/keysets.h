@@ -26,9 +26,15 @@ struct OpenKeysets {
 };
 
 // Work that some open keysets make possible, such as opening the vaults whose keys they hold. Before each pass over the
-// records it is given the keysets open so far, and the work that it gives runs side by side with that pass.
+// records `Work` is given the keysets open so far, and what it gives runs side by side with that pass; it is given
+// each keyset that the pass opens too, with those, on the thread that opened it, so what waits for that keyset alone
+// starts at once. It may be asked from several threads at once, and gives each piece of work once. The keysets that
+// `Awaits` names are opened first in their pass.
 using Alongside = std::vector<std::function<void()>>;
-using AlongsideKeysets = std::function<Alongside(const crypto::Keysets& open)>;
+struct AlongsideKeysets {
+  std::function<Alongside(const crypto::Keysets& open)> Work;
+  std::function<bool(std::string_view keysetID)> Awaits;
+};
 
 // Opens every keyset to which a chain of keys leads from the master unlock key, and leaves the others out.
 Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::EncryptedKeysets& encrypted,

@@ -397,6 +397,36 @@ TEST_F(Pipeline, KeysetsOpenedSideBySideKeepTheOrderAndTheFirstErrorOfOneByOne) 
                         "failed to GetEncryptedBy for encrypted keyset v2"));
 }
 
+TEST_F(Pipeline, AnAwaitedKeysetOpensFirstOnTheCallersThreadAndWhatWaitsForItFollowsAtOnce) {
+  const NamedKeysets keysets;
+  const model::EncryptedKeysets list = {.Keysets = {keysets.Stored("a", "me"), keysets.Stored("b", "me"),
+                                                    keysets.Stored("c", "me"), keysets.Stored("d", "me"),
+                                                    keysets.Primary()}};
+  std::mutex mutex;
+  std::vector<std::string> events;
+  std::optional<std::thread::id> ranOn;
+  bool given = false;
+  api::AlongsideKeysets alongside;
+  alongside.Awaits = [](std::string_view id) { return id == "c"; };
+  alongside.Work = [&](const crypto::Keysets& open) {
+    const std::lock_guard lock(mutex);
+    events.push_back(fmt::format("{} open", open.size()));
+    if (given || !crypto::KeysetWithKID(open, "c")) return api::Alongside();
+    given = true;
+    return api::Alongside{[&] {
+      const std::lock_guard inner(mutex);
+      events.push_back("after c");
+      ranOn = std::this_thread::get_id();
+    }};
+  };
+  EXPECT_THAT(keyIDs(MUST(api::DecryptKeysets(crypto::MUKFromRawBytes(kKey), list, alongside))),
+              ElementsAre("me", "a", "b", "c", "d"));
+  EXPECT_TRUE(ranOn == std::this_thread::get_id());
+  // Asked again as each keyset of the first pass opens, the work ran before the next pass began.
+  EXPECT_THAT(events, Contains("after c"));
+  EXPECT_LT(std::ranges::find(events, "after c"), std::ranges::find(events, "5 open"));
+}
+
 TEST_F(Pipeline, KeysetsAndVaultsOpenedAheadCountOnlyForTheRecordsAndSessionThatALoadHas) {
   const NamedKeysets keysets;
   const crypto::EncryptedKeyset primary = keysets.Primary();
