@@ -26,7 +26,7 @@
 namespace qx::command {
 namespace {
 
-// Making the TLS settings takes a few milliseconds; a slow start of them must not hold the work back for longer.
+// Making the TLS context takes a millisecond or two; a slow start of it must not hold the work back for longer.
 constexpr time::Duration kTLSPatience = 20ms;
 
 // What every account mode comes to.
@@ -101,7 +101,7 @@ velmo::CacheStart initCache(const Dependencies& deps, const SignedIn& signedIn, 
       cache::Peek daemon(user);
       api::OpenedAhead::Likely copies{daemon.EncryptedKeysets(),
                                       daemon.ReadableVaults().value_or(std::vector<model::Vault>())};
-      // RSA work on other cores while the TLS settings are made slows the handshake that the overview waits for.
+      // RSA work on other cores while the TLS context is made slows the handshake that the overview waits for.
       tlsReady.WaitFor(kTLSPatience);
       return copies;
     };

@@ -21,6 +21,13 @@
 // calls OpenSSL as its manual says. One that is missing from the list is a link error.
 namespace qx::libcrypto {
 
+// How the library starts, before its first other call: without the configuration file and the clean-up at exit, which
+// cost milliseconds, as every setting that matters is made in code. Nor does it fill the table of ciphers by their old
+// names, which the first use of any cipher read whole: every cipher is fetched by its name, and the digests, which
+// certificate checks still look up that way, keep their table.
+inline constexpr uint64_t kStartOptions =
+    OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_NO_ADD_ALL_CIPHERS;
+
 // Both stop the program when the library, or a function of it, is not installed.
 const os::SharedLibrary& Library();
 void Require(const Status& bound);

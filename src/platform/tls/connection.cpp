@@ -42,8 +42,8 @@ Result<Library> load() {
 #define QX_SSL_BIND(name) QX_TRY(shared.Bind(#name, library.name), "loading libssl");
   QX_SSL_FUNCTIONS(QX_SSL_BIND)
 #undef QX_SSL_BIND
-  // The configuration file and the clean-up at exit cost milliseconds; each setting that matters is made below.
-  if (library.OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT, nullptr) != 1) {
+  // Each setting that matters is made below.
+  if (library.OPENSSL_init_ssl(libcrypto::kStartOptions, nullptr) != 1) {
     return Fail("loading libssl: it cannot start");
   }
   return library;
@@ -204,6 +204,12 @@ class BufferedConnection final : public Connection {
   BIO* outgoing_ = nullptr;
 };
 
+// Set once the client's first settings exist, before their roots of trust are read.
+const task::Event& contextMade() {
+  static const auto& made = *new task::Event;
+  return made;
+}
+
 // The settings of the client for the current roots, made once for each. Never freed: connections may outlive anything.
 Result<SSL_CTX*> clientSettings() {
   const Result<Library>& library = loaded();
@@ -226,6 +232,7 @@ Result<SSL_CTX*> clientSettings() {
   }
   library->SSL_CTX_set_security_level(owned.get(), 2);
   library->SSL_CTX_set_verify(owned.get(), SSL_VERIFY_PEER, nullptr);
+  contextMade().Set();
   // From a hashed directory only the roots that a server needs are read. A bundle is read whole, so only on request.
   if (library->SSL_CTX_load_verify_dir(owned.get(), directory.c_str()) != 1) ERR_clear_error();
   if (!file.empty() && library->SSL_CTX_load_verify_file(owned.get(), file.c_str()) != 1) {
@@ -240,9 +247,15 @@ Result<SSL_CTX*> clientSettings() {
 
 task::Event PrepareClient() {
   static std::once_flag once;
-  static const task::Event* made = nullptr;
-  std::call_once(once, [] { made = new task::Event(task::Spawn([] { Ignore(clientSettings()); })); });
-  return *made;
+  std::call_once(once, [] {
+    // Loaded by both threads at once, libcrypto would make the caller wait for libssl as well.
+    libcrypto::Library();
+    task::Spawn([] {
+      Ignore(clientSettings());
+      contextMade().Set();  // also when they failed
+    });
+  });
+  return contextMade();
 }
 
 Result<std::unique_ptr<Connection>> Connection::Connect(io::Reader& in, io::Writer& out, const std::string& host) {

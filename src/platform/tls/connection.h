@@ -28,9 +28,10 @@ class Connection : public io::Reader, public io::Writer {
   static Result<std::unique_ptr<Connection>> Connect(io::Reader& in, io::Writer& out, const std::string& host);
 };
 
-// Starts loading libssl and making the client's settings on another thread, for a caller that has other work before its
-// first connection: made later, they would compete with that work. A failure is left for Connect to report. The event
-// is set once they are made; every call gives the same one.
+// Loads libcrypto, then starts loading libssl and making the client's settings on another thread, for a caller that has
+// other work before its first connection: made later, they would compete with that work. A failure is left for Connect
+// to report. The event is set once their context exists, before the roots of trust are read, or once making them
+// failed; every call gives the same one.
 task::Event PrepareClient();
 
 }  // namespace qx::tls
