@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "base/os/error.h"
 #include "base/text/strings.h"
@@ -21,26 +23,47 @@ constexpr int kKeepAliveSeconds = 30;
 constexpr time::Duration kCancelCheck = 20ms;
 constexpr time::Duration kPaceCheck = 1s;
 
-struct Addresses {
-  addrinfo* List = nullptr;
-  ~Addresses() {
-    if (List != nullptr) freeaddrinfo(List);
-  }
+// One address to try, copied out of the resolver's list.
+struct Address {
+  sockaddr_storage Storage{};
+  socklen_t Size = 0;
 };
 
-// Names under "localhost" are this machine, whatever the resolver says of them.
+Status lookUp(const char* name, const std::string& port, int flags, std::vector<Address>& found) {
+  const addrinfo hints{.ai_flags = flags, .ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
+  addrinfo* list = nullptr;
+  const int code = getaddrinfo(name, port.c_str(), &hints, &list);
+  if (code == EAI_SYSTEM) return Error(os::SystemError("getaddrinfo"));
+  if (code != 0) return Fail("{}", gai_strerror(code));
+  for (const addrinfo* at = list; at != nullptr; at = at->ai_next) {
+    if (at->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    Address& address = found.emplace_back();
+    std::memcpy(&address.Storage, at->ai_addr, at->ai_addrlen);
+    address.Size = at->ai_addrlen;
+  }
+  freeaddrinfo(list);
+  return {};
+}
+
+// Names under "localhost" are this machine's loopback addresses, whatever the resolver says of them, so they need no
+// lookup: reading the resolver's files took longer than connecting.
 bool isLocalName(const std::string& host) {
   const std::string lower = text::ToLower(host);
   return lower == "localhost" || lower.ends_with(".localhost");
 }
 
-Status resolve(const std::string& host, const std::string& port, Addresses& found) {
-  const addrinfo hints{.ai_flags = AI_ADDRCONFIG, .ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
-  const char* name = isLocalName(host) ? "localhost" : host.c_str();
-  const int code = getaddrinfo(name, port.c_str(), &hints, &found.List);
-  if (code == 0) return {};
-  if (code == EAI_SYSTEM) return Fail("cannot resolve host {}: {}", host, Error(os::SystemError("getaddrinfo")));
-  return Fail("cannot resolve host {}: {}", host, gai_strerror(code));
+Result<std::vector<Address>> resolve(const std::string& host, const std::string& port) {
+  std::vector<Address> found;
+  Status looked;
+  if (isLocalName(host)) {
+    for (const char* loopback : {"127.0.0.1", "::1"}) {
+      if (looked.ok()) looked = lookUp(loopback, port, AI_NUMERICHOST | AI_NUMERICSERV, found);
+    }
+  } else {
+    looked = lookUp(host.c_str(), port, AI_ADDRCONFIG, found);
+  }
+  if (!looked) return Fail("cannot resolve host {}: {}", host, looked.error());
+  return found;
 }
 
 // Waits for the connection to open, and gives its error code.
@@ -85,16 +108,15 @@ std::string SizeText(uint64_t bytes) {
 
 Result<Socket> Socket::Connect(const std::string& host, const std::string& port, const task::Context& context) {
   const time::Stopwatch started;
-  Addresses addresses;
-  QX_TRY(resolve(host, port, addresses));
+  const std::vector<Address> addresses = QX_TRY(resolve(host, port));
   int code = EADDRNOTAVAIL;
-  for (const addrinfo* address = addresses.List; address != nullptr; address = address->ai_next) {
-    os::File file(socket(address->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0), host);
+  for (const Address& address : addresses) {
+    os::File file(socket(address.Storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0), host);
     if (!file.IsOpen()) {
       code = errno;
       continue;
     }
-    if (connect(file.Descriptor(), address->ai_addr, address->ai_addrlen) == 0) {
+    if (connect(file.Descriptor(), reinterpret_cast<const sockaddr*>(&address.Storage), address.Size) == 0) {
       code = 0;
     } else if (errno == EINPROGRESS) {
       code = QX_TRY(awaitConnected(file.Descriptor(), context, started));
