@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -37,6 +38,22 @@ class Batch {
   bool Drained() const { return next_ >= count_; }
   Status Outcome() const { return outcome_; }
 
+  // The batch lives until the last helper has left it.
+  void Enter() {
+    const std::lock_guard lock(mutex_);
+    ++helpers_;
+  }
+
+  void Leave() {
+    const std::lock_guard lock(mutex_);
+    if (--helpers_ == 0) left_.notify_all();
+  }
+
+  void AwaitHelpers() {
+    std::unique_lock lock(mutex_);
+    left_.wait(lock, [&] { return helpers_ == 0; });
+  }
+
  private:
   void run(size_t index) {
     if (const Status status = work_(index); !status) fail(index, status);
@@ -56,18 +73,27 @@ class Batch {
   std::mutex mutex_;
   size_t failedIndex_ = SIZE_MAX;
   Status outcome_;
+  size_t helpers_ = 0;
+  std::condition_variable left_;
 };
 
-bool addThread(std::vector<std::thread>& threads, Batch& batch) {
+// Each helper starts the next before it drains, so the caller gets to its own work after starting one, not all.
+bool startHelper(Batch& batch, size_t more, int callerCPU) {
   if (++threadsInUse <= kThreadAllowance) {
+    batch.Enter();
     try {
-      threads.push_back(StartThread([&batch] {
-        batch.Drain();
-        --threadsInUse;
-      }));
+      StartThread(
+          [&batch, more, callerCPU] {
+            if (more > 0 && !batch.Drained()) startHelper(batch, more - 1, callerCPU);
+            batch.Drain();
+            --threadsInUse;
+            batch.Leave();
+          },
+          callerCPU)
+          .detach();
       return true;
     } catch (const std::system_error&) {
-      // The threads that we have can do all of the work.
+      batch.Leave();  // the threads that we have can do all of the work
     }
   }
   --threadsInUse;
@@ -84,13 +110,10 @@ size_t CoreCount() {
 Status ForEach(size_t count, size_t workers, const std::function<Status(size_t)>& work) {
   Batch batch(count, work);
   batch.TakeFirst();
-  std::vector<std::thread> threads;
-  for (size_t running = 1; running < std::min(count, workers); ++running) {
-    if (batch.Drained() || !addThread(threads, batch)) break;
-  }
+  if (const size_t helpers = std::min(count, workers); helpers > 1) startHelper(batch, helpers - 2, sched_getcpu());
   batch.DoFirst();
   batch.Drain();
-  for (std::thread& thread : threads) thread.join();
+  batch.AwaitHelpers();
   return batch.Outcome();
 }
 

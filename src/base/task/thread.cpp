@@ -9,16 +9,16 @@
 
 namespace qx::task {
 
-std::thread StartThread(std::function<void()> work) {
+std::thread StartThread(std::function<void()> work, int alsoAvoid) {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   cpu_set_t away;
   bool moves = false;
   if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
     away = allowed;
-    const int here = sched_getcpu();
-    if (here >= 0 && here < CPU_SETSIZE && CPU_ISSET(here, &away) && CPU_COUNT(&away) > 1) {
-      CPU_CLR(here, &away);
+    for (const int avoided : {sched_getcpu(), alsoAvoid}) {
+      if (avoided < 0 || avoided >= CPU_SETSIZE || !CPU_ISSET(avoided, &away) || CPU_COUNT(&away) < 2) continue;
+      CPU_CLR(avoided, &away);
       moves = true;
     }
   }
