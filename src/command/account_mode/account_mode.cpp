@@ -1,6 +1,12 @@
 // Decides whose session a command uses: a service account's, the desktop app's, or the one that `qx signin` saved.
 
+#include <future>
+#include <memory>
+#include <optional>
+#include <system_error>
+
 #include "base/log/log.h"
+#include "base/task/thread.h"
 #include "command/account_mode/accounts.h"
 #include "command/account_mode/app_signin.h"
 #include "command/account_mode/item_usage.h"
@@ -29,11 +35,34 @@ namespace {
 // Making the TLS context takes a millisecond or two; a slow start of it must not hold the work back for longer.
 constexpr time::Duration kTLSPatience = 20ms;
 
+// The daemon's copies of one user's keysets and vault listing, being read on a thread of their own.
+struct Peeked {
+  std::string UserUUID;
+  std::shared_future<api::OpenedAhead::Likely> Copies;
+};
+
+api::OpenedAhead::Likely readCopies(std::string_view user) {
+  cache::Peek daemon(user);
+  return {daemon.EncryptedKeysets(), daemon.ReadableVaults().value_or(std::vector<model::Vault>())};
+}
+
+std::optional<Peeked> peek(std::string user) {
+  auto read = std::make_shared<std::packaged_task<api::OpenedAhead::Likely()>>([user] { return readCopies(user); });
+  Peeked peeked{std::move(user), read->get_future().share()};
+  try {
+    task::StartThread([read] { (*read)(); }).detach();
+  } catch (const std::system_error&) {
+    return std::nullopt;  // then the work ahead reads them itself
+  }
+  return peeked;
+}
+
 // What every account mode comes to.
 struct SignedIn {
   std::shared_ptr<request::AuthSource> Source;
   std::string UserUUID;                     // whose cache to use
   std::shared_ptr<model::Session> Session;  // when there is one already, before the first request
+  std::optional<Peeked> Copies;             // the daemon's, when they were asked for before the session opened
 };
 
 Result<SignedIn> useServiceAccount(std::string_view token) {
@@ -59,8 +88,13 @@ Status guideToFirstAccount(const qxio::IO& io, const config::Config& config) {
 }
 
 Result<SignedIn> useSavedSession(const Dependencies& deps, const config::Config& config, std::string_view filter) {
+  // Opening the session takes milliseconds, which reading the daemon's copies for the work ahead can use.
+  std::optional<Peeked> copies;
+  if (deps.Flags.Cache && deps.DaemonStartTime.IsZero() && deps.Flags.Session.empty()) {
+    if (const auto account = session::AccountMatching(filter)) copies = peek(account->UserUUID);
+  }
   const auto saved = session::Init(filter, deps.Flags.Session);
-  if (saved) return SignedIn{auth::NewStaticSessionAuthController(*saved), (*saved)->UserUUID, *saved};
+  if (saved) return SignedIn{auth::NewStaticSessionAuthController(*saved), (*saved)->UserUUID, *saved, copies};
 
   if (saved.error().Is(session::ErrAccountNotFound) && !config.HasAccount("")) {
     QX_TRY(guideToFirstAccount(deps.IO(), config));
@@ -97,10 +131,8 @@ velmo::CacheStart initCache(const Dependencies& deps, const SignedIn& signedIn, 
   // as much as fetching it, so they are opened meanwhile. A daemon that this process started holds nothing yet.
   std::unique_ptr<api::OpenedAhead> ahead;
   if (signedIn.Session && deps.DaemonStartTime.IsZero()) {
-    const auto likely = [user = signedIn.UserUUID, tlsReady = http::Preload()] {
-      cache::Peek daemon(user);
-      api::OpenedAhead::Likely copies{daemon.EncryptedKeysets(),
-                                      daemon.ReadableVaults().value_or(std::vector<model::Vault>())};
+    const auto likely = [user = signedIn.UserUUID, peeked = signedIn.Copies, tlsReady = http::Preload()] {
+      api::OpenedAhead::Likely copies = peeked && peeked->UserUUID == user ? peeked->Copies.get() : readCopies(user);
       // RSA work on other cores while the TLS context is made slows the handshake that the overview waits for.
       tlsReady.WaitFor(kTLSPatience);
       return copies;

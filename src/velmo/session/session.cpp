@@ -24,13 +24,9 @@ crypto::SymmetricKey fileKey(const crypto::SecretBytes& rawKey) {
   return crypto::ImportRawSymmetricKey(rawKey, base64::RawURLEncode(crypto::SHA1(rawKey)));
 }
 
-Result<std::string> getTokenFromEnv(std::string filter) {
-  if (filter.empty()) filter = QX_TRY(config::LastSignedInAccountName());
-  const auto accounts = QX_TRY(config::ListAccounts(filter));
-  if (accounts.empty()) return ErrAccountNotFound;
-  if (accounts.size() > 1) return ErrMultipleAccounts;
-
-  for (const std::string& name : {accounts[0].UserUUID, accounts[0].Shorthand}) {
+Result<std::string> getTokenFromEnv(std::string_view filter) {
+  const config::AccountInformation account = QX_TRY(AccountMatching(filter));
+  for (const std::string& name : {account.UserUUID, account.Shorthand}) {
     std::string token = os::Getenv("QX_SESSION_" + name);
     if (isSessionToken(token)) return token;
   }
@@ -39,9 +35,18 @@ Result<std::string> getTokenFromEnv(std::string filter) {
 
 }  // namespace
 
+Result<config::AccountInformation> AccountMatching(std::string_view accountFilter) {
+  std::string filter(accountFilter);
+  if (filter.empty()) filter = QX_TRY(config::LastSignedInAccountName());
+  const auto accounts = QX_TRY(config::ListAccounts(filter));
+  if (accounts.empty()) return ErrAccountNotFound;
+  if (accounts.size() > 1) return ErrMultipleAccounts;
+  return accounts[0];
+}
+
 Result<crypto::SymmetricKey> FindSessionKey(std::string_view accountFilter, std::string_view token) {
   std::string found(token);
-  if (found.empty()) found = QX_TRY(getTokenFromEnv(std::string(accountFilter)));
+  if (found.empty()) found = QX_TRY(getTokenFromEnv(accountFilter));
   if (!isSessionToken(found)) return Fail("Invalid session token");
   return fileKey(crypto::SecretBytes::Take(QX_TRY(base64::RawURLDecode(found))));
 }

@@ -20,8 +20,11 @@ inline constexpr Sentinel ErrAccountNotFound{
     "The account details you entered aren't saved on this device. Use `qx signin` to sign in to an account."};
 inline constexpr Sentinel ErrMultipleAccounts{"Multiple accounts found matching the given filter."};
 
-// The key of the given token, whatever the filter says. Without a token, that of the QX_SESSION_ variable of the one
-// account that matches the filter; an empty filter stands for the latest sign-in.
+// The one account that matches the filter; an empty filter stands for the latest sign-in.
+Result<config::AccountInformation> AccountMatching(std::string_view accountFilter);
+
+// The key of the given token, whatever the filter says. Without a token, that of the QX_SESSION_ variable of the
+// account that AccountMatching finds.
 Result<crypto::SymmetricKey> FindSessionKey(std::string_view accountFilter, std::string_view token);
 
 // The session that FindSessionKey opens. Also clears expired session files away.
