@@ -53,8 +53,8 @@ Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::Encrypte
       }
     }
     if (alongside.Awaits) {
-      std::ranges::stable_partition(ready,
-                                    [&](size_t index) { return alongside.Awaits(encrypted.Keysets[index].GetUUID()); });
+      std::stable_partition(ready.begin(), ready.end(),
+                            [&](size_t index) { return alongside.Awaits(encrypted.Keysets[index].GetUUID()); });
     }
     std::vector<std::optional<Result<std::shared_ptr<crypto::Keyset>>>> early(count);
     const Alongside besides = alongside.Work ? alongside.Work(open.List) : Alongside();
