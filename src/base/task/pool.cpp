@@ -36,6 +36,7 @@ class Batch {
   }
 
   bool Drained() const { return next_ >= count_; }
+  void Stop() { next_ = count_; }
   Status Outcome() const { return outcome_; }
 
   // The batch lives until the last helper has left it.
@@ -60,7 +61,7 @@ class Batch {
   }
 
   void fail(size_t index, const Status& status) {
-    next_ = count_;
+    Stop();
     const std::lock_guard lock(mutex_);
     if (index > failedIndex_) return;
     failedIndex_ = index;
@@ -111,8 +112,15 @@ Status ForEach(size_t count, size_t workers, const std::function<Status(size_t)>
   Batch batch(count, work);
   batch.TakeFirst();
   if (const size_t helpers = std::min(count, workers); helpers > 1) startHelper(batch, helpers - 2, sched_getcpu());
-  batch.DoFirst();
-  batch.Drain();
+  try {
+    batch.DoFirst();
+    batch.Drain();
+  } catch (...) {
+    // The helpers use the batch on this stack until they leave it.
+    batch.Stop();
+    batch.AwaitHelpers();
+    throw;
+  }
   batch.AwaitHelpers();
   return batch.Outcome();
 }

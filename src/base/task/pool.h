@@ -14,8 +14,8 @@ size_t CoreCount();
 
 // Calls work(0) to work(count - 1) on at most that many threads, and waits for them. The caller is one of the threads,
 // and does work(0) itself, and the process has a fixed allowance of others, so nested calls neither deadlock nor
-// multiply. After a failure no
-// further index is started; the result is the failure with the lowest index.
+// multiply. After a failure no further index is started; the result is the failure with the lowest index. An exception
+// from the work on the caller's thread leaves once the other threads are done.
 Status ForEach(size_t count, size_t workers, const std::function<Status(size_t)>& work);
 
 // ForEach over the inputs, collecting what the work gives in their order.

@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <stdexcept>
+#include <thread>
 
 #include "base/log/log.h"
 #include "base/os/file.h"
@@ -140,6 +142,23 @@ TEST(Task, TheCallerDoesTheFirstWorkAndNewThreadsKeepEveryCPU) {
   task::StartThread([&] { ran = sched_getaffinity(0, sizeof theirs, &theirs) == 0; }).join();
   ASSERT_TRUE(ran);
   EXPECT_TRUE(CPU_EQUAL(&mine, &theirs));
+}
+
+TEST(Task, AnExceptionOnTheCallersThreadWaitsForTheOthers) {
+  // 1 while the helper's work runs, 2 once it is done: the batch that it uses must outlive it.
+  std::atomic<int> helper = 0;
+  const auto work = [&](size_t index) -> Status {
+    if (index == 1) {
+      helper = 1;
+      std::this_thread::sleep_for(50ms);
+      helper = 2;
+      return {};
+    }
+    for (int waited = 0; helper == 0 && waited < 5000; ++waited) std::this_thread::sleep_for(1ms);
+    throw std::runtime_error("from the work");
+  };
+  EXPECT_THROW((void)task::ForEach(2, 2, work), std::runtime_error);
+  EXPECT_NE(helper, 1);
 }
 
 TEST(Task, CancellingAParentWakesItsChildren) {
