@@ -109,26 +109,26 @@ std::string SizeText(uint64_t bytes) {
 Result<Socket> Socket::Connect(const std::string& host, const std::string& port, const task::Context& context) {
   const time::Stopwatch started;
   const std::vector<Address> addresses = QX_TRY(resolve(host, port));
-  int code = EADDRNOTAVAIL;
+  // The first failure is the one reported: under localhost the second address is ::1, whose failure where IPv6 is off
+  // would hide that nothing listens on 127.0.0.1.
+  int code = 0;
   for (const Address& address : addresses) {
+    int failed = 0;
     os::File file(socket(address.Storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0), host);
     if (!file.IsOpen()) {
-      code = errno;
-      continue;
+      failed = errno;
+    } else if (connect(file.Descriptor(), reinterpret_cast<const sockaddr*>(&address.Storage), address.Size) != 0) {
+      failed = errno;
+      if (failed == EINPROGRESS) failed = QX_TRY(awaitConnected(file.Descriptor(), context, started));
     }
-    if (connect(file.Descriptor(), reinterpret_cast<const sockaddr*>(&address.Storage), address.Size) == 0) {
-      code = 0;
-    } else if (errno == EINPROGRESS) {
-      code = QX_TRY(awaitConnected(file.Descriptor(), context, started));
-    } else {
-      code = errno;
-    }
-    if (code == 0) {
+    if (failed == 0) {
       tune(file.Descriptor());
       return Socket(std::move(file));
     }
-    if (code == ETIMEDOUT) break;
+    if (code == 0 || failed == ETIMEDOUT) code = failed;
+    if (failed == ETIMEDOUT) break;
   }
+  if (code == 0) code = EADDRNOTAVAIL;
   if (code == ETIMEDOUT) {
     return Fail("cannot connect to {} port {} within {}: {}", host, port, time::FormatDuration(kConnectTimeout),
                 ErrTimeout);
