@@ -87,10 +87,11 @@ Status guideToFirstAccount(const qxio::IO& io, const config::Config& config) {
   return terminal->Out().Write(kSigninHint);
 }
 
-Result<SignedIn> useSavedSession(const Dependencies& deps, const config::Config& config, std::string_view filter) {
+Result<SignedIn> useSavedSession(const Dependencies& deps, const config::Config& config, std::string_view filter,
+                                 bool opensAhead) {
   // Opening the session takes milliseconds, which reading the daemon's copies for the work ahead can use.
   std::optional<Peeked> copies;
-  if (deps.Flags.Cache && deps.DaemonStartTime.IsZero() && deps.Flags.Session.empty()) {
+  if (opensAhead && deps.Flags.Cache && deps.DaemonStartTime.IsZero() && deps.Flags.Session.empty()) {
     if (const auto account = session::AccountMatching(filter)) copies = peek(account->UserUUID);
   }
   const auto saved = session::Init(filter, deps.Flags.Session);
@@ -111,7 +112,8 @@ Result<SignedIn> useSavedSession(const Dependencies& deps, const config::Config&
   return ErrNotCurrentlySignedIn;
 }
 
-Result<SignedIn> decideAccountMode(const Dependencies& deps, std::string_view namedAccount = {}) {
+// A session that opens ahead builds its cache; a lazy one neither does nor reads the daemon's copies.
+Result<SignedIn> decideAccountMode(const Dependencies& deps, bool opensAhead, std::string_view namedAccount = {}) {
   http::Preload();  // while OpenSSL starts and the session is opened
   if (features::IsFeatureEnabled(features::kServiceAccounts)) {
     if (const auto token = service_account::GetServiceAccountTokenFromEnv()) return useServiceAccount(*token);
@@ -120,7 +122,7 @@ Result<SignedIn> decideAccountMode(const Dependencies& deps, std::string_view na
   QX_TRY(OfferAppIntegration(deps));
   const auto config = QX_TRY(config::Get());
   if (config->GetSystemAuthEnabled()) return useDesktopApp(deps.IO(), *config, filter);
-  return useSavedSession(deps, *config, filter);
+  return useSavedSession(deps, *config, filter, opensAhead);
 }
 
 // Without a cache the command is only slower, so a failure here is not the user's concern.
@@ -154,7 +156,7 @@ std::shared_ptr<velmo::API> trackSessionAPI(std::shared_ptr<velmo::API> api) {
 }  // namespace
 
 Result<std::shared_ptr<velmo::API>> Dependencies::InitSessionForAccount(std::string_view account) {
-  const SignedIn signedIn = QX_TRY(decideAccountMode(*this, account));
+  const SignedIn signedIn = QX_TRY(decideAccountMode(*this, true, account));
   const auto cacheInit = [&](api::AccountAPI& source) { return initCache(*this, signedIn, source); };
   return trackSessionAPI(QX_TRY(velmo::NewAPIWithAuthControllerAndCache(signedIn.Source, cacheInit, trustLog())));
 }
@@ -165,7 +167,7 @@ Result<std::shared_ptr<velmo::API>> Dependencies::InitSession() {
 
 Result<std::shared_ptr<velmo::API>> Dependencies::InitLazySession() {
   if (keepSessions_ && lazyAPI_) return lazyAPI_;
-  const SignedIn signedIn = QX_TRY(decideAccountMode(*this));
+  const SignedIn signedIn = QX_TRY(decideAccountMode(*this, false));
   lazyAPI_ = trackSessionAPI(velmo::NewLazyAPIWithAuthController(signedIn.Source, trustLog()));
   return lazyAPI_;
 }
