@@ -27,8 +27,9 @@ class Batch {
     if (count_ > 0) next_ = 1;
   }
 
+  // A helper may have failed before the caller got here, and then no further index starts.
   void DoFirst() {
-    if (count_ > 0) run(0);
+    if (count_ > 0 && !stopped_) run(0);
   }
 
   void Drain() {
@@ -36,7 +37,10 @@ class Batch {
   }
 
   bool Drained() const { return next_ >= count_; }
-  void Stop() { next_ = count_; }
+  void Stop() {
+    stopped_ = true;
+    next_ = count_;
+  }
   Status Outcome() const { return outcome_; }
 
   // The batch lives until the last helper has left it.
@@ -71,6 +75,7 @@ class Batch {
   const size_t count_;
   const std::function<Status(size_t)>& work_;
   std::atomic<size_t> next_ = 0;
+  std::atomic<bool> stopped_ = false;
   std::mutex mutex_;
   size_t failedIndex_ = SIZE_MAX;
   Status outcome_;
