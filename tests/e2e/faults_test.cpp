@@ -312,6 +312,19 @@ TEST_F(Faults, HostileRepliesEndInAClearError) {
       EXPECT_LT(text::ParseUint(peak).value_or(UINT64_MAX), 300 << 10) << outcome;
     }
   }
+
+  // A read, whose keysets and vaults are opened on other threads while the overview is on its way, ends as soon.
+  for (const Case& each : {cases[0], cases[2]}) {
+    SCOPED_TRACE(each.Error);
+    HTTP().Inject({.Does = each.Does, .Times = Fault::kAlways});
+    const time::Stopwatch stopwatch;
+    const Outcome outcome = Sh("qx read qx://Production/Database/password");
+    const time::Duration took = stopwatch.Elapsed();
+    HTTP().ClearFaults();
+    EXPECT_TRUE(Failed(outcome, each.Error));
+    EXPECT_EQ(outcome.Out, "");
+    EXPECT_LT(took, each.Within);
+  }
 }
 
 class Crowd : public QxTest {
