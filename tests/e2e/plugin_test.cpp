@@ -416,6 +416,11 @@ TEST_F(LocalPluginTest, OneInAnotherLanguageGetsItsCacheAndMayFailAnyCall) {
   EXPECT_EQ(RunTool({"tally", "free"}).Out, "free\n");
   EXPECT_EQ(RunTool({"tally", "caf\xe9"}).Out, "caf\xe9 t0k |\n");
   EXPECT_EQ(RunTool({"tally"}).Out, "t0k ||\n");
+  // The cache is the plugin's, wherever its program lies. (Of two entries of one second, either may be read.)
+  const std::string program = ConfigDir + "/plugins/local/tally";
+  MUST(os::Rename(program, program + "-moved"));
+  EXPECT_THAT(RunTool({"tally"}).Out, StartsWith("t0k ||"));
+  MUST(os::Rename(program + "-moved", program));
 
   Terminal terminal(CommandOf({"qx", "plugin", "credential", "import", "tally"}));
   answer(terminal, "Drawer (hq)", "");
