@@ -302,9 +302,14 @@ TEST_F(PluginCommandTest, TypedCredentialsAreHiddenAndServeAToolThatBorrowsThem)
   pickFromSearch(terminal, "GitHub one");
   answer(terminal, "Choose another credential type", "Stop");
   EXPECT_THAT(finish(terminal), HasSubstr("tf<typed-s3cret one>\ntf< >"));
-  // Only what looks like such a credential was opened.
-  for (const sandbox::Request& request : HTTP().Requests())
-    EXPECT_THAT(request.Target.String(), Not(HasSubstr(Box().MailID)));
+}
+
+// A usage names no plugin, so the search looks at every item and not only at those named after the tool.
+TEST_F(PluginCommandTest, TheSearchOffersAFittingItemWhateverItsTitle) {
+  AddCredential("Deploy key", {{"token", "deploy"}});
+  Terminal terminal(CommandOf({"qx", "plugin", "run", "gh", "x"}));
+  pickFromSearch(terminal, "Deploy key (Production)");
+  EXPECT_THAT(finish(terminal), HasSubstr("gh<deploy>(x)"));
 }
 
 TEST_F(PluginCommandTest, AnItemThatDoesNotFitIsRenamedOnceOrLeftAlone) {

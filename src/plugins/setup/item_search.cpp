@@ -50,9 +50,9 @@ ItemSearch::Findings find(velmo::API& api, const schema::CredentialType& type, c
 
 std::vector<std::string> CandidateNames(const registry::CredentialTypeListing& credential,
                                         const schema::Executable& executable, const schema::CredentialUsage& usage) {
+  // An empty name is held by every item: a usage that names no plugin, as most do, makes every item a candidate.
   std::vector<std::string> names = {credential.CredentialType.Name, executable.Name, executable.Command(), usage.Name,
-                                    usage.Plugin.empty() ? credential.Plugin.Name : usage.Plugin};
-  std::erase(names, "");
+                                    usage.Plugin};
   for (std::string& name : names) name = text::ToLower(name);
   return names;
 }
