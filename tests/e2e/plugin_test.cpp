@@ -312,6 +312,27 @@ TEST_F(PluginCommandTest, TheSearchOffersAFittingItemWhateverItsTitle) {
   EXPECT_THAT(finish(terminal), HasSubstr("gh<deploy>(x)"));
 }
 
+// The search's problems are told while the first question waits, and spoil only the items that they concern.
+TEST_F(PluginCommandTest, TheSearchTellsItsProblemsAtOnce) {
+  addToken("one");
+  const std::string broken = addToken("broken");
+  for (const std::string route : {"GET /api/v1/vault/*/items/overviews", "GET /api/v2/vault/*/*/items"}) {
+    HTTP().Inject({.Route = route, .Reply = {500}, .Times = sandbox::Fault::kAlways});
+  }
+  Terminal unlisted(CommandOf({"qx", "plugin", "run", "gh", "x"}));
+  unlisted.Expect("failed to get all items from all vaults");
+  unlisted.Send(keys::kCtrlC);
+  finish(unlisted, 1);
+
+  HTTP().ClearFaults();
+  HTTP().Inject({.Route = "GET /api/v1/vault/*/item/" + broken, .Reply = {500}, .Times = sandbox::Fault::kAlways});
+  Terminal terminal(CommandOf({"qx", "plugin", "run", "gh", "x"}));
+  terminal.Expect("failed to get all items: ");
+  terminal.Send(fmt::format("Search in{}", keys::kEnter));
+  answer(terminal, "Expand search...", "GitHub one");
+  EXPECT_THAT(finish(terminal), HasSubstr("gh<one>(x)"));
+}
+
 TEST_F(PluginCommandTest, AnItemThatDoesNotFitIsRenamedOnceOrLeftAlone) {
   App();
   const json::Array sections = {SectionOf("a", "Old", {FieldOf("k1", "key", "string", "first")}),
