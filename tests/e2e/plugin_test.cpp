@@ -335,6 +335,24 @@ TEST_F(PluginCommandTest, TheSearchTellsItsProblemsAtOnce) {
   EXPECT_THAT(finish(terminal), HasSubstr("gh<one>(x)"));
 }
 
+// By the name that the account's type gives it, which a vault of the same name makes ambiguous.
+TEST_F(PluginCommandTest, TheVaultQuestionNamesThePersonalVaultAsOtherCommandsDo) {
+  App();
+  const local::DecryptedVault namesake = Box().Seed.AddVault("employee", Box().Owner);
+  Terminal terminal(CommandOf({"qx", "plugin", "credential", "import", "gh"}));
+  answer(terminal, "value of the Token:", "ghp_typed");
+  answer(terminal, "Enter a name", "");
+  terminal.Expect("Expand vault search");
+  EXPECT_THAT(terminal.Screen(), EndsWith("> Employee\n  Expand vault search"));
+  terminal.SendLine("Expand");
+  terminal.Expect("employee (" + namesake.UUID + ")");
+  terminal.SendLine("Employee (" + Box().Personal.UUID);
+  finish(terminal);
+  EXPECT_THAT(Ok({"item", "get", "GitHub Personal Access Token", "--format", "json"}),
+              HasSubstr("\"id\": \"" + Box().Personal.UUID + "\""));
+  EXPECT_THAT(Ok({"vault", "list"}), HasSubstr(Box().Personal.UUID + "    Employee"));
+}
+
 TEST_F(PluginCommandTest, AnItemThatDoesNotFitIsRenamedOnceOrLeftAlone) {
   App();
   const json::Array sections = {SectionOf("a", "Old", {FieldOf("k1", "key", "string", "first")}),
