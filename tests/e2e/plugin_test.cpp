@@ -150,6 +150,10 @@ TEST_F(PluginCommandTest, AProfileThatLeadsNowhereIsExplainedAndCanBeCleared) {
       "home/w/.qx/plugins/gh.json",
       text::ReplaceFirst(text::ReplaceFirst(MUST(os::ReadFile(profile)), Box().Production.UUID, sandbox::NewID()),
                          "\"vault_id\"", R"("plugin":"gone","credential_type":"key","vault_id")"));
+  // Inspecting says what is wrong with each; clearing shows them as stored and goes ahead.
+  Root.Write("home/.config/qx/plugins.sh", "", 0644);
+  EXPECT_THAT(onTerminal("qx plugin inspect gh", 1), HasSubstr("isn't an item"));
+  EXPECT_THAT(onTerminal("cd w; qx plugin inspect gh", 1), HasSubstr("unknown plugin: gone"));
   EXPECT_THAT(onTerminal("cd w; qx plugin clear gh -f && qx plugin clear gh -f"),
               AllOf(HasSubstr("gone key"), HasSubstr("GitHub Personal Access Token    " + id)));
   EXPECT_FALSE(os::Exists(profile));
