@@ -261,8 +261,9 @@ TEST(Subprocess, RelaysSignalsAndOutlastsThem) {
 
 // The terminal's keys reach only its foreground group, which a child may have left.
 TEST(Subprocess, RelaysTheTerminalsInterruptToAChildOfAnotherGroup) {
-  Terminal terminal(running(shell("exec setsid sh -c 'trap \"echo int; exit 6\" INT; echo ready; "
-                                  "while :; do sleep 0.01; done'")));
+  Terminal terminal(
+      running(shell("exec setsid sh -c 'trap \"echo int; exit 6\" INT; echo ready; "
+                    "while :; do sleep 0.01; done'")));
   terminal.Expect("ready");
   terminal.Send(keys::kCtrlC);
   terminal.Expect("int");
