@@ -115,8 +115,9 @@ Service::~Service() {
 }
 
 std::string Service::PlainURL() {
-  std::call_once(plainOpened_,
-                 [this] { plain_ = std::make_unique<Server>([this](const Request& request) { return serve(request); }); });
+  std::call_once(plainOpened_, [this] {
+    plain_ = std::make_unique<Server>([this](const Request& request) { return serve(request); });
+  });
   return plain_->URL(kServiceHost);
 }
 
