@@ -232,6 +232,39 @@ TEST_F(Signin, SignoutEndsOnlyTheSessionItWasGiven) {
   EXPECT_TRUE(Failed(Qx({"account", "get"}), kNotSignedIn));
 }
 
+// 'account forget' refuses an account with a live session and sends the user to 'signout --forget', which must then
+// work whether that session is in another terminal or has expired.
+TEST_F(Signin, SignoutForgetsAnAccountWhateverTheStateOfItsSession) {
+  const sandbox::Member bob = AddBob();
+  Add(Box().Owner, "ada");
+  Add(bob, "bob");
+  Token(Box().Owner);
+  Token(Box().Owner);
+  const std::string bobs = Token(bob);
+  EXPECT_TRUE(Failed(Qx({"account", "forget", "ada"}), "Use 'qx signout --account ada --forget' instead."));
+  EXPECT_EQ(Ok({"signout", "--account", "ada", "--forget"}), "");
+  const json::Value left = Json({"account", "list"});
+  ASSERT_THAT(left.Elements(), SizeIs(1));
+  EXPECT_EQ(left[0]["email"].String(), bob.Email);
+
+  // Its session files went with it: the same account added again is forgotten at once.
+  Add(Box().Owner, "ada");
+  EXPECT_EQ(Ok({"account", "forget", "ada"}), "Removed the saved details for \"ada\" from this device.\n");
+
+  // A session that the service has ended, and one that has expired here.
+  Env["QX_SESSION_bob"] = bobs;
+  Box().Service.Lock()->Sessions.clear();
+  EXPECT_EQ(Ok({"signout", "--account", "bob", "--forget"}), "");
+  EXPECT_EQ(Ok({"account", "list"}), "");
+  Add(bob, "bob");
+  Env["QX_SESSION_bob"] = Token(bob);
+  ASSERT_EQ(Sh("find \"$TMPDIR\" -type f -exec touch -d '-1 hour' {} +").Code, 0);
+  EXPECT_TRUE(Failed(Qx({"whoami"}), "no active session found for account"));
+  EXPECT_TRUE(Failed(Qx({"signout", "--account", "eve", "--forget"}), "found no accounts for filter \"eve\""));
+  EXPECT_EQ(Ok({"signout", "--forget"}), "");
+  EXPECT_EQ(Ok({"account", "list"}), "");
+}
+
 TEST_F(Signin, SignoutEndsTheSavedSessionAndNotAServiceAccounts) {
   Add(Box().Owner, "ada");
   Env["QX_SESSION_ada"] = Token(Box().Owner);
