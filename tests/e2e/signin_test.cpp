@@ -112,9 +112,14 @@ TEST_F(Signin, RefusesAStartThatAsksForTooManyIterations) {
   EXPECT_EQ(Ok({"account", "list"}), "");
 }
 
-TEST_F(Signin, AScriptMustNameItsDevice) {
+TEST_F(Signin, AScriptMustGiveThePasswordAndNameItsDevice) {
   Env["QX_DEVICE"] = std::string(26, 'd');
   Add(Box().Owner);
+  const Outcome unasked = Sh("qx signin </dev/null");
+  EXPECT_NE(unasked.Code, 0);
+  EXPECT_THAT(unasked.Err, EndsWith("Can't ask for the password without a terminal. Pipe it to standard input, or run "
+                                    "the command in one.\n"));
+  EXPECT_THAT(unasked.Err, Not(HasSubstr("Enter the password")));
   Env.erase("QX_DEVICE");
   HTTP().ForgetRequests();
   EXPECT_TRUE(
