@@ -112,6 +112,19 @@ TEST_F(Signin, RefusesAStartThatAsksForTooManyIterations) {
   EXPECT_EQ(Ok({"account", "list"}), "");
 }
 
+// The service proves in turn that it holds the session's secrets; one that does not is not taken for the account's.
+TEST_F(Signin, RefusesAServiceThatDoesNotProveItself) {
+  Box().Service.Lock()->WrongServerVerifyHash = true;
+  Args args = AddArgs(Box().Owner);
+  args.push_back("--signin");
+  const Outcome refused = Qx(args, Box().Owner.Password);
+  EXPECT_NE(refused.Code, 0);
+  EXPECT_THAT(refused.Err, EndsWith("Login failed. Verify your email address and Secret Key.\n"));
+  EXPECT_EQ(refused.Out, "");
+  EXPECT_THAT(HTTP().Requests("GET /api/v2/account/keysets"), IsEmpty());
+  EXPECT_EQ(Ok({"account", "list"}), "");
+}
+
 TEST_F(Signin, AScriptMustGiveThePasswordAndNameItsDevice) {
   Env["QX_DEVICE"] = std::string(26, 'd');
   Add(Box().Owner);
