@@ -297,6 +297,13 @@ TEST_F(Signin, SignoutEndsTheSavedSessionAndNotAServiceAccounts) {
   Ok({"signout"});
   EXPECT_EQ(sessionsOf(Box().Owner), owners - 1);
   EXPECT_EQ(sessionsOf(Box().Robot), robots);
+
+  // A saved session that the service has ended is forgotten all the same.
+  Env["QX_SESSION_ada"] = Token(Box().Owner);
+  std::erase_if(Box().Service.Lock()->Sessions, [&](auto& entry) { return entry.second.UserUUID == Box().Owner.UUID; });
+  Ok({"signout", "--forget"});
+  EXPECT_EQ(Ok({"account", "list"}), "");
+  EXPECT_EQ(sessionsOf(Box().Robot), robots);
 }
 
 TEST_F(Signin, ForgetNeedsExactlyOneAccountOrAll) {
