@@ -328,6 +328,8 @@ TEST_F(Signin, AKilledWriteLeavesNoCopyBehind) {
   const int dead = gone.ID();
   MUST(gone.Wait());
   const std::string stale = Root.Write(fmt::format("home/.config/qx/.config.tmp-{}-abcdef", dead), "secret keys");
+  // Each writer takes away those of every file of the directory, not only of its own.
+  Root.Write(fmt::format("home/.config/qx/.sdk-core-wasm.key.tmp-{}-Abc123", dead), "key");
   const std::string old = Root.Write("home/.config/qx/.config.tmp-ABCDEF", "secret keys");
   MUST(os::SetModTime(old, time::Time::Now() - 2h));
   const std::string running = Root.Write(fmt::format("home/.config/qx/.config.tmp-{}-abcdef", getpid()), "");
