@@ -154,7 +154,7 @@ TEST_F(SDKCache, StaysMarkedUntilTheLastCallHasReturned) {
 
   // A holder that is killed leaves the mark unlocked behind it.
   os::Process holder = MUST(os::Process::Start({.Args = {"flock", "--shared", "--close", mark, "sleep", "60"}}));
-  while (!os::Exists(mark)) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 500 && !os::Exists(mark); ++i) std::this_thread::sleep_for(10ms);
   std::this_thread::sleep_for(200ms);
   EXPECT_THAT(Load(), HasSubstr("loaded from compilation cache"));
   holder.Signal(SIGKILL);
