@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/os/env.h"
+#include "base/os/error.h"
 #include "base/os/path.h"
 #include "base/os/process.h"
 #include "platform/rpc/rpc.h"
@@ -77,6 +78,7 @@ class Server {
 
   // Descriptors that the cleaner and the PID file may need besides the connections.
   static constexpr size_t kSpareDescriptors = 64;
+  static constexpr time::Duration kAcceptPatience = 100ms;
 
   size_t roomForConnections() const {
     rlimit files{};
@@ -112,10 +114,16 @@ class Server {
   }
 
   void accept() {
+    // A connection may be gone before it is taken, and waiting for the next would hold up every other.
+    listener_.SetContext(task::Context().WithTimeout(kAcceptPatience));
     Result<os::File> accepted = Accept(listener_);
     if (!accepted) {
       Print(fmt::format("{}\n", accepted.error()));
-      return time::SystemClock().Sleep(10ms);  // descriptors may have run out
+      // Until some close, the listener stays ready, and every wake-up would find it so.
+      if (os::HasCode(accepted.error(), EMFILE) || os::HasCode(accepted.error(), ENFILE)) {
+        time::SystemClock().Sleep(10ms);
+      }
+      return;
     }
     // Closed at once, its command goes on without the cache.
     if (clients_.size() >= limits_.Connections) {
