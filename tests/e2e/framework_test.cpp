@@ -528,5 +528,22 @@ TEST_F(Daemon, StoppedKilledOrBabblingFailsNoCommand) {
   answered.Wait();
 }
 
+// Each declares a quarter of a GiB and sends a few bytes of it.
+TEST_F(Daemon, WithAThousandHalfSentFramesStaysSmallAndServesTheNextCommand) {
+  SignIn();
+  const std::vector<pid_t> ids = Running();
+  ASSERT_THAT(ids, SizeIs(1));
+  FetchesKeysets();
+  std::vector<os::File> senders;
+  for (int i = 0; i < 1000; ++i) {
+    os::File& sender = senders.emplace_back(MUST(os::DialUnix(Root / "run/qx-daemon.sock")));
+    ASSERT_OK(sender.Write(std::string("\0\0\0\x10 a call that never ends", 27)));
+  }
+  EXPECT_FALSE(FetchesKeysets());
+  const std::string status = MUST(os::ReadFile(fmt::format("/proc/{}/status", ids[0])));
+  const std::string_view peak = text::Cut(text::Cut(status, "VmHWM:").After, "kB").Before;
+  EXPECT_LT(MUST(text::ParseInt(text::Trim(peak, " \t"))), 64 << 10) << status;
+}
+
 }  // namespace
 }  // namespace qx::e2e
