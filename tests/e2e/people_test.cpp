@@ -9,6 +9,7 @@ namespace {
 using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::UnorderedElementsAre;
 
@@ -111,9 +112,14 @@ TEST_F(People, MembershipsAndRoles) {
     return Qx({"group", "user", verb, "--user", user, "--group", group});
   };
 
-  Ok({"group", "user", "grant", "--group", "Ops", "--user", "Bob Reed", "--role", "Manager"});
-  EXPECT_EQ(RoleOf("Bob Reed"), "MANAGER");
+  // A new member joins as a member whatever the role asked; the role is for those already in.
+  const Args manager = {"group", "user", "grant", "--group", "Ops", "--user", "Bob Reed", "--role", "Manager"};
+  Ok(manager);
+  EXPECT_EQ(RoleOf("Bob Reed"), "MEMBER");
+  EXPECT_THAT(HTTP().Requests("PATCH /api/v1/group/*/person/*/role/*"), IsEmpty());
   EXPECT_THAT(Column({"group", "list", "--user", "Bob Reed"}), ElementsAre("Ops"));
+  Ok(manager);
+  EXPECT_EQ(RoleOf("Bob Reed"), "MANAGER");
   EXPECT_EQ(change("grant", "Bob Reed").Code, 0);
   EXPECT_THAT(Column({"user", "list", "--group", "Ops"}, "role"), UnorderedElementsAre("MANAGER", "MEMBER"));
   EXPECT_EQ(change("revoke", "Bob Reed").Code, 0);
