@@ -221,6 +221,15 @@ TEST_F(ItemTest, AVaultCopiedThroughAPipeKeepsItsSSHKeys) {
   const Outcome broken = Sh(R"(qx item get "Deploy key" --vault Shared --format json |
       jq '(.fields[] | select(.id == "private_key") | .value) = "not a key"' | qx item create --vault Production -)");
   EXPECT_TRUE(Failed(broken, "the private key of the SSH Key item is not a key")) << broken;
+
+  // What it prints is what it saved.
+  const json::Value created = Json({"item", "create", "--vault", "Shared", "-"},
+                                   Ok({"item", "get", "Deploy key", "--vault", "Production", "--format", "json"}));
+  const json::Value saved = Json({"item", "get", created["id"].String()});
+  for (const char* label : {"public key", "fingerprint", "key type", "private key"}) {
+    EXPECT_FALSE(fieldOf(created, label)["value"].IsNull()) << label;
+    EXPECT_EQ(fieldOf(created, label), fieldOf(saved, label)) << label;
+  }
 }
 
 TEST_F(ItemTest, APipeMayEditOneItemTwice) {
