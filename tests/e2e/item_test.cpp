@@ -275,6 +275,20 @@ TEST_F(ItemTest, EditAppliesItsFlags) {
   EXPECT_TRUE(fieldOf(item, "stray").IsNull());
 }
 
+// Named by its label or its ID, a built-in field is updated, never joined by a second field of its ID.
+TEST_F(ItemTest, ATemplateFieldWithoutPurposeUpdatesTheBuiltInFieldItNames) {
+  Root.Write("home/edit.json", R"({"fields": [{"label": "username", "type": "STRING", "value": "bob"},
+      {"id": "password", "type": "CONCEALED", "value": "n3w-s3cret"}]})");
+  const json::Value item = Json({"item", "edit", "Website", "--template", "edit.json"});
+  std::map<std::string, int> ids;
+  for (const json::Value& field : item["fields"].Elements()) ++ids[field["id"].String()];
+  EXPECT_EQ(ids["username"], 1);
+  EXPECT_EQ(ids["password"], 1);
+  EXPECT_EQ(Read("qx://Production/Website/username"), "bob");
+  EXPECT_EQ(Read("qx://Production/Website/password"), "n3w-s3cret");
+  EXPECT_EQ(fieldOf(Json({"item", "get", "Website"}), "password")["password_details"]["history"], Array{"web-s3cret"});
+}
+
 TEST_F(ItemTest, GetSelectsFieldsURLsAndLinks) {
   const std::string hint = fmt::format("[use 'qx item get {} --reveal' to reveal]", Box().WebsiteID);
   EXPECT_THAT(Ok({"item", "get", "Website"}), ::testing::AllOf(HasSubstr(hint), Not(HasSubstr("s3cret"))));
