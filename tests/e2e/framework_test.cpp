@@ -476,12 +476,19 @@ TEST_F(Daemon, TakesARelativePathAsItsStarterDoes) {
   EXPECT_TRUE(os::Exists(Root / "run/qx-daemon.sock"));
 }
 
-TEST_F(Daemon, OneThatCannotStartIsReportedAndTheCommandGoesOn) {
+TEST_F(Daemon, OneThatCannotStartIsReportedOnceAndTheCommandGoesOn) {
   Env["XDG_RUNTIME_DIR"] = Home + "/missing";
+  const std::string cause = fmt::format("open {}/missing/qx-daemon.pid: no such file or directory\n", Home);
   const Outcome outcome = Qx({"account", "list"});
   EXPECT_EQ(outcome.Code, 0);
-  EXPECT_EQ(outcome.Err,
-            fmt::format("couldn't start daemon: open {}/missing/qx-daemon.pid: no such file or directory\n", Home));
+  EXPECT_EQ(outcome.Err, "couldn't start daemon: " + cause);
+
+  // A sign-in tries again once it has saved the session, and says it in its own words.
+  SignIn();
+  const Outcome signin = Qx({"signin", "--raw"}, Box().Owner.Password);
+  EXPECT_EQ(signin.Code, 0);
+  EXPECT_THAT(signin.Out, SizeIs(43));
+  EXPECT_EQ(signin.Err, "Couldn't start daemon: " + cause);
 }
 
 TEST_F(Daemon, LeavesAfterItsTimeout) {

@@ -112,9 +112,27 @@ TEST_F(Signin, RefusesAStartThatAsksForTooManyIterations) {
   EXPECT_EQ(Ok({"account", "list"}), "");
 }
 
-TEST_F(Signin, AScriptMustNameItsDevice) {
+// The service proves in turn that it holds the session's secrets; one that does not is not taken for the account's.
+TEST_F(Signin, RefusesAServiceThatDoesNotProveItself) {
+  Box().Service.Lock()->WrongServerVerifyHash = true;
+  Args args = AddArgs(Box().Owner);
+  args.push_back("--signin");
+  const Outcome refused = Qx(args, Box().Owner.Password);
+  EXPECT_NE(refused.Code, 0);
+  EXPECT_THAT(refused.Err, EndsWith("Login failed. Verify your email address and Secret Key.\n"));
+  EXPECT_EQ(refused.Out, "");
+  EXPECT_THAT(HTTP().Requests("GET /api/v2/account/keysets"), IsEmpty());
+  EXPECT_EQ(Ok({"account", "list"}), "");
+}
+
+TEST_F(Signin, AScriptMustGiveThePasswordAndNameItsDevice) {
   Env["QX_DEVICE"] = std::string(26, 'd');
   Add(Box().Owner);
+  const Outcome unasked = Sh("qx signin </dev/null");
+  EXPECT_NE(unasked.Code, 0);
+  EXPECT_THAT(unasked.Err, EndsWith("Can't ask for the password without a terminal. Pipe it to standard input, or run "
+                                    "the command in one.\n"));
+  EXPECT_THAT(unasked.Err, Not(HasSubstr("Enter the password")));
   Env.erase("QX_DEVICE");
   HTTP().ForgetRequests();
   EXPECT_TRUE(
@@ -232,6 +250,39 @@ TEST_F(Signin, SignoutEndsOnlyTheSessionItWasGiven) {
   EXPECT_TRUE(Failed(Qx({"account", "get"}), kNotSignedIn));
 }
 
+// 'account forget' refuses an account with a live session and sends the user to 'signout --forget', which must then
+// work whether that session is in another terminal or has expired.
+TEST_F(Signin, SignoutForgetsAnAccountWhateverTheStateOfItsSession) {
+  const sandbox::Member bob = AddBob();
+  Add(Box().Owner, "ada");
+  Add(bob, "bob");
+  Token(Box().Owner);
+  Token(Box().Owner);
+  const std::string bobs = Token(bob);
+  EXPECT_TRUE(Failed(Qx({"account", "forget", "ada"}), "Use 'qx signout --account ada --forget' instead."));
+  EXPECT_EQ(Ok({"signout", "--account", "ada", "--forget"}), "");
+  const json::Value left = Json({"account", "list"});
+  ASSERT_THAT(left.Elements(), SizeIs(1));
+  EXPECT_EQ(left[0]["email"].String(), bob.Email);
+
+  // Its session files went with it: the same account added again is forgotten at once.
+  Add(Box().Owner, "ada");
+  EXPECT_EQ(Ok({"account", "forget", "ada"}), "Removed the saved details for \"ada\" from this device.\n");
+
+  // A session that the service has ended, and one that has expired here.
+  Env["QX_SESSION_bob"] = bobs;
+  Box().Service.Lock()->Sessions.clear();
+  EXPECT_EQ(Ok({"signout", "--account", "bob", "--forget"}), "");
+  EXPECT_EQ(Ok({"account", "list"}), "");
+  Add(bob, "bob");
+  Env["QX_SESSION_bob"] = Token(bob);
+  ASSERT_EQ(Sh("find \"$TMPDIR\" -type f -exec touch -d '-1 hour' {} +").Code, 0);
+  EXPECT_TRUE(Failed(Qx({"whoami"}), "no active session found for account"));
+  EXPECT_TRUE(Failed(Qx({"signout", "--account", "eve", "--forget"}), "found no accounts for filter \"eve\""));
+  EXPECT_EQ(Ok({"signout", "--forget"}), "");
+  EXPECT_EQ(Ok({"account", "list"}), "");
+}
+
 TEST_F(Signin, SignoutEndsTheSavedSessionAndNotAServiceAccounts) {
   Add(Box().Owner, "ada");
   Env["QX_SESSION_ada"] = Token(Box().Owner);
@@ -245,6 +296,13 @@ TEST_F(Signin, SignoutEndsTheSavedSessionAndNotAServiceAccounts) {
   const auto robots = sessionsOf(Box().Robot);
   Ok({"signout"});
   EXPECT_EQ(sessionsOf(Box().Owner), owners - 1);
+  EXPECT_EQ(sessionsOf(Box().Robot), robots);
+
+  // A saved session that the service has ended is forgotten all the same.
+  Env["QX_SESSION_ada"] = Token(Box().Owner);
+  std::erase_if(Box().Service.Lock()->Sessions, [&](auto& entry) { return entry.second.UserUUID == Box().Owner.UUID; });
+  Ok({"signout", "--forget"});
+  EXPECT_EQ(Ok({"account", "list"}), "");
   EXPECT_EQ(sessionsOf(Box().Robot), robots);
 }
 
