@@ -424,6 +424,9 @@ class Daemon : public QxTest {
   std::vector<pid_t> Running() const {
     std::vector<pid_t> ids;
     for (const time::Stopwatch waiting; waiting.Elapsed() < 20s; time::SystemClock().Sleep(20ms)) {
+      // Looked at first: a daemon that listens by the time /proc is listed is in the list, so the one found is not
+      // its starter, which ends at once.
+      const bool listening = os::Exists(Root / "run/qx-daemon.sock");
       ids.clear();
       for (const std::string& name : MUST(os::ReadDir("/proc"))) {
         if (text::Contains(os::ReadFile(path::Join("/proc", name, "cmdline")).value_or(""), "daemon") &&
@@ -431,7 +434,7 @@ class Daemon : public QxTest {
           ids.push_back(static_cast<pid_t>(MUST(text::ParseInt(name))));
         }
       }
-      if (ids.size() == 1 && os::Exists(Root / "run/qx-daemon.sock")) break;
+      if (ids.size() == 1 && listening) break;
     }
     return ids;
   }
