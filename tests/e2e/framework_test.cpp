@@ -576,6 +576,9 @@ TEST_F(Daemon, WithAThousandHalfSentFramesStaysSmallAndServesTheNextCommand) {
     ASSERT_OK(sender.Write(std::string("\0\0\0\x10 a call that never ends", 27)));
   }
   EXPECT_FALSE(FetchesKeysets());
+  // A checked build's allocator keeps freed memory aside and its shadow costs more than the frames, so there only the
+  // serving counts.
+  if (kSanitized) return;
   const std::string status = MUST(os::ReadFile(fmt::format("/proc/{}/status", ids[0])));
   const std::string_view peak = text::Cut(text::Cut(status, "VmHWM:").After, "kB").Before;
   EXPECT_LT(MUST(text::ParseInt(text::Trim(peak, " \t"))), 64 << 10) << status;
