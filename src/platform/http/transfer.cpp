@@ -197,9 +197,9 @@ class Inflater {
   bool ended_ = false;
 };
 
-uint64_t capOf(const Request& request, bool streamed) {
+uint64_t capOf(const Request& request, int status, bool streamed) {
   const uint64_t fallback = streamed ? kMaxStreamedReplySize : kMaxReplySize;
-  if (request.MaxReplySize == 0) return fallback;
+  if (request.MaxReplySize == 0 || status / 100 != 2) return fallback;
   return streamed ? request.MaxReplySize : std::min(request.MaxReplySize, kMaxReplySize);
 }
 
@@ -245,7 +245,8 @@ Exchange Transfer(Connection& connection, const url::URL& target, const Request&
   reply.Header = std::move(head->Header);
 
   const bool streamed = request.ReplySink != nullptr && reply.StatusCode / 100 == 2;
-  Receiver receiver(reply, streamed ? request.ReplySink : nullptr, capOf(request, streamed), request.BodyExcerpt);
+  Receiver receiver(reply, streamed ? request.ReplySink : nullptr, capOf(request, reply.StatusCode, streamed),
+                    request.BodyExcerpt);
   const std::optional<uint64_t> declared = reader.Declared();
   if (declared && *declared > receiver.Cap() && request.BodyExcerpt == 0) {
     return failed(Fail("the reply declares {} bytes, more than the limit of {}", *declared, SizeText(receiver.Cap())));

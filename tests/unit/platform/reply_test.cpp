@@ -81,6 +81,9 @@ TEST(ReplyReader, ReadsEveryFramingWhateverTheSplit) {
       {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\nother",
        {"101 Switching Protocols Upgrade=x", "", false, 5},
        {.Upgrades = true}},
+      // A field far longer than any real one, but within the head's limit.
+      {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\nX-Long: " + std::string(100000, 'v') + "\r\n\r\n",
+       {"200 OK Content-Length=0 X-Long=" + std::string(100000, 'v'), "", true}},
       // Faults of the server, each named.
       {"", {"the server closed the connection without a reply"}},
       {"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhalf",
