@@ -286,7 +286,7 @@ Exchange Transfer(Connection& connection, const url::URL& target, const Request&
     if (!taken) return failed(taken.error());
   }
   if (reader.Done() && reader.EndsWithClose() && connection.CutShort()) {
-    return failed(Fail("the server closed the connection before the end of its reply, without ending its TLS"));
+    return failed(Fail("the server closed the connection before the end of its reply (it sent no TLS close_notify)"));
   }
   if (inflater && !receiver.Full() && request.Method != "HEAD" && packed > 0) {
     if (const Status finished = inflater->Finish(); !finished) return failed(finished.error());
