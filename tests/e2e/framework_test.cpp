@@ -32,6 +32,9 @@ TEST_F(Framework, HelpVersionAndCompletionTouchNothing) {
   EXPECT_EQ(unknown.Code, 0);
   EXPECT_EQ(unknown.Err, "Unknown help topic [`no` `such`]\n");
   EXPECT_THAT(unknown.Out, StartsWith("Usage:  qx [command] [flags]\n"));
+  // A word that back quotes cannot hold as it stands is escaped, so that nothing acts on the terminal.
+  EXPECT_EQ(Qx({"help", "no", "a`b", "\x1b]0;title\a", "é\tx"}).Err,
+            "Unknown help topic [`no` \"a`b\" \"\\x1b]0;title\\a\" `é\tx`]\n");
 }
 
 // What completion offers is what help lists, so this is the tree a user can find.
@@ -526,6 +529,23 @@ TEST_F(Daemon, StoppedKilledOrBabblingFailsNoCommand) {
   });
   EXPECT_TRUE(FetchesKeysets());
   answered.Wait();
+}
+
+// Each declares a quarter of a GiB and sends a few bytes of it.
+TEST_F(Daemon, WithAThousandHalfSentFramesStaysSmallAndServesTheNextCommand) {
+  SignIn();
+  const std::vector<pid_t> ids = Running();
+  ASSERT_THAT(ids, SizeIs(1));
+  FetchesKeysets();
+  std::vector<os::File> senders;
+  for (int i = 0; i < 1000; ++i) {
+    os::File& sender = senders.emplace_back(MUST(os::DialUnix(Root / "run/qx-daemon.sock")));
+    ASSERT_OK(sender.Write(std::string("\0\0\0\x10 a call that never ends", 27)));
+  }
+  EXPECT_FALSE(FetchesKeysets());
+  const std::string status = MUST(os::ReadFile(fmt::format("/proc/{}/status", ids[0])));
+  const std::string_view peak = text::Cut(text::Cut(status, "VmHWM:").After, "kB").Before;
+  EXPECT_LT(MUST(text::ParseInt(text::Trim(peak, " \t"))), 64 << 10) << status;
 }
 
 }  // namespace
