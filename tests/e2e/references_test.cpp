@@ -248,13 +248,20 @@ TEST_F(References, AreFetchedInBatchesAndThenNotAgain) {
   EXPECT_THAT(Routes(), ElementsAre("GET /api/v2/overview", kUsageRoute, kUsageRoute, kUsageRoute));
 }
 
-// Each spelling of a vault is a lookup of its own, and so a batch of its own.
-TEST_F(References, AVaultSpelledTwoWaysIsFetchedTwice) {
+// Each spelling of a vault is a lookup of its own, and so a batch of its own; its ID is no new spelling.
+TEST_F(References, AVaultSpelledTwoWaysIsFetchedTwiceButByItsIDOnce) {
   const std::string input = "{{ qx://Production/Database/username }} {{ qx://production/Database/password }}\n";
   EXPECT_EQ(Ok({"inject", "--cache=false"}, input), "app db-s3cret\n");
   const std::vector<sandbox::Request> batches = HTTP().Requests(kBatchRoute);
   ASSERT_THAT(batches, SizeIs(2));
   EXPECT_EQ(batches[0].Target.Path, batches[1].Target.Path);
+
+  // A vault named again by its ID is the one already found.
+  HTTP().ForgetRequests();
+  const std::string byID =
+      "{{ qx://Production/Database/username }} {{ qx://" + Box().Production.UUID + "/Database/password }}\n";
+  EXPECT_EQ(Ok({"inject", "--cache=false"}, byID), "app db-s3cret\n");
+  EXPECT_THAT(HTTP().Requests(kBatchRoute), SizeIs(1));
 }
 
 TEST_F(References, AWarmReadFetchesNothingButSeesAChange) {
