@@ -193,14 +193,16 @@ Result<std::vector<Item>> Client::GetItems(std::string_view vaultQuery) const {
                          [&](const Item& item) { return isListedItem(item, vaultUUID); });
 }
 
+Result<std::vector<Item>> Client::listItemsByTitle(std::string_view title, std::string_view vaultUUID) const {
+  return parseList<Item>(send("GET", itemsPath(vaultUUID) + titleFilter(title)), [&](const Item& item) -> Status {
+    QX_TRY(isListedItem(item, vaultUUID));
+    return answered(item.Title == title, fmt::format("the items titled {}", Quote(title)),
+                    fmt::format("an item titled {}", QuoteStart(item.Title)));
+  });
+}
+
 Result<std::vector<Item>> Client::GetItemsByTitle(std::string_view title, std::string_view vaultQuery) const {
-  const std::string vaultUUID = QX_TRY(getVaultUUID(vaultQuery));
-  auto items =
-      QX_TRY(parseList<Item>(send("GET", itemsPath(vaultUUID) + titleFilter(title)), [&](const Item& item) -> Status {
-        QX_TRY(isListedItem(item, vaultUUID));
-        return answered(item.Title == title, fmt::format("the items titled {}", Quote(title)),
-                        fmt::format("an item titled {}", QuoteStart(item.Title)));
-      }));
+  std::vector<Item> items = QX_TRY(listItemsByTitle(title, QX_TRY(getVaultUUID(vaultQuery))));
   for (Item& item : items) item = QX_TRY(GetItemByUUID(item.ID, item.Vault.ID));
   return items;
 }
@@ -223,11 +225,12 @@ Result<Item> Client::GetItemByUUID(std::string_view uuid, std::string_view vault
 
 Result<Item> Client::GetItemByTitle(std::string_view title, std::string_view vaultQuery) const {
   const std::string vaultUUID = QX_TRY(getVaultUUID(vaultQuery));
-  std::vector<Item> items = QX_TRY(GetItemsByTitle(title, vaultUUID));
+  // Only the one match is fetched whole: a server that lists a million costs one request.
+  const std::vector<Item> items = QX_TRY(listItemsByTitle(title, vaultUUID));
   if (items.size() != 1) {
     return Fail("Found {} item(s) in vault {} with title {}", items.size(), Quote(vaultUUID), Quote(title));
   }
-  return std::move(items[0]);
+  return GetItemByUUID(items[0].ID, items[0].Vault.ID);
 }
 
 Result<Item> Client::CreateItem(const Item& item, std::string_view vaultQuery) const {

@@ -74,6 +74,12 @@ TEST_F(Connect, TakesOnlyTheRecordsAskedFor) {
   torvane::Item item = MUST(Rest.GetItem(ItemID, VaultID));
   answer("PUT /v1/vaults/*/items/*", Server.Item(otherID));
   EXPECT_THAT(ErrorText(Rest.UpdateItem(item)), HasSubstr("with item \"" + otherID + "\""));
+
+  // Nor is a match fetched whole when there are several.
+  Server.HTTP().ForgetRequests();
+  answer("GET /v1/vaults/*/items", json::Array(3, Server.Item(ItemID)));
+  EXPECT_THAT(ErrorText(Rest.GetItemByTitle("DB", VaultID)), HasSubstr("Found 3 item(s) in vault"));
+  EXPECT_THAT(Server.HTTP().Requests(), SizeIs(1));
 }
 
 TEST_F(Connect, FetchesFiles) {
