@@ -35,7 +35,10 @@ void tidyNames(schema::Plugin& plugin) {
   for (schema::CredentialType& credential : plugin.Credentials) credential.Name = text::ForeignLine(credential.Name);
   for (schema::Executable& executable : plugin.Executables) {
     executable.Name = text::ForeignLine(executable.Name);
-    for (schema::CredentialUsage& usage : executable.Uses) usage.Description = text::ForeignLine(usage.Description);
+    // A usage names a credential type as the type names itself.
+    for (schema::CredentialUsage& usage : executable.Uses) {
+      for (std::string* text : {&usage.Name, &usage.Plugin, &usage.Description}) *text = text::ForeignLine(*text);
+    }
   }
 }
 
