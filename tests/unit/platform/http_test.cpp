@@ -327,7 +327,9 @@ TEST_F(Http, WebSocketGivesUpOnAFloodAndAtItsDeadline) {
       websocket::Connection connection = MUST(websocket::Connection::Dial(
           fmt::format("{}/socket?flood={}", text::ReplaceFirst(server, "http", "ws"), flood)));
       const time::Stopwatch stopwatch;
-      EXPECT_TRUE(FailsWith(connection.ReadMessage(task::Context().WithTimeout(300ms)), error));
+      const Result<std::string> message = connection.ReadMessage(task::Context().WithTimeout(300ms));
+      EXPECT_TRUE(FailsWith(message, error));
+      EXPECT_THAT(message.error().Message(), Not(HasSubstr("websocket: websocket")));
       EXPECT_LT(stopwatch.Elapsed(), 5s);
     }
   }
