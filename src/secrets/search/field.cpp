@@ -147,8 +147,8 @@ Result<std::string> GetValue(velmo::API& api, const FieldOrFile& found) {
 Result<local::DecryptedFile> GetFileContent(velmo::API& api, std::string_view vaultUUID, std::string_view itemUUID,
                                             const DocumentAttributes& file) {
   const api::FileRoute route = file.SigningKey ? api::FileRoute::kThroughItem : api::FileRoute::kByID;
-  return local::DecryptFile(file,
-                            QX_TRY(api.Items().DownloadEncryptedFile({}, vaultUUID, itemUUID, file.DocumentID, route)));
+  return local::DecryptFile(file, QX_TRY(api.Items().DownloadEncryptedFile({}, vaultUUID, itemUUID, file.DocumentID,
+                                                                           file.EncryptedSize, route)));
 }
 
 }  // namespace qx::search
