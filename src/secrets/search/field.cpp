@@ -99,10 +99,13 @@ class Batch {
     std::vector<std::string> ItemUUIDs;
   };
 
-  // The name of a vault that was found by its ID may still be ambiguous, so only the very same text is not looked up.
-  // Each text that is looked up has a batch of its own, even where two name one vault.
+  // The name of a vault that was found by its ID may still be ambiguous, so only the very same text, or the vault's ID,
+  // is not looked up. Each text that is looked up has a batch of its own, even where two name one vault.
   Result<Wanted*> vaultOf(const std::string& query) {
     if (const auto known = byQuery_.find(query); known != byQuery_.end()) return &known->second;
+    for (auto& [text, wanted] : byQuery_) {
+      if (wanted.Vault.UUID == query) return &wanted;
+    }
     const local::DecryptedVault vault = QX_TRY(VaultFromQuery(api_, query, {model::vault_attr::kCombinedAccess}));
     if (!vault.AllowsReadAccess()) return Fail("you don't have read access to the {} vault", Quote(vault.Attrs.Name));
     return &byQuery_.try_emplace(query, Wanted{vault}).first->second;
