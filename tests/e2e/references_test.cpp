@@ -686,8 +686,10 @@ TEST_F(ZivizerBackend, TakesOnlyTheRecordsAskedFor) {
   EXPECT_EQ(Ok({"read", "-n", byID}), "top-pw");
 }
 
-// The largest resident size of any child so far.
+// The largest resident size of any child so far. A checked build's allocator keeps freed memory aside, so there it
+// says nothing and counts as none.
 size_t childrenPeakBytes() {
+  if (kSanitized) return 0;
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
   return static_cast<size_t>(usage.ru_maxrss) * 1024;
