@@ -24,6 +24,10 @@ struct Fault {
     kEndless,     // a chunked body that never ends
     kGzipBomb,    // 5 MiB of gzip that unpacks to 5 GiB
     kDrip,        // a reply of a few bytes, one each second
+    // The same drip, asking for new keys before each byte: by a TLS 1.3 key update, or by a TLS 1.2 renegotiation, for
+    // which connections are made with TLS 1.2 while the fault is pending.
+    kKeyUpdateDrip,
+    kRenegotiationDrip,
   };
   static constexpr int kAlways = -1;
 
