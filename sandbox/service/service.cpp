@@ -114,6 +114,13 @@ Service::~Service() {
   notified_.notify_all();
 }
 
+std::string Service::PlainURL() {
+  std::call_once(plainOpened_, [this] {
+    plain_ = std::make_unique<Server>([this](const Request& request) { return serve(request); });
+  });
+  return plain_->URL(kServiceHost);
+}
+
 Result<json::Value> Service::OpenBody(const Request& request) {
   const Locked state = Lock();
   const Session* session = sessionOf(*state, request);

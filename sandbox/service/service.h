@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ class Service {
 
   // For its faults and its record of requests.
   Server& HTTP() { return server_; }
+
+  // The same service without TLS, on a port of its own that opens on first use. Its requests are not in HTTP().
+  std::string PlainURL();
 
   // The stored data. No request is served while this lives:  service.Lock()->Sessions.clear();
   class Locked {
@@ -56,7 +60,10 @@ class Service {
   std::vector<std::string> notifications_;
   std::condition_variable notified_;
   bool stopping_ = false;
-  Server server_;  // last, so that its threads end first
+  // The servers last, so that their threads end first.
+  Server server_;
+  std::once_flag plainOpened_;
+  std::unique_ptr<Server> plain_;
 };
 
 }  // namespace qx::sandbox

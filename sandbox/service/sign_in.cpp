@@ -79,9 +79,10 @@ Result<Reply> verify(Call& call) {
   const std::string clientHash = hashOf(user.Record.AccountKeyUUID, call.Session->ID);
   if (QX_TRY(call.Read<model::VerifyAuthRequest>()).ClientVerifyHash != clientHash) return Refusal(401);
 
-  model::VerifyAuthResponse response{.AccountUUID = call.Stored.Account.UUID,
-                                     .UserUUID = user.Record.UUID,
-                                     .ServerVerifyHash = hashOf(call.Session->ID, clientHash)};
+  const std::string serverHash =
+      call.Stored.WrongServerVerifyHash ? hashOf(clientHash, call.Session->ID) : hashOf(call.Session->ID, clientHash);
+  model::VerifyAuthResponse response{
+      .AccountUUID = call.Stored.Account.UUID, .UserUUID = user.Record.UUID, .ServerVerifyHash = serverHash};
   if (user.Factors.Any()) response.MFA = offer(user.Factors);
   call.Session->Reached = response.MFA ? Stage::kNeedsSecondFactor : Stage::kSignedIn;
   user.Record.LastAuthAt = Now();

@@ -130,6 +130,10 @@ struct State {
   std::vector<model::AuditEvent> Events;
   std::vector<model::EmailChange> EmailChanges;
 
+  // Sign-ins get a proof of the service that is not the one the client expects, as from a service that never saw its
+  // proof.
+  bool WrongServerVerifyHash = false;
+
   bool SupportsItemUsage = true;
   std::vector<model::ItemUsage> Usage;
 

@@ -7,7 +7,7 @@
 
 namespace qx::command {
 
-bool StartCacheDaemon(const qxio::IO& io) {
+bool StartCacheDaemon(const qxio::IO& io, DaemonStarter starter) {
   static std::atomic<bool> reported = false;
   const Result<bool> spawned = daemon::StartDaemonProcess(daemon::ForkMode::kBackground);
   if (spawned) {
@@ -15,7 +15,9 @@ bool StartCacheDaemon(const qxio::IO& io) {
     return *spawned;
   }
   log::Debug("couldn't start daemon", {{"err", spawned.error()}});
-  if (!reported.exchange(true)) Ignore(io.Stderr().Print("couldn't start daemon: {}\n", spawned.error()));
+  if (reported.exchange(true)) return false;
+  const std::string_view words = starter == DaemonStarter::kSignIn ? "Couldn't start daemon" : "couldn't start daemon";
+  Ignore(io.Stderr().Print("{}: {}\n", words, spawned.error()));
   return false;
 }
 

@@ -98,27 +98,24 @@ TEST_F(DesktopAppTest, CommandsSignInOnDemandUnlessThatIsDisabled) {
   EXPECT_EQ(lastSent("NmDropAuthorization")["allShellSessions"], true);
 }
 
-TEST_F(DesktopAppTest, AnAddressThatIsNotHTTPSGetsNoSession) {
-  std::string plain = Box().Service.URL();
-  plain.replace(0, 5, "http");
-  const std::string refused = "the Torvane app gave the sign-in address \"" + plain + "\", which is not https";
+// The app serves the account wherever it says: over http too, as a configured account may be.
+TEST_F(DesktopAppTest, TakesTheAppsAddressAsItIsWithoutTLSToo) {
+  const std::string plain = Box().Service.PlainURL();
   App().ListAddress(plain);
-  const size_t requests = HTTP().Requests().size();
-  EXPECT_TRUE(Failed(Qx({"signin"}), refused));
-  Env["QX_SESSION_DELEGATION_ENABLED"] = "0";
-  EXPECT_TRUE(Failed(Qx({"signin"}), refused));
-  EXPECT_THAT(App().Requests(kDelegation), IsEmpty());
-  EXPECT_THAT(App().Requests("NmRequestDSecretProxy"), IsEmpty());
-  EXPECT_THAT(HTTP().Requests(), SizeIs(requests));
-
-  // Nor is a session that was opened over https used over http.
-  Env.erase("QX_SESSION_DELEGATION_ENABLED");
-  App().ListAddress("");
+  const size_t overTLS = HTTP().Requests().size();
   EXPECT_EQ(Ok({"signin"}), "");
-  App().ListAddress(plain);
-  const size_t signedIn = HTTP().Requests().size();
-  EXPECT_TRUE(Failed(Qx({"account", "get"}), refused));
-  EXPECT_THAT(HTTP().Requests(), SizeIs(signedIn));
+  EXPECT_EQ(Json({"whoami"})["url"].String(), plain);
+  EXPECT_EQ(Json({"account", "list"})[0]["url"].String(), plain.substr(std::string_view("http://").size()));
+  EXPECT_EQ(accountName(), "Acme");
+
+  // And qx signs in there itself.
+  Env["QX_SESSION_DELEGATION_ENABLED"] = "0";
+  Box().Service.Lock()->Sessions.clear();
+  const size_t delegated = App().Requests(kDelegation).size();
+  EXPECT_EQ(accountName(), "Acme");
+  EXPECT_THAT(App().Requests(kDelegation), SizeIs(delegated));
+  EXPECT_THAT(Box().Service.Lock()->Sessions, Not(IsEmpty()));
+  EXPECT_THAT(HTTP().Requests(), SizeIs(overTLS));
 }
 
 TEST_F(DesktopAppTest, TwoAccountsOnOneHost) {

@@ -276,5 +276,28 @@ TEST_F(Environments, ARunKilledWhileLoadingLeavesTheCacheQuarantined) {
   EXPECT_FALSE(os::Exists(mark));
 }
 
+// An entry with the right checksum may crash the core at any call, not only while it loads: the mark stays until the
+// last call has returned.
+TEST_F(Environments, ARunKilledInACallIntoTheCoreLeavesTheCacheQuarantined) {
+  UseServiceAccount();
+  Ok({"environment", "list"});
+  // It hangs only in a process that logs.
+  Plant(R"((module (import "kernel" "log_enabled" (func $logs (result i32)))
+                   (func (export "_initialize"))
+                   (func (export "init_client") (loop $again (br_if $again (call $logs))))))");
+  const std::string mark = path::Dir(path::Dir(CacheEntry())) + ".loading";
+  EXPECT_EQ(Sh(fmt::format("qx environment list --debug 2>log & for i in {{1..100}}; do grep -q 'loaded from "
+                           "compilation cache' log && break; sleep 0.1; done; sleep 0.5; kill -KILL $!; wait $!; "
+                           "echo $?; ls {}",
+                           mark))
+                .Out,
+            "137\n" + mark + "\n");
+
+  const Outcome next = Qx({"environment", "list", "--debug"});
+  EXPECT_EQ(next.Code, 0) << next;
+  EXPECT_THAT(next.Err, AllOf(HasSubstr("was being loaded when a run ended"), HasSubstr("cache quarantined")));
+  EXPECT_FALSE(os::Exists(mark));
+}
+
 }  // namespace
 }  // namespace qx::e2e

@@ -473,12 +473,19 @@ TEST_F(Daemon, TakesARelativePathAsItsStarterDoes) {
   EXPECT_TRUE(os::Exists(Root / "run/qx-daemon.sock"));
 }
 
-TEST_F(Daemon, OneThatCannotStartIsReportedAndTheCommandGoesOn) {
+TEST_F(Daemon, OneThatCannotStartIsReportedOnceAndTheCommandGoesOn) {
   Env["XDG_RUNTIME_DIR"] = Home + "/missing";
+  const std::string cause = fmt::format("open {}/missing/qx-daemon.pid: no such file or directory\n", Home);
   const Outcome outcome = Qx({"account", "list"});
   EXPECT_EQ(outcome.Code, 0);
-  EXPECT_EQ(outcome.Err,
-            fmt::format("couldn't start daemon: open {}/missing/qx-daemon.pid: no such file or directory\n", Home));
+  EXPECT_EQ(outcome.Err, "couldn't start daemon: " + cause);
+
+  // A sign-in tries again once it has saved the session, and says it in its own words.
+  SignIn();
+  const Outcome signin = Qx({"signin", "--raw"}, Box().Owner.Password);
+  EXPECT_EQ(signin.Code, 0);
+  EXPECT_THAT(signin.Out, SizeIs(43));
+  EXPECT_EQ(signin.Err, "Couldn't start daemon: " + cause);
 }
 
 TEST_F(Daemon, LeavesAfterItsTimeout) {
@@ -519,6 +526,23 @@ TEST_F(Daemon, StoppedKilledOrBabblingFailsNoCommand) {
   });
   EXPECT_TRUE(FetchesKeysets());
   answered.Wait();
+}
+
+// Each declares a quarter of a GiB and sends a few bytes of it.
+TEST_F(Daemon, WithAThousandHalfSentFramesStaysSmallAndServesTheNextCommand) {
+  SignIn();
+  const std::vector<pid_t> ids = Running();
+  ASSERT_THAT(ids, SizeIs(1));
+  FetchesKeysets();
+  std::vector<os::File> senders;
+  for (int i = 0; i < 1000; ++i) {
+    os::File& sender = senders.emplace_back(MUST(os::DialUnix(Root / "run/qx-daemon.sock")));
+    ASSERT_OK(sender.Write(std::string("\0\0\0\x10 a call that never ends", 27)));
+  }
+  EXPECT_FALSE(FetchesKeysets());
+  const std::string status = MUST(os::ReadFile(fmt::format("/proc/{}/status", ids[0])));
+  const std::string_view peak = text::Cut(text::Cut(status, "VmHWM:").After, "kB").Before;
+  EXPECT_LT(MUST(text::ParseInt(text::Trim(peak, " \t"))), 64 << 10) << status;
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ TEST_F(Integrations, AServiceAccountsTokenReadsOnlyItsVaults) {
               UnorderedElementsAre(std::pair(Box().Production.UUID, 0x20), std::pair(staging.UUID, 0x1003E0)));
   EXPECT_EQ(Stored("CI").ServiceAccount->ExpiresAt, std::nullopt);
   EXPECT_EQ(Stored("CI").Record.CombinedPermissions, 0);
+  // A master key made with fewer iterations is cheaper to guess from a stolen keyset.
+  EXPECT_EQ(Stored("CI").Keyset.EncSymKey->P2C, 100'000);
 
   UseServiceAccount(token);
   EXPECT_EQ(Ok({"read", kPassword}), "db-s3cret\n");

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 
 #include "base/encoding/encoding.h"
 #include "base/os/file.h"
@@ -112,9 +114,27 @@ TEST_F(Signin, RefusesAStartThatAsksForTooManyIterations) {
   EXPECT_EQ(Ok({"account", "list"}), "");
 }
 
-TEST_F(Signin, AScriptMustNameItsDevice) {
+// The service proves in turn that it holds the session's secrets; one that does not is not taken for the account's.
+TEST_F(Signin, RefusesAServiceThatDoesNotProveItself) {
+  Box().Service.Lock()->WrongServerVerifyHash = true;
+  Args args = AddArgs(Box().Owner);
+  args.push_back("--signin");
+  const Outcome refused = Qx(args, Box().Owner.Password);
+  EXPECT_NE(refused.Code, 0);
+  EXPECT_THAT(refused.Err, EndsWith("Login failed. Verify your email address and Secret Key.\n"));
+  EXPECT_EQ(refused.Out, "");
+  EXPECT_THAT(HTTP().Requests("GET /api/v2/account/keysets"), IsEmpty());
+  EXPECT_EQ(Ok({"account", "list"}), "");
+}
+
+TEST_F(Signin, AScriptMustGiveThePasswordAndNameItsDevice) {
   Env["QX_DEVICE"] = std::string(26, 'd');
   Add(Box().Owner);
+  const Outcome unasked = Sh("qx signin </dev/null");
+  EXPECT_NE(unasked.Code, 0);
+  EXPECT_THAT(unasked.Err, EndsWith("Can't ask for the password without a terminal. Pipe it to standard input, or run "
+                                    "the command in one.\n"));
+  EXPECT_THAT(unasked.Err, Not(HasSubstr("Enter the password")));
   Env.erase("QX_DEVICE");
   HTTP().ForgetRequests();
   EXPECT_TRUE(
@@ -232,6 +252,39 @@ TEST_F(Signin, SignoutEndsOnlyTheSessionItWasGiven) {
   EXPECT_TRUE(Failed(Qx({"account", "get"}), kNotSignedIn));
 }
 
+// 'account forget' refuses an account with a live session and sends the user to 'signout --forget', which must then
+// work whether that session is in another terminal or has expired.
+TEST_F(Signin, SignoutForgetsAnAccountWhateverTheStateOfItsSession) {
+  const sandbox::Member bob = AddBob();
+  Add(Box().Owner, "ada");
+  Add(bob, "bob");
+  Token(Box().Owner);
+  Token(Box().Owner);
+  const std::string bobs = Token(bob);
+  EXPECT_TRUE(Failed(Qx({"account", "forget", "ada"}), "Use 'qx signout --account ada --forget' instead."));
+  EXPECT_EQ(Ok({"signout", "--account", "ada", "--forget"}), "");
+  const json::Value left = Json({"account", "list"});
+  ASSERT_THAT(left.Elements(), SizeIs(1));
+  EXPECT_EQ(left[0]["email"].String(), bob.Email);
+
+  // Its session files went with it: the same account added again is forgotten at once.
+  Add(Box().Owner, "ada");
+  EXPECT_EQ(Ok({"account", "forget", "ada"}), "Removed the saved details for \"ada\" from this device.\n");
+
+  // A session that the service has ended, and one that has expired here.
+  Env["QX_SESSION_bob"] = bobs;
+  Box().Service.Lock()->Sessions.clear();
+  EXPECT_EQ(Ok({"signout", "--account", "bob", "--forget"}), "");
+  EXPECT_EQ(Ok({"account", "list"}), "");
+  Add(bob, "bob");
+  Env["QX_SESSION_bob"] = Token(bob);
+  ASSERT_EQ(Sh("find \"$TMPDIR\" -type f -exec touch -d '-1 hour' {} +").Code, 0);
+  EXPECT_TRUE(Failed(Qx({"whoami"}), "no active session found for account"));
+  EXPECT_TRUE(Failed(Qx({"signout", "--account", "eve", "--forget"}), "found no accounts for filter \"eve\""));
+  EXPECT_EQ(Ok({"signout", "--forget"}), "");
+  EXPECT_EQ(Ok({"account", "list"}), "");
+}
+
 TEST_F(Signin, SignoutEndsTheSavedSessionAndNotAServiceAccounts) {
   Add(Box().Owner, "ada");
   Env["QX_SESSION_ada"] = Token(Box().Owner);
@@ -245,6 +298,13 @@ TEST_F(Signin, SignoutEndsTheSavedSessionAndNotAServiceAccounts) {
   const auto robots = sessionsOf(Box().Robot);
   Ok({"signout"});
   EXPECT_EQ(sessionsOf(Box().Owner), owners - 1);
+  EXPECT_EQ(sessionsOf(Box().Robot), robots);
+
+  // A saved session that the service has ended is forgotten all the same.
+  Env["QX_SESSION_ada"] = Token(Box().Owner);
+  std::erase_if(Box().Service.Lock()->Sessions, [&](auto& entry) { return entry.second.UserUUID == Box().Owner.UUID; });
+  Ok({"signout", "--forget"});
+  EXPECT_EQ(Ok({"account", "list"}), "");
   EXPECT_EQ(sessionsOf(Box().Robot), robots);
 }
 
@@ -326,11 +386,76 @@ TEST_F(Signin, AKilledWriteLeavesNoCopyBehind) {
   const int dead = gone.ID();
   MUST(gone.Wait());
   const std::string stale = Root.Write(fmt::format("home/.config/qx/.config.tmp-{}-abcdef", dead), "secret keys");
+  // Each writer takes away those of every file of the directory, not only of its own.
+  Root.Write(fmt::format("home/.config/qx/.sdk-core-wasm.key.tmp-{}-Abc123", dead), "key");
   const std::string old = Root.Write("home/.config/qx/.config.tmp-ABCDEF", "secret keys");
   MUST(os::SetModTime(old, time::Time::Now() - 2h));
   const std::string running = Root.Write(fmt::format("home/.config/qx/.config.tmp-{}-abcdef", getpid()), "");
   Add(ada, "again");
   EXPECT_THAT(strayTemporaries({configDirectory}), ElementsAre(running));
+}
+
+// Whoever holds the lock of the configuration, a stopped command say, a change fails naming it, and a command that only
+// reads takes none. A named pipe in place of the configuration is refused rather than waited on.
+TEST_F(Signin, AHeldLockOrAPipeInPlaceOfTheConfigurationEndsInAnError) {
+  const sandbox::Member& ada = Box().Owner;
+  SignIn();
+  const std::string config = Home + "/.config/qx/config";
+  os::File lock = MUST(os::File::Open(config + ".lock", O_RDWR));
+  ASSERT_OK(lock.Lock());
+  const time::Stopwatch took;
+  const Outcome added = Qx({"account", "add", "--address", Box().Service.URL(), "--email", ada.Email, "--secret-key",
+                            ada.SecretKey.String(), "--shorthand", "held", "--signin", "--raw"},
+                           ada.Password + "\n");
+  EXPECT_TRUE(
+      Failed(added, fmt::format("cannot lock {}: another process has held it for 10s", Quote(config + ".lock"))));
+  EXPECT_LT(took.Elapsed(), 30s + kSlack);
+  EXPECT_EQ(Ok({"read", "qx://Production/Database/password"}), "db-s3cret\n");
+  EXPECT_THAT(Ok({"vault", "list"}), HasSubstr("Production"));
+  EXPECT_THAT(Ok({"item", "get", "Database", "--vault", "Production"}), HasSubstr("Database"));
+  ASSERT_OK(lock.Close());
+
+  ASSERT_OK(os::Rename(config, config + ".saved"));
+  ASSERT_OK(os::Mkfifo(config));
+  EXPECT_TRUE(Failed(Qx({"vault", "list"}), "because it's not a regular file"));
+}
+
+// Whether the trace shows a file of the directory replaced as it must be to outlast a power cut: its content flushed,
+// then renamed to the name (any, if empty), then the directory flushed.
+bool flushedInOrder(const std::string& trace, const std::string& directory, const std::string& name) {
+  const auto steps = std::to_array<std::function<bool(std::string_view)>>({
+      [&](std::string_view line) {
+        return text::Contains(line, "fsync(") && text::Contains(line, "<" + directory + "/");
+      },
+      [&](std::string_view line) {
+        return text::Contains(line, "rename") &&
+               text::Contains(line, fmt::format("\"{}/{}", directory, name.empty() ? "" : name + '"'));
+      },
+      [&](std::string_view line) {
+        return text::Contains(line, "fsync(") && line.ends_with("<" + directory + ">) = 0");
+      },
+  });
+  size_t done = 0;
+  for (const std::string& line : text::Lines(trace)) {
+    if (done < steps.size() && line.ends_with(") = 0") && steps[done](line)) ++done;
+  }
+  return done == steps.size();
+}
+
+TEST_F(Signin, ChangesAreFlushedAndThenTheirDirectory) {
+  if (Sh("strace -qq -o /dev/null true").Code != 0) GTEST_SKIP() << "strace cannot trace here";
+  const sandbox::Member& ada = Box().Owner;
+  Env["QX_SECRET_KEY"] = ada.SecretKey.String();
+  Env["PASSWORD"] = ada.Password;
+  // The daemon is left untraced once it has started.
+  const Outcome traced = Sh(fmt::format(
+      R"sh(echo "$PASSWORD" | strace -f -b execve -y -qq -e trace=fsync,rename,renameat,renameat2 -o trace \
+             qx account add --address {} --email {} --shorthand ada --signin --raw >/dev/null && cat trace)sh",
+      Box().Service.URL(), ada.Email));
+  ASSERT_EQ(traced.Code, 0) << traced;
+  const std::string sessions = fmt::format("{}/com.drummalin.qx.{}", Env["TMPDIR"], getuid());
+  EXPECT_TRUE(flushedInOrder(traced.Out, Home + "/.config/qx", "config")) << traced.Out;
+  EXPECT_TRUE(flushedInOrder(traced.Out, sessions, "")) << traced.Out;
 }
 
 TEST_F(Signin, ATerminalUserIsLedToAFirstAccount) {

@@ -25,6 +25,11 @@ namespace {
 // How soon a wait notices that its context was cancelled.
 constexpr time::Duration kCancelCheck = 20ms;
 
+constexpr std::string_view kTempInfix = ".tmp-";
+constexpr size_t kTempRandomSize = 6;
+// Far longer than a write takes, so that a temporary this old has lost its writer, whatever its name says.
+constexpr time::Duration kStaleTempAge = 1h;
+
 // Makes a system call, again if a signal interrupts it. A negative result is a failure.
 Result<ssize_t> call(std::string_view operation, std::string_view name, const auto& function) {
   while (true) {
@@ -212,6 +217,21 @@ Result<std::string> ReadFile(std::string_view path, size_t maxSize) {
   return io::ReadAtMost(file, maxSize, path, QX_TRY(file.Stat()).Size);
 }
 
+Result<File> OpenRegular(std::string_view path, int flags, mode_t mode) {
+  Result<File> opened = File::Open(path, flags | O_NOFOLLOW | O_NONBLOCK, mode);
+  // What a directory, or a pipe that no one reads, gives to a writer.
+  if (!opened && (HasCode(opened.error(), EISDIR) || HasCode(opened.error(), ENXIO))) {
+    return Fail("open {}: {}", path, ErrNotRegular);
+  }
+  File file = QX_TRY(std::move(opened));
+  if (!QX_TRY(file.Stat()).IsRegular()) return Fail("open {}: {}", path, ErrNotRegular);
+  if ((flags & O_NONBLOCK) == 0) {
+    const int status = static_cast<int>(QX_TRY(call("fcntl", path, [&] { return fcntl(file.Descriptor(), F_GETFL); })));
+    QX_TRY(call("fcntl", path, [&] { return fcntl(file.Descriptor(), F_SETFL, status & ~O_NONBLOCK); }));
+  }
+  return file;
+}
+
 Status WriteFile(std::string_view path, std::string_view content, mode_t mode) {
   File file = QX_TRY(File::Open(path, O_WRONLY | O_CREAT | O_TRUNC, mode));
   QX_TRY(file.Write(content));
@@ -233,28 +253,53 @@ std::optional<File> openUnnamed(std::string_view directory, mode_t mode) {
 // that was killed from those of one that is still at work.
 std::string tempPrefix(std::string_view path) {
   // The base name is cut so that the temporary name fits wherever the final one does.
-  return fmt::format(".{}.tmp-", path::Base(path).substr(0, 200));
+  return fmt::format(".{}{}", path::Base(path).substr(0, 200), kTempInfix);
 }
 
 bool isRunning(pid_t process) { return kill(process, 0) == 0 || errno == EPERM; }
 
-// Ours from an earlier write that was cut short. A name without a process ID comes from an older version of this
-// function; it is taken for stale once it is an hour old.
-bool isStaleTemp(std::string_view directory, std::string_view name, std::string_view prefix) {
-  if (!name.starts_with(prefix)) return false;
-  const text::Halves cut = text::Cut(name.substr(prefix.size()), "-");
-  if (cut.Found) {
-    const Result<int64_t> process = text::ParseInt(cut.Before);
-    return process && *process > 0 && *process <= INT_MAX && !isRunning(static_cast<pid_t>(*process));
-  }
-  const Result<FileInfo> info = Lstat(path::Join(directory, name));
-  return info && info->IsRegular() && time::Time::Now() - info->ModTime > 1h;
+// Whether the name is that of a temporary of ReplaceFile, for any file of the directory, and if so which process wrote
+// it: ".<base name>.tmp-<process ID>-<6 characters>", or without the process ID and its dash from older versions.
+bool isTempName(std::string_view name, std::optional<pid_t>& writer) {
+  const size_t infix = name.rfind(kTempInfix);
+  if (!name.starts_with('.') || infix == std::string_view::npos || infix < 2) return false;
+  std::string_view rest = name.substr(infix + kTempInfix.size());
+  const auto random = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+  if (rest.size() < kTempRandomSize || !std::all_of(rest.end() - kTempRandomSize, rest.end(), random)) return false;
+  rest.remove_suffix(kTempRandomSize);
+  writer.reset();
+  if (rest.empty()) return true;
+  if (!rest.ends_with('-')) return false;
+  rest.remove_suffix(1);
+  if (rest.empty() || !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  const Result<int64_t> process = text::ParseInt(rest);
+  if (!process || *process <= 0 || *process > INT_MAX) return false;
+  writer = static_cast<pid_t>(*process);
+  return true;
 }
 
-void removeStaleTemps(std::string_view directory, std::string_view prefix) {
+// Left by an earlier write that was cut short: its writer has ended, or it is older than any write takes. A live
+// writer's temporary is never taken, as its process runs and it was made a moment ago.
+bool isStaleTemp(std::string_view directory, std::string_view name) {
+  std::optional<pid_t> writer;
+  if (!isTempName(name, writer)) return false;
+  if (writer && !isRunning(*writer)) return true;
+  const Result<FileInfo> info = Lstat(path::Join(directory, name));
+  return info && info->IsRegular() && time::Time::Now() - info->ModTime > kStaleTempAge;
+}
+
+void removeStaleTemps(std::string_view directory) {
   for (const std::string& name : ReadDir(directory).value_or({})) {
-    if (isStaleTemp(directory, name, prefix)) Ignore(Remove(path::Join(directory, name)));
+    if (isStaleTemp(directory, name)) Ignore(Remove(path::Join(directory, name)));
   }
+}
+
+// So that the rename outlives a power cut. A file system that cannot sync a directory has nothing to say.
+Status syncDirectory(std::string_view directory) {
+  File opened = QX_TRY(File::Open(directory, O_RDONLY | O_DIRECTORY));
+  const Status synced = opened.Sync();
+  if (!synced && !HasCode(synced.error(), EINVAL)) return synced;
+  return opened.Close();
 }
 
 constexpr std::string_view kNameCharacters = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -281,7 +326,7 @@ Result<std::string> linkUnnamed(const File& file, std::string_view directory, st
 Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode) {
   const std::string directory = path::Dir(path);
   const std::string prefix = tempPrefix(path);
-  removeStaleTemps(directory, prefix);
+  removeStaleTemps(directory);
 
   const auto fill = [&](File& file) -> Status {
     QX_TRY(file.Write(content), "cannot write data to tempfile {}", Quote(file.Name()));
@@ -308,6 +353,7 @@ Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode)
   QX_TRY(file.Close(), "can't close tempfile {}", Quote(name));
   QX_TRY(Rename(name, path), "cannot replace {} with tempfile {}", Quote(path), Quote(name));
   discard.Cancel();
+  QX_TRY(syncDirectory(directory), "{} was replaced, but may not outlast a power cut", Quote(path));
   return {};
 }
 

@@ -102,13 +102,21 @@ bool Exists(std::string_view path);  // follows links
 // A file of more than maxSize bytes, such as /dev/zero, is an error.
 Result<std::string> ReadFile(std::string_view path, size_t maxSize = SIZE_MAX);
 
+inline constexpr Sentinel ErrNotRegular{"not a regular file"};
+
+// Opens a file that a program keeps for itself, which must be a regular file and no symbolic link. A named pipe or a
+// device in its place is refused with ErrNotRegular, and the open does not wait for a pipe's other end. The
+// descriptor that is handed out blocks, unless the flags ask for O_NONBLOCK.
+Result<File> OpenRegular(std::string_view path, int flags = O_RDONLY, mode_t mode = 0600);
+
 // Creates or truncates. The mode applies only to a new file.
 Status WriteFile(std::string_view path, std::string_view content, mode_t mode = 0600);
 
-// Writes a temporary file beside the path, flushes it and renames it, so that readers and crashes see either the old
-// content or the new. Where the file system allows, the temporary has no name until it is complete, and then only for
-// the moment before the rename. That name is ".", the base name, ".tmp-", the process ID, "-" and random characters;
-// each call removes those that a writer which has since ended left behind.
+// Writes a temporary file beside the path, flushes it, renames it and flushes the directory, so that readers, crashes
+// and power cuts see either the old content or the new. Where the file system allows, the temporary has no name until
+// it is complete, and then only for the moment before the rename. That name is ".", the base name, ".tmp-", the process
+// ID, "-" and random characters; each call removes those of any file of the directory whose writer has ended, or that
+// are over an hour old. A failure after the rename says so: the new content is in place.
 Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode = 0600);
 
 // The names of the entries, sorted.

@@ -159,7 +159,7 @@ Status SignInToAccountAndReturnSession(const qxio::IO& io, config::AccountInform
 
   const auto signedIn = QX_TRY(SignIntoAccount(io, account));
   const std::string newToken = QX_TRY(session::WriteSessionToFile(account, *signedIn));
-  StartCacheDaemon(io);
+  StartCacheDaemon(io, DaemonStarter::kSignIn);
   return outputSessionToken(io, account, newToken, form);
 }
 

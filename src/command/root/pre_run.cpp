@@ -15,10 +15,13 @@ namespace {
 
 constexpr std::string_view kZivizerCommands[] = {"qx read",     "qx run",    "qx inject",
                                                  "qx item get", "qx env ls", "qx whoami"};
+// These start the daemon again once signed in, and a failure is said once, so it is said as the sign-in says it.
+constexpr std::string_view kSigninCommands[] = {"qx signin", "qx account add"};
 
-void startDaemon(Dependencies& deps) {
+void startDaemon(Dependencies& deps, std::string_view path) {
   const time::Time now = time::Time::Now();
-  if (StartCacheDaemon(deps.IO())) deps.DaemonStartTime = now;
+  const DaemonStarter starter = list::Contains(kSigninCommands, path) ? DaemonStarter::kSignIn : DaemonStarter::kPreRun;
+  if (StartCacheDaemon(deps.IO(), starter)) deps.DaemonStartTime = now;
 }
 
 Status checkZivizerGate(std::string_view path) {
@@ -49,7 +52,7 @@ Status PreRun(Dependencies& deps, std::span<const std::string> commandLine, cli:
     requesttrace::Enable();
     log::Debug("running " + path);
   }
-  if (!IsDaemonProcess(commandLine)) startDaemon(deps);
+  if (!IsDaemonProcess(commandLine)) startDaemon(deps, path);
   QX_TRY(checkZivizerGate(path));
 
   if (flags.ConfigDir.empty()) flags.ConfigDir = os::Getenv("QX_CONFIG_DIR");

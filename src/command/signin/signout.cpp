@@ -2,6 +2,7 @@
 #include "command/account_mode/app_signin.h"
 #include "command/errors.h"
 #include "command/signin/commands.h"
+#include "core/errors/errors.h"
 #include "core/service_account/token.h"
 #include "state/sessionfile/sessionfile.h"
 #include "velmo/api/session.h"
@@ -11,8 +12,17 @@
 namespace qx::command {
 namespace {
 
-Status forgetAccount(const crypto::SymmetricKey& key) {
-  return config::RemoveAccount(QX_TRY(session::GetAccountInformation(key)));
+// The service no longer knows the session, so there is nothing to end there.
+template <class T>
+bool endedByService(const Result<T>& result) {
+  return errors::Is(result, errors::kUnauthorized);
+}
+
+// Gives the shorthand of the account forgotten.
+Result<std::string> forgetAccount(const crypto::SymmetricKey& key) {
+  const config::AccountInformation account = QX_TRY(session::GetAccountInformation(key));
+  QX_TRY(config::RemoveAccount(account));
+  return account.Shorthand;
 }
 
 class signoutCommand final : public Command {
@@ -51,7 +61,8 @@ class signoutCommand final : public Command {
 
   Status endSavedSession() {
     const auto signedIn = deps_.InitSession();
-    if (!signedIn && signedIn.error().Is(ErrNotCurrentlySignedIn)) return {};
+    if (!signedIn && signedIn.error().Is(ErrNotCurrentlySignedIn)) return forget_ ? forgetWithoutSession() : Status();
+    if (forget_ && endedByService(signedIn)) return forgetWithoutSession();
     auto api = QX_TRY(signedIn);
 
     const auto key = session::FindSessionKey(deps_.Flags.Account, deps_.Flags.Session);
@@ -62,15 +73,31 @@ class signoutCommand final : public Command {
       if (!saved) return {};
       api = velmo::NewLazyAPIWithSession(*saved);
     }
-    QX_TRY(api->Session().Signout());
+    if (const Status ended = api->Session().Signout(); !ended && !(forget_ && endedByService(ended))) return ended;
 
     // Only the session file says whose it is, so it goes last.
-    const Status forgotten = forget_ ? forgetAccount(*key) : Status();
+    const Result<std::string> forgotten = forget_ ? forgetAccount(*key) : std::string();
     QX_TRY(session::DeleteSessionFile(*key), "Signed out, but couldn't delete the session file");
     QX_TRY(forgotten,
            "Signed out, but couldn't forget account. Try deleting its data from the configuration file "
            "('~/.qx/config').");
+    if (!forget_) return {};
+    // Those of other terminals would otherwise outlive the account on this device.
+    QX_TRY(sessionfile::DeleteSessionFilesForAccount(*forgotten),
+           "Signed out and forgot the account, but couldn't delete its other session files");
     return {};
+  }
+
+  // The session is in another terminal, has expired, or has ended at the service, so there is none to end there. The
+  // account and every session file of it go all the same: 'account forget' refuses an account that has a live one, and
+  // sends the user here.
+  Status forgetWithoutSession() const {
+    const std::string& filter = deps_.Flags.Account;
+    const auto account = session::AccountMatching(filter);
+    if (!account) return AccountFilterError(account.error(), filter).value_or(account.error());
+    QX_TRY(sessionfile::DeleteSessionFilesForAccount(account->Shorthand),
+           "Couldn't delete the account's session files");
+    return config::RemoveAccount(*account);
   }
 
   bool forget_ = false;

@@ -2,10 +2,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "base/os/path.h"
 
 namespace qx::safety {
 namespace {
+
+// How often a waiter for a lock tries it again, at the most.
+constexpr time::Duration kLockPoll = 50ms;
 
 Error refusal(std::string_view path, const Error& reason) {
   return Fail("Can't continue. We can't safely access {} because {}", Quote(path), reason);
@@ -21,6 +27,16 @@ Result<os::FileInfo> statOwn(std::string_view path) {
     return refusal(path, Fail("it's not owned by the current user. Change the owner or logged in user and try again."));
   }
   return info;
+}
+
+// Without following a link or waiting for a pipe's other end: a named pipe of the right owner and mode would hold
+// every later command in its open.
+Result<os::File> openRegular(std::string_view path, int flags, mode_t mode) {
+  Result<os::File> file = os::OpenRegular(path, flags, mode);
+  if (!file && file.error().Is(os::ErrNotRegular)) {
+    return refusal(path, Fail("it's not a regular file. Remove it and try again."));
+  }
+  return file;
 }
 
 Status checkUnlessMissing(std::string_view path) {
@@ -46,12 +62,12 @@ Status AssertOnlyCurrentUserCanWrite(std::string_view path) {
 Result<os::File> OpenFile(std::string_view path, int flags, mode_t mode) {
   QX_TRY(checkUnlessMissing(path));
   // A link could have been put there since the check.
-  return os::File::Open(path, flags | O_NOFOLLOW, mode);
+  return openRegular(path, flags, mode);
 }
 
 Result<std::string> ReadFile(std::string_view path, size_t maxSize) {
   QX_TRY(AssertOnlyCurrentUserCanReadWrite(path));
-  os::File file = QX_TRY(os::File::Open(path, O_RDONLY | O_NOFOLLOW));
+  os::File file = QX_TRY(openRegular(path, O_RDONLY, 0));
   return io::ReadAtMost(file, maxSize, path, QX_TRY(file.Stat()).Size);
 }
 
@@ -66,10 +82,18 @@ Status OverwriteFile(std::string_view path, std::string_view content) {
   return os::ReplaceFile(path, content, kFileMode);
 }
 
-Result<os::File> LockForUpdate(std::string_view path) {
+Result<os::File> LockForUpdate(std::string_view path, time::Duration wait) {
   const std::string name = fmt::format("{}.lock", path);
   os::File lock = QX_TRY(OpenFile(name, O_RDWR | O_CREAT), "cannot open lock file {}", Quote(name));
-  QX_TRY(lock.Lock(), "cannot lock {}", Quote(name));
+  const time::Stopwatch waited;
+  for (time::Duration pause = 1ms; !QX_TRY(lock.TryLock(), "cannot lock {}", Quote(name));
+       pause = std::min(pause * 2, kLockPoll)) {
+    if (waited.Elapsed() >= wait) {
+      return Fail("cannot lock {}: another process has held it for {}. Try again once it has ended.", Quote(name),
+                  time::FormatDuration(wait));
+    }
+    std::this_thread::sleep_for(pause);
+  }
   return lock;
 }
 

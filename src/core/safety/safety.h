@@ -7,6 +7,7 @@
 
 #include "base/os/file.h"
 #include "base/result/result.h"
+#include "base/time/time.h"
 
 // Access to the files that qx keeps for itself, so that no other local user can plant, read or swap them. A missing
 // path gives the system's error (os::IsNotExist), except where a file is about to be made.
@@ -17,7 +18,8 @@ inline constexpr mode_t kFileMode = 0600;
 
 inline constexpr Sentinel ErrPermissionsTooBroad{"its permissions are too broad"};
 
-// The owner-only check: no symbolic link, ours, and exactly kDirMode or kFileMode. Parents are not checked.
+// The owner-only check: no symbolic link, ours, and exactly kDirMode or kFileMode. Parents are not checked. The files
+// below are opened without waiting, and must be regular files: a named pipe, say, is refused.
 Status AssertOnlyCurrentUserCanReadWrite(std::string_view path);
 
 // The same, but others may read.
@@ -34,9 +36,13 @@ Status OverwriteFile(std::string_view path, std::string_view content);
 
 Result<os::File> OpenFile(std::string_view path, int flags, mode_t mode = kFileMode);
 
+// How long a command waits for a lock that another process holds, such as one that was stopped, before it fails.
+inline constexpr time::Duration kLockWait = 10s;
+
 // Holds an exclusive advisory lock for a read-modify-write of a file that is replaced whole, and so cannot carry the
 // lock itself: it is taken on "<path>.lock", and held until the returned file is closed. Read the file once it is held.
-Result<os::File> LockForUpdate(std::string_view path);
+// Fails, naming the lock file, when it is not free within the wait.
+Result<os::File> LockForUpdate(std::string_view path, time::Duration wait = kLockWait);
 
 // A new file, open for reading and writing. Fails when the path exists (os::IsExist).
 Result<os::File> CreateFile(std::string_view path, mode_t mode);

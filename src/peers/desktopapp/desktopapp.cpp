@@ -68,13 +68,6 @@ bool matches(const proto::NmAccountDetails& details, std::string_view filter, st
          config::SignInAddressMatchesFilter(details.SignInAddress, filter, true);
 }
 
-// The session ID, the device's proofs and the MACs would go out in the clear.
-Status checkHTTPS(const proto::NmAccountDetails& details) {
-  const Result<url::URL> address = url::Parse(details.SignInAddress);
-  if (address && address->Scheme == "https") return {};
-  return Fail("the Torvane app gave the sign-in address {}, which is not https", Quote(details.SignInAddress));
-}
-
 // At least one.
 Result<std::vector<proto::NmFullAccountDetails>> unlockedAccounts(std::string_view filter, std::string_view userUUID) {
   const std::vector<proto::NmAccount> accounts = QX_TRY(requestAccounts());
@@ -84,7 +77,6 @@ Result<std::vector<proto::NmFullAccountDetails>> unlockedAccounts(std::string_vi
     if (unlocked != nullptr && matches(unlocked->Details, filter, userUUID)) chosen.push_back(*unlocked);
   }
   if (chosen.empty()) return ErrNotSignedIn();
-  for (const proto::NmFullAccountDetails& account : chosen) QX_TRY(checkHTTPS(account.Details));
   return chosen;
 }
 
@@ -94,10 +86,7 @@ Result<proto::NmFullAccountDetails> accountByUserUUID(std::string_view userUUID)
     const auto* locked = account.Locked();
     if (locked != nullptr && locked->UserUUID == userUUID) return accountLocked(locked->AccountName);
     const auto* unlocked = account.Unlocked();
-    if (unlocked != nullptr && unlocked->Details.UserUUID == userUUID) {
-      QX_TRY(checkHTTPS(unlocked->Details));
-      return *unlocked;
-    }
+    if (unlocked != nullptr && unlocked->Details.UserUUID == userUUID) return *unlocked;
   }
   return Fail("account not found");
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "base/encoding/encoding.h"
 #include "base/io/stream.h"
@@ -130,6 +131,21 @@ Status moveAside(const std::string& root) {
   return os::Rename(root, fmt::format("{}{}{}", root, kQuarantineInfix, hex::Encode(suffix)));
 }
 
+bool isAtPath(const os::File& file, const std::string& path) {
+  const Result<os::FileInfo> opened = file.Stat();
+  const Result<os::FileInfo> named = os::Lstat(path);
+  return opened && named && opened->Device == named->Device && opened->Inode == named->Inode;
+}
+
+// A mark that no run holds, and that is still in place once it is locked: had its holder ended normally, it would be
+// gone.
+Result<bool> markLeftBehind(const std::string& path) {
+  Result<os::File> mark = os::OpenRegular(path, O_RDONLY);
+  if (!mark && os::IsNotExist(mark.error())) return false;
+  if (!mark) return Fail("compilation cache loading mark: {}", mark.error());
+  return QX_TRY(mark->TryLock(os::File::LockKind::kExclusive)) && isAtPath(*mark, path);
+}
+
 }  // namespace
 
 Result<std::string> CompilationCacheRoot() {
@@ -185,9 +201,29 @@ Result<std::shared_ptr<CompilationCache>> CompilationCache::TryLock(std::string 
 CompilationCache::CompilationCache(std::string root, os::File lock)
     : root_(std::move(root)), dir_(path::Join(root_, CoreCacheID())), lock_(std::move(lock)) {}
 
-Status CompilationCache::MarkLoading() const { return os::WriteFile(dir_ + std::string(kLoadingSuffix), ""); }
+// A run that clears the mark removes it while it holds it alone, so one that was opened a moment before may be gone
+// by the time it is locked.
+Result<CompilationCache::LoadingMark> CompilationCache::MarkLoading() const {
+  const std::string path = dir_ + std::string(kLoadingSuffix);
+  const time::Stopwatch waited;
+  while (true) {
+    os::File mark = QX_TRY(os::OpenRegular(path, O_RDWR | O_CREAT, safety::kFileMode));
+    if (QX_TRY(mark.TryLock(os::File::LockKind::kShared))) {
+      if (isAtPath(mark, path)) return LoadingMark(std::move(mark), path);
+      continue;
+    }
+    // Only a run that is removing the mark holds it exclusively, and only for a moment.
+    if (waited.Elapsed() >= safety::kLockWait) return Fail("cannot lock {}: another process holds it", Quote(path));
+    std::this_thread::sleep_for(1ms);
+  }
+}
 
-Status CompilationCache::ClearLoading() const { return os::Remove(dir_ + std::string(kLoadingSuffix)); }
+Status CompilationCache::LoadingMark::Clear() {
+  if (!file_.IsOpen()) return {};
+  // Fails while another run holds the mark: that one removes it when it is done.
+  if (QX_TRY(file_.TryLock(os::File::LockKind::kExclusive)) && isAtPath(file_, path_)) QX_TRY(os::Remove(path_));
+  return file_.Close();
+}
 
 CompilationCache::~CompilationCache() {
   if (const Status closed = lock_.Close(); !closed) {
@@ -199,7 +235,7 @@ Result<bool> CompilationCache::Verify() const {
   const Result<os::FileInfo> info = os::Lstat(dir_);
   if (!info && os::IsNotExist(info.error())) return false;
   if (!QX_TRY(info).IsDir()) return Fail("compilation cache {} is not a directory", dir_);
-  if (os::Exists(dir_ + std::string(kLoadingSuffix))) {
+  if (QX_TRY(markLeftBehind(dir_ + std::string(kLoadingSuffix)))) {
     return Fail("compilation cache {} was being loaded when a run ended", CoreCacheID());
   }
 

@@ -16,7 +16,9 @@
 //   <root>.lock
 //   <root>.quarantine-<random>/
 //   <root>/<cache ID>/<runtime>/<entry>, and <entry>.sha256
-//   <root>/<cache ID>.loading, while a run loads an entry: one that ends meanwhile leaves it for the next to see
+//   <root>/<cache ID>.loading, from a run's load of an entry until its last call into that core has returned: every
+//      such run holds a shared lock on it, and the last to finish removes it, so that one left unlocked is the mark of
+//      a run that crashed or was killed
 //   <default configuration directory>/sdk-core-wasm.key
 namespace qx::sdk {
 
@@ -48,9 +50,19 @@ class CompilationCache {
   // and never ended fails it.
   Result<bool> Verify() const;
 
-  // Around the first use of verified entries, which a crash must not leave in place for the next run to trip on.
-  Status MarkLoading() const;
-  Status ClearLoading() const;
+  // Held from the first use of verified entries to the last, as a crash meanwhile must not leave them in place for the
+  // next run to trip on. Taken while the cache is locked, which Verify is too.
+  class LoadingMark {
+   public:
+    LoadingMark(os::File file, std::string path) : file_(std::move(file)), path_(std::move(path)) {}
+    // Removes the mark unless another run holds it as well, and lets it go.
+    Status Clear();
+
+   private:
+    os::File file_;
+    std::string path_;
+  };
+  Result<LoadingMark> MarkLoading() const;
 
   // Writes the checksums of fresh entries, then prunes other builds' directories, oldest first, down to 128 MiB.
   void Save();

@@ -46,9 +46,25 @@ Result<std::string> SharedCore::Invoke(uint64_t clientID, std::string_view metho
 
 void SharedCore::ReleaseClient(uint64_t clientID) { Ignore(call("release_client", json::Encode(clientID))); }
 
+void SharedCore::AfterLastCall(std::function<void()> done) {
+  const std::lock_guard lock(mutex_);
+  afterLastCall_ = std::move(done);
+}
+
+void SharedCore::closeHeld() {
+  plugin_.reset();
+  if (const std::function<void()> done = std::exchange(afterLastCall_, nullptr)) done();
+}
+
 void SharedCore::Close() {
   const std::lock_guard lock(mutex_);
-  plugin_.reset();
+  closeHeld();
+}
+
+Status SharedCore::Close(const task::Context& context) {
+  const auto lock = QX_TRY(acquire(mutex_, context));
+  closeHeld();
+  return {};
 }
 
 Result<CorePtr> GetSharedCore(const task::Context& context) {
@@ -59,6 +75,12 @@ Result<CorePtr> GetSharedCore(const task::Context& context) {
     state.core = QX_TRY(LoadCore(context, state.configuration == Configuration::kCacheEnabled));
   }
   return state.core;
+}
+
+Status CloseSharedCore(const task::Context& context) {
+  ProcessCore& state = processCore();
+  const auto lock = QX_TRY(acquire(state.mutex, context));
+  return state.core ? state.core->Close(context) : Status();
 }
 
 Status EnableCompilationCache() {

@@ -62,18 +62,27 @@ class Core {
 class SharedCore final : public Core {
  public:
   explicit SharedCore(std::unique_ptr<wasm::Plugin> plugin) : plugin_(std::move(plugin)) {}
+  SharedCore(const SharedCore&) = delete;
+  ~SharedCore() override { closeHeld(); }
 
   Result<uint64_t> InitClient(const ClientConfig& config) override;
   Result<std::string> Invoke(uint64_t clientID, std::string_view method, json::Object parameters) override;
   void ReleaseClient(uint64_t clientID) override;
 
+  // Once closed or destroyed, the core takes no more calls, and the function given runs: after the last call has
+  // returned.
+  void AfterLastCall(std::function<void()> done);
   void Close();
+  // Fails, leaving the core open, when a call is still under way as the context ends.
+  Status Close(const task::Context& context);
 
  private:
   Result<std::string> call(std::string_view name, std::string input);
+  void closeHeld();
 
-  std::mutex mutex_;
+  std::timed_mutex mutex_;
   std::unique_ptr<wasm::Plugin> plugin_;  // null once closed
+  std::function<void()> afterLastCall_;
 };
 
 using CorePtr = std::shared_ptr<SharedCore>;
@@ -85,6 +94,10 @@ inline constexpr Sentinel ErrCoreConfigured{
     "WASM core configuration is already set: enable the compilation cache before the first client is created"};
 
 Status EnableCompilationCache();
+
+// For the way out of the process: closes the process's core, once a load and a call under way have ended, or fails
+// when the context ends first.
+Status CloseSharedCore(const task::Context& context);
 
 // Gives the core its session, as JSON. It runs inside a call of the core, and so must not make one.
 using SessionFunction = std::function<std::string()>;

@@ -111,17 +111,29 @@ Result<CorePtr> Loader::loadFromLockedCache(std::shared_ptr<CompilationCache> ca
   }
   const bool hit = verified.value_or(false);
   if (hit) EmitCoreEvent({"WASM compilation cache integrity verified", checking.Elapsed()});
-  if (const Status marked = hit ? cache->MarkLoading() : Status(); !marked) {
-    EmitFailure("failed to mark WASM compilation cache as loading, compiling without it", marked.error());
-    return CorePtr();
+  std::optional<CompilationCache::LoadingMark> mark;
+  if (hit) {
+    Result<CompilationCache::LoadingMark> marked = cache->MarkLoading();
+    if (!marked) {
+      EmitFailure("failed to mark WASM compilation cache as loading, compiling without it", marked.error());
+      return CorePtr();
+    }
+    mark = *std::move(marked);
   }
-
-  const Result<CorePtr> core = loadWithWorkers(workers_, cache->Dir());
-  // A load that failed leaves the mark to the quarantine.
-  if (hit && (core || context_.Done())) {
-    if (const Status cleared = cache->ClearLoading(); !cleared) {
+  const auto clear = [](CompilationCache::LoadingMark& mark) {
+    if (const Status cleared = mark.Clear(); !cleared) {
       EmitFailure("failed to clear WASM compilation cache loading mark", cleared.error());
     }
+  };
+
+  const Result<CorePtr> core = loadWithWorkers(workers_, cache->Dir());
+  // The mark stays until the last call into the core has returned: the entry may crash any of them. A load that failed
+  // leaves it to the quarantine.
+  if (core && mark) {
+    (*core)->AfterLastCall(
+        [clear, mark = std::make_shared<CompilationCache::LoadingMark>(*std::move(mark))] { clear(*mark); });
+  } else if (mark && context_.Done()) {
+    clear(*mark);
   }
   if (core) {
     EmitCoreEvent({hit ? "WASM core loaded from compilation cache" : "WASM core compiled (compilation cache miss)",

@@ -163,6 +163,7 @@ void WaitForWASMCacheSave() {
   if (!process().sdkUsed && (!prewarm || !prewarm->IsSet())) return;
   const task::Context budget = task::Context().WithTimeout(5s);
   if (!prewarm || prewarm->WaitFor(*budget.Remaining())) Ignore(WaitForCompilationCacheSaves(budget));
+  Ignore(CloseSharedCore(budget));
 }
 
 }  // namespace qx::sdk

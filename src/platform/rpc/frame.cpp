@@ -6,7 +6,6 @@ namespace qx::rpc {
 namespace {
 
 constexpr size_t kNumberSize = 4;
-constexpr size_t kReadStep = 1 << 20;
 constexpr size_t kMaxCopiedTail = 64 << 10;
 
 constexpr Sentinel ErrTruncated{"truncated message"};
@@ -20,29 +19,56 @@ Error tooLarge(size_t size, size_t maxSize) {
 Status WriteFrame(io::Writer& writer, std::string_view payload) { return WriteFrame(writer, payload, ""); }
 
 Status WriteFrame(io::Writer& writer, std::string_view head, std::string_view tail) {
-  const size_t size = head.size() + tail.size();
-  if (size > kMaxFrameSize) return tooLarge(size, kMaxFrameSize);
-  Packer frame;
-  frame.Number(static_cast<uint32_t>(size)).Rest(head);
-  if (tail.size() <= kMaxCopiedTail) return writer.Write(frame.Rest(tail).Take());
-  QX_TRY(writer.Write(frame.Take()));
+  std::string start = QX_TRY(FrameStart(head, tail.size()));
+  if (tail.size() <= kMaxCopiedTail) return writer.Write(start.append(tail));
+  QX_TRY(writer.Write(start));
   return writer.Write(tail);
 }
 
-Result<std::string> ReadFrame(io::Reader& reader, size_t maxSize) {
-  const std::string length = QX_TRY(io::ReadExactly(reader, kNumberSize), "reading frame length");
-  const size_t size = QX_TRY(Unpacker(length).Number());
-  if (size > maxSize) return tooLarge(size, maxSize);
+Result<std::string> FrameStart(std::string_view head, size_t tailSize) {
+  const size_t size = head.size() + tailSize;
+  if (size > kMaxFrameSize) return tooLarge(size, kMaxFrameSize);
+  return Packer().Number(static_cast<uint32_t>(size)).Rest(head).Take();
+}
 
-  std::string payload;
-  payload.reserve(size);  // costs nothing until it is written to
-  for (size_t filled = 0; filled < size;) {
-    if (filled == payload.size()) payload.resize(std::min(size, filled + kReadStep));
-    const size_t count = QX_TRY(reader.Read(std::span(payload).subspan(filled)));
-    if (count == 0) return io::ErrUnexpectedEOF;
-    filled += count;
+std::span<char> FrameReader::Space() {
+  if (!size_) return std::span(length_).subspan(lengthFilled_);
+  if (filled_ == payload_.size() && filled_ < *size_) {
+    payload_.resize(std::min(*size_, std::max(kFirstStep, 2 * filled_)));
   }
-  return payload;
+  return std::span(payload_).subspan(filled_);
+}
+
+Status FrameReader::Commit(size_t count) {
+  if (size_) {
+    filled_ += count;
+    return {};
+  }
+  lengthFilled_ += count;
+  if (lengthFilled_ < sizeof length_) return {};
+  const size_t size = QX_TRY(Unpacker({length_, sizeof length_}).Number());
+  if (size > maxSize_) return tooLarge(size, maxSize_);
+  size_ = size;
+  return {};
+}
+
+std::optional<std::string> FrameReader::Take() {
+  if (!size_ || filled_ < *size_) return std::nullopt;
+  std::string frame = std::move(payload_);
+  frame.resize(*size_);
+  *this = FrameReader(maxSize_);
+  return frame;
+}
+
+Result<std::string> ReadFrame(io::Reader& reader, size_t maxSize) {
+  FrameReader frames(maxSize);
+  while (true) {
+    if (std::optional<std::string> frame = frames.Take()) return *std::move(frame);
+    Result<size_t> count = reader.Read(frames.Space());
+    if (count && *count == 0) count = frames.Partial() ? io::ErrUnexpectedEOF : io::ErrEOF;
+    if (!count) return frames.InLength() ? WithContext(count.error(), "reading frame length") : count.error();
+    QX_TRY(frames.Commit(*count));
+  }
 }
 
 Packer& Packer::Number(uint32_t number) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,8 +19,41 @@ Status WriteFrame(io::Writer& writer, std::string_view payload);
 // The payload is the head and then the tail. A large tail is not copied, but takes a second write.
 Status WriteFrame(io::Writer& writer, std::string_view head, std::string_view tail);
 
+// What WriteFrame sends before the tail, for a writer that sends the tail itself.
+Result<std::string> FrameStart(std::string_view head, size_t tailSize);
+
+// Takes a stream's bytes as they come, in any split into reads, and puts whole frames together. Its memory grows with
+// what has arrived (at most twice that, and kFirstStep at least), never with what a length promises.
+class FrameReader {
+ public:
+  static constexpr size_t kFirstStep = 4 << 10;
+
+  explicit FrameReader(size_t maxSize = kMaxFrameSize) : maxSize_(maxSize) {}
+
+  // Where the next bytes go. It ends with the frame, so that nothing of the next one is taken; it is empty while a
+  // whole frame waits to be taken.
+  std::span<char> Space();
+  // Counts `count` bytes written at the start of Space(). Fails on a length over the limit, and is of no use after.
+  Status Commit(size_t count);
+
+  // The frame, once it is whole; the reader then starts on the next.
+  std::optional<std::string> Take();
+
+  // Whether some bytes of a frame, its length included, have arrived.
+  bool Partial() const { return lengthFilled_ > 0; }
+  bool InLength() const { return !size_; }
+
+ private:
+  size_t maxSize_;
+  char length_[4] = {};
+  size_t lengthFilled_ = 0;
+  std::optional<size_t> size_;
+  std::string payload_;
+  size_t filled_ = 0;
+};
+
 // A failure to read the length is reported under "reading frame length"; it holds io::ErrEOF when the input ended
-// between frames. Memory grows with what arrives, not with what the length promises.
+// between frames. It reads no byte past the frame.
 Result<std::string> ReadFrame(io::Reader& reader, size_t maxSize = kMaxFrameSize);
 
 // Builds a payload of numbers (4 bytes, little-endian) and fields (each laid out as a frame).

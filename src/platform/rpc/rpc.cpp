@@ -11,7 +11,7 @@ enum Outcome : uint32_t { kResult = 0, kError = 1 };
 constexpr time::Duration kCancelCheckInterval = 20ms;
 
 Status sendReply(io::Writer& out, uint32_t id, const Result<std::string>& result) {
-  const std::string head = Packer().Number(id).Number(result ? kResult : kError).Take();
+  const std::string head = ReplyHead(id, result.ok());
   return result ? WriteFrame(out, head, *result) : WriteFrame(out, head, result.error().Message());
 }
 
@@ -72,14 +72,25 @@ void Client::note(const Status& status) {
   changed_.notify_all();
 }
 
+Result<Call> ParseCall(std::string_view frame) {
+  Unpacker parts(frame);
+  Call call;
+  call.ID = QX_TRY(parts.Number());
+  call.Method = QX_TRY(parts.Field());
+  call.Argument = parts.Rest();
+  return call;
+}
+
+std::string ReplyHead(uint32_t id, bool succeeded) {
+  return Packer().Number(id).Number(succeeded ? kResult : kError).Take();
+}
+
 Status Serve(io::Reader& in, io::Writer& out, const Handler& handler) {
   while (true) {
-    const Result<std::string> call = ReadFrame(in);
-    if (!call) return call.error().Is(io::ErrEOF) ? Status() : call.error();
-    Unpacker parts(*call);
-    const uint32_t id = QX_TRY(parts.Number());
-    const std::string_view method = QX_TRY(parts.Field());
-    QX_TRY(sendReply(out, id, handler(method, parts.Rest())));
+    const Result<std::string> frame = ReadFrame(in);
+    if (!frame) return frame.error().Is(io::ErrEOF) ? Status() : frame.error();
+    const Call call = QX_TRY(ParseCall(*frame));
+    QX_TRY(sendReply(out, call.ID, handler(call.Method, call.Argument)));
   }
 }
 

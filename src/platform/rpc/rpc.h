@@ -58,6 +58,17 @@ class Client {
 
 using Handler = std::function<Result<std::string>(std::string_view method, std::string_view argument)>;
 
+// A call taken apart; its views point into the frame.
+struct Call {
+  uint32_t ID = 0;
+  std::string_view Method;
+  std::string_view Argument;
+};
+Result<Call> ParseCall(std::string_view frame);
+
+// The head of the reply to call `id`: the result or the error's text follows it.
+std::string ReplyHead(uint32_t id, bool succeeded);
+
 // Answers calls one after another. It succeeds when the client hangs up between calls.
 Status Serve(io::Reader& in, io::Writer& out, const Handler& handler);
 

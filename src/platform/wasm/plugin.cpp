@@ -51,7 +51,7 @@ engine::Import importOf(HostFunction function, Plugin& plugin) {
 
 Result<std::string> ReadCacheEntry(std::string_view entry) {
   constexpr size_t kLimit = 256 << 20;
-  os::File file = QX_TRY(os::File::Open(entry, O_RDONLY | O_NOFOLLOW));
+  os::File file = QX_TRY(os::OpenRegular(entry));
   Result<std::string> bytes = io::ReadAtMost(file, kLimit, entry, QX_TRY(file.Stat()).Size);
   if (!bytes && bytes.error().Is(io::ErrTooLarge)) return Fail("{}: {}", ErrCacheEntry, bytes.error().Message());
   return bytes;

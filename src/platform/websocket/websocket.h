@@ -6,8 +6,14 @@
 
 #include "base/result/result.h"
 #include "base/task/context.h"
+#include "base/time/time.h"
 
 namespace qx::websocket {
+
+// Frames that carry no data, pings and empty fragments, are answered or skipped as they come; more than this many
+// within the window is a flood, and fails the read.
+inline constexpr size_t kMaxEmptyFrames = 100;
+inline constexpr time::Duration kEmptyFramesWindow = 1s;
 
 // The client end of a WebSocket, without subprotocols or compression. For one thread at a time.
 class Connection {
@@ -19,7 +25,7 @@ class Connection {
   Connection& operator=(Connection&&) noexcept;
   ~Connection();
 
-  // Waits for the next text or binary message, answering pings meanwhile. Any failure is final.
+  // Waits for the next text or binary message, answering pings meanwhile, until the context ends. Any failure is final.
   Result<std::string> ReadMessage(const task::Context& context = {});
 
  private:

@@ -67,6 +67,7 @@ Result<std::string> ReadInsecurelyFromStdin(std::string_view prompt) {
 }
 
 Result<std::string> ReadSecurelyFromTTY(std::string_view prompt) {
+  if (!IsStdinFromTerminal()) return ErrStdinNotTerminal;
   Result<os::File> terminal = os::File::Open("/dev/tty", O_RDWR);
   std::optional<std::string> line = QX_TRY(askOnceUnechoed(prompt, terminal ? *terminal : os::Stderr()));
   if (!line) return io::ErrEOF;

@@ -18,8 +18,10 @@ bool IsStdinFromTerminal();
 // Asks until the line is not empty. The end of the input gives an empty answer.
 Result<std::string> ReadInsecurelyFromStdin(std::string_view prompt);
 
-// Asks once, on the controlling terminal if there is one, and reads without echo. Standard input must be a terminal.
+// Asks once, on the controlling terminal if there is one, and reads without echo. Standard input must be a terminal:
+// else it fails with ErrStdinNotTerminal, and asks nothing.
 Result<std::string> ReadSecurelyFromTTY(std::string_view prompt);
+inline constexpr Sentinel ErrStdinNotTerminal{"standard input is not a terminal"};
 
 // ReadInsecurelyFromStdin, but without echo when standard input is a terminal.
 Result<std::string> ReadUnechoedFromStdin(std::string_view prompt);

@@ -48,7 +48,12 @@ Result<std::string> ReadPassword(std::string_view email, std::string_view addres
     Result<std::string> piped = ReadInsecurelyFromStdin("");
     if (piped && !piped->empty()) return piped;
   }
-  return ReadSecurelyFromTTY(fmt::format("Enter the password for {} at {}: ", email, trimScheme(address)));
+  Result<std::string> typed =
+      ReadSecurelyFromTTY(fmt::format("Enter the password for {} at {}: ", email, trimScheme(address)));
+  if (!typed && typed.error().Is(ErrStdinNotTerminal)) {
+    return Fail("Can't ask for the password without a terminal. Pipe it to standard input, or run the command in one.");
+  }
+  return typed;
 }
 
 Result<std::string> ReadTOTP(uint8_t digits) {

@@ -2,19 +2,22 @@
 
 #include <malloc.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <array>
 #include <csignal>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/os/env.h"
+#include "base/os/error.h"
 #include "base/os/path.h"
 #include "base/os/process.h"
-#include "base/task/event.h"
 #include "platform/rpc/rpc.h"
 #include "state/daemon/cleaner.h"
 #include "state/daemon/memory_cache.h"
@@ -25,10 +28,18 @@
 namespace qx::daemon {
 namespace {
 
-// Shared with the threads of the connections, which may outlive RunDaemon.
-class Server : public std::enable_shared_from_this<Server> {
+// A connection, read as its bytes come and written as it takes them.
+struct Client {
+  os::File Socket;
+  rpc::FrameReader Calls;
+  std::deque<std::string> Replies;  // the front one sent in part
+  size_t Sent = 0;
+  time::Duration Since{};  // of the daemon's uptime, when it connected or last finished a call or a reply
+};
+
+class Server {
  public:
-  explicit Server(io::Writer& output) : output_(&output), cache_(reporter()) {}
+  Server(io::Writer& output, const Limits& limits) : output_(&output), cache_(reporter()), limits_(limits) {}
 
   void Print(std::string_view message) {
     const std::lock_guard lock(outputMutex_);
@@ -44,17 +55,19 @@ class Server : public std::enable_shared_from_this<Server> {
     Result<os::File> listener = daemon::Listen();
     if (!listener) return Print(fmt::format("{}\n", listener.error()));
     listener_ = *std::move(listener);
+    limits_.Connections = std::min(limits_.Connections, roomForConnections());
   }
 
-  // Sleeps between connections and cleanings: an idle daemon should not wake the machine.
+  // Sleeps between calls and cleanings: an idle daemon should not wake the machine.
   void Run(time::Duration timeout) {
     Cleaner cleaner(reporter());
     for (time::Duration nextCleaning{};;) {
       if (uptime_.Elapsed() >= nextCleaning) nextCleaning = uptime_.Elapsed() + cleaner.Run();
-      const time::Duration idle = uptime_.Elapsed() - lastCall_.load();
+      const time::Duration idle = uptime_.Elapsed() - lastCall_;
       if (timeout > 0s && idle >= timeout) return;
-      const time::Duration untilCleaning = nextCleaning - uptime_.Elapsed();
-      acceptWithin(timeout > 0s ? std::min(untilCleaning, timeout - idle) : untilCleaning);
+      time::Duration wait = nextCleaning - uptime_.Elapsed();
+      if (timeout > 0s) wait = std::min(wait, timeout - idle);
+      serveWithin(wait);
     }
   }
 
@@ -63,37 +76,124 @@ class Server : public std::enable_shared_from_this<Server> {
     return [this](std::string_view message) { Print(message); };
   }
 
-  void acceptWithin(time::Duration wait) {
-    pollfd waiting = {.fd = listener_.Descriptor(), .events = POLLIN};
-    if (poll(&waiting, 1, std::max(static_cast<int>(wait / 1ms), 0) + 1) <= 0) return;
+  // Descriptors that the cleaner and the PID file may need besides the connections.
+  static constexpr size_t kSpareDescriptors = 64;
+  static constexpr time::Duration kAcceptPatience = 100ms;
+
+  size_t roomForConnections() const {
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0) return 0;
+    const rlim_t wanted = limits_.Connections + kSpareDescriptors;
+    if (files.rlim_cur < wanted) {
+      files.rlim_cur = std::min(files.rlim_max, wanted);
+      if (setrlimit(RLIMIT_NOFILE, &files) != 0) Ignore(getrlimit(RLIMIT_NOFILE, &files));
+    }
+    return files.rlim_cur > kSpareDescriptors ? files.rlim_cur - kSpareDescriptors : 0;
+  }
+
+  void serveWithin(time::Duration wait) {
+    std::vector<pollfd> watched = {{.fd = listener_.Descriptor(), .events = POLLIN}};
+    for (const Client& client : clients_) {
+      // A client gets no more answers than it takes.
+      watched.push_back(
+          {.fd = client.Socket.Descriptor(), .events = static_cast<short>(client.Replies.empty() ? POLLIN : POLLOUT)});
+      wait = std::min(wait, client.Since + limits_.Idle - uptime_.Elapsed());
+    }
+    const int timeout = std::max(static_cast<int>(wait / 1ms), 0) + 1;
+    if (poll(watched.data(), watched.size(), timeout) > 0) {
+      for (size_t i = 1; i < watched.size(); ++i) {
+        if (watched[i].revents == 0) continue;
+        Client& client = clients_[i - 1];
+        if (!(client.Replies.empty() ? readCalls(client) : sendReplies(client))) client.Socket = {};
+      }
+    }
+    std::erase_if(clients_, [&](const Client& client) {
+      return !client.Socket.IsOpen() || uptime_.Elapsed() - client.Since >= limits_.Idle;
+    });
+    if (watched[0].revents != 0) accept();
+  }
+
+  void accept() {
+    // A connection may be gone before it is taken, and waiting for the next would hold up every other.
+    listener_.SetContext(task::Context().WithTimeout(kAcceptPatience));
     Result<os::File> accepted = Accept(listener_);
     if (!accepted) {
       Print(fmt::format("{}\n", accepted.error()));
-      return time::SystemClock().Sleep(10ms);  // descriptors may have run out
+      // Until some close, the listener stays ready, and every wake-up would find it so.
+      if (os::HasCode(accepted.error(), EMFILE) || os::HasCode(accepted.error(), ENFILE)) {
+        time::SystemClock().Sleep(10ms);
+      }
+      return;
     }
-    task::Spawn([self = shared_from_this(), connection = std::make_shared<os::File>(*std::move(accepted))] {
-      self->serve(*connection);
-    });
+    // Closed at once, its command goes on without the cache.
+    if (clients_.size() >= limits_.Connections) {
+      return Print(fmt::format("Refused a connection: {} are served at once.\n", clients_.size()));
+    }
+    clients_.push_back({.Socket = *std::move(accepted), .Calls = rpc::FrameReader(), .Since = uptime_.Elapsed()});
   }
 
-  void serve(os::File& connection) {
-    io::BufferedReader calls(connection);
-    Ignore(rpc::Serve(calls, connection, [this](std::string_view method, std::string_view argument) {
-      lastCall_ = uptime_.Elapsed();
-      return cache_.Answer(method, argument);
-    }));
+  // Reads and answers calls until the client has to take a reply first. False when it is to be closed.
+  bool readCalls(Client& client) {
+    while (client.Replies.empty()) {
+      const std::span<char> space = client.Calls.Space();
+      const ssize_t count = recv(client.Socket.Descriptor(), space.data(), space.size(), MSG_DONTWAIT);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) return errno == EAGAIN;
+      if (count == 0 || !client.Calls.Commit(static_cast<size_t>(count))) return false;
+      if (std::optional<std::string> frame = client.Calls.Take()) {
+        if (!answer(client, *frame) || !sendReplies(client)) return false;
+      }
+    }
+    return true;
+  }
+
+  bool answer(Client& client, std::string_view frame) {
+    const Result<rpc::Call> call = rpc::ParseCall(frame);
+    if (!call) return false;
+    lastCall_ = client.Since = uptime_.Elapsed();
+    Result<std::string> result = cache_.Answer(call->Method, call->Argument);
+    std::string body = result ? *std::move(result) : std::string(result.error().Message());
+    Result<std::string> start = rpc::FrameStart(rpc::ReplyHead(call->ID, result.ok()), body.size());
+    if (!start) return false;
+    client.Replies.push_back(*std::move(start));
+    client.Replies.push_back(std::move(body));
+    return true;
+  }
+
+  // Sends what the socket takes now. False when it is to be closed.
+  bool sendReplies(Client& client) {
+    while (!client.Replies.empty()) {
+      std::array<iovec, 8> parts{};
+      size_t count = 0;
+      for (auto reply = client.Replies.begin(); reply != client.Replies.end() && count < parts.size(); ++reply) {
+        const size_t skipped = count == 0 ? client.Sent : 0;
+        parts[count++] = {.iov_base = reply->data() + skipped, .iov_len = reply->size() - skipped};
+      }
+      const msghdr message = {.msg_iov = parts.data(), .msg_iovlen = count};
+      ssize_t sent = sendmsg(client.Socket.Descriptor(), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent < 0) return errno == EAGAIN;
+      for (client.Sent += static_cast<size_t>(sent); !client.Replies.empty();) {
+        if (client.Sent < client.Replies.front().size()) break;
+        client.Sent -= client.Replies.front().size();
+        client.Replies.pop_front();
+      }
+    }
+    client.Since = uptime_.Elapsed();
+    return true;
   }
 
   std::mutex outputMutex_;
   io::Writer* output_;
   MemoryCache cache_;
+  Limits limits_;
   os::File listener_;
+  std::vector<Client> clients_;
   const time::Stopwatch uptime_;
-  std::atomic<time::Duration> lastCall_{};
+  time::Duration lastCall_{};
 };
 
-// By default the allocator would keep the buffers of the largest listing, once for each thread, for the rest of the
-// day.
+// By default the allocator would keep the buffers of the largest listing for the rest of the day.
 void keepMemorySmall() {
   mallopt(M_ARENA_MAX, 1);
   mallopt(M_MMAP_THRESHOLD, 256 << 10);
@@ -145,14 +245,14 @@ Status DetachStandardStreams(bool keepStdout) {
   return {};
 }
 
-void RunDaemon(io::Writer& output, time::Duration timeout) {
+void RunDaemon(io::Writer& output, time::Duration timeout, const Limits& limits) {
   Result<std::optional<PIDFile>> lock = PIDFile::Acquire();
   if (!lock) return Ignore(output.Print("Couldn't start daemon: Couldn't write or lock PID file: {}", lock.error()));
   if (!*lock) return;
 
   std::signal(SIGPIPE, SIG_IGN);
   keepMemorySmall();
-  const auto server = std::make_shared<Server>(output);
+  const auto server = std::make_unique<Server>(output, limits);
   server->Print("Starting cleanup process.\n");
   server->Print("Starting cache process.\n");
   server->Listen();

@@ -38,7 +38,7 @@ Status PIDFile::Remove() {
   return file_.Close();
 }
 
-Result<os::File> PIDFile::open() { return os::File::Open(QX_TRY(Path()), O_RDWR | O_CREAT | O_NOFOLLOW); }
+Result<os::File> PIDFile::open() { return os::OpenRegular(QX_TRY(Path()), O_RDWR | O_CREAT); }
 
 bool PIDFile::isAtItsPath() const {
   const Result<os::FileInfo> opened = file_.Stat();

@@ -166,4 +166,11 @@ Status DeleteAllSessionFiles() {
   return {};
 }
 
+Status DeleteSessionFilesForAccount(std::string_view shorthand) {
+  for (const SessionFile& file : GetSessionFilesFromDisk().value_or({})) {
+    if (file.Shorthand == shorthand) QX_TRY(file.Remove());
+  }
+  return {};
+}
+
 }  // namespace qx::sessionfile

@@ -51,5 +51,6 @@ Result<std::vector<SessionFile>> GetSessionFilesFromDisk();
 bool HasActiveSessionFileForAccount(std::string_view shorthand);
 Status DeleteExpiredSessionFiles();
 Status DeleteAllSessionFiles();
+Status DeleteSessionFilesForAccount(std::string_view shorthand);  // expired or not
 
 }  // namespace qx::sessionfile

@@ -1,6 +1,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <stdexcept>
@@ -61,6 +62,49 @@ TEST(File, ReplaceLeavesNoTemporaryFileAndRemoveAllFollowsNoLink) {
   EXPECT_FALSE(os::Exists(dir / "a"));
   EXPECT_EQ(MUST(os::ReadFile(kept)), "new");
   EXPECT_FALSE(os::ReadFile(kept + "\0.txt"s).ok());
+}
+
+// Without O_TMPFILE a killed writer leaves its temporary named, and the next write of any file of the directory takes
+// it away; never that of a writer still at work, nor a file that only looks alike.
+TEST(File, ReplaceRemovesTheTemporariesOfDeadWritersOfEveryFile) {
+  const TempDir dir;
+  os::Process gone = MUST(os::Process::Start({.Args = {"true"}}));
+  const int dead = gone.ID();
+  MUST(gone.Wait());
+  const int live = getpid();
+  const std::pair<std::string, bool> names[] = {
+      {fmt::format(".other.tmp-{}-abcdef", dead), false},
+      {fmt::format(".a.tmp-b.tmp-{}-Q1w2E3", dead), false},
+      {fmt::format(".other.tmp-{}-abcdef", live), true},
+      {".other.tmp-ABCDEF", true},  // an older writer's, without its process
+      {fmt::format("other.tmp-{}-abcdef", dead), true},
+      {fmt::format(".other.tmp-{}-abc", dead), true},
+      {fmt::format(".other.tmp-{}x-abcdef", dead), true},
+  };
+  for (const auto& [name, kept] : names) dir.Write(name, "secret");
+  const std::string old = dir.Write(".old.tmp-ABCDEF", "secret");
+  const std::string stuck = dir.Write(fmt::format(".stuck.tmp-{}-abcdef", live), "secret");
+  for (const std::string& path : {old, stuck}) ASSERT_OK(os::SetModTime(path, time::Time::Now() - 2h));
+
+  ASSERT_OK(os::ReplaceFile(dir / "config", "new"));
+  std::vector<std::string> expected = {"config"};
+  for (const auto& [name, kept] : names) {
+    if (kept) expected.push_back(name);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(MUST(os::ReadDir(dir.Path())), expected);
+}
+
+TEST(File, RegularOpensRefusePipesWithoutWaiting) {
+  const TempDir dir;
+  ASSERT_OK(os::Mkfifo(dir / "pipe"));
+  for (const int flags : {O_RDONLY, O_WRONLY, O_RDWR | O_CREAT}) {
+    const Result<os::File> opened = os::OpenRegular(dir / "pipe", flags);
+    EXPECT_TRUE(!opened && opened.error().Is(os::ErrNotRegular)) << flags;
+  }
+  os::File file = MUST(os::OpenRegular(dir.Write("file", "abc")));
+  EXPECT_EQ(fcntl(file.Descriptor(), F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(MUST(io::ReadAll(file)), "abc");
 }
 
 TEST(File, LockExcludesOthersUntilClosed) {

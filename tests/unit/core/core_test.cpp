@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <thread>
+
 #include "base/os/file.h"
 #include "core/char_encoding/char_encoding.h"
 #include "core/env/env.h"
@@ -60,6 +62,34 @@ TEST(Safety, MakesAndListsOwnerOnlyFiles) {
     ASSERT_OK(os::Chmod(dir / "b", mode));
     EXPECT_EQ(safety::AssertOnlyCurrentUserCanWrite(dir / "b").ok(), mode == 0644 || mode == 0600) << mode;
   }
+}
+
+// A named pipe of the right owner and mode would hold the open for ever, and a lock that a stopped command holds would
+// hold the wait.
+TEST(Safety, OwnFilesAreRegularAndLocksWaitOnlySoLong) {
+  const TempDir dir;
+  ASSERT_OK(os::Mkfifo(dir / "pipe"));
+  ASSERT_OK(os::Mkdir(dir / "folder"));
+  ASSERT_OK(os::Mkfifo(dir / "piped.lock"));
+  for (const std::string& path : {dir / "pipe", dir / "folder"}) {
+    EXPECT_TRUE(FailsWith(safety::ReadFile(path), "because it's not a regular file")) << path;
+    EXPECT_TRUE(FailsWith(safety::WriteFile(path, "x"), "because it's not a regular file")) << path;
+  }
+  EXPECT_TRUE(FailsWith(safety::LockForUpdate(dir / "piped"), "it's not a regular file"));
+
+  os::File held = MUST(safety::LockForUpdate(dir / "config"));
+  const time::Stopwatch waited;
+  EXPECT_EQ(ErrorText(safety::LockForUpdate(dir / "config", 300ms)),
+            fmt::format("cannot lock {}: another process has held it for 300ms. Try again once it has ended.",
+                        Quote(dir / "config.lock")));
+  EXPECT_GE(waited.Elapsed(), 300ms);
+  EXPECT_LT(waited.Elapsed(), 2s);
+  std::thread release([held = std::move(held)]() mutable {
+    std::this_thread::sleep_for(100ms);
+    Ignore(held.Close());
+  });
+  EXPECT_OK(safety::LockForUpdate(dir / "config", 5s));
+  release.join();
 }
 
 TEST(UUID, Forms) {

@@ -1,5 +1,9 @@
+#include <csignal>
+#include <thread>
+
 #include "base/os/env.h"
 #include "base/os/path.h"
+#include "base/os/process.h"
 #include "base/text/strings.h"
 #include "peers/sdk/compilation_cache.h"
 #include "peers/sdk/environments.h"
@@ -112,6 +116,8 @@ TEST_F(SDKCache, IsLeftAloneWhenUnsafeOrBusy) {
            {"chmod 770 ..", "chmod 700 ..", "is writable beyond its owner (0770)"},
            {"chmod 644 ../.config/qx/*.key", "chmod 600 ../.config/qx/*.key", "key unavailable, compiling without"},
            {"mv sdk-core-wasm x; ln -s x sdk-core-wasm", "rm sdk-core-wasm; mv x sdk-core-wasm", "is a symlink"},
+           {"cd ../.config/qx; mv sdk-core-wasm.key k; mkfifo -m 600 sdk-core-wasm.key",
+            "cd ../.config/qx; rm sdk-core-wasm.key; mv k sdk-core-wasm.key", "because it's not a regular file"},
        }) {
     Run(change);
     EXPECT_THAT(Load(), AllOf(HasSubstr(reason), EndsWith("compiled (compilation cache unavailable)\n")));
@@ -129,6 +135,31 @@ TEST_F(SDKCache, IsLeftAloneWhenUnsafeOrBusy) {
   cancelled.Cancel();
   EXPECT_TRUE(FailsWith(LoadCore(cancelled, true), "failed to initialize plugin: context canceled"));
   EXPECT_THAT(Load(), HasSubstr("loaded from compilation cache"));
+}
+
+// An entry with the right checksum may still crash the core at any call, so a run marks it until its last one.
+TEST_F(SDKCache, StaysMarkedUntilTheLastCallHasReturned) {
+  Load();
+  const std::string mark = MUST(CompilationCacheRoot()) + "/" + CoreCacheID() + ".loading";
+  const CorePtr core = MUST(LoadCore({}, true));
+  EXPECT_TRUE(os::Exists(mark));
+  MUST(core->InitClient({.SignInAddress = "https://a.torvane.localhost"}));
+  EXPECT_TRUE(os::Exists(mark));
+  // Another run meanwhile trusts the entry, as its holder is alive, and leaves the mark to it.
+  EXPECT_THAT(Load(), HasSubstr("loaded from compilation cache"));
+  EXPECT_TRUE(os::Exists(mark));
+  MUST(core->Close(task::Context().WithTimeout(5s)));
+  EXPECT_FALSE(os::Exists(mark));
+  EXPECT_TRUE(FailsWith(core->InitClient({}), "shared core is closed"));
+
+  // A holder that is killed leaves the mark unlocked behind it.
+  os::Process holder = MUST(os::Process::Start({.Args = {"flock", "--shared", "--close", mark, "sleep", "60"}}));
+  for (int i = 0; i < 500 && !os::Exists(mark); ++i) std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_THAT(Load(), HasSubstr("loaded from compilation cache"));
+  holder.Signal(SIGKILL);
+  MUST(holder.Wait());
+  EXPECT_THAT(Load(), AllOf(HasSubstr("was being loaded when a run ended"), HasSubstr("cache quarantined")));
 }
 
 TEST_F(SDKCache, PrunesTheOldestBuildsDownToTheLimit) {

@@ -64,7 +64,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             dropped.add(self.path)
             self.close_connection = True
         elif url.path == "/socket":
-            self.websocket()
+            self.websocket(query.get("flood"))
         else:
             seen = {"line": self.requestline, "headers": dict(self.headers), "body": body.decode(),
                     "port": self.client_address[1]}
@@ -90,10 +90,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             other[ready].sendall(data)
         self.close_connection = True
 
-    def websocket(self):
+    # A flood begins a message and never ends it: pings whose pongs are read, empty fragments, or fragments of a byte.
+    FLOODS = {"pings": b"\x89\x00", "empty": b"\x00\x00", "bytes": b"\x00\x01x"}
+
+    def websocket(self, flood=None):
         key = self.headers["Sec-WebSocket-Key"] + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
         accept = base64.b64encode(hashlib.sha1(key.encode()).digest()).decode()
         self.reply(status=101, Upgrade="websocket", Connection="Upgrade", Sec_WebSocket_Accept=accept)
+        if flood:
+            threading.Thread(target=lambda: self.rfile.read(), daemon=True).start()
+            self.wfile.write(b"\x01\x03one")
+            return self.endless(lambda _: self.FLOODS[flood] * 20000)
         self.wfile.write(b"\x01\x03one" + b"\x89\x00" + b"\x80\x04 two")  # a ping between two fragments
         if self.rfile.read(6)[0] == 0x8A:
             self.wfile.write(b"\x82\x7f" + (70000).to_bytes(8, "big") + b"x" * 70000)

@@ -338,6 +338,26 @@ TEST_F(Http, WebSocketReadsWholeMessagesAndAnswersPings) {
   EXPECT_TRUE(FailsWith(websocket::Connection::Dial(plain_), "malformed"));
 }
 
+// A hostile server never ends a message. Frames without data are a flood past a limit; data keeps coming only until
+// the caller's deadline.
+TEST_F(Http, WebSocketGivesUpOnAFloodAndAtItsDeadline) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"pings", "more than 100 control or empty frames within 1s"},
+      {"empty", "more than 100 control or empty frames within 1s"},
+      {"bytes", "context deadline exceeded"},
+  };
+  for (const std::string& server : {plain_, secure_}) {
+    for (const auto& [flood, error] : cases) {
+      SCOPED_TRACE(fmt::format("{} {}", server, flood));
+      websocket::Connection connection = MUST(websocket::Connection::Dial(
+          fmt::format("{}/socket?flood={}", text::ReplaceFirst(server, "http", "ws"), flood)));
+      const time::Stopwatch stopwatch;
+      EXPECT_TRUE(FailsWith(connection.ReadMessage(task::Context().WithTimeout(300ms)), error));
+      EXPECT_LT(stopwatch.Elapsed(), 5s);
+    }
+  }
+}
+
 TEST(Proxy, IsNotUsedForThisMachineOrExemptHosts) {
   const ScopedEnv proxy("HTTPS_PROXY", "proxy:3128");
   const ScopedEnv exempt("NO_PROXY", "Corp.example, .sub.example,port.example:8443,10.0.0.0/9,fd00::1");

@@ -29,6 +29,39 @@ TEST(Frame, IsALittleEndianLengthAndThatManyBytes) {
   }
 }
 
+// A length promises nothing: room grows with the bytes that came, at most doubling, and ends with the frame.
+TEST(Frame, TakesRoomAsItsBytesArrive) {
+  FrameReader reader;
+  const auto feed = [&](std::string_view bytes) {
+    const std::span<char> space = reader.Space();
+    ASSERT_LE(bytes.size(), space.size());
+    bytes.copy(space.data(), bytes.size());
+    ASSERT_OK(reader.Commit(bytes.size()));
+  };
+  feed("\0\0"s);
+  EXPECT_EQ(reader.Space().size(), 2U);
+  feed("\0\x10"s);
+  EXPECT_EQ(reader.Space().size(), FrameReader::kFirstStep);
+  feed(std::string(FrameReader::kFirstStep, 'x'));
+  EXPECT_EQ(reader.Space().size(), FrameReader::kFirstStep);
+  EXPECT_EQ(reader.Take(), std::nullopt);
+
+  FrameReader small;
+  const std::string frame = "\x05\0\0\0hello\x01\0\0\0"s;
+  std::string_view rest = frame;
+  std::vector<std::string> taken;
+  while (!rest.empty()) {
+    const std::span<char> space = small.Space();
+    const size_t count = std::min(space.size(), rest.size());
+    rest.copy(space.data(), count);
+    rest.remove_prefix(count);
+    ASSERT_OK(small.Commit(count));
+    if (auto whole = small.Take()) taken.push_back(*whole);
+  }
+  EXPECT_EQ(taken, std::vector<std::string>{"hello"});
+  EXPECT_TRUE(small.Partial());
+}
+
 TEST(Rpc, MatchesRepliesToCallsInAnyOrder) {
   os::Pipe calls = MUST(os::MakePipe());
   os::Pipe replies = MUST(os::MakePipe());

@@ -340,6 +340,9 @@ TEST(Keyset, OpensFromThePasswordDown) {
   const MUK muk = MUST(GenerateNewMUK("ada@example.com", "password", secretKey));
   const EncryptedKeysetV1 primary = *MUST(stored(MUST(parent().EncryptSelf(muk))).AsV1());
   EXPECT_EQ(primary.EncryptedBy, "mp");
+  // What a stolen keyset costs to guess at: written with it, and what the key was derived with.
+  EXPECT_EQ(primary.EncSymKey->P2C, 100'000);
+  EXPECT_EQ(muk.Params.IterationsCount, 100'000);
   EXPECT_EQ(primary.SN, 1U);
   EXPECT_THAT(primary.PubKey->KeyOps, ElementsAre("encrypt"));
   EXPECT_TRUE(

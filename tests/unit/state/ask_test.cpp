@@ -46,7 +46,8 @@ TEST(Ask, EachQuestionTakesOnlyItsOwnLine) {
             "< pass >\n"
             "Enter your six-digit authentication code: Enter your six-digit authentication code: <123>\n"
             "Enter your 7-digit authentication code sent via sms: <>\n");
-  EXPECT_THAT(withPiped("", [] { show(ReadPassword("me", "my.example")); }), HasSubstr("inappropriate ioctl"));
+  EXPECT_EQ(withPiped("\n", [] { show(ReadPassword("me", "my.example")); }),
+            "<Can't ask for the password without a terminal. Pipe it to standard input, or run the command in one.>\n");
 }
 
 TEST(Ask, SecretsAreNotEchoedAndTheTerminalIsRestored) {

@@ -29,7 +29,11 @@ namespace {
   if (name == "command") _exit(!StartDaemonProcess(ForkMode::kBackground));
   if (name != "daemon") return;
   if (argc == 2) {
-    RunDaemon(os::Stdout(), time::ParseDuration(os::Getenv("TEST_DAEMON_TIMEOUT")).value_or(1min));
+    const Limits limits = {
+        .Idle = time::ParseDuration(os::Getenv("TEST_DAEMON_IDLE_LIMIT")).value_or(kIdleLimit),
+        .Connections = static_cast<size_t>(text::ParseInt(os::Getenv("TEST_DAEMON_CONNECTIONS")).value_or(100)),
+    };
+    RunDaemon(os::Stdout(), time::ParseDuration(os::Getenv("TEST_DAEMON_TIMEOUT")).value_or(1min), limits);
     _exit(0);
   }
   _exit(!StartDaemonProcess(ForkMode::kForeground));
@@ -170,6 +174,36 @@ TEST_F(Daemon, ThatTalksNonsenseIsAMiss) {
     ASSERT_OK(connection.Write(nonsense));
     EXPECT_FALSE(cache.EncryptedKeysets());
   }
+}
+
+// Past its limit the daemon closes a new connection at once, which its command takes as a miss. A connection that
+// idles, or stops partway through a frame, is closed after the idle limit; the daemon serves on.
+TEST_F(Daemon, RefusesWhatItCannotServeAndClosesWhatStalls) {
+  const ScopedEnv connections("TEST_DAEMON_CONNECTIONS", "3");
+  const ScopedEnv idleLimit("TEST_DAEMON_IDLE_LIMIT", "2s");
+  os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}}));
+  ASSERT_TRUE(eventually([] { return NewRPCBackend().ok(); }));
+  NextCommand()->SetEncryptedKeysets({.Version = 7});
+
+  const std::string path = MUST(SocketPath());
+  os::File idle = MUST(os::DialUnix(path));
+  os::File partial = MUST(os::DialUnix(path));
+  ASSERT_OK(partial.Write(std::string("\0\0\0\x10 a quarter of a GiB", 24)));
+  const auto served = NextCommand();
+  EXPECT_TRUE(served->EncryptedKeysets());
+  const time::Stopwatch refusedIn;
+  EXPECT_FALSE(NextCommand()->EncryptedKeysets());
+  EXPECT_LT(refusedIn.Elapsed(), 500ms) << "a refused connection should cost no wait";
+
+  for (os::File* stalled : {&idle, &partial}) {
+    stalled->SetContext(task::Context().WithTimeout(20s));
+    char byte = 0;
+    EXPECT_EQ(MUST(stalled->Read({&byte, 1})), 0U);
+  }
+  EXPECT_GE(refusedIn.Elapsed(), 1s);
+  EXPECT_TRUE(NextCommand()->EncryptedKeysets());
+  kill(process.ID(), SIGKILL);
+  Ignore(process.Wait());
 }
 
 TEST_F(Daemon, ServesTheNextCommandUntilAVersionChanges) {
