@@ -28,6 +28,10 @@ Status RequireTargetOrPipe(const qxio::IO& io, std::string_view query, std::stri
   return io.IsInputPiped() ? Status() : RequireTarget(query, message);
 }
 
+std::string_view PipedTarget(const qxio::IO& io, std::string_view query) {
+  return query == "-" && io.IsInputPiped() ? std::string_view() : query;
+}
+
 std::string PipedInputHelp(std::string_view noun) { return fmt::format(kPipedInputHelp, noun); }
 
 }  // namespace qx::command

@@ -21,6 +21,10 @@ Status RequireTarget(const qxio::IO& io, std::string_view query, std::string_vie
 // For a command that only reads, which leaves a piped query to its lookup.
 Status RequireTargetOrPipe(const qxio::IO& io, std::string_view query, std::string_view message);
 
+// The query to look up once the pipe has been read: a "-" that nothing in it has replaced names nobody, not whoever is
+// called "-". The lookup refuses the empty query.
+std::string_view PipedTarget(const qxio::IO& io, std::string_view query);
+
 // The paragraphs of help on "-", for a noun such as "vault".
 std::string PipedInputHelp(std::string_view noun);
 

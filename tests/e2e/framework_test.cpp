@@ -32,6 +32,9 @@ TEST_F(Framework, HelpVersionAndCompletionTouchNothing) {
   EXPECT_EQ(unknown.Code, 0);
   EXPECT_EQ(unknown.Err, "Unknown help topic [`no` `such`]\n");
   EXPECT_THAT(unknown.Out, StartsWith("Usage:  qx [command] [flags]\n"));
+  // A word that back quotes cannot hold as it stands is escaped, so that nothing acts on the terminal.
+  EXPECT_EQ(Qx({"help", "no", "a`b", "\x1b]0;title\a", "é\tx"}).Err,
+            "Unknown help topic [`no` \"a`b\" \"\\x1b]0;title\\a\" `é\tx`]\n");
 }
 
 // What completion offers is what help lists, so this is the tree a user can find.

@@ -221,6 +221,15 @@ TEST_F(ItemTest, AVaultCopiedThroughAPipeKeepsItsSSHKeys) {
   const Outcome broken = Sh(R"(qx item get "Deploy key" --vault Shared --format json |
       jq '(.fields[] | select(.id == "private_key") | .value) = "not a key"' | qx item create --vault Production -)");
   EXPECT_TRUE(Failed(broken, "the private key of the SSH Key item is not a key")) << broken;
+
+  // What it prints is what it saved.
+  const json::Value created = Json({"item", "create", "--vault", "Shared", "-"},
+                                   Ok({"item", "get", "Deploy key", "--vault", "Production", "--format", "json"}));
+  const json::Value saved = Json({"item", "get", created["id"].String()});
+  for (const char* label : {"public key", "fingerprint", "key type", "private key"}) {
+    EXPECT_FALSE(fieldOf(created, label)["value"].IsNull()) << label;
+    EXPECT_EQ(fieldOf(created, label), fieldOf(saved, label)) << label;
+  }
 }
 
 TEST_F(ItemTest, APipeMayEditOneItemTwice) {
@@ -264,6 +273,20 @@ TEST_F(ItemTest, EditAppliesItsFlags) {
       {"label": "stray", "section": {"id": "unlisted"}}]})");
   EXPECT_EQ(fieldOf(item, "port")["id"], "port");
   EXPECT_TRUE(fieldOf(item, "stray").IsNull());
+}
+
+// Named by its label or its ID, a built-in field is updated, never joined by a second field of its ID.
+TEST_F(ItemTest, ATemplateFieldWithoutPurposeUpdatesTheBuiltInFieldItNames) {
+  Root.Write("home/edit.json", R"({"fields": [{"label": "username", "type": "STRING", "value": "bob"},
+      {"id": "password", "type": "CONCEALED", "value": "n3w-s3cret"}]})");
+  const json::Value item = Json({"item", "edit", "Website", "--template", "edit.json"});
+  std::map<std::string, int> ids;
+  for (const json::Value& field : item["fields"].Elements()) ++ids[field["id"].String()];
+  EXPECT_EQ(ids["username"], 1);
+  EXPECT_EQ(ids["password"], 1);
+  EXPECT_EQ(Read("qx://Production/Website/username"), "bob");
+  EXPECT_EQ(Read("qx://Production/Website/password"), "n3w-s3cret");
+  EXPECT_EQ(fieldOf(Json({"item", "get", "Website"}), "password")["password_details"]["history"], Array{"web-s3cret"});
 }
 
 TEST_F(ItemTest, GetSelectsFieldsURLsAndLinks) {

@@ -9,6 +9,7 @@ namespace {
 using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::UnorderedElementsAre;
 
@@ -77,11 +78,21 @@ TEST_F(Administration, WrongCommandLinesFailBeforeSigningIn) {
   for (const auto& [line, message] : cases) EXPECT_TRUE(Failed(Sh(fmt::format("qx {}", line)), message)) << line;
 
   // A piped object without an ID must not select whoever has no name.
-  for (const char* line : {"user delete", "user suspend", "user reactivate", "user edit --name N", "group delete",
-                           "group edit --name N"}) {
+  for (const char* line : {"user edit --name N", "group delete", "group edit --name N"}) {
     EXPECT_TRUE(Failed(Qx(text::Split(line, " "), R"({"name": "x"})"), "You must specify the")) << line;
   }
-  EXPECT_TRUE(Failed(Qx({"user", "confirm", "-"}, R"({"name": "x"})"), "one of <user> or '--all' must be specified"));
+}
+
+// The lookup takes a piped object without an ID, and finds nobody: not one without a name, nor one called "-".
+TEST_F(People, APipedObjectWithoutAnIDNamesNobody) {
+  const sandbox::Member nameless = AddIdle("");
+  const sandbox::Member dash = AddIdle("-", "S");
+  for (const char* line : {"user delete", "user delete -", "user suspend", "user reactivate -", "user confirm -"}) {
+    EXPECT_TRUE(Failed(Qx(text::Split(line, " "), R"({"name": "x"})"), R"("" isn't a user in this account.)")) << line;
+  }
+  EXPECT_EQ(StateOf(nameless.UUID), "A");
+  EXPECT_EQ(StateOf(dash.UUID), "S");
+  EXPECT_TRUE(Failed(Qx({"user", "delete"}), "You must specify the user with either the <userID> or <name>"));
 }
 
 TEST_F(People, AGroupFromCreationToDeletion) {
@@ -111,9 +122,14 @@ TEST_F(People, MembershipsAndRoles) {
     return Qx({"group", "user", verb, "--user", user, "--group", group});
   };
 
-  Ok({"group", "user", "grant", "--group", "Ops", "--user", "Bob Reed", "--role", "Manager"});
-  EXPECT_EQ(RoleOf("Bob Reed"), "MANAGER");
+  // A new member joins as a member whatever the role asked; the role is for those already in.
+  const Args manager = {"group", "user", "grant", "--group", "Ops", "--user", "Bob Reed", "--role", "Manager"};
+  Ok(manager);
+  EXPECT_EQ(RoleOf("Bob Reed"), "MEMBER");
+  EXPECT_THAT(HTTP().Requests("PATCH /api/v1/group/*/person/*/role/*"), IsEmpty());
   EXPECT_THAT(Column({"group", "list", "--user", "Bob Reed"}), ElementsAre("Ops"));
+  Ok(manager);
+  EXPECT_EQ(RoleOf("Bob Reed"), "MANAGER");
   EXPECT_EQ(change("grant", "Bob Reed").Code, 0);
   EXPECT_THAT(Column({"user", "list", "--group", "Ops"}, "role"), UnorderedElementsAre("MANAGER", "MEMBER"));
   EXPECT_EQ(change("revoke", "Bob Reed").Code, 0);

@@ -64,8 +64,8 @@ TEST_F(PluginCommandTest, InitMakesTheAliasWorkInBashZshAndFish) {
 
     Terminal terminal(CommandOf({"qx", "plugin", "init"}));
     answer(terminal, "Choose which CLI", "gh (GitHub");
-    pickFromSearch(terminal, "GitHub one");
     answer(terminal, kScope, "global");
+    pickFromSearch(terminal, "GitHub one");
     finish(terminal);
     const std::string transcript = terminal.Transcript();
     const std::string shown(text::Cut(text::Cut(transcript, "the following command:\n\n").After, "\n").Before);
@@ -82,15 +82,17 @@ TEST_F(PluginCommandTest, InitReplacesAnOldAliasOnceAndRefusesTheHomeDirectoryAs
   const std::string file = Root.Write("home/.config/qx/plugins.sh", old, 0644);
   Env["QX_PLUGIN_ALIASES_SOURCED"] = "1";
 
+  // Before any item is chosen, let alone imported.
   Terminal first(CommandOf({"qx", "plugin", "init", "github cli"}));
-  pickFromSearch(first, "GitHub one");
   answer(first, kScope, "this directory");
-  EXPECT_THAT(finish(first, 1), HasSubstr("the home directory cannot have a directory default"));
+  EXPECT_THAT(finish(first, 1),
+              AllOf(HasSubstr("the home directory cannot have a directory default"), Not(HasSubstr(kLocate))));
   EXPECT_FALSE(os::Exists(Home + "/.qx"));
+  EXPECT_FALSE(os::Exists(ConfigDir + "/plugins/used_items"));
 
   Terminal second(script("mkdir work && cd work && qx plugin init gh && qx plugin run gh x"));
-  answer(second, kLocate, "GitHub one (Production)");
   answer(second, kScope, "this directory");
+  pickFromSearch(second, "GitHub one");
   EXPECT_THAT(finish(second), AllOf(HasSubstr("Successfully set up authentication for GitHub CLI."),
                                     HasSubstr("Note: a function wrapper"), HasSubstr("gh<one>(x)")));
   EXPECT_EQ(MUST(os::ReadFile(file)),
@@ -114,8 +116,8 @@ TEST_F(PluginCommandTest, TheTerminalWinsOverDirectoriesAndTheyOverTheGlobalDefa
              "qx plugin clear gh; qx plugin run gh 2; qx plugin clear gh -f; chmod 600 .qx/plugins/*; "
              "qx plugin clear gh -f; qx plugin run gh 3; qx plugin clear gh; qx plugin clear gh --all; "
              "qx plugin clear gh"));
-  pickFromSearch(terminal, "GitHub session");
   answer(terminal, kScope, "Prompt me");
+  pickFromSearch(terminal, "GitHub session");
   for (const std::string_view next :
        {"gh<session>(1)", "Alias for \"gh\" configured", "Aliases not sourced", "current terminal session",
         "(takes precedence)", "CREDENTIAL TYPE", "GitHub Personal Access Token    GitHub session    Production",
@@ -148,6 +150,10 @@ TEST_F(PluginCommandTest, AProfileThatLeadsNowhereIsExplainedAndCanBeCleared) {
       "home/w/.qx/plugins/gh.json",
       text::ReplaceFirst(text::ReplaceFirst(MUST(os::ReadFile(profile)), Box().Production.UUID, sandbox::NewID()),
                          "\"vault_id\"", R"("plugin":"gone","credential_type":"key","vault_id")"));
+  // Inspecting says what is wrong with each; clearing shows them as stored and goes ahead.
+  Root.Write("home/.config/qx/plugins.sh", "", 0644);
+  EXPECT_THAT(onTerminal("qx plugin inspect gh", 1), HasSubstr("isn't an item"));
+  EXPECT_THAT(onTerminal("cd w; qx plugin inspect gh", 1), HasSubstr("unknown plugin: gone"));
   EXPECT_THAT(onTerminal("cd w; qx plugin clear gh -f && qx plugin clear gh -f"),
               AllOf(HasSubstr("gone key"), HasSubstr("GitHub Personal Access Token    " + id)));
   EXPECT_FALSE(os::Exists(profile));
@@ -302,9 +308,53 @@ TEST_F(PluginCommandTest, TypedCredentialsAreHiddenAndServeAToolThatBorrowsThem)
   pickFromSearch(terminal, "GitHub one");
   answer(terminal, "Choose another credential type", "Stop");
   EXPECT_THAT(finish(terminal), HasSubstr("tf<typed-s3cret one>\ntf< >"));
-  // Only what looks like such a credential was opened.
-  for (const sandbox::Request& request : HTTP().Requests())
-    EXPECT_THAT(request.Target.String(), Not(HasSubstr(Box().MailID)));
+}
+
+// A usage names no plugin, so the search looks at every item and not only at those named after the tool.
+TEST_F(PluginCommandTest, TheSearchOffersAFittingItemWhateverItsTitle) {
+  AddCredential("Deploy key", {{"token", "deploy"}});
+  Terminal terminal(CommandOf({"qx", "plugin", "run", "gh", "x"}));
+  pickFromSearch(terminal, "Deploy key (Production)");
+  EXPECT_THAT(finish(terminal), HasSubstr("gh<deploy>(x)"));
+}
+
+// The search's problems are told while the first question waits, and spoil only the items that they concern.
+TEST_F(PluginCommandTest, TheSearchTellsItsProblemsAtOnce) {
+  addToken("one");
+  const std::string broken = addToken("broken");
+  for (const std::string route : {"GET /api/v1/vault/*/items/overviews", "GET /api/v2/vault/*/*/items"}) {
+    HTTP().Inject({.Route = route, .Reply = {500}, .Times = sandbox::Fault::kAlways});
+  }
+  Terminal unlisted(CommandOf({"qx", "plugin", "run", "gh", "x"}));
+  unlisted.Expect("failed to get all items from all vaults");
+  unlisted.Send(keys::kCtrlC);
+  finish(unlisted, 1);
+
+  HTTP().ClearFaults();
+  HTTP().Inject({.Route = "GET /api/v1/vault/*/item/" + broken, .Reply = {500}, .Times = sandbox::Fault::kAlways});
+  Terminal terminal(CommandOf({"qx", "plugin", "run", "gh", "x"}));
+  terminal.Expect("failed to get all items: ");
+  terminal.Send(fmt::format("Search in{}", keys::kEnter));
+  answer(terminal, "Expand search...", "GitHub one");
+  EXPECT_THAT(finish(terminal), HasSubstr("gh<one>(x)"));
+}
+
+// By the name that the account's type gives it, which a vault of the same name makes ambiguous.
+TEST_F(PluginCommandTest, TheVaultQuestionNamesThePersonalVaultAsOtherCommandsDo) {
+  App();
+  const local::DecryptedVault namesake = Box().Seed.AddVault("employee", Box().Owner);
+  Terminal terminal(CommandOf({"qx", "plugin", "credential", "import", "gh"}));
+  answer(terminal, "value of the Token:", "ghp_typed");
+  answer(terminal, "Enter a name", "");
+  terminal.Expect("Expand vault search");
+  EXPECT_THAT(terminal.Screen(), EndsWith("> Employee\n  Expand vault search"));
+  terminal.SendLine("Expand");
+  terminal.Expect("employee (" + namesake.UUID + ")");
+  terminal.SendLine("Employee (" + Box().Personal.UUID);
+  finish(terminal);
+  EXPECT_THAT(Ok({"item", "get", "GitHub Personal Access Token", "--format", "json"}),
+              HasSubstr("\"id\": \"" + Box().Personal.UUID + "\""));
+  EXPECT_THAT(Ok({"vault", "list"}), HasSubstr(Box().Personal.UUID + "    Employee"));
 }
 
 TEST_F(PluginCommandTest, AnItemThatDoesNotFitIsRenamedOnceOrLeftAlone) {
@@ -398,11 +448,11 @@ TEST_F(LocalPluginTest, TheExampleImportsAndProvisions) {
 
   App();
   Terminal terminal(script("GREET_TOKEN=hello qx plugin init greet && qx plugin run greet"));
+  answer(terminal, kScope, "global");
   answer(terminal, kLocate, "Import");
   answer(terminal, "Import value from:", "Environment");
   answer(terminal, "Enter a name", "");
   answer(terminal, "Expand vault search", "");
-  answer(terminal, kScope, "global");
   EXPECT_THAT(finish(terminal, 4), AllOf(HasSubstr("Greeter CLI [test build]\n"), HasSubstr("greet<hello>")));
   EXPECT_EQ(runDirectories(), "");
 
@@ -416,6 +466,11 @@ TEST_F(LocalPluginTest, OneInAnotherLanguageGetsItsCacheAndMayFailAnyCall) {
   EXPECT_EQ(RunTool({"tally", "free"}).Out, "free\n");
   EXPECT_EQ(RunTool({"tally", "caf\xe9"}).Out, "caf\xe9 t0k |\n");
   EXPECT_EQ(RunTool({"tally"}).Out, "t0k ||\n");
+  // The cache is the plugin's, wherever its program lies. (Of two entries of one second, either may be read.)
+  const std::string program = ConfigDir + "/plugins/local/tally";
+  MUST(os::Rename(program, program + "-moved"));
+  EXPECT_THAT(RunTool({"tally"}).Out, StartsWith("t0k ||"));
+  MUST(os::Rename(program + "-moved", program));
 
   Terminal terminal(CommandOf({"qx", "plugin", "credential", "import", "tally"}));
   answer(terminal, "Drawer (hq)", "");

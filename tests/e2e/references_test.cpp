@@ -232,7 +232,7 @@ TEST_F(References, AreFetchedInBatchesAndThenNotAgain) {
   std::string input, expected;
   for (int i = 0; i < 120; ++i) {
     Seed().AddLogin(Box().Production, fmt::format("n{}", i), fmt::format("u{}", i), fmt::format("p{}", i));
-    input += fmt::format("{{{{ qx://Production/n{0}/username }}}} {{{{ qx://production/n{0}/password }}}}\n", i);
+    input += fmt::format("{{{{ qx://Production/n{0}/username }}}} {{{{ qx://Production/n{0}/password }}}}\n", i);
     expected += fmt::format("u{0} p{0}\n", i);
   }
   EXPECT_EQ(Ok({"inject"}, input), expected);
@@ -246,6 +246,15 @@ TEST_F(References, AreFetchedInBatchesAndThenNotAgain) {
   HTTP().ForgetRequests();
   EXPECT_EQ(Ok({"inject"}, input), expected);
   EXPECT_THAT(Routes(), ElementsAre("GET /api/v2/overview", kUsageRoute, kUsageRoute, kUsageRoute));
+}
+
+// Each spelling of a vault is a lookup of its own, and so a batch of its own.
+TEST_F(References, AVaultSpelledTwoWaysIsFetchedTwice) {
+  const std::string input = "{{ qx://Production/Database/username }} {{ qx://production/Database/password }}\n";
+  EXPECT_EQ(Ok({"inject", "--cache=false"}, input), "app db-s3cret\n");
+  const std::vector<sandbox::Request> batches = HTTP().Requests(kBatchRoute);
+  ASSERT_THAT(batches, SizeIs(2));
+  EXPECT_EQ(batches[0].Target.Path, batches[1].Target.Path);
 }
 
 TEST_F(References, AWarmReadFetchesNothingButSeesAChange) {

@@ -480,6 +480,7 @@ TEST_F(Signin, ChoosesAnAccountWhileTheShellCapturesTheOutput) {
 
   Terminal first(script);
   first.Expect("Add another account");
+  EXPECT_THAT(first.Screen(), testing::AllOf(StartsWith("Select account  [Use arrows"), Not(HasSubstr("?"))));
   first.Send(keys::kEnter);
   AnswerSecret(first, "Enter the password for bob@example.org", bob.Password);
   first.Expect(bob.UUID);

@@ -48,6 +48,15 @@ std::string QuoteStart(std::string_view text) {
   return start.size() == text.size() ? Quote(text) : Quote(start) + "...";
 }
 
+std::string BackQuote(std::string_view text) {
+  for (std::string_view rest = text; !rest.empty();) {
+    const text::DecodedRune next = text::DecodeRune(rest);
+    if (!next.Valid() || next.Rune == '`' || !(next.Rune == '\t' || text::IsPrint(next.Rune))) return Quote(text);
+    rest.remove_prefix(next.Size);
+  }
+  return fmt::format("`{}`", text);
+}
+
 std::string QuoteRune(char32_t rune) {
   std::string quoted = "'";
   appendEscaped(quoted, rune, '\'');

@@ -13,6 +13,10 @@ std::string Quote(std::string_view text);
 inline constexpr size_t kMaxQuotedSize = 200;
 std::string QuoteStart(std::string_view text);
 
+// The text in back quotes where they hold it as it stands: valid UTF-8 of printable characters and tabs, without a
+// back quote. Any other text as Quote gives it, so that nothing in it can act on a terminal.
+std::string BackQuote(std::string_view text);
+
 // The same for one character, in single quotes.
 std::string QuoteRune(char32_t rune);
 

@@ -22,8 +22,8 @@ std::optional<Error> AccountFilterError(const Error& failure, std::string_view f
 Result<size_t> PromptForAccountSelection(const qxio::Interactive& terminal, std::vector<std::string> options) {
   for (std::string& option : options) option = ask::FilterUnprintable(option);
   options.push_back("Add another account");
-  const size_t chosen =
-      QX_TRY(prompt::Select(terminal.In(), {.Message = "Select account", .Options = options, .Erase = true}));
+  const size_t chosen = QX_TRY(
+      prompt::Select(terminal.In(), {.Message = "Select account", .Icon = "", .Options = options, .Erase = true}));
   if (chosen + 1 == options.size()) return ErrAddingNewAccount;
   return chosen;
 }

@@ -1,6 +1,5 @@
 #include "command/group/group.h"
 #include "command/group/membership.h"
-#include "command/halfway.h"
 #include "core/errors/errors.h"
 #include "terminal/flag/text.h"
 #include "velmo/api/groups.h"
@@ -41,17 +40,12 @@ class groupUserGrantCommand final : public Command {
   Status Run() override {
     const auto api = QX_TRY(deps_.InitSession());
     const auto [user, group] = QX_TRY(FindUserAndGroup(*api, user_.Value(), group_.Value()));
+    // Everyone joins as a plain member; a role is only ever given to an existing one.
+    if (!user.BelongsToGroup(group.UUID)) return addMember(*api, user, group);
     const bool manager = role_.Value() == "manager";
-    const bool joins = !user.BelongsToGroup(group.UUID);
-    if (joins) {
-      // Everyone joins as a plain member.
-      QX_TRY(addMember(*api, user, group));
-      if (!manager) return {};
-    }
     const auto role = manager ? model::membership_role::kManager : model::membership_role::kMember;
-    const Status updated = api->Groups().UpdateGroupMembershipRole(user, group, role);
-    QX_TRY(ReportHalfway(deps_.IO(), joins ? "the user was added to the group" : "", updated),
-           "Couldn't update role to {}", Given("role") ? role_.Value() : "");
+    QX_TRY(api->Groups().UpdateGroupMembershipRole(user, group, role), "Couldn't update role to {}",
+           Given("role") ? role_.Value() : "");
     return {};
   }
 

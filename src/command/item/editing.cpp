@@ -84,6 +84,8 @@ Status RestoreSSHKeyField(decryptedvaultitem::ItemDetails& details) {
     }
   }
   if (key == nullptr) return {};
+  // From now on the item shows the key's public half, fingerprint and type, as it will once saved.
+  details.Family = DetailsFamily::kSSHKey;
   sshgen::KeyPair pair = QX_TRY(sshgen::Parse(key->V.String()), "the private key of the SSH Key item is not a key");
   // The text stays as it came, in whichever form that was.
   pair.PrivateKey = key->V.String();

@@ -39,8 +39,8 @@ std::string_view VaultQueryOf(const output::Item& record);
 decryptedvaultitem::ItemDetails SSHKeyDetails(const sshgen::KeyPair& key);
 
 // An SSH Key item read from JSON holds its key as plain text, beside the fields derived from it. This makes the key a
-// guarded key field again, described by the key itself, and drops the derived copies. Details without a key field stay
-// as they are; a key that cannot be read fails.
+// guarded key field again, described by the key itself, and drops the derived copies, which the details then derive
+// again. Details without a key field stay as they are; a key that cannot be read fails.
 Status RestoreSSHKeyField(decryptedvaultitem::ItemDetails& details);
 
 }  // namespace qx::command

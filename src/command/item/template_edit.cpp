@@ -19,12 +19,30 @@ void dropFieldsOfUnlistedSections(output::Item& record) {
   });
 }
 
+// A field without a purpose that names a built-in one, such as the username, updates it as its purpose would. Kept as
+// a field of its own, it would stand beside the built-in one under the same ID, and leave that one empty.
+void takePurposeOf(output::ItemField& field, const decryptedvaultitem::ItemField& stored) {
+  if (field.Purpose.empty() && stored.Designation != decryptedvaultitem::FieldDesignation::kNone) {
+    field.Purpose = decryptedvaultitem::ToString(stored.Designation);
+  }
+}
+
 Status populateMissingTemplateFieldIDs(output::Item& record, const DecryptedVaultItem& item) {
+  const std::vector<decryptedvaultitem::ItemField> stored = item.Fields();
   for (output::ItemField& field : record.Fields) {
-    if (!field.ID.empty()) continue;
+    if (!field.ID.empty()) {
+      if (field.Section) continue;
+      for (const decryptedvaultitem::ItemField& builtIn : stored) {
+        if (builtIn.Name == field.ID && !builtIn.Section) takePurposeOf(field, builtIn);
+      }
+      continue;
+    }
     if (field.Label.empty()) return Fail("a field to edit must have either an ID or a Label");
     const input::FieldReference reference(field.Section ? field.Section->Label : "", field.Label);
-    if (const auto stored = QX_TRY(item.Select(reference))) field.ID = stored->Name;
+    if (const auto found = QX_TRY(item.Select(reference))) {
+      field.ID = found->Name;
+      takePurposeOf(field, *found);
+    }
   }
   return {};
 }

@@ -50,7 +50,9 @@ class pluginClearCommand final : public Command {
     const registry::Registry plugins = NewPluginRegistry(deps_);
     const auto [plugin, executable] = QX_TRY(plugins.GetByExecutable(query_));
     const profiles::Location location = QX_TRY(ProfileLocation(deps_, executable));
-    const Scopes scopes = QX_TRY(GetConfiguredCredentialsFromAllLayers(deps_, location, plugins));
+    // Failing on a profile that leads nowhere would leave no way to clear it, which is what plugin run advises.
+    const Scopes scopes =
+        QX_TRY(GetConfiguredCredentialsFromAllLayers(deps_, location, plugins, Unresolved::kShowAsStored));
     if (scopes.empty()) return io.Stderr().Print("Nothing found to clear for {}.\n", location.Name);
 
     QX_TRY(SetPluginUserAgent(plugin));

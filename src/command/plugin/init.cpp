@@ -130,13 +130,15 @@ class pluginInitCommand final : public Command {
     return out.Print("Authenticate with {} {}.\n\n", target.Plugin.Platform.Name, text::Join(names, ", "));
   }
 
+  // The scope comes first, so that a place where no profile can be kept is refused before an item is imported.
   Status configure(const registry::ExecutableListing& target, const registry::Registry& plugins,
                    const qxio::Interactive& terminal) const {
+    const profiles::ConfigurationLayerIndex layer = QX_TRY(promptForScope(terminal, target.Executable.Command()));
+    const auto storage = profiles::OpenLayer(layer, QX_TRY(ProfileLocation(deps_, target.Executable)));
+    QX_TRY(storage->CanSave());
     const auto api = QX_TRY(deps_.InitSession());
     const auto selection = QX_TRY(setup::ConfigureCredentials(target, plugins, deps_.IO(), api, deps_.Flags.ConfigDir));
-    const profiles::ConfigurationLayerIndex layer = QX_TRY(promptForScope(terminal, target.Executable.Command()));
-    return profiles::OpenLayer(layer, QX_TRY(ProfileLocation(deps_, target.Executable)))
-        ->SaveProfile(selection.Profile);
+    return storage->SaveProfile(selection.Profile);
   }
 
   Status printNextStep(const schema::Executable& executable, const AliasUpdate& alias) const {

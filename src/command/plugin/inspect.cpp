@@ -71,7 +71,7 @@ class pluginInspectCommand final : public Command {
 
   Status printDefaultItemSummary(const profiles::Location& location, const registry::Registry& plugins) const {
     QX_TRY(out().Print("{}\n\n", kBold("\nConfigured Credentials")));
-    const auto scopes = GetConfiguredCredentialsFromAllLayers(deps_, location, plugins);
+    const auto scopes = GetConfiguredCredentialsFromAllLayers(deps_, location, plugins, Unresolved::kFail);
     if (!scopes) {
       Ignore(out().Write("\n"));
       return scopes.error();

@@ -25,15 +25,17 @@ bool isGone(velmo::API& api, const Entry& entry) {
   return item ? item->Trashed == model::item_state::kDeleted : api::IsOutOfReach(item.error());
 }
 
-// An entry that leads nowhere is shown as stored, so that it can still be cleared.
-Result<DefaultCredentialDetails> describe(const Entry& entry, const registry::Registry& plugins, velmo::API* api) {
+Result<DefaultCredentialDetails> describe(const Entry& entry, const registry::Registry& plugins, velmo::API* api,
+                                          Unresolved unresolved) {
+  const bool showAsStored = unresolved == Unresolved::kShowAsStored;
   const auto credential = plugins.GetCredentialTypeAndParentPlugin(entry.ParentPlugin, entry.Type);
+  if (!credential && !showAsStored) return credential.error();
   const std::string type = credential ? credential->String() : entry.ParentPlugin + " " + entry.Type;
   const DefaultCredentialDetails byID{type, entry.ItemID, entry.VaultID};
   if (api == nullptr) return byID;
 
   const auto item = search::ItemFromQuery(*api, entry.ItemID, entry.VaultID);
-  if (!item && !isGone(*api, entry)) return item.error();
+  if (!item && !(showAsStored && isGone(*api, entry))) return item.error();
   if (!item || item->Overview.Title.empty() || item->VaultName.empty()) return byID;
   return DefaultCredentialDetails{type, item->Overview.Title, item->VaultName};
 }
@@ -62,7 +64,8 @@ std::string DetailsPerScope::Description() const {
 
 Result<std::vector<DetailsPerScope>> GetConfiguredCredentialsFromAllLayers(Dependencies& deps,
                                                                            const profiles::Location& location,
-                                                                           const registry::Registry& plugins) {
+                                                                           const registry::Registry& plugins,
+                                                                           Unresolved unresolved) {
   const auto api = QX_TRY(deps.InitSession());
   const std::string accountID = QX_TRY(setup::GetAccountID(*api));
 
@@ -78,7 +81,8 @@ Result<std::vector<DetailsPerScope>> GetConfiguredCredentialsFromAllLayers(Depen
     scope.AccountID = profile->AccountID;
     scope.IsForCurrentAccount = scope.AccountID == accountID;
     for (const Entry& entry : profile->CredentialsDetails) {
-      scope.Credentials.push_back(QX_TRY(describe(entry, plugins, scope.IsForCurrentAccount ? api.get() : nullptr)));
+      velmo::API* lookup = scope.IsForCurrentAccount ? api.get() : nullptr;
+      scope.Credentials.push_back(QX_TRY(describe(entry, plugins, lookup, unresolved)));
     }
     scopes.push_back(std::move(scope));
   }

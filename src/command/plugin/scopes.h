@@ -35,10 +35,17 @@ struct DetailsPerScope {
   std::string Description() const;
 };
 
+// What to make of an entry whose plugin, credential type or item is gone.
+enum class Unresolved {
+  kFail,          // the registry's or the lookup's error
+  kShowAsStored,  // by the names and IDs in the profile, so that the profile can still be cleared
+};
+
 // In order of precedence, without the profiles that cannot be read. It signs in even when there is none.
 Result<std::vector<DetailsPerScope>> GetConfiguredCredentialsFromAllLayers(Dependencies& deps,
                                                                            const profiles::Location& location,
-                                                                           const registry::Registry& plugins);
+                                                                           const registry::Registry& plugins,
+                                                                           Unresolved unresolved);
 
 // Each scope's header line, which may carry colour, and its table, whatever --format says.
 Status PrintScopes(const Dependencies& deps, std::span<const DetailsPerScope> scopes,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/os/file.h"
+#include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "platform/cli/parse.h"
 #include "platform/cli/usage.h"
@@ -62,7 +63,9 @@ class helpCommand final : public Command {
   Status Run() override {
     const cli::Match match = cli::Find(*root_, topic_);
     if (!match.Unknown) return deps_.IO().Stdout().Write(HelpText(*match.Found));
-    QX_TRY(deps_.IO().Stderr().Print("Unknown help topic [`{}`]\n", text::Join(topic_, "` `")));
+    std::vector<std::string> words;
+    for (const std::string& word : topic_) words.push_back(BackQuote(word));
+    QX_TRY(deps_.IO().Stderr().Print("Unknown help topic [{}]\n", text::Join(words, " ")));
     return deps_.IO().Stdout().Write(UsageText(*root_));
   }
 
@@ -83,7 +86,7 @@ std::string UsageText(cli::Command& command) {
   if (!isGroup && !about.Aliases.empty()) {
     sections.push_back(fmt::format("Aliases:\n  {}, {}", command.Name(), text::Join(about.Aliases, ", ")));
   }
-  if (!about.Example.empty()) sections.push_back(fmt::format("Examples:\n{}", text::TrimRight(about.Example, "\n")));
+  if (!about.Example.empty()) sections.push_back("Examples:\n" + about.Example);
   listCommands(command, sections);
   sections.push_back((isRoot ? "Global Flags:\n" : "Flags:\n") + cli::FlagUsages(command.OwnFlags(), wrapWidth()));
   if (!isRoot) {

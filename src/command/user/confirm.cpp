@@ -58,14 +58,15 @@ class userConfirmCommand final : public Command {
 
   Status Validate() override {
     if (all_ && !query_.empty()) return Fail("cannot use the '--all' flag and a <user> argument at the same time");
-    if (!all_ && !NamesTarget(deps_.IO(), query_)) return Fail("one of <user> or '--all' must be specified");
+    if (!all_ && !deps_.IO().IsInputPiped() && !NamesTarget(deps_.IO(), query_))
+      return Fail("one of <user> or '--all' must be specified");
     return {};
   }
 
   Status Run() override {
     const auto api = QX_TRY(deps_.InitSession());
     if (all_) return confirmAll(*api);
-    const auto user = QX_TRY(search::UserFromQuery(*api, query_, {model::user_attr::kPubkey}));
+    const auto user = QX_TRY(search::UserFromQuery(*api, PipedTarget(deps_.IO(), query_), {model::user_attr::kPubkey}));
     return confirmOne(*api, user);
   }
 

@@ -29,12 +29,13 @@ class userDeleteCommand final : public Command {
   static void Describe(auto& self, auto& field) { field("id", self.query_); }
 
   Status Validate() override {
-    return RequireTarget(deps_.IO(), query_, "You must specify the user with either the <userID> or <name> argument.");
+    return RequireTargetOrPipe(deps_.IO(), query_,
+                               "You must specify the user with either the <userID> or <name> argument.");
   }
 
   Status Run() override {
     const auto api = QX_TRY(deps_.InitSession());
-    const auto user = QX_TRY(search::UserFromQuery(*api, query_));
+    const auto user = QX_TRY(search::UserFromQuery(*api, PipedTarget(deps_.IO(), query_)));
     const api::UserAPI& users = api->Users();
     if (user.State == model::user_state::kProvisioned) return deleteProvisioned(users, user);
     if (user.State == model::user_state::kProvisionSuspended || user.CanBeDeleted()) return users.Delete(user.UUID);

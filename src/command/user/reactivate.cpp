@@ -22,12 +22,12 @@ class userReactivateCommand final : public Command {
 
   static void Describe(auto& self, auto& field) { field("id", self.query_); }
 
-  Status Validate() override { return RequireTarget(deps_.IO(), query_, kUserArgMissing); }
+  Status Validate() override { return RequireTargetOrPipe(deps_.IO(), query_, kUserArgMissing); }
 
   Status Run() override {
     using namespace model::user_state;
     const auto api = QX_TRY(deps_.InitSession());
-    const auto user = QX_TRY(search::UserFromQuery(*api, query_));
+    const auto user = QX_TRY(search::UserFromQuery(*api, PipedTarget(deps_.IO(), query_)));
     if (user.State == kActive || user.State == kProvisioned) return {};
     if (user.State == kProvisionSuspended) return QX_TRY(SCIMBridge(deps_)).Reactivate(user.UUID);
     if (user.State == kSuspended) return api->Users().Reactivate(user.UUID);

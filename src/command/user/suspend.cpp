@@ -31,12 +31,12 @@ class userSuspendCommand final : public Command {
   Status Validate() override {
     if (delay_ > 24h) return Fail("You can only set devices to be deauthorized after less than 24 hours.");
     if (delay_ < 0s) return Fail("You can only set devices to be deauthorized after 0 or more seconds.");
-    return RequireTarget(deps_.IO(), query_, kUserArgMissing);
+    return RequireTargetOrPipe(deps_.IO(), query_, kUserArgMissing);
   }
 
   Status Run() override {
     const auto api = QX_TRY(deps_.InitSession());
-    const auto user = QX_TRY(search::UserFromQuery(*api, query_));
+    const auto user = QX_TRY(search::UserFromQuery(*api, PipedTarget(deps_.IO(), query_)));
     if (user.State == model::user_state::kProvisioned) return suspendWithBridge(user);
     if (user.State == model::user_state::kProvisionSuspended)
       return Fail("User {} has already been suspended", user.Email);

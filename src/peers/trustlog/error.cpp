@@ -1,6 +1,6 @@
 #include "peers/trustlog/error.h"
 
-#include "base/json/record.h"
+#include "base/json/writer.h"
 
 namespace qx::trustlog {
 
@@ -11,10 +11,28 @@ std::string Error::Message() const {
 }
 
 std::string Error::JSON() const {
-  json::Object form{{"code", Code}, {"context", Context}};
-  if (HTTP) form["http"] = json::Object{{"status", HTTP->Status}};
-  if (RPC) form["connect"] = json::Object{{"code", RPC->Code}};
-  return json::Encode(form);
+  json::Writer writer;
+  writer.BeginObject();
+  writer.Key("code");
+  writer.String(Code);
+  writer.Key("context");
+  writer.String(Context);
+  if (HTTP) {
+    writer.Key("http");
+    writer.BeginObject();
+    writer.Key("status");
+    writer.Int(HTTP->Status);
+    writer.EndObject();
+  }
+  if (RPC) {
+    writer.Key("connect");
+    writer.BeginObject();
+    writer.Key("code");
+    writer.Uint(RPC->Code);
+    writer.EndObject();
+  }
+  writer.EndObject();
+  return writer.Take();
 }
 
 std::vector<log::Field> Error::LogFields() const {

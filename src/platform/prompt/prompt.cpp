@@ -25,8 +25,9 @@ std::string paint(std::string_view attributes, std::string_view text) {
   return fmt::format("\x1b[{}m{}\x1b[0m", attributes, text);
 }
 
-std::string heading(std::string_view message) {
-  return fmt::format("{} {} ", paint(kBoldGreen, "?"), paint(kBold, message));
+std::string heading(std::string_view message, std::string_view icon = "?") {
+  const std::string start = icon.empty() ? "" : paint(kBoldGreen, icon) + " ";
+  return start + paint(kBold, message) + " ";
 }
 
 std::string helpLines(std::string_view help) { return paint(kCyan, help) + "\n"; }
@@ -124,7 +125,7 @@ class SelectPrompt {
   }
 
   Status Draw(Console& console) const {
-    const std::string top = (showHelp_ ? helpLines(choice_.Help) : "") + heading(choice_.Message);
+    const std::string top = (showHelp_ ? helpLines(choice_.Help) : "") + heading(choice_.Message, choice_.Icon);
     const bool offerHelp = !choice_.Help.empty() && !showHelp_;
     const std::string hint = fmt::format("[Use arrows to move, type to filter{}]", offerHelp ? ", ? for help" : "");
     return console.Draw(top + filter_.BeforeCursor(), filter_.AfterCursor() + " " + paint(kCyan, hint) + page());
@@ -198,12 +199,12 @@ Status converse(Console& console, auto& prompt) {
 }
 
 // Leaves one line with the question and its answer, or nothing.
-Status run(os::File& terminal, auto& prompt, std::string_view message, bool erase) {
+Status run(os::File& terminal, auto& prompt, std::string_view top, bool erase) {
   Console console(terminal);
   QX_TRY(console.Open());
   const Status answered = converse(console, prompt);
   const std::string summary = answered.ok() ? paint(kCyan, prompt.Summary()) : "";
-  const Status drawn = console.Draw(erase ? "" : heading(message) + summary + "\n");
+  const Status drawn = console.Draw(erase ? "" : std::string(top) + summary + "\n");
   return answered.ok() ? drawn : answered;
 }
 
@@ -211,14 +212,14 @@ Status run(os::File& terminal, auto& prompt, std::string_view message, bool eras
 
 Result<std::string> Ask(os::File& terminal, const Question& question) {
   TextPrompt prompt(question);
-  QX_TRY(run(terminal, prompt, question.Message, question.Erase));
+  QX_TRY(run(terminal, prompt, heading(question.Message), question.Erase));
   return prompt.Answer();
 }
 
 Result<size_t> Select(os::File& terminal, const Choice& choice) {
   if (choice.Options.empty()) return Fail("there are no options to choose from");
   SelectPrompt prompt(choice);
-  QX_TRY(run(terminal, prompt, choice.Message, choice.Erase));
+  QX_TRY(run(terminal, prompt, heading(choice.Message, choice.Icon), choice.Erase));
   return prompt.Answer();
 }
 

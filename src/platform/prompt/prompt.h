@@ -25,6 +25,7 @@ Result<std::string> Ask(os::File& terminal, const Question& question);
 
 struct Choice {
   std::string_view Message;
+  std::string_view Icon = "?";  // before the message; an empty one takes no room
   std::string_view Help;
   std::span<const std::string> Options;
   size_t PageSize = 7;

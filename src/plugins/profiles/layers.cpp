@@ -98,13 +98,16 @@ class DirectoryConfiguration final : public ProfileStorage {
   }
 
   Status SaveProfile(const Profile& profile) const override {
-    // It would never be read, and a new ~/.qx would displace the real configuration directory.
-    if (QX_TRY(upstreamDirectories(location_.CurrentDirectory)).empty()) {
-      return Fail(
-          "the home directory cannot have a directory default. Choose \"Use as global default on my system\" "
-          "instead");
-    }
+    QX_TRY(CanSave());
     return save(QX_TRY(directoryFile(location_.CurrentDirectory, location_.Name)), profile);
+  }
+
+  // A profile in the home directory would never be read, and a new ~/.qx would displace the real configuration
+  // directory.
+  Status CanSave() const override {
+    if (!QX_TRY(upstreamDirectories(location_.CurrentDirectory)).empty()) return {};
+    return Fail(
+        "the home directory cannot have a directory default. Choose \"Use as global default on my system\" instead");
   }
 
  private:

@@ -24,6 +24,8 @@ class ProfileStorage {
   virtual Status ClearProfile() const = 0;
   virtual Result<Profile> GetProfile(const registry::Registry& plugins) const = 0;
   virtual Status SaveProfile(const Profile& profile) const = 0;
+  // Whether a profile may be saved here at all, to be asked before the work that makes one.
+  virtual Status CanSave() const { return {}; }
 };
 
 // The directory layer spans the current directory and its parents, short of the home directory. It saves in the first,

@@ -18,7 +18,7 @@ Result<plugincache::PluginCache> openCache(const CredentialConfiguration& config
       .UserUUID = invocation.AccountID,
       .VaultUUID = configuration.Item.VaultUUID,
       .ItemUUID = configuration.Item.UUID,
-      .PluginIdentifier = plugin.IsLocal() ? "local:" + plugin.LocalBinaryPath : "builtin:" + plugin.Name,
+      .PluginIdentifier = (plugin.IsLocal() ? "local:" : "builtin:") + plugin.Name,
   };
   return plugincache::InitPluginCache(index, invocation.CacheKey);
 }

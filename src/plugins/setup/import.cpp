@@ -10,6 +10,7 @@
 #include "core/uuid/uuid.h"
 #include "plugins/setup/save_item.h"
 #include "records/decryptedvaultitem/category.h"
+#include "secrets/search/vault.h"
 #include "terminal/output/color.h"
 #include "terminal/qxio/prompts.h"
 #include "velmo/api/vaults.h"
@@ -142,9 +143,11 @@ std::vector<std::string> formatVaultsForPrompting(const std::vector<DecryptedVau
 
 Result<DecryptedVault> promptForVaultSelection(velmo::API& api, const qxio::Interactive& terminal,
                                                std::string_view typeName) {
-  const auto listed = api.Vaults().GetAll();
+  auto listed = api.Vaults().GetAll();
   if (!listed) return Fail("cannot get vaults: {}", listed.error().Message());
-  const std::vector<DecryptedVault>& vaults = *listed;
+  std::vector<DecryptedVault>& vaults = *listed;
+  // Under the name that every other command gives it, which may then be the one that two vaults share.
+  QX_TRY(search::NamePersonalVaults(api, vaults));
   const std::string message = fmt::format("Select the vault to save the {} in:", typeName);
   const auto* personal = list::Find(vaults, model::vault_type::kPersonal, &DecryptedVault::Type);
   if (personal != nullptr) {

@@ -16,10 +16,14 @@ namespace {
 
 using Item = local::DecryptedVaultItem;
 
-ItemSearch::Findings find(velmo::API& api, const schema::CredentialType& type, const std::vector<std::string>& names,
-                          const task::Context& context) {
+// Problems go to standard error as they happen, while the user may still be reading the first question.
+ItemSearch::Findings find(velmo::API& api, const qxio::IO& io, const schema::CredentialType& type,
+                          const std::vector<std::string>& names, const task::Context& context) {
   Result<std::vector<Item>> listed = api.Items().GetAll();
-  if (!listed) return {.Problems = listed.error().Message() + "\n"};
+  if (!listed) {
+    Ignore(io.Stderr().Print("{}\n", listed.error().Message()));
+    return {};
+  }
   ItemSearch::Findings findings{
       .All = filters::FilterDecryptedVaultItems(*std::move(listed), {filters::NotArchivedFilter})};
 
@@ -36,13 +40,14 @@ ItemSearch::Findings find(velmo::API& api, const schema::CredentialType& type, c
   }));
   api.Items().FinishItemUsageBuffering();
 
+  std::optional<Error> failure;
   for (std::optional<Result<Item>>& slot : fetched) {
     if (!slot) continue;
     Result<Item>& item = *slot;
     if (item && runner::ItemHasAllRequiredFields(*item, type)) findings.Fitting.push_back(std::move(*item));
-    if (!item && findings.Problems.empty())
-      findings.Problems = fmt::format("failed to get all items: {}\n", item.error());
+    if (!item && !failure) failure = item.error();
   }
+  if (failure) Ignore(io.Stderr().Print("failed to get all items: {}\n", *failure));
   return findings;
 }
 
@@ -50,9 +55,9 @@ ItemSearch::Findings find(velmo::API& api, const schema::CredentialType& type, c
 
 std::vector<std::string> CandidateNames(const registry::CredentialTypeListing& credential,
                                         const schema::Executable& executable, const schema::CredentialUsage& usage) {
+  // An empty name is held by every item: a usage that names no plugin, as most do, makes every item a candidate.
   std::vector<std::string> names = {credential.CredentialType.Name, executable.Name, executable.Command(), usage.Name,
-                                    usage.Plugin.empty() ? credential.Plugin.Name : usage.Plugin};
-  std::erase(names, "");
+                                    usage.Plugin};
   for (std::string& name : names) name = text::ToLower(name);
   return names;
 }
@@ -65,10 +70,10 @@ bool IsCandidateItem(const Item& item, const std::vector<std::string>& names) {
   return holdsName(item.Overview.Title) || std::ranges::any_of(item.Overview.GetTags(), holdsName);
 }
 
-ItemSearch::ItemSearch(const std::shared_ptr<velmo::API>& api, const schema::CredentialType& type,
+ItemSearch::ItemSearch(const std::shared_ptr<velmo::API>& api, const qxio::IO& io, const schema::CredentialType& type,
                        const std::vector<std::string>& names)
     : done_(task::Spawn(
-          [=, context = context_, findings = findings_] { *findings = find(*api, type, names, context); })) {}
+          [=, context = context_, findings = findings_] { *findings = find(*api, io, type, names, context); })) {}
 
 const ItemSearch::Findings& ItemSearch::Wait() const {
   done_.Wait();

@@ -6,6 +6,7 @@
 #include "base/task/event.h"
 #include "plugins/registry/registry.h"
 #include "records/local/item.h"
+#include "terminal/qxio/io.h"
 
 namespace qx::velmo {
 class API;
@@ -24,10 +25,10 @@ class ItemSearch {
   struct Findings {
     std::vector<local::DecryptedVaultItem> All;      // the active items, as listed
     std::vector<local::DecryptedVaultItem> Fitting;  // the candidates that have every required field, whole
-    std::string Problems;                            // lines for standard error, which would garble a prompt
   };
 
-  ItemSearch(const std::shared_ptr<velmo::API>& api, const schema::CredentialType& type,
+  // What goes wrong is written on the standard error of the IO, a copy of which the search keeps.
+  ItemSearch(const std::shared_ptr<velmo::API>& api, const qxio::IO& io, const schema::CredentialType& type,
              const std::vector<std::string>& names);
   ItemSearch(const ItemSearch&) = delete;
   ~ItemSearch() { Stop(); }

@@ -130,7 +130,7 @@ class Selector {
   Result<Item> promptForItemSelection(const qxio::Interactive& terminal, const schema::CredentialUsage& usage,
                                       const CredentialTypeListing& credential) const {
     const schema::CredentialType& type = credential.CredentialType;
-    const ItemSearch search(api_, type, CandidateNames(credential, executable_, usage));
+    const ItemSearch search(api_, io_, type, CandidateNames(credential, executable_, usage));
     const std::vector<Item> used = QX_TRY(previouslyUsedItems(type));
 
     const std::string title = itemSelectionTitle(credential);
@@ -145,7 +145,6 @@ class Selector {
 
   Result<Item> promptForFoundItem(const qxio::Interactive& terminal, std::string_view title,
                                   const ItemSearch::Findings& found) const {
-    Ignore(io_.Stderr().Write(found.Problems));
     const auto options = formatItemsForPrompting(found.Fitting, {"Expand search..."});
     const size_t choice = QX_TRY(qxio::Choose(terminal, options, title));
     if (choice < found.Fitting.size()) return found.Fitting[choice];

@@ -59,7 +59,8 @@ double CalculatePasswordStrength(std::string_view username, std::string_view pas
   double length = password.size();
   if (!username.empty() && text::Contains(lowered, text::ToLower(username))) length -= username.size() + 1;
   const double score = isCommon(replaceLeetSpeak(lowered)) ? 4 : 2 * lengthScore(length);
-  return std::clamp(score + 6 * (numCharsetsUsed(password) - 1), 0.0, 100.0);
+  // No floor: a password of no character class that holds nothing but its username scores -6.
+  return std::min(score + 6 * (numCharsetsUsed(password) - 1), 100.0);
 }
 
 }  // namespace qx::decryptedvaultitem

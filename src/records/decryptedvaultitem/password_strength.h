@@ -4,8 +4,8 @@
 
 namespace qx::decryptedvaultitem {
 
-// A whole number from 0 to 100. Length and variety raise it; holding the username, or being a common password, lowers
-// it.
+// A whole number of at most 100, and below 0 only for a password of no character class that its username takes up.
+// Length and variety raise it; holding the username, or being a common password, lowers it.
 double CalculatePasswordStrength(std::string_view username, std::string_view password);
 
 }  // namespace qx::decryptedvaultitem

@@ -85,9 +85,9 @@ class Batch {
     api_.Items().StartItemUsageBuffering();
     const Cleanup report = [this] { api_.Items().FinishItemUsageBuffering(); };
     std::map<ItemKey, Item> items;
-    for (const auto& [vaultUUID, wanted] : byID_) {
+    for (const auto& [query, wanted] : byQuery_) {
       for (Item& item : QX_TRY(api_.Items().GetBatchFromVault(wanted.Vault, wanted.ItemUUIDs))) {
-        items.emplace(ItemKey(vaultUUID, item.UUID), std::move(item));
+        items.emplace(ItemKey(wanted.Vault.UUID, item.UUID), std::move(item));
       }
     }
     return items;
@@ -100,16 +100,16 @@ class Batch {
   };
 
   // The name of a vault that was found by its ID may still be ambiguous, so only the very same text is not looked up.
+  // Each text that is looked up has a batch of its own, even where two name one vault.
   Result<Wanted*> vaultOf(const std::string& query) {
-    if (const auto known = byQuery_.find(query); known != byQuery_.end()) return known->second;
+    if (const auto known = byQuery_.find(query); known != byQuery_.end()) return &known->second;
     const local::DecryptedVault vault = QX_TRY(VaultFromQuery(api_, query, {model::vault_attr::kCombinedAccess}));
     if (!vault.AllowsReadAccess()) return Fail("you don't have read access to the {} vault", Quote(vault.Attrs.Name));
-    return byQuery_[query] = &byID_.try_emplace(vault.UUID, Wanted{vault}).first->second;
+    return &byQuery_.try_emplace(query, Wanted{vault}).first->second;
   }
 
   velmo::API& api_;
-  std::map<std::string, Wanted> byID_;
-  std::map<std::string, Wanted*> byQuery_;
+  std::map<std::string, Wanted> byQuery_;
 };
 
 }  // namespace

@@ -114,11 +114,19 @@ Result<DecryptedVault> openVault(velmo::API& api, Candidate candidate) {
 Result<DecryptedVault> loadVault(velmo::API& api, std::string_view query, const VaultAttributes& attributes,
                                  const VaultPermissions& permissions) {
   DecryptedVault vault = QX_TRY(openVault(api, QX_TRY(requireVault(api, query, attributes, permissions))));
-  if (vault.Type == model::vault_type::kPersonal) vault.UpdateVaultDisplayName(QX_TRY(accountType(api)));
+  QX_TRY(NamePersonalVaults(api, {&vault, 1}));
   return vault;
 }
 
 }  // namespace
+
+Status NamePersonalVaults(velmo::API& api, std::span<DecryptedVault> vaults) {
+  const auto isPersonal = [](const DecryptedVault& vault) { return vault.Type == model::vault_type::kPersonal; };
+  if (std::ranges::none_of(vaults, isPersonal)) return {};
+  const std::string type = QX_TRY(accountType(api));
+  for (DecryptedVault& vault : vaults) vault.UpdateVaultDisplayName(type);
+  return {};
+}
 
 Result<DecryptedVault> VaultFromQuery(velmo::API& api, std::string_view query, const VaultAttributes& attributes,
                                       const VaultPermissions& permissions) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ using VaultPermissions = std::vector<model::VaultPermission>;
 Result<local::DecryptedVault> VaultFromQuery(velmo::API& api, std::string_view query,
                                              const VaultAttributes& attributes = {},
                                              const VaultPermissions& permissions = {});
+
+// Gives the personal vaults among these the name that they have in this type of account, as VaultFromQuery does. The
+// account is asked for only when there is one.
+Status NamePersonalVaults(velmo::API& api, std::span<local::DecryptedVault> vaults);
 
 // The rest search anew each time, and leave a personal vault its stored name.
 Result<model::Vault> VaultFromQueryEncrypted(velmo::API& api, std::string_view query,

@@ -36,6 +36,7 @@ Status checkSupported(const ItemField& field, FieldType type) {
     case FieldType::kDate:
     case FieldType::kMonthYear:
     case FieldType::kFile:
+      // The title, tags and other values outside sections hold only text.
       if (isBuiltIn(field))
         return refusal(field.Title, Fail("a built-in field can't have the type {}", ToString(type)));
       return {};
@@ -88,11 +89,14 @@ std::string nameForType(std::string_view name, FieldType type) {
 }
 
 Status changeField(const FieldAssignment& assignment, DecryptedVaultItem& item, const ItemField& field) {
+  // A designated field keeps its type and name and takes the text as it stands. Not a file's path, though: the file
+  // would be uploaded for nothing while its path became the password.
+  if (field.Designation != FieldDesignation::kNone) {
+    if (assignment.TypeSet && assignment.Type == FieldType::kFile) return checkSupported(field, FieldType::kFile);
+    return assignment.Value ? item.SetValue(field, *assignment.Value) : Status();
+  }
   const FieldType type = assignment.TypeSet ? assignment.Type : field.Type;
   QX_TRY(checkSupported(field, type));
-  if (field.Designation != FieldDesignation::kNone)
-    return assignment.Value ? item.SetValue(field, *assignment.Value) : Status();
-
   if (assignment.Value) {
     QX_TRY(item.SetValue(field, QX_TRY(typedValue(assignment, type, field.Title))));
   } else {

@@ -40,6 +40,19 @@ TEST(Text, QuoteEscapesWhatATerminalWouldActOn) {
   EXPECT_EQ(Quote("a\"\\\n\x1b\x7f\0é\xff\u00a0\U000e0001"sv), R"("a\"\\\n\x1b\x7f\x00é\xff\u00a0\U000e0001")");
 }
 
+TEST(Text, BackQuoteOnlyWhatItCanHold) {
+  const std::pair<std::string_view, std::string_view> kCases[] = {
+      {"", "``"},
+      {"a b\t\"é\\", "`a b\t\"é\\`"},
+      {"a`b", R"("a`b")"},
+      {"\x1b[2J", R"("\x1b[2J")"},
+      {"a\nb", R"("a\nb")"},
+      {"\xff", R"("\xff")"},
+      {"\u009b\u200b", R"("\u009b\u200b")"},
+  };
+  for (const auto& [text, quoted] : kCases) EXPECT_EQ(BackQuote(text), quoted) << Quote(text);
+}
+
 TEST(Text, QuoteStartCutsNoCharacter) {
   const std::string wide = "a" + text::Repeat("日", kMaxQuotedSize);
   EXPECT_EQ(QuoteStart(wide), Quote(text::TruncateBytes(wide, kMaxQuotedSize)) + "...");

@@ -188,6 +188,12 @@ Run 'qx item [command] --help' for more information on the command.
               StartsWith("Usage:  qx item get [ <item> ] [flags]\n\nAliases:\n  get, show\n\nFlags:\n"));
 }
 
+TEST(Help, ShowsAnExampleAsWritten) {
+  Tree tree;
+  cli::Command& show = tree.Root.FindCommand("item")->AddCommand({.Use = "show", .Example = "  qx item show\n\n"});
+  EXPECT_THAT(UsageText(show), HasSubstr("\n\nExamples:\n  qx item show\n\n\n\nFlags:\n"));
+}
+
 Error trustLogError(std::string_view code, std::optional<trustlog::HTTPError> reply = {}) {
   trustlog::Error error;
   error.Code = code;

@@ -51,6 +51,16 @@ TEST(TrustLogHost, TurnsOutputsIntoErrors) {
   EXPECT_TRUE(FailsWith(MUST(Plugin::New(echoModule(), {}))->CallRaw("request", "{}"), "[internal]"));
 }
 
+TEST(TrustLogError, ShowsItsCodesInOrderAndNoBodyOrMessage) {
+  Error error;
+  error.Code = "http";
+  error.Context = "c";
+  EXPECT_EQ(error.JSON(), R"({"code":"http","context":"c"})");
+  error.HTTP = HTTPError{.Status = 403, .Body = "secret body", .Headers = {{"X-Token", "secret"}}};
+  error.RPC = ConnectError{.Code = 7, .Message = "secret message"};
+  EXPECT_EQ(error.JSON(), R"({"code":"http","context":"c","http":{"status":403},"connect":{"code":7}})");
+}
+
 TEST(TrustLogHost, AnswersInTheModulesForms) {
   const auto mirror = [](auto, auto, std::string body, const http::Headers& headers) {
     return http::Response{404, headers, body};

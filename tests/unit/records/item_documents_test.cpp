@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <set>
+
+#include "base/text/unicode.h"
 #include "records/decryptedvaultitem/address.h"
 #include "records/decryptedvaultitem/details.h"
 #include "records/decryptedvaultitem/overview.h"
@@ -177,7 +181,9 @@ TEST(PasswordStrength, Scores) {
       {"", "qzxjvkwpfmb", 45},
       {"", " ", 8},
       {"", "\t", 2},
-      {"éü", "éü", 0},
+      {"éü", "éü", -6},
+      {"QZXJV", "qzxjv", 0},
+      {"", "Cathy1", 1},
       {"QZXJV", "qzxjv8262.", 32},
       {"", "assword draft", 57},
       {"", "dragon dragon1", 66},
@@ -186,6 +192,23 @@ TEST(PasswordStrength, Scores) {
   };
   for (const auto& test : kCases)
     EXPECT_EQ(CalculatePasswordStrength(test.Username, test.Password), test.Score) << test.Password;
+}
+
+TEST(PasswordStrength, TheCommonPasswordsAreTenThousandDistinctOnes) {
+  static constexpr char kList[] =
+#include "records/decryptedvaultitem/common_passwords.inc"
+      ;
+  const std::vector<std::string> entries = text::Fields(kList);
+  const std::set<std::string> distinct(entries.begin(), entries.end());
+  EXPECT_EQ(entries.size(), 10'000u);
+  EXPECT_EQ(distinct.size(), entries.size());
+  for (const std::string& entry : entries) {
+    EXPECT_TRUE(entry.size() >= 4 && entry.size() <= 18 && entry == text::ToLower(entry) &&
+                std::ranges::all_of(entry, [](char c) { return c > ' ' && c <= '~'; }))
+        << entry;
+  }
+  EXPECT_EQ(std::string_view(kList).front(), ' ') << "each entry stands between two blanks";
+  EXPECT_EQ(std::string_view(kList).back(), ' ');
 }
 
 TEST(SSHKey, DerivedFieldsAreShownAndNeverStored) {

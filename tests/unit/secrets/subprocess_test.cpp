@@ -237,10 +237,12 @@ TEST(Subprocess, InjectFilesArePipesThatGoAndNoDescriptorLeaks) {
   EXPECT_FALSE(os::Exists(path));
 }
 
+// An interrupt that another process sends to us alone is passed on; the terminal's reaches the child by itself, once.
 TEST(Subprocess, RelaysSignalsAndOutlastsThem) {
   const TempDir directory;
   Child child = shell(
-      "trap 'echo usr1' USR1; trap 'echo term' TERM; trap 'exit 7' INT; echo ready; while :; do sleep 0.01; done");
+      "trap 'echo usr1' USR1; trap 'echo term' TERM; trap 'echo int; n=$((n+1)); [ $n = 2 ] && exit 7' INT; "
+      "echo ready; while :; do sleep 0.01; done");
   child.InjectFiles = {{.Path = directory / "key"}};
   Terminal terminal(running(child));
   terminal.Expect("ready");
@@ -250,8 +252,22 @@ TEST(Subprocess, RelaysSignalsAndOutlastsThem) {
   kill(terminal.ID(), SIGTERM);
   terminal.Expect("term");
   EXPECT_FALSE(os::Exists(directory / "key"));
+  kill(terminal.ID(), SIGINT);
+  terminal.Expect("int\n");
   terminal.Send(keys::kCtrlC);
   EXPECT_EQ(terminal.Wait().Code, 7);
+  EXPECT_EQ(text::Count(terminal.Transcript(), "int\n"), 2);
+}
+
+// The terminal's keys reach only its foreground group, which a child may have left.
+TEST(Subprocess, RelaysTheTerminalsInterruptToAChildOfAnotherGroup) {
+  Terminal terminal(
+      running(shell("exec setsid sh -c 'trap \"echo int; exit 6\" INT; echo ready; "
+                    "while :; do sleep 0.01; done'")));
+  terminal.Expect("ready");
+  terminal.Send(keys::kCtrlC);
+  terminal.Expect("int");
+  EXPECT_EQ(terminal.Wait().Code, 6);
 }
 
 TEST(Subprocess, StopsAndContinuesWithTheChild) {

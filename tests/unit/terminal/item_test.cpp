@@ -147,6 +147,19 @@ TEST(FieldAssignment, AddsChangesAndDeletes) {
   EXPECT_EQ(item.Overview.PS, 100);
 }
 
+TEST(FieldAssignment, ADesignatedFieldTakesTheTextAsItStands) {
+  DecryptedVaultItem item = login();
+  ASSERT_OK(assign(item, {"password[date]=2024-01-01", "username[otp]=not a code", "notes[monthYear]=13/13"}));
+  EXPECT_EQ(item.Details->PrimaryPassword(), "2024-01-01");
+  const decryptedvaultitem::ItemField username = fieldOf(item, "username");
+  EXPECT_EQ(username.Value, json::Value("not a code"));
+  EXPECT_EQ(username.Name, "username");
+  EXPECT_EQ(username.Type, FieldType::kString);
+  EXPECT_EQ(item.Details->NotesPlain, "13/13");
+  ASSERT_OK(assign(item, {"password[text]"}));
+  EXPECT_EQ(fieldOf(item, "password").Type, FieldType::kConcealed);
+}
+
 TEST(FieldAssignment, ARefusalChangesNothing) {
   const std::pair<const char*, const char*> kCases[] = {
       {"port=3", "by its id:\n\t- for the field \"Zeta.port\": zport\n\t- for the field \"Alpha Set.port\": aport"},
