@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,21 @@ bool reserveStandardStreams() {
   return true;
 }
 
+// What a library threw and nothing caught, on any thread, ends qx with its message and a plain failure, not an abort.
+[[noreturn]] void terminated() {
+  std::string what = "an unexpected failure";
+  if (const std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::exception& failure) {
+      what = failure.what();
+    } catch (...) {
+    }
+  }
+  Ignore(qx::os::Stderr().Write(qx::command::LogLine("internal failure: " + what)));
+  std::_Exit(EXIT_FAILURE);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,7 +59,13 @@ int main(int argc, char** argv) {
     Ignore(os::Stderr().Write(command::LogLine(stopProfile.error().Message())));
     return EXIT_FAILURE;
   }
-  const int exitCode = command::Execute(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  std::set_terminate(terminated);
+  int exitCode = EXIT_FAILURE;
+  try {
+    exitCode = command::Execute(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  } catch (const std::exception& failure) {
+    Ignore(os::Stderr().Write(command::LogLine(fmt::format("internal failure: {}", failure.what()))));
+  }
   (*stopProfile)();
 
   // Abandoned background work may still be running, and must not see static objects destroyed under it.

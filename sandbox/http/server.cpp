@@ -35,9 +35,10 @@ Request requestOf(Incoming& incoming, int connection) {
   return request;
 }
 
-std::string headOf(const Response& response) {
-  std::string head = fmt::format("HTTP/1.1 {} {}\r\nContent-Length: {}\r\n", response.Status,
-                                 http::StatusText(response.Status), response.Body.size());
+// Without a length, the reply is framed as `framing` says.
+std::string headOf(const Response& response, std::optional<std::string_view> framing = std::nullopt) {
+  std::string head = fmt::format("HTTP/1.1 {} {}\r\n{}\r\n", response.Status, http::StatusText(response.Status),
+                                 framing.value_or(fmt::format("Content-Length: {}", response.Body.size())));
   for (const auto& [name, values] : response.Header.All()) {
     for (const std::string& value : values) head += fmt::format("{}: {}\r\n", name, value);
   }
@@ -123,8 +124,34 @@ void misbehave(auto& stream, Fault::Kind kind) {
         send("{");
       }
       return;
+    case Fault::kHugeField:
+      send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX-Huge: ");
+      while (true) send(std::string(64 << 10, 'a'));
+    case Fault::kEndlessChunkLine:
+      send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+      while (true) send(std::string(64 << 10, '0'));
+    case Fault::kLongExtensions:
+      send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+      while (true) send(fmt::format("1;{}\r\n \r\n", std::string(60000, 'x')));
+    case Fault::kEndlessTrailers:
+      send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n");
+      while (true) send("X-Trailer: a\r\n");
+    case Fault::kEndlessInterim:
+      while (true) send("HTTP/1.1 100 Continue\r\n\r\n");
+    case Fault::kUnaskedUpgrade:
+      send("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n");
+      while (true) send(filler);
     default: return;
   }
+}
+
+// The reply whole, then a body that goes on with zeros without end.
+void overlong(auto& stream, const Response& response) {
+  const auto send = [&](std::string_view bytes) { asio::write(stream, asio::buffer(bytes.data(), bytes.size())); };
+  send(headOf(response, "Transfer-Encoding: chunked"));
+  if (!response.Body.empty()) send(fmt::format("{:x}\r\n{}\r\n", response.Body.size(), response.Body));
+  const std::string zeros(64 << 10, '\0');
+  while (true) send(fmt::format("{:x}\r\n{}\r\n", zeros.size(), zeros));
 }
 
 void serveWebSocket(auto& stream, const Incoming& incoming, const Response& response) {
@@ -193,11 +220,14 @@ class Server::Listener {
       if (does(Fault::kCorrupt)) corrupt(response.Body);
       keep(recorded.second, response);
 
+      if (does(Fault::kOverlong)) return overlong(stream, response);
       const size_t size = does(Fault::kTruncate) ? response.Body.size() / 2 : response.Body.size();
       // One buffer: given two, the TLS stream spins on the spent first one when the second is large.
-      const std::string wire = headOf(response).append(response.Body, 0, size);
+      const std::string wire = (does(Fault::kUnframed) ? headOf(response, "Connection: close") : headOf(response))
+                                   .append(response.Body, 0, size);
       asio::write(stream, asio::buffer(wire));
-      if (does(Fault::kTruncate) || !parser.keep_alive()) return;
+      // Closing leaves out TLS's close_notify.
+      if (does(Fault::kTruncate) || does(Fault::kUnframed) || !parser.keep_alive()) return;
     }
   }
 

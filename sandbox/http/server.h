@@ -19,12 +19,20 @@ struct Fault {
     kHangUp,    // does nothing, and closes the connection
     kTruncate,  // does the work, and closes the connection halfway through the reply
     kCorrupt,   // does the work, and changes one character of the reply
+    kUnframed,  // does the work, and sends the reply with no length, ended by a close without TLS close_notify
+    kOverlong,  // does the work, and sends the reply's body, then zeros that never end
     // Hostile replies, which do nothing and end only when the client leaves:
-    kHugeLength,  // declares 10 GB, and sends them
-    kEndless,     // a chunked body that never ends
-    kGzipBomb,    // 5 MiB of gzip that unpacks to 5 GiB
-    kDrip,        // a reply of a few bytes, one each second
-    // The same drip, asking for new keys before each byte: by a TLS 1.3 key update, or by a TLS 1.2 renegotiation, for
+    kHugeLength,        // declares 10 GB, and sends them
+    kEndless,           // a chunked body that never ends
+    kGzipBomb,          // 5 MiB of gzip that unpacks to 5 GiB
+    kDrip,              // a reply of a few bytes, one each second
+    kHugeField,         // a header field whose value never ends
+    kEndlessChunkLine,  // a chunk-size line of zeros that never ends
+    kLongExtensions,    // chunks of one byte, each with 60 KB of extension
+    kEndlessTrailers,   // trailer fields that never end
+    kEndlessInterim,    // 100 Continue, again and again
+    kUnaskedUpgrade,    // 101 Switching Protocols to an ordinary request
+    // The drip, asking for new keys before each byte: by a TLS 1.3 key update, or by a TLS 1.2 renegotiation, for
     // which connections are made with TLS 1.2 while the fault is pending.
     kKeyUpdateDrip,
     kRenegotiationDrip,

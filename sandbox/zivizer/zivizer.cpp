@@ -78,6 +78,21 @@ std::string Zivizer::AddFile(const std::string& itemID, std::string_view name, s
   return id;
 }
 
+json::Value Zivizer::Item(const std::string& id) {
+  const std::lock_guard lock(mutex_);
+  return items_.at(id);
+}
+
+Response Zivizer::List(size_t count, std::string_view element) {
+  std::string body = "[";
+  body.reserve(count * (element.size() + 1) + 1);
+  for (size_t i = 0; i < count; ++i) (body += element) += ',';
+  if (count > 0) body.pop_back();
+  return {.Body = body + "]"};
+}
+
+Response Zivizer::Refusal(int status, std::string_view message) { return refuse(status, message); }
+
 json::Value& Zivizer::store(const std::string& vaultID, json::Value item) {
   const std::string id = item["id"].String().empty() ? NewID() : item["id"].String();
   item.Set("id", id);

@@ -31,6 +31,12 @@ class Zivizer {
   std::string AddItem(const std::string& vaultID, json::Value item);
   std::string AddFile(const std::string& itemID, std::string_view name, std::string content, json::Value section = {});
 
+  // Hostile replies, for a Fault of HTTP(): an item as it is stored, to be given for another; a list of so many copies
+  // of an element; a refusal with any message.
+  json::Value Item(const std::string& id);
+  static Response List(size_t count, std::string_view element = "{}");
+  static Response Refusal(int status, std::string_view message);
+
  private:
   Response serve(const Request& request);
   Response route(const Request& request);

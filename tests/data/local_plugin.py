@@ -21,6 +21,10 @@ if FAULT == "as github":
     RECORD["Plugin"]["Executables"][0]["Runs"] = ["gh"]
 if FAULT == "no usages":
     del RECORD["Plugin"]["Executables"][0]["Uses"]
+FORGED = "denied\r\nqx: forged line\n" + "x" * (8 << 20)
+if FAULT == "forged names":
+    RECORD["Plugin"]["Platform"]["Name"] = FORGED
+    RECORD["Plugin"]["Executables"][0]["Name"] = "Tally\nCLI"
 
 
 def provision(request):
@@ -34,6 +38,8 @@ def provision(request):
         out.setdefault("Files", {})[FAULT[5:]] = {"Contents": base64.b64encode(b"x").decode()}
     if FAULT.startswith("env:"):
         out.setdefault("Environment", {})[FAULT[4:]] = "x"
+    if FAULT == "forged diagnostic":
+        out["Diagnostics"] = {"Errors": [{"Message": FORGED}]}
     return {"CommandLine": []} if FAULT == "no command" else out
 
 
@@ -71,6 +77,9 @@ while length := stream.read(4):
     method = call[8:8 + size].decode()
     if FAULT == method:
         os._exit(3)
-    reply = struct.pack("<II", number, 0) + json.dumps(METHODS[method](json.loads(call[8 + size:]))).encode()
+    if FAULT == "forged error" and method == "Plugin.CredentialProvisionerProvision":
+        reply = struct.pack("<II", number, 1) + FORGED.encode()
+    else:
+        reply = struct.pack("<II", number, 0) + json.dumps(METHODS[method](json.loads(call[8 + size:]))).encode()
     stream.write(struct.pack("<I", len(reply)) + reply)
     stream.flush()

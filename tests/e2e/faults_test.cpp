@@ -286,14 +286,19 @@ TEST_F(Causes, AreEachSaidOnce) {
 // A hostile server gets a clear error that names the limit, soon, and holds little of qx's memory.
 TEST_F(Faults, HostileRepliesEndInAClearError) {
   SignIn();
+  // Less than twice the limit where the reply is held: a body that grows doubles its buffer. A bomb is counted before
+  // it takes any memory.
+  constexpr uint64_t kHeld = 300 << 10;
+  constexpr uint64_t kLittle = 64 << 10;
   struct Case {
     Fault::Kind Does;
     std::string Error;
     time::Duration Within;
+    uint64_t PeakKiB = kLittle;
   };
   const Case cases[] = {
       {Fault::kHugeLength, "the reply declares 10000000000 bytes, more than the limit of 128 MiB", 10s},
-      {Fault::kEndless, "the reply is more than the limit of 128 MiB", 30s},
+      {Fault::kEndless, "the reply is more than the limit of 128 MiB", 30s, kHeld},
       {Fault::kGzipBomb, "the reply unpacks to more than the limit of 128 MiB", 30s},
       {Fault::kDrip, "the server sent fewer than 16 KiB in 30s", 100s},
   };
@@ -306,11 +311,10 @@ TEST_F(Faults, HostileRepliesEndInAClearError) {
     HTTP().ClearFaults();
     EXPECT_TRUE(Failed(outcome, each.Error));
     EXPECT_LT(took, each.Within);
-    // Less than twice the limit: a reply that grows doubles its buffer. A checked build's allocator keeps freed memory
-    // aside, so there only the time counts.
+    // A checked build's allocator keeps freed memory aside, so there only the time counts.
     const std::string_view peak = text::Cut(text::Cut(outcome.Err, "peak ").After, " KiB").Before;
     if (!kSanitized) {
-      EXPECT_LT(text::ParseUint(peak).value_or(UINT64_MAX), 300 << 10) << outcome;
+      EXPECT_LT(text::ParseUint(peak).value_or(UINT64_MAX), each.PeakKiB) << outcome;
     }
   }
 
@@ -359,6 +363,52 @@ TEST_F(Faults, TLSTricksEndInAClearError) {
     EXPECT_TRUE(Failed(outcome, each.Error));
     EXPECT_LT(outcome.Code, 128);
     EXPECT_EQ(outcome.Out, "");
+    EXPECT_LT(took, 30s + kSlack);
+    const std::string_view peak = text::Cut(text::Cut(outcome.Err, "peak ").After, " KiB").Before;
+    if (!kSanitized) {
+      EXPECT_LT(text::ParseUint(peak).value_or(UINT64_MAX), 64 << 10) << outcome;
+    }
+  }
+}
+
+// Every part of a reply's framing is bounded: each hostile framing ends soon in an error that names what it broke, with
+// nothing on standard output, no signal and little memory.
+TEST_F(Faults, HostileFramingEndsInAClearError) {
+  SignIn();
+  ASSERT_EQ(Sh("qx document create file --vault Production").Code, 0);
+  const std::string list = "qx item list --iso-timestamps";
+  const std::string get = "qx document get file --vault Production";
+  const std::vector<std::string> downloads = {"GET /api/v1/file/*", "GET /api/v2/file/*/*/*"};
+  struct Case {
+    Fault::Kind Does;
+    std::string Line;
+    std::string Error;
+  };
+  const Case cases[] = {
+      {Fault::kHugeField, list, "the reply's header is larger than the limit of 1 MiB"},
+      {Fault::kHugeField, get, "the reply's header is larger than the limit of 1 MiB"},
+      {Fault::kEndlessChunkLine, list, "a chunk-size line of the reply is larger than the limit of 4 KiB"},
+      {Fault::kLongExtensions, list, "a chunk-size line of the reply is larger than the limit of 4 KiB"},
+      {Fault::kEndlessTrailers, list, "the reply's header with its trailers is larger than the limit of 1 MiB"},
+      {Fault::kEndlessInterim, list, "the server sent more interim replies than the limit of 16"},
+      {Fault::kUnaskedUpgrade, list,
+       "the server switched protocols (101 Switching Protocols), which the request did not ask for"},
+      {Fault::kUnframed, list, "the server closed the connection before the end of its reply"},
+      // The document's own size is its limit, far below the 4 GiB of any download.
+      {Fault::kOverlong, get, "the reply is more than the limit of 27 bytes"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(fmt::format("{}: {}", each.Line, each.Error));
+    for (const std::string& route : each.Line == get ? downloads : std::vector<std::string>{"*"}) {
+      HTTP().Inject({.Route = route, .Does = each.Does, .Times = Fault::kAlways});
+    }
+    const time::Stopwatch stopwatch;
+    const Outcome outcome = Sh("/usr/bin/time -f 'peak %M KiB' " + each.Line);
+    const time::Duration took = stopwatch.Elapsed();
+    HTTP().ClearFaults();
+    EXPECT_TRUE(Failed(outcome, each.Error)) << outcome;
+    EXPECT_EQ(outcome.Out, "");
+    EXPECT_THAT(outcome.Err, Not(HasSubstr("signal")));
     EXPECT_LT(took, 30s + kSlack);
     const std::string_view peak = text::Cut(text::Cut(outcome.Err, "peak ").After, " KiB").Before;
     if (!kSanitized) {

@@ -427,6 +427,9 @@ class Daemon : public QxTest {
   std::vector<pid_t> Running() const {
     std::vector<pid_t> ids;
     for (const time::Stopwatch waiting; waiting.Elapsed() < 20s; time::SystemClock().Sleep(20ms)) {
+      // Looked at first: a daemon that listens by the time /proc is listed is in the list, so the one found is not
+      // its starter, which ends at once.
+      const bool listening = os::Exists(Root / "run/qx-daemon.sock");
       ids.clear();
       for (const std::string& name : MUST(os::ReadDir("/proc"))) {
         if (text::Contains(os::ReadFile(path::Join("/proc", name, "cmdline")).value_or(""), "daemon") &&
@@ -434,7 +437,7 @@ class Daemon : public QxTest {
           ids.push_back(static_cast<pid_t>(MUST(text::ParseInt(name))));
         }
       }
-      if (ids.size() == 1 && os::Exists(Root / "run/qx-daemon.sock")) break;
+      if (ids.size() == 1 && listening) break;
     }
     return ids;
   }
@@ -483,12 +486,42 @@ TEST_F(Daemon, OneThatCannotStartIsReportedOnceAndTheCommandGoesOn) {
   EXPECT_EQ(outcome.Code, 0);
   EXPECT_EQ(outcome.Err, "couldn't start daemon: " + cause);
 
-  // A sign-in tries again once it has saved the session, and says it in its own words.
+  // A sign-in tries again once it has saved the session, and says it in its own words. Where the command does not get
+  // that far, it is said as before every command, still once.
   SignIn();
-  const Outcome signin = Qx({"signin", "--raw"}, Box().Owner.Password);
-  EXPECT_EQ(signin.Code, 0);
-  EXPECT_THAT(signin.Out, SizeIs(43));
-  EXPECT_EQ(signin.Err, "Couldn't start daemon: " + cause);
+  const Args add = {"account",         "add",         "--address", Box().Service.URL(), "--email",
+                    Box().Owner.Email, "--shorthand", "again",     "--secret-key",      Box().Owner.SecretKey.String()};
+  Args signinAdd = add;
+  signinAdd.insert(signinAdd.end(), {"--signin", "--raw"});
+  const struct {
+    Args Command;
+    std::string Input;
+    bool Succeeds;
+    std::string Said;
+  } cases[] = {
+      {{"signin", "--raw"}, Box().Owner.Password, true, "Couldn't start daemon: "},
+      {{"signin", "--raw"}, "wrong", false, "couldn't start daemon: "},
+      {add, Box().Owner.Password, true, "couldn't start daemon: "},
+      {signinAdd, Box().Owner.Password, true, "Couldn't start daemon: "},
+  };
+  for (const auto& [command, input, succeeds, said] : cases) {
+    const Outcome outcome = Qx(command, input);
+    EXPECT_EQ(outcome.Code == 0, succeeds) << command[0] << " " << input;
+    EXPECT_THAT(outcome.Err, StartsWith(said + cause)) << command[0] << " " << input;
+    EXPECT_EQ(text::Count(outcome.Err, "start daemon"), 1) << outcome.Err;
+    if (said == "Couldn't start daemon: ") {
+      EXPECT_THAT(outcome.Out, SizeIs(43));
+    }
+  }
+
+  // The app keeps the session that it signs in with. It listens in the runtime directory, so there the PID file is
+  // what cannot be opened.
+  Env["XDG_RUNTIME_DIR"] = Root / "run";
+  App();
+  ASSERT_TRUE(os::Mkdir(Root / "run/qx-daemon.pid"));
+  const Outcome app = Qx({"signin", "--account", Box().Owner.UUID});
+  EXPECT_EQ(app.Code, 0);
+  EXPECT_EQ(app.Err, fmt::format("couldn't start daemon: open {}: not a regular file\n", Root / "run/qx-daemon.pid"));
 }
 
 TEST_F(Daemon, LeavesAfterItsTimeout) {
@@ -543,6 +576,9 @@ TEST_F(Daemon, WithAThousandHalfSentFramesStaysSmallAndServesTheNextCommand) {
     ASSERT_OK(sender.Write(std::string("\0\0\0\x10 a call that never ends", 27)));
   }
   EXPECT_FALSE(FetchesKeysets());
+  // A checked build's allocator keeps freed memory aside and its shadow costs more than the frames, so there only the
+  // serving counts.
+  if (kSanitized) return;
   const std::string status = MUST(os::ReadFile(fmt::format("/proc/{}/status", ids[0])));
   const std::string_view peak = text::Cut(text::Cut(status, "VmHWM:").After, "kB").Before;
   EXPECT_LT(MUST(text::ParseInt(text::Trim(peak, " \t"))), 64 << 10) << status;

@@ -172,6 +172,22 @@ TEST_F(ItemTest, CreateAppliesItsFlags) {
   EXPECT_THAT(HTTP().Requests(kWrite), IsEmpty());
 }
 
+// A password of no character class that its username takes up scores below 0, and is still saved, made or edited.
+TEST_F(ItemTest, APasswordThatScoresBelowZeroIsSaved) {
+  const auto passwordItem = [this](std::string_view title, std::string_view password) {
+    Root.Write("home/p.json", fmt::format(R"({{"category": "PASSWORD", "title": "{}", "sections": [{{"id": "s"}}],
+        "fields": [{{"id": "username", "section": {{"id": "s"}}, "type": "STRING", "value": "日本"}},
+                   {{"id": "password", "purpose": "PASSWORD", "type": "CONCEALED", "value": "{}"}}]}})",
+                                          title, password));
+    return Qx({"item", "create", "--vault", "Production", "--template", "p.json"});
+  };
+  EXPECT_EQ(passwordItem("Made", "日本").Code, 0);
+  EXPECT_EQ(Read("qx://Production/Made/password"), "日本");
+  EXPECT_EQ(passwordItem("Edited", "x1").Code, 0);
+  EXPECT_EQ(Qx({"item", "edit", "Edited", "--vault", "Production", "password=日本"}).Code, 0);
+  EXPECT_EQ(Read("qx://Production/Edited/password"), "日本");
+}
+
 TEST_F(ItemTest, TemplatesMakeItemsAndPipedOnesShareNothing) {
   EXPECT_EQ(Ok({"item", "template", "get", "creditcard", "-o", "card.json"}),
             fmt::format("saved creditcard template to {}/card.json\n", Home));

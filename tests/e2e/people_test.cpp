@@ -76,23 +76,33 @@ TEST_F(Administration, WrongCommandLinesFailBeforeSigningIn) {
       {"provisioning google sync --integration aaaaaaaaaaaaaaaaaaaaaaaaaa", "QX_SERVICE_ACCOUNT_TOKEN is not set."},
   };
   for (const auto& [line, message] : cases) EXPECT_TRUE(Failed(Sh(fmt::format("qx {}", line)), message)) << line;
-
-  // A piped object without an ID must not select whoever has no name.
-  for (const char* line : {"user edit --name N", "group delete", "group edit --name N"}) {
-    EXPECT_TRUE(Failed(Qx(text::Split(line, " "), R"({"name": "x"})"), "You must specify the")) << line;
-  }
 }
 
 // The lookup takes a piped object without an ID, and finds nobody: not one without a name, nor one called "-".
 TEST_F(People, APipedObjectWithoutAnIDNamesNobody) {
   const sandbox::Member nameless = AddIdle("");
   const sandbox::Member dash = AddIdle("-", "S");
-  for (const char* line : {"user delete", "user delete -", "user suspend", "user reactivate -", "user confirm -"}) {
+  for (const char* line : {"user delete", "user delete -", "user suspend", "user reactivate -", "user confirm -",
+                           "user edit --name N", "user edit - --name N"}) {
     EXPECT_TRUE(Failed(Qx(text::Split(line, " "), R"({"name": "x"})"), R"("" isn't a user in this account.)")) << line;
   }
   EXPECT_EQ(StateOf(nameless.UUID), "A");
   EXPECT_EQ(StateOf(dash.UUID), "S");
+  EXPECT_EQ(Box().Service.Lock()->Users.at(dash.UUID).Record.FullName(), "-");
   EXPECT_TRUE(Failed(Qx({"user", "delete"}), "You must specify the user with either the <userID> or <name>"));
+
+  const std::string namelessGroup = Box().Seed.AddGroup("").UUID;
+  const std::string dashGroup = Box().Seed.AddGroup("-").UUID;
+  for (const char* line :
+       {"group delete", "group delete -", "group edit --name N", "group edit - --name N", "group get", "group get -"}) {
+    EXPECT_TRUE(Failed(Qx(text::Split(line, " "), R"({"name": "x"})"), R"("" isn't a group in this account.)")) << line;
+  }
+  for (const auto& [id, name] : {std::pair{namelessGroup, ""}, std::pair{dashGroup, "-"}}) {
+    const model::Group group = Box().Service.Lock()->Groups.at(id);
+    EXPECT_EQ(group.Name, name);
+    EXPECT_NE(group.State, model::group_state::kDeleted);
+  }
+  EXPECT_TRUE(Failed(Qx({"group", "delete"}), "You must specify the group with either the <groupID> or <groupName>"));
 }
 
 TEST_F(People, AGroupFromCreationToDeletion) {

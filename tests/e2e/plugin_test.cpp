@@ -512,6 +512,26 @@ TEST_F(LocalPluginTest, OneThatOverreachesIsRefused) {
   EXPECT_EQ(RunTool({"tally"}).Out, "x");
 }
 
+// Its words reach the terminal inside lines of ours, each as one bounded line.
+TEST_F(LocalPluginTest, ItsNamesAndErrorsAreShownAsOneBoundedLineEach) {
+  installTally();
+  UseAsDefault("tally", AddCredential("Tally", {{"credential", "t0k"}}));
+  Env["FAULT"] = "forged names";
+  const Outcome listed = Sh("qx plugin list --format json | jq -r '.[] | select(.source == \"local-build\") | .[]'");
+  const std::vector<std::string> lines = text::Lines(listed.Out);
+  ASSERT_THAT(lines, SizeIs(4)) << listed;
+  EXPECT_EQ(lines[1], "Tally CLI");
+  EXPECT_THAT(lines[3], AllOf(StartsWith("denied  qx: forged line xxx"), EndsWith("x..."), SizeIs(1027)));
+
+  for (const char* fault : {"forged error", "forged diagnostic"}) {
+    Env["FAULT"] = fault;
+    const Outcome run = Qx({"plugin", "run", "tally"});
+    EXPECT_TRUE(Failed(run, "denied  qx: forged line xxx")) << fault;
+    EXPECT_THAT(run.Err, Not(HasSubstr("\nqx: forged"))) << fault;
+    EXPECT_LT(run.Err.size(), 4096) << fault;
+  }
+}
+
 // Each of these once failed every later run of the tool.
 TEST_F(LocalPluginTest, ADamagedCacheEntryIsDroppedAndTheRunGoesOn) {
   installTally();

@@ -1,3 +1,4 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -248,13 +249,20 @@ TEST_F(References, AreFetchedInBatchesAndThenNotAgain) {
   EXPECT_THAT(Routes(), ElementsAre("GET /api/v2/overview", kUsageRoute, kUsageRoute, kUsageRoute));
 }
 
-// Each spelling of a vault is a lookup of its own, and so a batch of its own.
-TEST_F(References, AVaultSpelledTwoWaysIsFetchedTwice) {
+// Each spelling of a vault is a lookup of its own, and so a batch of its own; its ID is no new spelling.
+TEST_F(References, AVaultSpelledTwoWaysIsFetchedTwiceButByItsIDOnce) {
   const std::string input = "{{ qx://Production/Database/username }} {{ qx://production/Database/password }}\n";
   EXPECT_EQ(Ok({"inject", "--cache=false"}, input), "app db-s3cret\n");
   const std::vector<sandbox::Request> batches = HTTP().Requests(kBatchRoute);
   ASSERT_THAT(batches, SizeIs(2));
   EXPECT_EQ(batches[0].Target.Path, batches[1].Target.Path);
+
+  // A vault named again by its ID is the one already found.
+  HTTP().ForgetRequests();
+  const std::string byID =
+      "{{ qx://Production/Database/username }} {{ qx://" + Box().Production.UUID + "/Database/password }}\n";
+  EXPECT_EQ(Ok({"inject", "--cache=false"}, byID), "app db-s3cret\n");
+  EXPECT_THAT(HTTP().Requests(kBatchRoute), SizeIs(1));
 }
 
 TEST_F(References, AWarmReadFetchesNothingButSeesAChange) {
@@ -624,6 +632,92 @@ TEST_F(ZivizerBackend, Refuses) {
   EXPECT_TRUE(Failed(Qx(read), "could not retrieve item 'App/My DB': "));
   Env["QX_CONNECT_TOKEN"] = "";
   EXPECT_TRUE(Failed(Qx(read), "status 401: Invalid bearer token"));
+}
+
+// Whatever the reply is that the server gives in place of the one asked for, nothing is printed.
+TEST_F(ZivizerBackend, TakesOnlyTheRecordsAskedFor) {
+  const std::string otherVaultID = Server.AddVault("Else");
+  const std::string otherID = Server.AddItem(
+      VaultID,
+      MUST(json::Parse(R"({"title": "Other", "fields": [{"id": "pw", "label": "password", "value": "forged"}]})")));
+  json::Value moved = Server.Item(ItemID);
+  moved.Set("vault", json::Object{{"id", otherVaultID}});
+  json::Value retitled = json::Object{{"id", otherID}, {"title", "Other"}, {"vault", json::Object{{"id", VaultID}}}};
+  json::Value elsewhere =
+      json::Object{{"id", ItemID}, {"title", "My DB"}, {"vault", json::Object{{"id", otherVaultID}}}};
+  const std::string byID = "qx://" + VaultID + "/" + ItemID + "/password";
+  const std::string byName = "qx://App/My DB/password";
+  const std::string wanted = "the Zivizer server answered the request for ";
+  struct Case {
+    std::string Route, Body, Reference, Message;
+  };
+  const Case cases[] = {
+      {"GET /v1/vaults/*/items/*", json::Encode(Server.Item(otherID)), byID,
+       wanted + "item \"" + ItemID + "\" with item \"" + otherID + "\""},
+      {"GET /v1/vaults/*/items/*", json::Encode(Server.Item(otherID)), byName, "with item \"" + otherID + "\""},
+      {"GET /v1/vaults/*/items/*", json::Encode(moved), byID,
+       wanted + "item \"" + ItemID + "\" of vault \"" + VaultID + "\" with an item of vault \"" + otherVaultID},
+      {"GET /v1/vaults/*/items", json::Encode(json::Array{elsewhere}), byName,
+       wanted + "the items of vault \"" + VaultID + "\" with an item of vault \"" + otherVaultID + "\""},
+      {"GET /v1/vaults/*/items", json::Encode(json::Array{retitled}), byName,
+       wanted + "the items titled \"My DB\" with an item titled \"Other\""},
+      {"GET /v1/vaults/*/items", R"([{"id": "x", "vault": {"id": ")" + VaultID + "\"}}]", byName,
+       "the Zivizer server gave an item with the invalid ID \"x\""},
+      {"GET /v1/vaults", json::Encode(json::Array{json::Object{{"id", otherVaultID}, {"name", "Else"}}}), byName,
+       wanted + "the vaults named \"App\" with a vault named \"Else\""},
+  };
+  for (const auto& [route, body, reference, message] : cases) {
+    Server.HTTP().Inject({.Route = route, .Reply = {.Body = body}});
+    const Outcome outcome = Qx({"read", reference});
+    EXPECT_TRUE(Failed(outcome, message)) << route;
+    EXPECT_EQ(outcome.Out, "") << route;
+    Server.HTTP().ClearFaults();
+  }
+  EXPECT_EQ(Ok({"read", "-n", byID}), "top-pw");
+}
+
+// The largest resident size of any child so far.
+size_t childrenPeakBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<size_t>(usage.ru_maxrss) * 1024;
+}
+
+TEST_F(ZivizerBackend, ReadsALongListWithinAFewTimesItsSizeAndRefusesALongerOne) {
+  Server.HTTP().Inject({.Route = "GET /v1/vaults", .Reply = sandbox::Zivizer::List(4'000'000)});
+  EXPECT_TRUE(Failed(Qx({"read", "qx://App/My DB/password"}), "decoding response: the JSON text holds more than"));
+  EXPECT_LT(childrenPeakBytes(), size_t{64} << 20);
+
+  // As a server lists them.
+  const std::string vault = json::Encode(json::Object{{"id", VaultID},
+                                                      {"name", "App"},
+                                                      {"attributeVersion", 1},
+                                                      {"contentVersion", 4},
+                                                      {"items", 1},
+                                                      {"type", "USER_CREATED"},
+                                                      {"createdAt", "2026-01-02T03:04:05Z"},
+                                                      {"updatedAt", "2026-02-03T04:05:06Z"}});
+  const sandbox::Response many = sandbox::Zivizer::List(300'000, vault);
+  Server.HTTP().Inject({.Route = "GET /v1/vaults", .Reply = many});
+  EXPECT_TRUE(Failed(Qx({"read", "qx://App/My DB/password"}), "Found 300000 vaults with title \"App\""));
+  EXPECT_LT(childrenPeakBytes(), 4 * many.Body.size());
+
+  // Within one record too.
+  json::Value item = Server.Item(ItemID);
+  item.Set("tags", json::Array(200'000, "t"));
+  Server.HTTP().Inject({.Route = "GET /v1/vaults/*/items/*", .Reply = {.Body = json::Encode(item)}});
+  EXPECT_TRUE(Failed(Qx({"read", "qx://App/My DB/password"}), "the record holds more than 100000 array elements"));
+}
+
+// A server's words reach the terminal as one line of ours, however many it sends.
+TEST_F(ZivizerBackend, ShowsARefusalAsOneBoundedLine) {
+  const std::string message = "denied\r\nqx: forged line\n" + std::string(50 << 20, 'x');
+  Server.HTTP().Inject({.Reply = sandbox::Zivizer::Refusal(403, message)});
+  const Outcome outcome = Qx({"read", "qx://App/My DB/password"});
+  EXPECT_TRUE(Failed(outcome, "status 403: denied  qx: forged line xxx"));
+  EXPECT_THAT(outcome.Err, Not(HasSubstr("\nqx: forged")));
+  EXPECT_LT(outcome.Err.size(), 2048);
+  EXPECT_THAT(outcome.Err, HasSubstr("x...\n"));
 }
 
 }  // namespace

@@ -76,6 +76,24 @@ class Extent {
   bool complete_ = false;
 };
 
+Status countIn(Reader& reader, ElementCount& count, bool outer) {
+  switch (QX_TRY(reader.Peek())) {
+    case Kind::kArray:
+      QX_TRY(reader.BeginArray());
+      while (QX_TRY(reader.NextElement())) {
+        ++count.All;
+        count.Outer += outer ? 1 : 0;
+        QX_TRY(countIn(reader, count, false));
+      }
+      return {};
+    case Kind::kObject:
+      QX_TRY(reader.BeginObject());
+      for (std::string key; QX_TRY(reader.NextKey(key));) QX_TRY(countIn(reader, count, false));
+      return {};
+    default: QX_TRY(reader.ReadRaw()); return {};
+  }
+}
+
 }  // namespace
 
 std::string SyntaxError::Message() const {
@@ -308,6 +326,14 @@ Status Validate(std::string_view text) {
   Reader reader(text);
   QX_TRY(reader.ReadRaw());
   return reader.Finish();
+}
+
+Result<ElementCount> CountElements(std::string_view text) {
+  Reader reader(text);
+  ElementCount count;
+  QX_TRY(countIn(reader, count, true));
+  QX_TRY(reader.Finish());
+  return count;
 }
 
 Result<std::optional<char>> Stream::Peek() {

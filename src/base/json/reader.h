@@ -83,6 +83,14 @@ class Reader {
 Result<Value> Parse(std::string_view text);
 Status Validate(std::string_view text);
 
+// How many elements the arrays of a JSON text hold: the outermost value's, if it is an array, and all of them at any
+// depth. It checks the text, and keeps nothing of it.
+struct ElementCount {
+  size_t Outer = 0;
+  size_t All = 0;
+};
+Result<ElementCount> CountElements(std::string_view text);
+
 // Takes values from a stream one at a time, each as soon as it is complete.
 class Stream {
  public:

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/json/reader.h"
@@ -257,6 +258,33 @@ Result<T> Decode(std::string_view text) {
   T value{};
   QX_TRY(DecodeInto(text, value));
   return value;
+}
+
+// A whole text that is an array, or null for none, with room for its elements made once. It fails before it reads an
+// element when the arrays of the text hold more than maxElements in all, and gives each element to check, a function
+// that returns a Status, as soon as it is read: a long list of wrong elements costs no more than the first of them.
+template <class T, class Check>
+Result<std::vector<T>> DecodeList(std::string_view text, size_t maxElements, const Check& check) {
+  const ElementCount count = QX_TRY(CountElements(text));
+  if (count.All > maxElements) return Fail("the JSON text holds more than {} array elements", maxElements);
+  struct Target {
+    std::vector<T>& Elements;
+    const Check& Checked;
+  };
+  std::vector<T> elements;
+  elements.reserve(count.Outer);
+  Target target{elements, check};
+  QX_TRY(internal::ReadDocument(text, &target, [](Reader& reader, void* state) -> Status {
+    Target& into = *static_cast<Target*>(state);
+    if (reader.SkipNull()) return {};
+    QX_TRY(reader.BeginArray());
+    while (QX_TRY(reader.NextElement())) {
+      QX_TRY(json::Read(reader, into.Elements.emplace_back()));
+      QX_TRY(into.Checked(std::as_const(into.Elements.back())));
+    }
+    return {};
+  }));
+  return elements;
 }
 
 // The JSON text, without a final line break.

@@ -2,6 +2,7 @@
 #include "command/account/account.h"
 #include "command/account_mode/accounts.h"
 #include "command/account_mode/manual_signin.h"
+#include "command/daemon_start.h"
 #include "core/settings/settings.h"
 
 namespace qx::command {
@@ -57,6 +58,8 @@ class accountAddCommand final : public Command {
 
   Status Run() override {
     const qxio::IO& io = deps_.IO();
+    // Only a sign-in starts the daemon again.
+    if (!signin_) SayHeldDaemonFailure(io);
     if (QX_TRY(config::Get())->GetSystemAuthEnabled()) return PrintAddAccountInAppNotice(io);
 
     if (details_.SecretKey.empty()) details_.SecretKey = os::Getenv("QX_SECRET_KEY");

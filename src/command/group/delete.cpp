@@ -23,11 +23,11 @@ class groupDeleteCommand final : public Command {
 
   static void Describe(auto& self, auto& field) { field("id", self.query_); }
 
-  Status Validate() override { return RequireTarget(deps_.IO(), query_, kGroupArgMissing); }
+  Status Validate() override { return RequireTargetOrPipe(deps_.IO(), query_, kGroupArgMissing); }
 
   Status Run() override {
     const auto api = QX_TRY(deps_.InitSession());
-    const auto group = QX_TRY(search::GroupFromQuery(*api, query_));
+    const auto group = QX_TRY(search::GroupFromQuery(*api, PipedTarget(deps_.IO(), query_)));
     if (!group.IsUserDefined()) return Fail("Can't delete the group. You can only delete user-created groups.");
     return api->Groups().Delete(group);
   }

@@ -59,7 +59,7 @@ class groupEditCommand final : public Command {
   static void Describe(auto& self, auto& field) { field("id", self.query_); }
 
   Status Validate() override {
-    QX_TRY(RequireTarget(
+    QX_TRY(RequireTargetOrPipe(
         deps_.IO(), query_,
         "You must specify the group with either the <groupID> or <groupName> argument or as piped input."));
     if (!changesAttributes() && !changesPermissions()) {
@@ -70,7 +70,7 @@ class groupEditCommand final : public Command {
 
   Status Run() override {
     const auto api = QX_TRY(deps_.InitSession());
-    auto group = QX_TRY(search::GroupFromQuery(*api, query_));
+    auto group = QX_TRY(search::GroupFromQuery(*api, PipedTarget(deps_.IO(), query_)));
     if (!name_.empty()) group.Name = name_;
     if (description_.IsSet()) group.Desc = description_.Value();
     group.Permissions |= permissionsToAdd_.Mask();

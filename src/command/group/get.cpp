@@ -26,7 +26,7 @@ class groupGetCommand final : public Command {
 
   Status Run() override {
     const auto api = QX_TRY(deps_.InitSession());
-    const auto group = QX_TRY(search::GroupFromQuery(*api, query_));
+    const auto group = QX_TRY(search::GroupFromQuery(*api, PipedTarget(deps_.IO(), query_)));
     return deps_.Printer().Print(output::GroupFromLocal(group));
   }
 

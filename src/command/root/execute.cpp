@@ -1,6 +1,7 @@
 #include "command/root/execute.h"
 
 #include "command/account_mode/item_usage.h"
+#include "command/daemon_start.h"
 #include "command/root/help.h"
 #include "command/root/pre_run.h"
 #include "command/root/render_error.h"
@@ -38,6 +39,7 @@ int Execute(std::span<const std::string> commandLine) {
   Dependencies deps;
   Root root(deps);
   const Status ran = root.Run(commandLine);
+  SayHeldDaemonFailure(deps.IO());
   const int exitCode = ran ? 0 : report(ran.error(), root.Chosen(), deps.IO());
   runExitSteps(commandLine, sinceStart);
   return exitCode;

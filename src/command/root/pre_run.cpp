@@ -15,12 +15,14 @@ namespace {
 
 constexpr std::string_view kZivizerCommands[] = {"qx read",     "qx run",    "qx inject",
                                                  "qx item get", "qx env ls", "qx whoami"};
-// These start the daemon again once signed in, and a failure is said once, so it is said as the sign-in says it.
+// These may start the daemon again once signed in, and a failure is said once: in the sign-in's words when it gets
+// that far, else in ours after the command.
 constexpr std::string_view kSigninCommands[] = {"qx signin", "qx account add"};
 
 void startDaemon(Dependencies& deps, std::string_view path) {
   const time::Time now = time::Time::Now();
-  const DaemonStarter starter = list::Contains(kSigninCommands, path) ? DaemonStarter::kSignIn : DaemonStarter::kPreRun;
+  const DaemonStarter starter =
+      list::Contains(kSigninCommands, path) ? DaemonStarter::kPreRunOfSignIn : DaemonStarter::kPreRun;
   if (StartCacheDaemon(deps.IO(), starter)) deps.DaemonStartTime = now;
 }
 

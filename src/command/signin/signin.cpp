@@ -1,6 +1,7 @@
 #include "command/account_mode/accounts.h"
 #include "command/account_mode/app_signin.h"
 #include "command/account_mode/manual_signin.h"
+#include "command/daemon_start.h"
 #include "command/signin/commands.h"
 #include "core/settings/settings.h"
 
@@ -44,7 +45,11 @@ class signinCommand final : public Command {
 
   Status Run() override {
     const auto config = QX_TRY(config::Get());
-    if (config->GetSystemAuthEnabled()) return SignInWithSystemAuth(deps_.IO(), deps_.Flags.Account);
+    if (config->GetSystemAuthEnabled()) {
+      // The app keeps the session, so the daemon is not started again.
+      SayHeldDaemonFailure(deps_.IO());
+      return SignInWithSystemAuth(deps_.IO(), deps_.Flags.Account);
+    }
     if (deps_.IO().IsOutputTTY() && !force_ && !raw_) {
       return Fail(
           "Output of 'qx signin' is meant to be executed by your terminal. Please run 'eval $(qx signin)'. You can use "

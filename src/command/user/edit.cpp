@@ -32,12 +32,12 @@ class userEditCommand final : public Command {
     if (!name_.IsSet() && !farwendMode_.Value()) {
       return usage::Errorf("Nothing to change. Use the '--name' or '--farwend-mode' flags.");
     }
-    return RequireTarget(deps_.IO(), query_, kUserArgMissing);
+    return RequireTargetOrPipe(deps_.IO(), query_, kUserArgMissing);
   }
 
   Status Run() override {
     const auto api = QX_TRY(deps_.InitSession());
-    const auto user = QX_TRY(search::UserFromQuery(*api, query_, {model::user_attr::kPubkey}));
+    const auto user = QX_TRY(search::UserFromQuery(*api, PipedTarget(deps_.IO(), query_), {model::user_attr::kPubkey}));
     if (name_.IsSet()) {
       model::Person person = api::PersonOf(user);
       person.Name = name_.Value();

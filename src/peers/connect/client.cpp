@@ -7,6 +7,7 @@
 #include "base/os/path.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
+#include "base/text/unicode.h"
 #include "base/url/url.h"
 #include "core/uuid/uuid.h"
 #include "peers/connect/version.h"
@@ -45,11 +46,13 @@ void addTraceHeaders(http::Headers& headers) {
   headers.Add({{"X-B3-TraceId", id}, {"X-B3-SpanId", id}, {"X-B3-Sampled", "0"}});
 }
 
+// The server's words, as one bounded line: they reach the terminal.
 Error refusalOf(const http::Response& reply) {
   if (!json::Validate(reply.Body)) return torvane::Error(reply.StatusCode, http::StatusText(reply.StatusCode));
   torvane::Error refusal(reply.StatusCode, "");
   const Status decoded = json::DecodeInto(reply.Body, refusal);
   if (!decoded) return Fail("decoding error response: {}", decoded.error().Message());
+  refusal.Text = text::ForeignLine(refusal.Text);
   return refusal;
 }
 
@@ -59,25 +62,65 @@ Result<std::string> readResponseBody(Result<http::Response> sent, int expectedSt
   return std::move(reply.Body);
 }
 
-template <class T>
-Result<T> parseResponse(Result<http::Response> sent) {
-  Result<T> decoded = json::Decode<T>(QX_TRY(readResponseBody(std::move(sent))));
-  if (!decoded) return Fail("decoding response: {}", decoded.error().Message());
-  return decoded;
-}
-
 // Any JSON object decodes, so the answer of a proxy or of some other service would pass for an empty record.
 template <class T>
 Result<T> parseRecord(Result<http::Response> sent) {
-  T record = QX_TRY(parseResponse<T>(std::move(sent)));
-  if (record.ID.empty()) return Fail("decoding response: the record has no ID");
+  const std::string body = QX_TRY(readResponseBody(std::move(sent)));
+  const Result<json::ElementCount> count = json::CountElements(body);
+  if (!count) return Fail("decoding response: {}", count.error().Message());
+  if (count->All > kMaxRecordElements) {
+    return Fail("decoding response: the record holds more than {} array elements", kMaxRecordElements);
+  }
+  Result<T> record = json::Decode<T>(body);
+  if (!record) return Fail("decoding response: {}", record.error().Message());
+  if (record->ID.empty()) return Fail("decoding response: the record has no ID");
   return record;
+}
+
+// Each element is checked as it is read, so that a list of wrong ones ends at the first.
+template <class T, class Check>
+Result<std::vector<T>> parseList(Result<http::Response> sent, const Check& check) {
+  const std::string body = QX_TRY(readResponseBody(std::move(sent)));
+  Result<std::vector<T>> records = json::DecodeList<T>(body, kMaxListElements, check);
+  if (records) return records;
+  const Error failure = records.error();
+  if (failure.As<WrongRecordError>() != nullptr) return failure;
+  return Fail("decoding response: {}", failure.Message());
 }
 
 Status expectNoContent(Result<http::Response> sent) {
   QX_TRY(readResponseBody(std::move(sent), kNoContent));
   return {};
 }
+
+// "the Zivizer server answered the request for <asked> with <given>", unless it is right.
+Status answered(bool right, std::string_view asked, std::string_view given) {
+  if (right) return {};
+  return WrongRecordError(fmt::format("the Zivizer server answered the request for {} with {}", asked, given));
+}
+
+Status hasValidID(std::string_view record, std::string_view id) {
+  if (IsValidUUID(id)) return {};
+  return WrongRecordError(fmt::format("the Zivizer server gave {} with the invalid ID {}", record, QuoteStart(id)));
+}
+
+Status inVault(const Item& item, std::string_view asked, std::string_view vaultUUID) {
+  return answered(item.Vault.ID == vaultUUID, fmt::format("{} of vault {}", asked, Quote(vaultUUID)),
+                  fmt::format("an item of vault {}", QuoteStart(item.Vault.ID)));
+}
+
+Status isItem(const Item& item, std::string_view uuid, std::string_view vaultUUID) {
+  const std::string asked = fmt::format("item {}", Quote(uuid));
+  QX_TRY(answered(item.ID == uuid, asked, fmt::format("item {}", QuoteStart(item.ID))));
+  return inVault(item, asked, vaultUUID);
+}
+
+Status isListedItem(const Item& item, std::string_view vaultUUID) {
+  QX_TRY(hasValidID("an item", item.ID));
+  return inVault(item, "the items", vaultUUID);
+}
+
+Status isListedVault(const Vault& vault) { return hasValidID("a vault", vault.ID); }
 
 }  // namespace
 
@@ -109,11 +152,15 @@ Result<http::Response> Client::sendForFiles(std::string_view path) const {
 }
 
 Result<std::vector<Vault>> Client::GetVaults() const {
-  return parseResponse<std::vector<Vault>>(send("GET", "/v1/vaults"));
+  return parseList<Vault>(send("GET", "/v1/vaults"), isListedVault);
 }
 
 Result<std::vector<Vault>> Client::GetVaultsByTitle(std::string_view title) const {
-  return parseResponse<std::vector<Vault>>(send("GET", "/v1/vaults" + titleFilter(title)));
+  return parseList<Vault>(send("GET", "/v1/vaults" + titleFilter(title)), [&](const Vault& vault) -> Status {
+    QX_TRY(isListedVault(vault));
+    return answered(vault.Name == title, fmt::format("the vaults named {}", Quote(title)),
+                    fmt::format("a vault named {}", QuoteStart(vault.Name)));
+  });
 }
 
 Result<Vault> Client::GetVault(std::string_view vaultQuery) const {
@@ -123,7 +170,10 @@ Result<Vault> Client::GetVault(std::string_view vaultQuery) const {
 
 Result<Vault> Client::GetVaultByUUID(std::string_view uuid) const {
   if (!IsValidUUID(uuid)) return ErrMalformedVaultUUID;
-  return parseRecord<Vault>(send("GET", fmt::format("/v1/vaults/{}", uuid)));
+  Vault vault = QX_TRY(parseRecord<Vault>(send("GET", fmt::format("/v1/vaults/{}", uuid))));
+  QX_TRY(
+      answered(vault.ID == uuid, fmt::format("vault {}", Quote(uuid)), fmt::format("vault {}", QuoteStart(vault.ID))));
+  return vault;
 }
 
 Result<Vault> Client::GetVaultByTitle(std::string_view title) const {
@@ -138,12 +188,21 @@ Result<std::string> Client::getVaultUUID(std::string_view vaultQuery) const {
 }
 
 Result<std::vector<Item>> Client::GetItems(std::string_view vaultQuery) const {
-  return parseResponse<std::vector<Item>>(send("GET", itemsPath(QX_TRY(getVaultUUID(vaultQuery)))));
+  const std::string vaultUUID = QX_TRY(getVaultUUID(vaultQuery));
+  return parseList<Item>(send("GET", itemsPath(vaultUUID)),
+                         [&](const Item& item) { return isListedItem(item, vaultUUID); });
+}
+
+Result<std::vector<Item>> Client::listItemsByTitle(std::string_view title, std::string_view vaultUUID) const {
+  return parseList<Item>(send("GET", itemsPath(vaultUUID) + titleFilter(title)), [&](const Item& item) -> Status {
+    QX_TRY(isListedItem(item, vaultUUID));
+    return answered(item.Title == title, fmt::format("the items titled {}", Quote(title)),
+                    fmt::format("an item titled {}", QuoteStart(item.Title)));
+  });
 }
 
 Result<std::vector<Item>> Client::GetItemsByTitle(std::string_view title, std::string_view vaultQuery) const {
-  const std::string vaultUUID = QX_TRY(getVaultUUID(vaultQuery));
-  auto items = QX_TRY(parseResponse<std::vector<Item>>(send("GET", itemsPath(vaultUUID) + titleFilter(title))));
+  std::vector<Item> items = QX_TRY(listItemsByTitle(title, QX_TRY(getVaultUUID(vaultQuery))));
   for (Item& item : items) item = QX_TRY(GetItemByUUID(item.ID, item.Vault.ID));
   return items;
 }
@@ -151,31 +210,41 @@ Result<std::vector<Item>> Client::GetItemsByTitle(std::string_view title, std::s
 Result<Item> Client::GetItem(std::string_view itemQuery, std::string_view vaultQuery) const {
   if (itemQuery.empty()) return ErrNoItemQuery;
   const std::string vaultUUID = QX_TRY(getVaultUUID(vaultQuery));
-  if (Result<Item> item = GetItemByUUID(itemQuery, vaultUUID)) return item;
+  // Only a missing item is looked for by title: a wrong one ends the search.
+  if (Result<Item> item = GetItemByUUID(itemQuery, vaultUUID); item || item.error().As<WrongRecordError>()) return item;
   return GetItemByTitle(itemQuery, vaultUUID);
 }
 
 Result<Item> Client::GetItemByUUID(std::string_view uuid, std::string_view vaultQuery) const {
   if (!IsValidUUID(uuid)) return ErrMalformedItemUUID;
-  return parseRecord<Item>(send("GET", itemPath(QX_TRY(getVaultUUID(vaultQuery)), uuid)));
+  const std::string vaultUUID = QX_TRY(getVaultUUID(vaultQuery));
+  Item item = QX_TRY(parseRecord<Item>(send("GET", itemPath(vaultUUID, uuid))));
+  QX_TRY(isItem(item, uuid, vaultUUID));
+  return item;
 }
 
 Result<Item> Client::GetItemByTitle(std::string_view title, std::string_view vaultQuery) const {
   const std::string vaultUUID = QX_TRY(getVaultUUID(vaultQuery));
-  std::vector<Item> items = QX_TRY(GetItemsByTitle(title, vaultUUID));
+  // Only the one match is fetched whole: a server that lists a million costs one request.
+  const std::vector<Item> items = QX_TRY(listItemsByTitle(title, vaultUUID));
   if (items.size() != 1) {
     return Fail("Found {} item(s) in vault {} with title {}", items.size(), Quote(vaultUUID), Quote(title));
   }
-  return std::move(items[0]);
+  return GetItemByUUID(items[0].ID, items[0].Vault.ID);
 }
 
 Result<Item> Client::CreateItem(const Item& item, std::string_view vaultQuery) const {
   const std::string vaultUUID = QX_TRY(getVaultUUID(vaultQuery));
-  return parseRecord<Item>(send("POST", itemsPath(vaultUUID), json::Encode(item)));
+  Item created = QX_TRY(parseRecord<Item>(send("POST", itemsPath(vaultUUID), json::Encode(item))));
+  QX_TRY(hasValidID("an item", created.ID));
+  QX_TRY(inVault(created, "a new item", vaultUUID));
+  return created;
 }
 
 Result<Item> Client::UpdateItem(const Item& item) const {
-  return parseRecord<Item>(send("PUT", itemPath(item.Vault.ID, item.ID), json::Encode(item)));
+  Item updated = QX_TRY(parseRecord<Item>(send("PUT", itemPath(item.Vault.ID, item.ID), json::Encode(item))));
+  QX_TRY(isItem(updated, item.ID, item.Vault.ID));
+  return updated;
 }
 
 Status Client::DeleteItem(const Item& item) const {
@@ -200,13 +269,16 @@ Result<std::string> Client::filesPath(std::string_view itemQuery, std::string_vi
 }
 
 Result<std::vector<File>> Client::GetFiles(std::string_view itemQuery, std::string_view vaultQuery) const {
-  return parseResponse<std::vector<File>>(sendForFiles(QX_TRY(filesPath(itemQuery, vaultQuery))));
+  return parseList<File>(sendForFiles(QX_TRY(filesPath(itemQuery, vaultQuery))),
+                         [](const File& file) { return hasValidID("a file", file.ID); });
 }
 
 Result<File> Client::GetFile(std::string_view uuid, std::string_view itemQuery, std::string_view vaultQuery) const {
   if (!IsValidUUID(uuid)) return ErrMalformedFileUUID;
   const std::string files = QX_TRY(filesPath(itemQuery, vaultQuery));
-  return parseRecord<File>(sendForFiles(fmt::format("{}/{}", files, uuid)));
+  File file = QX_TRY(parseRecord<File>(sendForFiles(fmt::format("{}/{}", files, uuid))));
+  QX_TRY(answered(file.ID == uuid, fmt::format("file {}", Quote(uuid)), fmt::format("file {}", QuoteStart(file.ID))));
+  return file;
 }
 
 Result<std::string> Client::fetchContent(const File& file) const {

@@ -22,10 +22,25 @@ inline constexpr Sentinel ErrMalformedFileUUID{"malformed file uuid provided"};
 inline constexpr Sentinel ErrNoVaultQuery{"Please provide either the vault name or its ID."};
 inline constexpr Sentinel ErrNoItemQuery{"Please provide either the item name or its ID."};
 
+// A reply that is not what was asked for: another record, one of another vault, or a list of others. It is never
+// taken for a record that does not exist.
+struct WrongRecordError : ErrorDetail {
+  explicit WrongRecordError(std::string text) : Text(std::move(text)) {}
+  std::string Message() const override { return Text; }
+
+  std::string Text;
+};
+
+// A list reply holds no more elements than these, nested ones included, and a record no more than kMaxRecordElements.
+// Each costs a few hundred bytes once read, however few it took in the reply.
+inline constexpr size_t kMaxListElements = 1'000'000;
+inline constexpr size_t kMaxRecordElements = 100'000;
+
 bool IsValidUUID(std::string_view text);
 
-// A query is an ID or a title, and a title must have exactly one match. A refusal is a torvane::Error; nothing is
-// retried. The operations on files need version 1.3.0 of the server.
+// A query is an ID or a title, and a title must have exactly one match. A refusal is a torvane::Error, its text one
+// bounded line; nothing is retried. Every record given is checked to be what was asked for: its ID, its vault, its
+// title or name. The operations on files need version 1.3.0 of the server.
 class Client {
  public:
   // Paths are appended to the address as it stands.
@@ -66,6 +81,7 @@ class Client {
   Result<http::Response> sendForFiles(std::string_view path) const;
   Result<std::string> fetchContent(const torvane::File& file) const;
   Result<std::string> getVaultUUID(std::string_view vaultQuery) const;
+  Result<std::vector<torvane::Item>> listItemsByTitle(std::string_view title, std::string_view vaultUUID) const;
   Result<std::string> filesPath(std::string_view itemQuery, std::string_view vaultQuery) const;
 
   std::string url_;

@@ -114,6 +114,14 @@ Result<Listing> cacheEntries(const std::string& dir) {
 
 std::string checksumPath(std::string entry) { return entry.append(kChecksumSuffix); }
 
+// A restored cache comes from elsewhere: its sidecar may be swapped for a pipe after the listing, or be of any size.
+Result<std::string> readChecksum(const std::string& entry) {
+  constexpr size_t kChecksumSize = 64;  // SHA-256, in hex
+  const std::string path = checksumPath(entry);
+  os::File file = QX_TRY(os::OpenRegular(path));
+  return io::ReadAtMost(file, kChecksumSize, path);
+}
+
 int64_t dirSize(const std::string& dir) {
   int64_t size = 0;
   for (const std::string& name : os::ReadDir(dir).value_or({})) {
@@ -245,8 +253,7 @@ Result<bool> CompilationCache::Verify() const {
   }
   for (const std::string& entry : listing.Entries) {
     const std::string name = path::Base(entry);
-    const auto stored =
-        QX_TRY(os::ReadFile(checksumPath(entry)), "missing checksum for compilation cache entry {}", name);
+    const auto stored = QX_TRY(readChecksum(entry), "missing checksum for compilation cache entry {}", name);
     if (stored != QX_TRY(EntryChecksum(entry))) return Fail("checksum mismatch for compilation cache entry {}", name);
   }
   return !listing.Entries.empty();

@@ -8,6 +8,7 @@
 #include "base/io/stream.h"
 #include "base/task/context.h"
 #include "base/url/url.h"
+#include "platform/http/reply.h"
 #include "platform/http/socket.h"
 #include "platform/tls/connection.h"
 
@@ -26,6 +27,8 @@ class Connection final : public io::Reader, public io::Writer {
   Status Write(std::string_view bytes) override;
 
   Socket& Wire() { return socket_; }
+  // Whether the server's end of the stream came without TLS's close_notify.
+  bool CutShort() const { return serverTLS_ != nullptr && serverTLS_->Cut(); }
   // Bytes read ahead of the next reply.
   boost::beast::flat_buffer& Buffer() { return buffer_; }
 
@@ -44,7 +47,7 @@ class Connection final : public io::Reader, public io::Writer {
   io::Writer* out_ = &socket_;
   bool forwarded_ = false;
   std::string proxyAuthorization_;
-  boost::beast::flat_buffer buffer_;
+  boost::beast::flat_buffer buffer_{kMaxReadBuffer};
 };
 
 // "host:port", with brackets around an IPv6 address.

@@ -56,8 +56,9 @@ struct Request {
   uint64_t BodySize = 0;
   // Where the body of a 2xx reply goes as it arrives, in place of Response::Body: for downloads to disk.
   io::Writer* ReplySink = nullptr;
-  // The most bytes of reply body accepted, counted after unpacking; 0 is the default cap (held in memory:
-  // kMaxReplySize; streamed to ReplySink: kMaxStreamedReplySize, for files of up to 4 GiB).
+  // The most bytes of a 2xx reply's body accepted, counted after unpacking; 0 is the default cap (held in memory:
+  // kMaxReplySize; streamed to ReplySink: kMaxStreamedReplySize, for files of up to 4 GiB). Other replies, which
+  // explain a failure, keep the default.
   uint64_t MaxReplySize = 0;
 };
 

@@ -1,8 +1,6 @@
 #include "platform/http/transfer.h"
 
-#include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/empty_body.hpp>
-#include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <zlib.h>
 
@@ -15,13 +13,13 @@
 #include "base/text/unicode.h"
 #include "platform/http/beast.h"
 #include "platform/http/origin.h"
+#include "platform/http/reply.h"
 
 namespace qx::http {
 namespace {
 
 namespace wire = boost::beast::http;
 
-constexpr size_t kMaxHeaderSize = 1 << 20;
 constexpr size_t kMaxReservation = 64 << 20;
 constexpr size_t kChunkSize = 64 << 10;
 // Small bodies go out with the head, in one packet or TLS record.
@@ -137,14 +135,23 @@ class Receiver {
       return Fail("the reply {} more than the limit of {}", unpacking_ ? "unpacks to" : "is", SizeText(cap_));
     }
     taken_ += bytes.size();
+    if (counting_) return {};
     if (sink_ != nullptr) return sink_->Write(bytes);
-    reply_.Body.append(bytes);
+    std::string& body = reply_.Body;
+    // Doubling past the cap would hold twice what is allowed.
+    if (bytes.size() > body.capacity() - body.size()) {
+      body.reserve(std::min<uint64_t>(cap_, std::max(body.capacity() * 2, body.size() + bytes.size())));
+    }
+    body.append(bytes);
     return {};
   }
 
   bool Full() const { return excerpt_ > 0 && reply_.Body.size() >= excerpt_; }
   void Unpacking() { unpacking_ = true; }
+  // Only counts what it is given.
+  void Counting() { counting_ = true; }
   uint64_t Cap() const { return cap_; }
+  uint64_t Taken() const { return taken_; }
 
  private:
   Response& reply_;
@@ -153,6 +160,7 @@ class Receiver {
   const size_t excerpt_;
   uint64_t taken_ = 0;
   bool unpacking_ = false;
+  bool counting_ = false;
 };
 
 // Unpacks gzip as it arrives, so that the cap holds for what it unpacks to.
@@ -189,19 +197,15 @@ class Inflater {
   bool ended_ = false;
 };
 
-Error explain(const BeastStream& stream, const beast::error_code& code) {
-  if (stream.Broken()) return stream.Explain(code, "");
-  if (code == wire::error::end_of_stream) return Fail("the server closed the connection without a reply");
-  if (code == wire::error::partial_message) return Fail("the server closed the connection before the end of its reply");
-  if (code == wire::error::header_limit)
-    return Fail("the reply's header is larger than the limit of {}", SizeText(kMaxHeaderSize));
-  return Fail("the reply is malformed: {}", code.message());
+uint64_t capOf(const Request& request, int status, bool streamed) {
+  const uint64_t fallback = streamed ? kMaxStreamedReplySize : kMaxReplySize;
+  if (request.MaxReplySize == 0 || status / 100 != 2) return fallback;
+  return streamed ? request.MaxReplySize : std::min(request.MaxReplySize, kMaxReplySize);
 }
 
-uint64_t capOf(const Request& request, bool streamed) {
-  const uint64_t fallback = streamed ? kMaxStreamedReplySize : kMaxReplySize;
-  if (request.MaxReplySize == 0) return fallback;
-  return streamed ? request.MaxReplySize : std::min(request.MaxReplySize, kMaxReplySize);
+// Whether the request asks to switch protocols, so that 101 is its answer.
+bool upgrades(const Request& request) {
+  return request.Header.Has("Upgrade") && text::Contains(text::ToLower(request.Header.Get("Connection")), "upgrade");
 }
 
 }  // namespace
@@ -220,9 +224,10 @@ Status CheckRequest(const Request& request) {
 Exchange Transfer(Connection& connection, const url::URL& target, const Request& request,
                   const TransportOptions& options) {
   Exchange exchange;
-  BeastStream stream(connection, connection);
+  beast::flat_buffer& buffer = connection.Buffer();
+  ReplyReader reader(connection, buffer, {.Bodiless = request.Method == "HEAD", .Upgrades = upgrades(request)});
   const auto failed = [&](Error error) {
-    exchange.Answered = stream.BytesRead() > 0;
+    exchange.Answered = reader.BytesRead() > 0;
     exchange.Reply = std::move(error);
     return exchange;
   };
@@ -232,34 +237,19 @@ Exchange Transfer(Connection& connection, const url::URL& target, const Request&
     return failed(sent.error());
   }
 
-  beast::flat_buffer& buffer = connection.Buffer();
-  std::optional<wire::response_parser<wire::buffer_body>> parser;
-  beast::error_code code;
-  do {
-    parser.emplace();
-    parser->header_limit(kMaxHeaderSize);
-    parser->body_limit(boost::none);
-    if (request.Method == "HEAD") parser->skip(true);
-    wire::read_header(stream, buffer, *parser, code);
-    if (code) return failed(explain(stream, code));
-    // An interim reply, such as 100 Continue, comes before the real one.
-  } while (parser->get().result_int() / 100 == 1 && parser->get().result_int() != 101);
-
+  Result<ReplyHead> head = reader.ReadHead();
+  if (!head) return failed(head.error());
   Response& reply = *exchange.Reply;
-  const auto& head = parser->get();
-  reply.StatusCode = head.result_int();
-  reply.Reason = std::string(head.reason());
-  for (const auto& field : head) reply.Header.Add(field.name_string(), field.value());
+  reply.StatusCode = head->StatusCode;
+  reply.Reason = std::move(head->Reason);
+  reply.Header = std::move(head->Header);
 
   const bool streamed = request.ReplySink != nullptr && reply.StatusCode / 100 == 2;
-  Receiver receiver(reply, streamed ? request.ReplySink : nullptr, capOf(request, streamed), request.BodyExcerpt);
-  // The reply to HEAD, and 204 or 304, declare the length of a body that they do not have.
-  const boost::optional<uint64_t> declared = parser->is_done() ? boost::none : parser->content_length();
+  Receiver receiver(reply, streamed ? request.ReplySink : nullptr, capOf(request, reply.StatusCode, streamed),
+                    request.BodyExcerpt);
+  const std::optional<uint64_t> declared = reader.Declared();
   if (declared && *declared > receiver.Cap() && request.BodyExcerpt == 0) {
     return failed(Fail("the reply declares {} bytes, more than the limit of {}", *declared, SizeText(receiver.Cap())));
-  }
-  if (declared && !streamed) {
-    reply.Body.reserve(std::min<uint64_t>({*declared, kMaxReservation, receiver.Cap()}));
   }
 
   std::optional<Inflater> inflater;
@@ -268,35 +258,51 @@ Exchange Transfer(Connection& connection, const url::URL& target, const Request&
     inflater.emplace();
     receiver.Unpacking();
   }
+  // A body held in memory is unpacked twice: first only counted, so that a bomb fails before it takes any memory, then
+  // into a body of its exact size.
+  const bool twice = inflater && !streamed && request.BodyExcerpt == 0;
+  std::string packedBody;
+  if (twice) receiver.Counting();
+  if (declared && (!streamed || twice)) {
+    std::string& whole = twice ? packedBody : reply.Body;
+    whole.reserve(std::min<uint64_t>({*declared, kMaxReservation, receiver.Cap()}));
+  }
 
-  std::vector<char> chunk(kChunkSize);
+  std::array<char, kChunkSize> chunk;
   uint64_t packed = 0;
-  while (!parser->is_done() && !receiver.Full()) {
-    parser->get().body().data = chunk.data();
-    parser->get().body().size = chunk.size();
-    wire::read(stream, buffer, *parser, code);
-    if (code == wire::error::need_buffer) code = {};
-    const size_t count = chunk.size() - parser->get().body().size;
-    packed += count;
-    Status taken = packed > receiver.Cap() ? Fail("the reply is more than the limit of {}", SizeText(receiver.Cap()))
-                   : inflater              ? inflater->Feed({chunk.data(), count}, receiver)
-                                           : receiver.Take({chunk.data(), count});
-    if (!taken) return failed(taken.error());
-    if (code) {
+  while (!reader.Done() && !receiver.Full()) {
+    const Result<size_t> count = reader.ReadBody(chunk);
+    if (!count) {
       // An excerpt needs only the head: a failure only cuts it short.
       if (request.BodyExcerpt > 0) return exchange;
-      return failed(explain(stream, code));
+      return failed(count.error());
     }
+    packed += *count;
+    const std::string_view bytes(chunk.data(), *count);
+    if (packed > receiver.Cap())
+      return failed(Fail("the reply is more than the limit of {}", SizeText(receiver.Cap())));
+    if (twice) packedBody.append(bytes);
+    Status taken = inflater ? inflater->Feed(bytes, receiver) : receiver.Take(bytes);
+    if (!taken) return failed(taken.error());
+  }
+  if (reader.Done() && reader.EndsWithClose() && connection.CutShort()) {
+    return failed(Fail("the server closed the connection before the end of its reply (it sent no TLS close_notify)"));
   }
   if (inflater && !receiver.Full() && request.Method != "HEAD" && packed > 0) {
     if (const Status finished = inflater->Finish(); !finished) return failed(finished.error());
+  }
+  if (twice) {
+    reply.Body.reserve(receiver.Taken());
+    Receiver keeper(reply, nullptr, receiver.Cap(), 0);
+    Inflater again;
+    if (const Status kept = again.Feed(packedBody, keeper); !kept) return failed(kept.error());
   }
   if (inflater) {
     reply.Header.Remove("Content-Encoding");
     reply.Header.Remove("Content-Length");
   }
   exchange.Answered = true;
-  exchange.Reusable = parser->is_done() && parser->keep_alive() && buffer.size() == 0;
+  exchange.Reusable = reader.Done() && reader.KeepAlive() && buffer.size() == 0;
   return exchange;
 }
 

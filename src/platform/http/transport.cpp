@@ -73,7 +73,19 @@ class NetworkTransport final : public Transport {
  public:
   explicit NetworkTransport(TransportOptions options) : options_(options) {}
 
+  // No exception of a library gets past the transport: a reply that makes one is a failed request.
   Result<Response> RoundTrip(const Request& request) override {
+    try {
+      return roundTrip(request);
+    } catch (const std::exception& failure) {
+      return Fail("the request failed: {}", failure.what());
+    } catch (...) {
+      return Fail("the request failed");
+    }
+  }
+
+ private:
+  Result<Response> roundTrip(const Request& request) {
     const Result<url::URL> target = url::Parse(request.URL);
     if (!target) return target.error().Cause() != nullptr ? *target.error().Cause() : Fail("invalid URL");
     QX_TRY(checkTarget(*target));
@@ -112,7 +124,6 @@ class NetworkTransport final : public Transport {
     }
   }
 
- private:
   Status enter(const std::string& origin, const task::Context& context) {
     std::unique_lock lock(mutex_);
     size_t& active = active_[origin];

@@ -147,6 +147,8 @@ class BufferedConnection final : public Connection {
     return drive([&] { return (role == Role::kClient ? library_.SSL_connect : library_.SSL_accept)(ssl_.get()); });
   }
 
+  bool Cut() const override { return cut_; }
+
   Result<size_t> Read(std::span<char> buffer) override {
     size_t count = 0;
     const Status read = drive([&] { return library_.SSL_read_ex(ssl_.get(), buffer.data(), buffer.size(), &count); });
@@ -222,7 +224,10 @@ class BufferedConnection final : public Connection {
   Status fill() {
     std::array<char, 16384> buffer;
     const size_t count = QX_TRY(in_.Read(buffer));
-    if (count == 0) return io::ErrEOF;
+    if (count == 0) {
+      cut_ = true;
+      return io::ErrEOF;
+    }
     BIO_write(incoming_, buffer.data(), static_cast<int>(count));
     return {};
   }
@@ -230,6 +235,7 @@ class BufferedConnection final : public Connection {
   const Library& library_;
   io::Reader& in_;
   io::Writer& out_;
+  bool cut_ = false;
   Owned<X509> peer_{nullptr, X509_free};
   Owned<SSL> ssl_;
   BIO* incoming_ = nullptr;  // both belong to ssl_

@@ -26,6 +26,10 @@ class Connection : public io::Reader, public io::Writer {
   // of SSL_CERT_FILE, of SSL_CERT_DIR, or else of the system's hashed directory. The transport must outlive the
   // connection, and bounds the handshake as it does later reads and writes.
   static Result<std::unique_ptr<Connection>> Connect(io::Reader& in, io::Writer& out, const std::string& host);
+
+  // Whether a read gave the end of the stream because the transport closed without the peer's close_notify: what came
+  // before may have been cut short by anyone on the path.
+  virtual bool Cut() const = 0;
 };
 
 // Loads libcrypto, then starts loading libssl and making the client's settings on another thread, for a caller that has

@@ -21,8 +21,25 @@ Result<Reply> call(const Process& process, std::string_view method, const auto& 
   return json::Decode<Reply>(QX_TRY(process->Call(method, json::Encode(request), timeout)));
 }
 
+// A plugin's words are shown inside lines of ours, each as one bounded line.
 Error failed(const auto& id, const Error& cause) {
-  return Fail("calling the local plugin ({}): {}", proto::String(id), cause);
+  return Fail("calling the local plugin ({}): {}", proto::String(id), text::ForeignLine(cause.Message()));
+}
+
+void tidy(sdk::Diagnostics& diagnostics) {
+  for (sdk::Diagnostic& error : diagnostics.Errors) error.Message = text::ForeignLine(error.Message);
+}
+
+void tidyNames(schema::Plugin& plugin) {
+  for (std::string* name : {&plugin.Name, &plugin.Platform.Name}) *name = text::ForeignLine(*name);
+  for (schema::CredentialType& credential : plugin.Credentials) credential.Name = text::ForeignLine(credential.Name);
+  for (schema::Executable& executable : plugin.Executables) {
+    executable.Name = text::ForeignLine(executable.Name);
+    // A usage names a credential type as the type names itself.
+    for (schema::CredentialUsage& usage : executable.Uses) {
+      for (std::string* text : {&usage.Name, &usage.Plugin, &usage.Description}) *text = text::ForeignLine(*text);
+    }
+  }
 }
 
 // JSON cannot carry an argument that is not UTF-8, such as some file names. One that comes back gets its bytes again.
@@ -39,7 +56,8 @@ class RPCProvisioner final : public sdk::Provisioner {
   RPCProvisioner(Process process, proto::ProvisionerID id) : process_(std::move(process)), id_(id) {}
 
   std::string Description() const override {
-    return call<std::string>(process_, proto::kDescription, id_, kStartTimeout).value_or(proto::String(id_));
+    const auto description = call<std::string>(process_, proto::kDescription, id_, kStartTimeout);
+    return description ? text::ForeignLine(*description) : proto::String(id_);
   }
 
   void Provision(const sdk::ProvisionInput& in, sdk::ProvisionOutput& out) const override {
@@ -47,6 +65,7 @@ class RPCProvisioner final : public sdk::Provisioner {
     auto reply = call<sdk::ProvisionOutput>(process_, proto::kProvision, request, kWorkTimeout);
     if (!reply) return out.AddError(failed(id_, reply.error()));
     restoreRawWords(out.CommandLine, reply->CommandLine);
+    tidy(reply->Diagnostics);
     out = *std::move(reply);
   }
 
@@ -54,6 +73,7 @@ class RPCProvisioner final : public sdk::Provisioner {
     const proto::DeprovisionCredentialRequest request{id_, in, out};
     auto reply = call<sdk::DeprovisionOutput>(process_, proto::kDeprovision, request, kWorkTimeout);
     if (!reply) return out.Diagnostics.Errors.push_back({failed(id_, reply.error()).Message()});
+    tidy(reply->Diagnostics);
     out = *std::move(reply);
   }
 
@@ -67,6 +87,7 @@ sdk::Importer remoteImporter(const Process& process, proto::CredentialID id) {
     const proto::ImportCredentialRequest request{id, in, out};
     auto reply = call<sdk::ImportOutput>(process, proto::kImport, request, kWorkTimeout);
     if (!reply) return out.NewAttempt({}).AddError(failed(id, reply.error()));
+    for (sdk::ImportAttempt& attempt : reply->Attempts) tidy(attempt.Diagnostics);
     out = *std::move(reply);
   };
 }
@@ -112,7 +133,11 @@ Result<schema::Plugin> GetPlugin(const std::string& path) {
     if (mismatch == nullptr) return process.error();
     return mismatch->Version > proto::kProtocolVersion ? Error(ErrCLIOutdated) : Error(ErrPluginOutdated);
   }
-  auto reply = QX_TRY(call<proto::GetPluginResponse>(*process, proto::kGetPlugin, 0, kStartTimeout));
+  Result<proto::GetPluginResponse> asked =
+      call<proto::GetPluginResponse>(*process, proto::kGetPlugin, 0, kStartTimeout);
+  if (!asked) return Error(text::ForeignLine(asked.error().Message()));
+  proto::GetPluginResponse& reply = *asked;
+  tidyNames(reply.Plugin);
   attachCredentialOperations(*process, reply);
   attachExecutableOperations(*process, reply);
   for (schema::Executable& executable : reply.Plugin.Executables) executable.Name += kTestBuildSuffix;

@@ -63,4 +63,8 @@ double CalculatePasswordStrength(std::string_view username, std::string_view pas
   return std::min(score + 6 * (numCharsetsUsed(password) - 1), 100.0);
 }
 
+double OverviewPasswordStrength(std::string_view username, std::string_view password) {
+  return std::max(CalculatePasswordStrength(username, password), 0.0);
+}
+
 }  // namespace qx::decryptedvaultitem

@@ -8,4 +8,7 @@ namespace qx::decryptedvaultitem {
 // Length and variety raise it; holding the username, or being a common password, lowers it.
 double CalculatePasswordStrength(std::string_view username, std::string_view password);
 
+// The score as an item's overview holds it: not below 0, for an item of a lower score could never be saved.
+double OverviewPasswordStrength(std::string_view username, std::string_view password);
+
 }  // namespace qx::decryptedvaultitem

@@ -76,7 +76,7 @@ Result<DecryptedVaultItem> NewDecryptedVaultItem(std::string_view vaultID, std::
                                                  ItemDetails details) {
   VaultItemOverview overview;
   if (category::IsLoginOrPassword(categoryCode)) {
-    overview.PS = decryptedvaultitem::CalculatePasswordStrength(details.PrimaryUsername(), details.PrimaryPassword());
+    overview.PS = decryptedvaultitem::OverviewPasswordStrength(details.PrimaryUsername(), details.PrimaryPassword());
   }
   return newItem(vaultID, categoryCode, std::move(details), std::move(overview));
 }

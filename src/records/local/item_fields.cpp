@@ -65,7 +65,7 @@ void handlePasswordChange(DecryptedVaultItem& item, std::string_view password, s
   const bool generated = entropy > 0;
   item.Overview.PS = generated
                          ? std::min(100.0, entropy / kFullStrengthEntropy * 100)
-                         : decryptedvaultitem::CalculatePasswordStrength(item.Details->PrimaryUsername(), password);
+                         : decryptedvaultitem::OverviewPasswordStrength(item.Details->PrimaryUsername(), password);
   item.Overview.PGRNG = generated;
   item.Overview.PBE = entropy;
 }

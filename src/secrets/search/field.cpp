@@ -99,10 +99,13 @@ class Batch {
     std::vector<std::string> ItemUUIDs;
   };
 
-  // The name of a vault that was found by its ID may still be ambiguous, so only the very same text is not looked up.
-  // Each text that is looked up has a batch of its own, even where two name one vault.
+  // The name of a vault that was found by its ID may still be ambiguous, so only the very same text, or the vault's ID,
+  // is not looked up. Each text that is looked up has a batch of its own, even where two name one vault.
   Result<Wanted*> vaultOf(const std::string& query) {
     if (const auto known = byQuery_.find(query); known != byQuery_.end()) return &known->second;
+    for (auto& [text, wanted] : byQuery_) {
+      if (wanted.Vault.UUID == query) return &wanted;
+    }
     const local::DecryptedVault vault = QX_TRY(VaultFromQuery(api_, query, {model::vault_attr::kCombinedAccess}));
     if (!vault.AllowsReadAccess()) return Fail("you don't have read access to the {} vault", Quote(vault.Attrs.Name));
     return &byQuery_.try_emplace(query, Wanted{vault}).first->second;
@@ -147,8 +150,8 @@ Result<std::string> GetValue(velmo::API& api, const FieldOrFile& found) {
 Result<local::DecryptedFile> GetFileContent(velmo::API& api, std::string_view vaultUUID, std::string_view itemUUID,
                                             const DocumentAttributes& file) {
   const api::FileRoute route = file.SigningKey ? api::FileRoute::kThroughItem : api::FileRoute::kByID;
-  return local::DecryptFile(file,
-                            QX_TRY(api.Items().DownloadEncryptedFile({}, vaultUUID, itemUUID, file.DocumentID, route)));
+  return local::DecryptFile(file, QX_TRY(api.Items().DownloadEncryptedFile({}, vaultUUID, itemUUID, file.DocumentID,
+                                                                           file.EncryptedSize, route)));
 }
 
 }  // namespace qx::search

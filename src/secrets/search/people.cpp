@@ -46,6 +46,8 @@ Result<std::vector<model::Group>> GroupsFromQuery(velmo::API& api, std::string_v
                                                   std::vector<model::GroupAttribute> attributes) {
   attributes.push_back(model::group_attr::kPubkey);
   std::vector<model::Group> groups;
+  // It would equal the name of any group without one.
+  if (query.empty()) return groups;
   if (uuid::IsShort(query)) {
     model::Group group = QX_TRY(api.Groups().GetByUUID(query, attributes));
     if (group.State == model::group_state::kActive) groups.push_back(std::move(group));

@@ -53,7 +53,8 @@ Result<request::Request> bindDownload(const Client& client, std::string_view vau
 
 Result<std::string> ItemAPI::DownloadDocument(const local::DecryptedVault& vault, const Item& item) const {
   const DocumentAttributes& file = *QX_TRY(documentOf(item));
-  std::string encrypted = QX_TRY(DownloadEncryptedFile({}, vault.UUID, item.UUID, file.DocumentID, routeOf(file)));
+  std::string encrypted =
+      QX_TRY(DownloadEncryptedFile({}, vault.UUID, item.UUID, file.DocumentID, file.EncryptedSize, routeOf(file)));
   return QX_TRY(local::DecryptFile(file, std::move(encrypted))).Content;
 }
 
@@ -61,23 +62,25 @@ Status ItemAPI::DownloadDocument(const local::DecryptedVault& vault, const Item&
   const DocumentAttributes& file = *QX_TRY(documentOf(item));
   const FileRoute route = routeOf(file);
   local::FileDecryptor decryptor(file, plaintext);
-  QX_TRY(DownloadEncryptedFile({}, vault.UUID, item.UUID, file.DocumentID, route, decryptor));
+  QX_TRY(DownloadEncryptedFile({}, vault.UUID, item.UUID, file.DocumentID, file.EncryptedSize, route, decryptor));
   return decryptor.Finish();
 }
 
 Result<std::string> ItemAPI::DownloadEncryptedFile(const task::Context& context, std::string_view vaultUUID,
-                                                   std::string_view itemUUID, std::string_view fileID,
+                                                   std::string_view itemUUID, std::string_view fileID, uint64_t size,
                                                    FileRoute route) const {
   request::Request call = QX_TRY(bindDownload(client_, vaultUUID, itemUUID, fileID, route));
   call.Context = context;
+  call.MaxReplySize = size;
   return call.DoFileDownload();
 }
 
 Status ItemAPI::DownloadEncryptedFile(const task::Context& context, std::string_view vaultUUID,
-                                      std::string_view itemUUID, std::string_view fileID, FileRoute route,
-                                      io::Writer& sink) const {
+                                      std::string_view itemUUID, std::string_view fileID, uint64_t size,
+                                      FileRoute route, io::Writer& sink) const {
   request::Request call = QX_TRY(bindDownload(client_, vaultUUID, itemUUID, fileID, route));
   call.Context = context;
+  call.MaxReplySize = size;
   return call.DoFileDownload(sink);
 }
 

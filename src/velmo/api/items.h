@@ -89,10 +89,12 @@ class ItemAPI final : public Resource {
   // Decrypts as it downloads. The plaintext reaches the writer before it is authenticated, so it must keep it from
   // everyone unless this succeeds.
   Status DownloadDocument(const local::DecryptedVault& vault, const Item& item, io::Writer& plaintext) const;
+  // The reply may hold no more than `size` bytes, the file's encrypted size where it is known (0 where it is not).
   Result<std::string> DownloadEncryptedFile(const task::Context& context, std::string_view vaultUUID,
-                                            std::string_view itemUUID, std::string_view fileID, FileRoute route) const;
+                                            std::string_view itemUUID, std::string_view fileID, uint64_t size,
+                                            FileRoute route) const;
   Status DownloadEncryptedFile(const task::Context& context, std::string_view vaultUUID, std::string_view itemUUID,
-                               std::string_view fileID, FileRoute route, io::Writer& sink) const;
+                               std::string_view fileID, uint64_t size, FileRoute route, io::Writer& sink) const;
 
   // Usage reports leave in the background, and no read fails because of them. Buffering holds them back, so that those
   // of many reads leave together.

@@ -207,6 +207,7 @@ Result<http::Response> Request::send(std::string body, const http::Headers& extr
       .BodySource = streams.Body.Source,
       .BodySize = streams.Body.Size,
       .ReplySink = streams.Sink,
+      .MaxReplySize = MaxReplySize,
   });
   redirectedTo_ = tracker->Elsewhere(url_);
   if (reply.ok()) return reply;

@@ -131,6 +131,8 @@ class Request {
 
   task::Context Context;
   time::Clock* Clock = &time::SystemClock();
+  // The most bytes that a successful reply's body may hold, as a download's known size; 0 is the transport's default.
+  uint64_t MaxReplySize = 0;
   std::optional<ObjectID> Fetches;  // the one object that the route asks for, which every reply has to be
 
  private:

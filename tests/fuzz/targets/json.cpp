@@ -5,6 +5,19 @@
 #include "terminal/input/input_reader.h"
 
 namespace qx::fuzz {
+namespace {
+
+size_t elementsIn(const json::Value& value) {
+  size_t count = 0;
+  if (value.GetKind() == json::Kind::kArray) {
+    for (const json::Value& element : value.Elements()) count += 1 + elementsIn(element);
+  } else if (value.GetKind() == json::Kind::kObject) {
+    for (const auto& [key, member] : value.Members()) count += elementsIn(member);
+  }
+  return count;
+}
+
+}  // namespace
 
 // The readers of JSON agree on what is JSON, and every format writes a value so that it reads back.
 void Run(std::string_view input) {
@@ -16,7 +29,11 @@ void Run(std::string_view input) {
 
   const Result<json::Value> value = json::Parse(input);
   REQUIRE(value.ok() == json::Validate(input).ok());
+  const Result<json::ElementCount> count = json::CountElements(input);
+  REQUIRE(value.ok() == count.ok());
   if (!value) return;
+  REQUIRE(count->All >= elementsIn(*value));  // a repeated key keeps only its last value
+  REQUIRE(count->Outer == (value->GetKind() == json::Kind::kArray ? value->Elements().size() : 0));
 
   io::StringReader source{std::string(input)};
   io::BufferedReader buffered(source);

@@ -101,5 +101,25 @@ TEST(JSON, StreamGivesEachValueAsSoonAsItIsComplete) {
   EXPECT_TRUE(FailsWith(Stream(cutInput).Next(), "unexpected end"));
 }
 
+TEST(JSON, ListsAreCountedBeforeTheyAreReadAndCheckedAsTheyAre) {
+  const ElementCount count = MUST(CountElements(R"([{"list": [{}, {}]}, [3], "]"])"));
+  EXPECT_EQ(count.Outer, 3);
+  EXPECT_EQ(count.All, 6);
+  EXPECT_EQ(MUST(CountElements(R"({"a": [1, 2]})")).Outer, 0);
+  EXPECT_TRUE(FailsWith(CountElements("[1,]"), "invalid JSON at byte 3"));
+
+  const auto checked = [](const Record& record) -> Status {
+    if (record.Name.empty()) return Fail("a record without a name");
+    return {};
+  };
+  const std::vector<Record> records = MUST(DecodeList<Record>(R"([{"name": "a"}, {"name": "b"}])", 2, checked));
+  EXPECT_EQ(records.size(), 2);
+  EXPECT_EQ(records.capacity(), 2);
+  EXPECT_THAT(MUST(DecodeList<Record>("null", 0, checked)), IsEmpty());
+  EXPECT_TRUE(FailsWith(DecodeList<Record>(R"([{"name": "a", "list": [{}, {}]}])", 2, checked), "more than 2 array"));
+  EXPECT_TRUE(FailsWith(DecodeList<Record>(R"([{"name": "a"}, {}, 7])", 3, checked), "a record without a name"));
+  EXPECT_TRUE(FailsWith(DecodeList<Record>(R"({"name": "a"})", 3, checked), "cannot read JSON object as array"));
+}
+
 }  // namespace
 }  // namespace qx::json

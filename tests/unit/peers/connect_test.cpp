@@ -44,6 +44,44 @@ TEST_F(Connect, AListedItemThatKeepsFailingIsAnError) {
   EXPECT_THAT(Server.HTTP().Requests(), SizeIs(2));
 }
 
+TEST_F(Connect, TakesOnlyTheRecordsAskedFor) {
+  const std::string otherVaultID = Server.AddVault("Else");
+  const std::string otherID = Server.AddItem(otherVaultID, MUST(json::Parse(R"({"title": "DB"})")));
+  const std::string fileID = Server.AddFile(ItemID, "key", "bytes");
+  const std::string otherFileID = Server.AddFile(ItemID, "other", "bytes");
+  const auto answer = [&](std::string_view route, const json::Value& body) {
+    Server.HTTP().Inject({.Route = std::string(route), .Reply = {.Body = json::Encode(body)}});
+  };
+
+  answer("GET /v1/vaults/*", MUST(json::Parse(R"({"id": ")" + otherVaultID + R"(", "name": "App"})")));
+  EXPECT_EQ(
+      ErrorText(Rest.GetVault(VaultID)),
+      fmt::format("the Zivizer server answered the request for vault \"{}\" with vault \"{}\"", VaultID, otherVaultID));
+  answer("GET /v1/vaults", json::Array{json::Object{{"id", "1"}}});
+  EXPECT_EQ(ErrorText(Rest.GetVaults()), "the Zivizer server gave a vault with the invalid ID \"1\"");
+  answer("GET /v1/vaults/*/items", json::Array{Server.Item(otherID)});
+  EXPECT_THAT(ErrorText(Rest.GetItems(VaultID)), HasSubstr("for the items of vault"));
+  sandbox::Response file = {.Body = json::Encode(json::Object{{"id", otherFileID}, {"name", "other"}})};
+  file.Header.Set("Torvane-Zivizer-Version", "1.7.2");
+  Server.HTTP().Inject({.Route = "GET /v1/vaults/*/items/*/files/*", .Reply = file});
+  EXPECT_THAT(ErrorText(Rest.GetFile(fileID, ItemID, VaultID)), HasSubstr("with file \"" + otherFileID + "\""));
+
+  // A wrong item is not taken for a missing one, to be looked for by title.
+  Server.HTTP().ForgetRequests();
+  answer("GET /v1/vaults/*/items/*", Server.Item(otherID));
+  EXPECT_THAT(ErrorText(Rest.GetItem(ItemID, VaultID)), HasSubstr("with item \"" + otherID + "\""));
+  EXPECT_THAT(Server.HTTP().Requests(), SizeIs(1));
+  torvane::Item item = MUST(Rest.GetItem(ItemID, VaultID));
+  answer("PUT /v1/vaults/*/items/*", Server.Item(otherID));
+  EXPECT_THAT(ErrorText(Rest.UpdateItem(item)), HasSubstr("with item \"" + otherID + "\""));
+
+  // Nor is a match fetched whole when there are several.
+  Server.HTTP().ForgetRequests();
+  answer("GET /v1/vaults/*/items", json::Array(3, Server.Item(ItemID)));
+  EXPECT_THAT(ErrorText(Rest.GetItemByTitle("DB", VaultID)), HasSubstr("Found 3 item(s) in vault"));
+  EXPECT_THAT(Server.HTTP().Requests(), SizeIs(1));
+}
+
 TEST_F(Connect, FetchesFiles) {
   const std::string id = Server.AddFile(ItemID, "../key", "bytes");
   torvane::File file = MUST(Rest.GetFile(id, "DB", "App"));

@@ -82,6 +82,7 @@ TEST_F(SDKCache, DamageIsQuarantinedAndLaterRemoved) {
            {"echo >>program", "checksum mismatch for compilation cache entry program"},
            {"rm program.sha256", "compilation cache has 1 entries but 0 checksums"},
            {"mv program.sha256 other.sha256", "missing checksum for compilation cache entry program"},
+           {"truncate -s 100M program.sha256", "program.sha256 is larger than 64 bytes"},
            {"touch ../stray", "unexpected file stray in compilation cache"},
            {"ln -s program link", "unexpected non-regular file link in compilation cache"},
            // What anyone could compute, as against what only the key's holder can.

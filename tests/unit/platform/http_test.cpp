@@ -110,6 +110,16 @@ TEST_F(Http, RepeatsOnlyReadsWhenAConnectionDies) {
   EXPECT_TRUE(FailsWith(Client().Do({.Method = "POST", .URL = plain_ + "/drop?write"}), "without a reply"));
 }
 
+// Whatever throws beneath it, the transport gives an error.
+TEST_F(Http, NoExceptionGetsPastTheTransport) {
+  struct Throwing final : io::Reader {
+    Result<size_t> Read(std::span<char>) override { throw std::length_error("field value too large"); }
+  } source;
+  EXPECT_TRUE(
+      FailsWith(Client().Do({.Method = "POST", .URL = plain_ + "/mirror", .BodySource = &source, .BodySize = 9}),
+                "the request failed: field value too large"));
+}
+
 TEST_F(Http, VerifiesTheServer) {
   EXPECT_TRUE(FailsWith(Client().Get("https://other.localhost:" + securePort_), "certificate"));
   const ScopedEnv noFile("SSL_CERT_FILE", std::nullopt);
