@@ -78,11 +78,19 @@ std::string withoutPassword(const std::string& address) {
 std::string URLError::Message() const { return fmt::format("{} {}: {}", Op, Quote(URL), Err); }
 
 Result<Response> Client::Do(Request request) const {
-  if (Timeout > 0s) request.Context = request.Context.WithTimeout(Timeout);
+  const task::Context caller = request.Context;
+  const bool carriesFile = request.CarriesFile || request.BodySource != nullptr || request.ReplySink != nullptr;
+  time::Duration limit = Timeout;
+  if (limit <= 0s && !caller.Remaining() && !carriesFile) limit = kCallDeadline;
+  if (limit > 0s) request.Context = caller.WithTimeout(limit);
   const std::string operation = CanonicalName(request.Method);
   Result<Response> response = exchange(*(Transport ? Transport : DefaultTransport()), request, KeepsMethod);
-  if (!response) return URLError(operation, withoutPassword(request.URL), response.error());
-  return response;
+  if (response) return response;
+  Error error = response.error();
+  if (limit > 0s && error.Is(task::ErrDeadlineExceeded) && !caller.Done()) {
+    error = Fail("the call took longer than its limit of {}: {}", time::FormatDuration(limit), ErrTimeout);
+  }
+  return URLError(operation, withoutPassword(request.URL), std::move(error));
 }
 
 Result<Response> Client::Get(std::string url) const { return Do({.URL = std::move(url)}); }

@@ -60,6 +60,9 @@ struct Request {
   // kMaxReplySize; streamed to ReplySink: kMaxStreamedReplySize, for files of up to 4 GiB). Other replies, which
   // explain a failure, keep the default.
   uint64_t MaxReplySize = 0;
+  // The request or its reply is a file's bytes, even when held whole, so that Client gives it no deadline of its own.
+  // A streamed body or reply always counts as one.
+  bool CarriesFile = false;
 };
 
 struct Response {

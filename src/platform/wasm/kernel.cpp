@@ -6,6 +6,7 @@
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "base/url/url.h"
+#include "platform/http/client.h"
 #include "platform/http/transport.h"
 
 namespace qx::wasm {
@@ -66,7 +67,10 @@ Result<http::Response> send(const std::vector<std::string>& allowedHosts, Inputs
   if (!isAllowed(allowedHosts, text::ToLower(target.Hostname()))) {
     return Fail("HTTP request to {} is not allowed", Quote(target.Hostname()));
   }
-  http::Request request{.Method = parts[0], .URL = target.String(), .Body = parts[3]};
+  http::Request request{.Method = parts[0],
+                        .URL = target.String(),
+                        .Body = parts[3],
+                        .Context = task::Context().WithTimeout(http::kCallDeadline)};
   for (const std::string& line : text::Lines(parts[2])) {
     const text::Halves field = text::Cut(line, ": ");
     request.Header.Add(field.Before, field.After);

@@ -203,11 +203,12 @@ Result<http::Response> Request::send(std::string body, const http::Headers& extr
       .URL = url_.String(),
       .Header = std::move(headers),
       .Body = std::move(body),
-      .Context = file ? Context : Context.WithTimeout(kCallDeadline),
+      .Context = Context,
       .BodySource = streams.Body.Source,
       .BodySize = streams.Body.Size,
       .ReplySink = streams.Sink,
       .MaxReplySize = MaxReplySize,
+      .CarriesFile = file.has_value(),
   });
   redirectedTo_ = tracker->Elsewhere(url_);
   if (reply.ok()) return reply;

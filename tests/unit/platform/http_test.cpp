@@ -185,10 +185,40 @@ TEST_F(Http, GivesUpOnADripButNotOnASteadyPace) {
   const Result<Response> slow = paced(100).Get(plain_ + "/drip?length=15");
   ASSERT_TRUE(FailsWith(slow, "the server sent fewer than 100 bytes in 500ms"));
   EXPECT_TRUE(IsTimeout(slow.error()));
-  // Keeping the pace, a drip still ends with the call's deadline.
+  // Keeping the pace, a drip still ends with the call's deadline, which the error names; the caller's own deadline
+  // reads as the caller's.
   const Result<Response> late = Client{.Timeout = 500ms}.Get(plain_ + "/drip?length=15");
-  ASSERT_FALSE(late.ok());
-  EXPECT_TRUE(late.error().Is(task::ErrDeadlineExceeded));
+  ASSERT_TRUE(FailsWith(late, "the call took longer than its limit of 500ms: i/o timeout"));
+  EXPECT_TRUE(IsTimeout(late.error()));
+  const Result<Response> ended =
+      Client{.Timeout = 1min}.Do({.URL = plain_ + "/drip?length=15", .Context = task::Context().WithTimeout(500ms)});
+  ASSERT_TRUE(FailsWith(ended, "context deadline exceeded"));
+  EXPECT_THAT(ended.error().Message(), Not(HasSubstr("limit")));
+}
+
+// Every call of every peer gets the whole-call deadline unless its context or client has one, or it carries a file.
+TEST(Client, GivesEveryCallADeadlineButAFiles) {
+  struct Recorder final : Transport {
+    Result<Response> RoundTrip(const Request& request) override {
+      Remaining.push_back(request.Context.Remaining());
+      return Response{.StatusCode = 200};
+    }
+    std::vector<std::optional<time::Duration>> Remaining;
+  };
+  const auto recorder = std::make_shared<Recorder>();
+  const Client client{.Transport = recorder};
+  io::StringReader source("bytes");
+  io::StringWriter sink;
+  ASSERT_OK(client.Get("http://a.localhost/"));
+  ASSERT_OK(client.Do({.URL = "http://a.localhost/", .Context = task::Context().WithTimeout(1s)}));
+  ASSERT_OK(Client{.Transport = recorder, .Timeout = 2s}.Get("http://a.localhost/"));
+  ASSERT_OK(client.Do({.URL = "http://a.localhost/", .BodySource = &source, .BodySize = 5}));
+  ASSERT_OK(client.Do({.URL = "http://a.localhost/", .ReplySink = &sink}));
+  ASSERT_OK(client.Do({.URL = "http://a.localhost/", .CarriesFile = true}));
+  using testing::AllOf, testing::Gt, testing::Le, testing::Optional;
+  EXPECT_THAT(recorder->Remaining,
+              ElementsAre(Optional(AllOf(Le(kCallDeadline), Gt(kCallDeadline - 1min))), Optional(Le(1s)),
+                          Optional(AllOf(Le(2s), Gt(1s))), std::nullopt, std::nullopt, std::nullopt));
 }
 
 // A server that asks for new keys before each byte of a drip makes TLS write an answer each time. The pace holds all

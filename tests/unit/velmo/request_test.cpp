@@ -162,8 +162,8 @@ TEST_F(Pipeline, EveryCallHasADeadlineExceptTheBytesOfAFile) {
   soon.Context = task::Context().WithTimeout(1s);
   ASSERT_OK(soon.DoEncrypted());
   ASSERT_THAT(seen_, SizeIs(3));
-  EXPECT_THAT(seen_[0].Context.Remaining(), Optional(AllOf(Le(kCallDeadline), Gt(kCallDeadline - 1min))));
-  EXPECT_THAT(seen_[1].Context.Remaining(), Optional(AllOf(Le(kCallDeadline), Gt(kCallDeadline - 1min))));
+  EXPECT_THAT(seen_[0].Context.Remaining(), Optional(AllOf(Le(http::kCallDeadline), Gt(http::kCallDeadline - 1min))));
+  EXPECT_THAT(seen_[1].Context.Remaining(), Optional(AllOf(Le(http::kCallDeadline), Gt(http::kCallDeadline - 1min))));
   EXPECT_THAT(seen_[2].Context.Remaining(), Optional(Le(1s)));
 
   reply({http::Response{.StatusCode = 200, .Body = "bytes"}});
