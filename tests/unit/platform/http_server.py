@@ -41,7 +41,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(status=int(query.get("status", 302)), Location=query.get("to", self.path))
         elif url.path == "/gzip":
             content = b"\0" * int(query["size"]) if "size" in query else b"unpacked"
-            self.reply(gzip.compress(content), Content_Encoding="gzip")
+            packed = gzip.compress(content)
+            if query.get("damage") == "flip":  # in the checksum
+                packed = packed[:-8] + bytes([packed[-8] ^ 1]) + packed[-7:]
+            elif query.get("damage") == "cut":
+                packed = packed[:-4]
+            self.reply(packed, Content_Encoding="gzip")
         elif url.path == "/huge":
             self.send_response(200)
             self.send_header("Content-Length", "10000000000")

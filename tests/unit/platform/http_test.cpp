@@ -88,6 +88,16 @@ TEST_F(Http, RefusesWhatIsUnsafeOrIncomplete) {
   EXPECT_TRUE(FailsWith(client.Get(secure_ + "/redirect?to=" + plain_), "from https to http"));
   EXPECT_TRUE(FailsWith(client.Get(plain_ + "/redirect"), "stopped after 10 redirects"));
   EXPECT_FALSE(client.Get(plain_ + "/cut").ok());
+  // Held or streamed, a damaged gzip body is an error, not a shorter body.
+  const std::pair<std::string, std::string> damaged[] = {{"flip", "the reply's gzip data is corrupt"},
+                                                         {"cut", "the reply's gzip data is cut short"}};
+  for (const auto& [damage, error] : damaged) {
+    io::StringWriter sink;
+    for (io::Writer* into : {static_cast<io::Writer*>(nullptr), static_cast<io::Writer*>(&sink)}) {
+      const Result<Response> reply = client.Do({.URL = plain_ + "/gzip?damage=" + damage, .ReplySink = into});
+      EXPECT_TRUE(FailsWith(reply, error)) << damage << ": " << ErrorText(reply);
+    }
+  }
 
   const Result<Response> refused = client.Get("http://me:hunter2@127.0.0.1:1/");
   EXPECT_TRUE(FailsWith(refused, "connection refused"));
