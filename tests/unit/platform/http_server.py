@@ -89,6 +89,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.headers.get("Proxy-Authorization", PROXY_CREDENTIALS) != PROXY_CREDENTIALS:
             return self.reply(status=407)
         upstream = socket.create_connection(secure.server_address)
+        if self.path.endswith(":8443"):
+            self.wfile.write(b"HTTP/1.1 100 Continue\r\n\r\n")
         self.reply()
         other = {self.connection: upstream, upstream: self.connection}
         while data := (ready := select.select(list(other), [], [])[0][0]).recv(65536):

@@ -273,6 +273,8 @@ TEST_F(Http, ThreadsShareConnectionsWithinTheLimitAndChildrenGetNone) {
 TEST_F(Http, TunnelsThroughTheProxy) {
   const ScopedEnv proxy("HTTPS_PROXY", plain_);
   EXPECT_EQ(Seen({.URL = "https://far.example/x"})["headers"]["Host"].String(), "far.example");
+  // The proxy's reply is read as any other: an interim reply may come first.
+  EXPECT_EQ(Seen({.URL = "https://far.example:8443/x"})["headers"]["Host"].String(), "far.example:8443");
   EXPECT_EQ(MUST(MUST(websocket::Connection::Dial("wss://far.example/socket")).ReadMessage()), "one two");
 }
 
