@@ -450,21 +450,31 @@ TEST_F(References, RunMasksWhatASlowChildWrites) {
   }
 }
 
-// The terminal sends its interrupt to the child as well; a second one means "abort now" to many programs.
+// The terminal sends its interrupt to the child as well; a second one means "abort now" to many programs. An interrupt
+// that another process sends to qx alone is passed on, and so is the terminal's to a child that has left qx's group.
 TEST_F(References, RunLetsTheChildHaveOneInterruptAndRelaysWhatQxIsSent) {
   Env["S"] = kPassword;
   Env["PERL_SIGNALS"] = "unsafe";  // a handler for each signal that arrives
   const std::string counter = R"($| = 1; $n = 0; $SIG{INT} = sub { $n++ };
       $SIG{TERM} = sub { print "interrupts: $n\n"; exit 5 }; print "ready\n"; sleep 1 while 1)";
-  for (const std::string masking : {"--no-masking=false", "--no-masking"}) {
-    Terminal terminal(CommandOf({"qx", "run", masking, "--", "perl", "-e", counter}));
+  const struct {
+    std::string Masking;
+    bool OwnGroup;
+  } cases[] = {{"--no-masking=false", false}, {"--no-masking", false}, {"--no-masking", true}};
+  for (const auto& [masking, ownGroup] : cases) {
+    SCOPED_TRACE(masking + (ownGroup ? " setsid" : ""));
+    Args run = {"qx", "run", masking, "--", "perl", "-e", counter};
+    if (ownGroup) run.insert(run.begin() + 4, "setsid");
+    Terminal terminal(CommandOf(run));
     terminal.Expect("ready");
     terminal.Send(keys::kCtrlC);
     std::this_thread::sleep_for(300ms);
+    kill(terminal.ID(), SIGINT);
+    std::this_thread::sleep_for(300ms);
     kill(terminal.ID(), SIGTERM);
     terminal.Expect("interrupts: ");
-    EXPECT_EQ(terminal.Wait().Code, 5) << masking;
-    EXPECT_THAT(terminal.Transcript(), HasSubstr("interrupts: 1\n")) << masking;
+    EXPECT_EQ(terminal.Wait().Code, 5);
+    EXPECT_THAT(terminal.Transcript(), HasSubstr("interrupts: 2\n"));
   }
 }
 
@@ -676,8 +686,10 @@ TEST_F(ZivizerBackend, TakesOnlyTheRecordsAskedFor) {
   EXPECT_EQ(Ok({"read", "-n", byID}), "top-pw");
 }
 
-// The largest resident size of any child so far.
+// The largest resident size of any child so far. A checked build's allocator keeps freed memory aside, so there it
+// says nothing and counts as none.
 size_t childrenPeakBytes() {
+  if (kSanitized) return 0;
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
   return static_cast<size_t>(usage.ru_maxrss) * 1024;
