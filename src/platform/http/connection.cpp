@@ -89,7 +89,7 @@ Status Connection::tunnelTo(const url::URL& server) {
   if (code) return stream.Explain(code, "the proxy: ");
 
   // A tunnel's 2xx reply has no body, whatever it declares.
-  ReplyReader reader(*in_, buffer_, {.Bodiless = true});
+  ReplyReader reader(*this, buffer_, {.Bodiless = true});
   const Result<ReplyHead> reply = reader.ReadHead();
   if (!reply) return Fail("the proxy gave no tunnel: {}", reply.error());
   if (reply->StatusCode / 100 != 2) {
