@@ -57,6 +57,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Transfer-Encoding", "chunked")
             self.end_headers()
             self.endless(lambda chunk: b"%x\r\n%s\r\n" % (len(chunk), chunk))
+        elif url.path == "/extra":  # a reply, then in the same write a stale one that nobody asked for
+            body = b"x" * 20000
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body) +
+                             b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nstale")
         elif url.path == "/cut":
             self.reply(b"short", Content_Length=100)
             self.close_connection = True

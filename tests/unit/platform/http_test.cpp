@@ -114,6 +114,14 @@ TEST_F(Http, AnExcerptNeedsOnlyTheHeadOfTheReply) {
   EXPECT_FALSE(client.Do({.Method = "POST", .URL = plain_ + "/drop?excerpt", .BodyExcerpt = 3}).ok());
 }
 
+// Bytes that follow a reply, even those the TLS layer has read ahead, keep its connection from another request.
+TEST_F(Http, TakesNoReplyForAnother) {
+  for (const std::string& server : {plain_, secure_}) {
+    EXPECT_THAT(MUST(Client().Get(server + "/extra")).Body, SizeIs(20000));
+    EXPECT_THAT(MUST(Client().Get(server + "/after")).Body, HasSubstr("GET /after HTTP/1.1")) << server;
+  }
+}
+
 TEST_F(Http, RepeatsOnlyReadsWhenAConnectionDies) {
   ASSERT_OK(Client().Get(plain_));
   EXPECT_OK(Client().Get(plain_ + "/drop?read"));
