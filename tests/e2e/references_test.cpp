@@ -676,7 +676,8 @@ TEST_F(ZivizerBackend, TakesOnlyTheRecordsAskedFor) {
   EXPECT_EQ(Ok({"read", "-n", byID}), "top-pw");
 }
 
-// The largest resident size of any child so far.
+// The largest resident size of any child so far. A checked build's allocator keeps freed memory aside, so its
+// figures are not compared.
 size_t childrenPeakBytes() {
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
@@ -686,7 +687,9 @@ size_t childrenPeakBytes() {
 TEST_F(ZivizerBackend, ReadsALongListWithinAFewTimesItsSizeAndRefusesALongerOne) {
   Server.HTTP().Inject({.Route = "GET /v1/vaults", .Reply = sandbox::Zivizer::List(4'000'000)});
   EXPECT_TRUE(Failed(Qx({"read", "qx://App/My DB/password"}), "decoding response: the JSON text holds more than"));
-  EXPECT_LT(childrenPeakBytes(), size_t{64} << 20);
+  if (!kSanitized) {
+    EXPECT_LT(childrenPeakBytes(), size_t{64} << 20);
+  }
 
   // As a server lists them.
   const std::string vault = json::Encode(json::Object{{"id", VaultID},
@@ -700,7 +703,9 @@ TEST_F(ZivizerBackend, ReadsALongListWithinAFewTimesItsSizeAndRefusesALongerOne)
   const sandbox::Response many = sandbox::Zivizer::List(300'000, vault);
   Server.HTTP().Inject({.Route = "GET /v1/vaults", .Reply = many});
   EXPECT_TRUE(Failed(Qx({"read", "qx://App/My DB/password"}), "Found 300000 vaults with title \"App\""));
-  EXPECT_LT(childrenPeakBytes(), 4 * many.Body.size());
+  if (!kSanitized) {
+    EXPECT_LT(childrenPeakBytes(), 4 * many.Body.size());
+  }
 
   // Within one record too.
   json::Value item = Server.Item(ItemID);
