@@ -64,8 +64,8 @@ TEST_F(PluginCommandTest, InitMakesTheAliasWorkInBashZshAndFish) {
 
     Terminal terminal(CommandOf({"qx", "plugin", "init"}));
     answer(terminal, "Choose which CLI", "gh (GitHub");
-    answer(terminal, kScope, "global");
     pickFromSearch(terminal, "GitHub one");
+    answer(terminal, kScope, "global");
     finish(terminal);
     const std::string transcript = terminal.Transcript();
     const std::string shown(text::Cut(text::Cut(transcript, "the following command:\n\n").After, "\n").Before);
@@ -82,17 +82,22 @@ TEST_F(PluginCommandTest, InitReplacesAnOldAliasOnceAndRefusesTheHomeDirectoryAs
   const std::string file = Root.Write("home/.config/qx/plugins.sh", old, 0644);
   Env["QX_PLUGIN_ALIASES_SOURCED"] = "1";
 
-  // Before any item is chosen, let alone imported.
+  // Refused before the new item is saved or anything is recorded as used, so that a second try imports no second one.
   Terminal first(CommandOf({"qx", "plugin", "init", "github cli"}));
+  answer(first, kLocate, "Import");
+  answer(first, "value of the Token:", "ghp_typed");
+  answer(first, "Enter a name", "Imported");
+  answer(first, "Expand vault search", "");
   answer(first, kScope, "this directory");
   EXPECT_THAT(finish(first, 1),
-              AllOf(HasSubstr("the home directory cannot have a directory default"), Not(HasSubstr(kLocate))));
+              AllOf(HasSubstr("the home directory cannot have a directory default"), Not(HasSubstr("Securely saved"))));
   EXPECT_FALSE(os::Exists(Home + "/.qx"));
   EXPECT_FALSE(os::Exists(ConfigDir + "/plugins/used_items"));
+  EXPECT_THAT(Ok({"item", "list"}), Not(HasSubstr("Imported")));
 
   Terminal second(script("mkdir work && cd work && qx plugin init gh && qx plugin run gh x"));
-  answer(second, kScope, "this directory");
   pickFromSearch(second, "GitHub one");
+  answer(second, kScope, "this directory");
   EXPECT_THAT(finish(second), AllOf(HasSubstr("Successfully set up authentication for GitHub CLI."),
                                     HasSubstr("Note: a function wrapper"), HasSubstr("gh<one>(x)")));
   EXPECT_EQ(MUST(os::ReadFile(file)),
@@ -116,8 +121,8 @@ TEST_F(PluginCommandTest, TheTerminalWinsOverDirectoriesAndTheyOverTheGlobalDefa
              "qx plugin clear gh; qx plugin run gh 2; qx plugin clear gh -f; chmod 600 .qx/plugins/*; "
              "qx plugin clear gh -f; qx plugin run gh 3; qx plugin clear gh; qx plugin clear gh --all; "
              "qx plugin clear gh"));
-  answer(terminal, kScope, "Prompt me");
   pickFromSearch(terminal, "GitHub session");
+  answer(terminal, kScope, "Prompt me");
   for (const std::string_view next :
        {"gh<session>(1)", "Alias for \"gh\" configured", "Aliases not sourced", "current terminal session",
         "(takes precedence)", "CREDENTIAL TYPE", "GitHub Personal Access Token    GitHub session    Production",
@@ -448,11 +453,11 @@ TEST_F(LocalPluginTest, TheExampleImportsAndProvisions) {
 
   App();
   Terminal terminal(script("GREET_TOKEN=hello qx plugin init greet && qx plugin run greet"));
-  answer(terminal, kScope, "global");
   answer(terminal, kLocate, "Import");
   answer(terminal, "Import value from:", "Environment");
   answer(terminal, "Enter a name", "");
   answer(terminal, "Expand vault search", "");
+  answer(terminal, kScope, "global");
   EXPECT_THAT(finish(terminal, 4), AllOf(HasSubstr("Greeter CLI [test build]\n"), HasSubstr("greet<hello>")));
   EXPECT_EQ(runDirectories(), "");
 

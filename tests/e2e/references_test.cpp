@@ -450,21 +450,31 @@ TEST_F(References, RunMasksWhatASlowChildWrites) {
   }
 }
 
-// The terminal sends its interrupt to the child as well; a second one means "abort now" to many programs.
+// The terminal sends its interrupt to the child as well; a second one means "abort now" to many programs. An interrupt
+// that another process sends to qx alone is passed on, and so is the terminal's to a child that has left qx's group.
 TEST_F(References, RunLetsTheChildHaveOneInterruptAndRelaysWhatQxIsSent) {
   Env["S"] = kPassword;
   Env["PERL_SIGNALS"] = "unsafe";  // a handler for each signal that arrives
   const std::string counter = R"($| = 1; $n = 0; $SIG{INT} = sub { $n++ };
       $SIG{TERM} = sub { print "interrupts: $n\n"; exit 5 }; print "ready\n"; sleep 1 while 1)";
-  for (const std::string masking : {"--no-masking=false", "--no-masking"}) {
-    Terminal terminal(CommandOf({"qx", "run", masking, "--", "perl", "-e", counter}));
+  const struct {
+    std::string Masking;
+    bool OwnGroup;
+  } cases[] = {{"--no-masking=false", false}, {"--no-masking", false}, {"--no-masking", true}};
+  for (const auto& [masking, ownGroup] : cases) {
+    SCOPED_TRACE(masking + (ownGroup ? " setsid" : ""));
+    Args run = {"qx", "run", masking, "--", "perl", "-e", counter};
+    if (ownGroup) run.insert(run.begin() + 4, "setsid");
+    Terminal terminal(CommandOf(run));
     terminal.Expect("ready");
     terminal.Send(keys::kCtrlC);
     std::this_thread::sleep_for(300ms);
+    kill(terminal.ID(), SIGINT);
+    std::this_thread::sleep_for(300ms);
     kill(terminal.ID(), SIGTERM);
     terminal.Expect("interrupts: ");
-    EXPECT_EQ(terminal.Wait().Code, 5) << masking;
-    EXPECT_THAT(terminal.Transcript(), HasSubstr("interrupts: 1\n")) << masking;
+    EXPECT_EQ(terminal.Wait().Code, 5);
+    EXPECT_THAT(terminal.Transcript(), HasSubstr("interrupts: 2\n"));
   }
 }
 
@@ -676,9 +686,10 @@ TEST_F(ZivizerBackend, TakesOnlyTheRecordsAskedFor) {
   EXPECT_EQ(Ok({"read", "-n", byID}), "top-pw");
 }
 
-// The largest resident size of any child so far. A checked build's allocator keeps freed memory aside, so its
-// figures are not compared.
+// The largest resident size of any child so far. A checked build's allocator keeps freed memory aside, so there it
+// says nothing and counts as none.
 size_t childrenPeakBytes() {
+  if (kSanitized) return 0;
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
   return static_cast<size_t>(usage.ru_maxrss) * 1024;
@@ -687,9 +698,7 @@ size_t childrenPeakBytes() {
 TEST_F(ZivizerBackend, ReadsALongListWithinAFewTimesItsSizeAndRefusesALongerOne) {
   Server.HTTP().Inject({.Route = "GET /v1/vaults", .Reply = sandbox::Zivizer::List(4'000'000)});
   EXPECT_TRUE(Failed(Qx({"read", "qx://App/My DB/password"}), "decoding response: the JSON text holds more than"));
-  if (!kSanitized) {
-    EXPECT_LT(childrenPeakBytes(), size_t{64} << 20);
-  }
+  EXPECT_LT(childrenPeakBytes(), size_t{64} << 20);
 
   // As a server lists them.
   const std::string vault = json::Encode(json::Object{{"id", VaultID},
@@ -703,9 +712,7 @@ TEST_F(ZivizerBackend, ReadsALongListWithinAFewTimesItsSizeAndRefusesALongerOne)
   const sandbox::Response many = sandbox::Zivizer::List(300'000, vault);
   Server.HTTP().Inject({.Route = "GET /v1/vaults", .Reply = many});
   EXPECT_TRUE(Failed(Qx({"read", "qx://App/My DB/password"}), "Found 300000 vaults with title \"App\""));
-  if (!kSanitized) {
-    EXPECT_LT(childrenPeakBytes(), 4 * many.Body.size());
-  }
+  EXPECT_LT(childrenPeakBytes(), 4 * many.Body.size());
 
   // Within one record too.
   json::Value item = Server.Item(ItemID);

@@ -130,14 +130,16 @@ class pluginInitCommand final : public Command {
     return out.Print("Authenticate with {} {}.\n\n", target.Plugin.Platform.Name, text::Join(names, ", "));
   }
 
-  // The scope comes first, so that a place where no profile can be kept is refused before an item is imported.
+  // Nothing is imported, edited or recorded as used before the scope is known to be one where a profile can be kept.
   Status configure(const registry::ExecutableListing& target, const registry::Registry& plugins,
                    const qxio::Interactive& terminal) const {
+    const auto api = QX_TRY(deps_.InitSession());
+    auto selection = QX_TRY(
+        setup::ConfigureCredentials(target, plugins, deps_.IO(), api, deps_.Flags.ConfigDir, setup::Writes::kHeld));
     const profiles::ConfigurationLayerIndex layer = QX_TRY(promptForScope(terminal, target.Executable.Command()));
     const auto storage = profiles::OpenLayer(layer, QX_TRY(ProfileLocation(deps_, target.Executable)));
     QX_TRY(storage->CanSave());
-    const auto api = QX_TRY(deps_.InitSession());
-    const auto selection = QX_TRY(setup::ConfigureCredentials(target, plugins, deps_.IO(), api, deps_.Flags.ConfigDir));
+    QX_TRY(setup::SaveHeld(selection));
     return storage->SaveProfile(selection.Profile);
   }
 

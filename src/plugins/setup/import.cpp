@@ -169,7 +169,7 @@ Attempts RemoveDuplicateOrInvalidCandidates(const sdk::ImportOutput& found, cons
   return kept;
 }
 
-Result<DecryptedVaultItem> ImportCredential(const SessionInitializer& initSession, const qxio::IO& io,
+Result<ImportedCredential> AskForCredential(const SessionInitializer& initSession, const qxio::IO& io,
                                             const registry::CredentialTypeListing& credential) {
   const schema::CredentialType& type = credential.CredentialType;
   const Attempts attempts = QX_TRY(getImportAttempts(io, type));
@@ -185,11 +185,20 @@ Result<DecryptedVaultItem> ImportCredential(const SessionInitializer& initSessio
   item.SetTitle(QX_TRY(qxio::PromptInputWithDefault(terminal, question, title)));
   DecryptedVault vault = QX_TRY(promptForVaultSelection(*api, terminal, type.Name));
   item.VaultUUID = vault.UUID;
+  return ImportedCredential{.API = api, .Item = std::move(item), .Vault = std::move(vault)};
+}
 
-  QX_TRY(CreateItem(*api, std::move(vault), item));
-  QX_TRY(io.Stdout().UnsafeRaw().Print("{} Securely saved {} in Torvane!\n\n", output::kGreen("✔"),
-                                       output::kGreen(Quote(item.Overview.Title))));
-  return item;
+Status SaveCredential(const qxio::IO& io, ImportedCredential& imported) {
+  QX_TRY(CreateItem(*imported.API, imported.Vault, imported.Item));
+  return io.Stdout().UnsafeRaw().Print("{} Securely saved {} in Torvane!\n\n", output::kGreen("✔"),
+                                       output::kGreen(Quote(imported.Item.Overview.Title)));
+}
+
+Result<DecryptedVaultItem> ImportCredential(const SessionInitializer& initSession, const qxio::IO& io,
+                                            const registry::CredentialTypeListing& credential) {
+  ImportedCredential imported = QX_TRY(AskForCredential(initSession, io, credential));
+  QX_TRY(SaveCredential(io, imported));
+  return std::move(imported.Item);
 }
 
 }  // namespace qx::setup

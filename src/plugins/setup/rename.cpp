@@ -122,14 +122,24 @@ Result<std::vector<FieldRenaming>> PromptForRenamingFields(const DecryptedVaultI
   return renamings;
 }
 
-Status EnforceItemCompliance(DecryptedVaultItem& item, const qxio::IO& io, velmo::API& api,
-                             std::string_view executableName, const schema::CredentialType& type) {
-  if (runner::ItemHasAllRequiredFields(item, type)) return {};
+Result<bool> MakeItemCompliant(DecryptedVaultItem& item, const qxio::IO& io, const schema::CredentialType& type) {
+  if (runner::ItemHasAllRequiredFields(item, type)) return false;
   QX_TRY(item.Update(QX_TRY(PromptForRenamingFields(item, io, type))));
   if (!runner::ItemHasAllRequiredFields(item, type)) return editItYourself(item);
+  return true;
+}
+
+Status SaveCompliantItem(DecryptedVaultItem& item, const qxio::IO& io, velmo::API& api,
+                         std::string_view executableName) {
   QX_TRY(UpdateItem(api, item));
   return io.Stdout().Print("Your Torvane item has been successfully updated. It can now be used with {}.\n",
                            executableName);
+}
+
+Status EnforceItemCompliance(DecryptedVaultItem& item, const qxio::IO& io, velmo::API& api,
+                             std::string_view executableName, const schema::CredentialType& type) {
+  if (!QX_TRY(MakeItemCompliant(item, io, type))) return {};
+  return SaveCompliantItem(item, io, api, executableName);
 }
 
 }  // namespace qx::setup

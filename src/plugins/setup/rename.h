@@ -29,6 +29,12 @@ class FieldRenaming final : public local::FieldModification {
 Result<std::vector<FieldRenaming>> PromptForRenamingFields(const local::DecryptedVaultItem& item, const qxio::IO& io,
                                                            const schema::CredentialType& type);
 
+// Has the user rename fields until the item fits, and tells whether it changed. The account is not changed.
+Result<bool> MakeItemCompliant(local::DecryptedVaultItem& item, const qxio::IO& io, const schema::CredentialType& type);
+// Saves an item that was made to fit, and says so.
+Status SaveCompliantItem(local::DecryptedVaultItem& item, const qxio::IO& io, velmo::API& api,
+                         std::string_view executableName);
+
 // Has the user rename fields, and saves the item once it fits. An item that fits already is left alone.
 Status EnforceItemCompliance(local::DecryptedVaultItem& item, const qxio::IO& io, velmo::API& api,
                              std::string_view executableName, const schema::CredentialType& type);

@@ -59,8 +59,9 @@ std::string itemSelectionHelp(std::string_view executableName, const schema::Cre
 class Selector {
  public:
   Selector(const registry::ExecutableListing& target, const registry::Registry& plugins, const qxio::IO& io,
-           std::shared_ptr<velmo::API> api, std::string_view configDir, std::string accountID)
-      : pluginName_(target.Plugin.Name),
+           std::shared_ptr<velmo::API> api, std::string_view configDir, std::string accountID, Writes writes)
+      : hold_(writes == Writes::kHeld),
+        pluginName_(target.Plugin.Name),
         executable_(target.Executable),
         plugins_(plugins),
         io_(io),
@@ -81,7 +82,29 @@ class Selector {
     return {};
   }
 
-  Selection Take() { return std::move(selection_); }
+  Selection Take() {
+    const auto latest = [&](const Item& item) -> const Item& {
+      const auto* found = list::FindIf(selection_.Items, [&](const Item& other) { return isSameItem(other, item); });
+      return found != nullptr ? *found : item;
+    };
+    for (ImportedCredential& imported : imports_) {
+      imported.Item = latest(imported.Item);
+      selection_.Held.push_back([&io = io_, imported]() mutable { return SaveCredential(io, imported); });
+    }
+    for (const Item& edited : edited_) {
+      const auto isImported = [&](const ImportedCredential& imported) { return isSameItem(imported.Item, edited); };
+      if (std::ranges::any_of(imports_, isImported)) continue;
+      selection_.Held.push_back([&io = io_, api = api_, item = latest(edited), name = executable_.Name]() mutable {
+        return SaveCompliantItem(item, io, *api, name);
+      });
+    }
+    for (const profiles::ItemDetails& used : used_) {
+      selection_.Held.push_back([used, command = executable_.Command(), configDir = std::string(configDir_)] {
+        return profiles::AddNewUsedItem(used, command, configDir);
+      });
+    }
+    return std::move(selection_);
+  }
 
  private:
   Result<Listings> getCredentialTypeOptions(const schema::CredentialUsage& usage) const {
@@ -109,18 +132,31 @@ class Selector {
     return choice == 0 ? std::nullopt : std::optional(choice - 1);
   }
 
+  static bool isSameItem(const Item& one, const Item& other) {
+    return one.UUID == other.UUID && one.VaultUUID == other.VaultUUID;
+  }
+
   Status addEntry(const qxio::Interactive& terminal, const schema::CredentialUsage& usage,
                   const CredentialTypeListing& credential) {
     Item item = QX_TRY(promptForItemSelection(terminal, usage, credential));
     // One item may serve several entries, and may have been edited for an earlier one.
-    const auto isSame = [&](const Item& other) { return other.UUID == item.UUID && other.VaultUUID == item.VaultUUID; };
+    const auto isSame = [&](const Item& other) { return isSameItem(other, item); };
     std::vector<Item>& items = selection_.Items;
     if (const auto* earlier = list::FindIf(items, isSame); earlier != nullptr) item = *earlier;
-    QX_TRY(EnforceItemCompliance(item, io_, *api_, executable_.Name, credential.CredentialType));
+    if (!hold_) {
+      QX_TRY(EnforceItemCompliance(item, io_, *api_, executable_.Name, credential.CredentialType));
+    } else if (QX_TRY(MakeItemCompliant(item, io_, credential.CredentialType))) {
+      std::erase_if(edited_, isSame);
+      edited_.push_back(item);
+    }
     std::ranges::replace_if(items, isSame, item);
 
     const profiles::ItemDetails used{selection_.Profile.AccountID, item.VaultUUID, item.UUID};
-    QX_TRY(profiles::AddNewUsedItem(used, executable_.Command(), configDir_));
+    if (hold_) {
+      used_.push_back(used);
+    } else {
+      QX_TRY(profiles::AddNewUsedItem(used, executable_.Command(), configDir_));
+    }
     selection_.Profile.CredentialsDetails.push_back(
         {credential.Plugin.Name, credential.CredentialType.ID(), usage.ID(), item.VaultUUID, item.UUID});
     items.push_back(std::move(item));
@@ -128,7 +164,7 @@ class Selector {
   }
 
   Result<Item> promptForItemSelection(const qxio::Interactive& terminal, const schema::CredentialUsage& usage,
-                                      const CredentialTypeListing& credential) const {
+                                      const CredentialTypeListing& credential) {
     const schema::CredentialType& type = credential.CredentialType;
     const ItemSearch search(api_, io_, type, CandidateNames(credential, executable_, usage));
     const std::vector<Item> used = QX_TRY(previouslyUsedItems(type));
@@ -140,7 +176,10 @@ class Selector {
     if (choice > used.size()) return promptForFoundItem(terminal, title, search.Wait());
 
     search.Stop();
-    return fetch(QX_TRY(ImportCredential([&] { return api_; }, io_, credential)));
+    const SessionInitializer initSession = [&] { return api_; };
+    if (!hold_) return fetch(QX_TRY(ImportCredential(initSession, io_, credential)));
+    imports_.push_back(QX_TRY(AskForCredential(initSession, io_, credential)));
+    return imports_.back().Item;
   }
 
   Result<Item> promptForFoundItem(const qxio::Interactive& terminal, std::string_view title,
@@ -169,6 +208,7 @@ class Selector {
 
   Result<Item> fetch(const Item& item) const { return search::ItemFromQuery(*api_, item.UUID, item.VaultUUID); }
 
+  const bool hold_;
   const std::string& pluginName_;
   const schema::Executable& executable_;
   const registry::Registry& plugins_;
@@ -176,14 +216,18 @@ class Selector {
   const std::shared_ptr<velmo::API> api_;
   const std::string_view configDir_;
   Selection selection_;
+  // What a held selection is to write, once it is kept.
+  std::vector<ImportedCredential> imports_;
+  std::vector<Item> edited_;
+  std::vector<profiles::ItemDetails> used_;
 };
 
 }  // namespace
 
 Result<Selection> ConfigureCredentials(const registry::ExecutableListing& target, const registry::Registry& plugins,
                                        const qxio::IO& io, const std::shared_ptr<velmo::API>& api,
-                                       std::string_view configDir) {
-  Selector selector(target, plugins, io, api, configDir, QX_TRY(GetAccountID(*api)));
+                                       std::string_view configDir, Writes writes) {
+  Selector selector(target, plugins, io, api, configDir, QX_TRY(GetAccountID(*api)), writes);
   for (const schema::CredentialUsage& usage : target.Executable.Uses) {
     if (!usage.Description.empty()) {
       QX_TRY(io.Stdout().UnsafeRaw().Write(output::kBoldGreen(text::StripUnprintable(usage.Description) + "\n\n")));
@@ -191,6 +235,12 @@ Result<Selection> ConfigureCredentials(const registry::ExecutableListing& target
     QX_TRY(selector.PromptForCredentialSelection(usage));
   }
   return selector.Take();
+}
+
+Status SaveHeld(Selection& selection) {
+  for (const std::function<Status()>& write : selection.Held) QX_TRY(write());
+  selection.Held.clear();
+  return {};
 }
 
 Result<const schema::CredentialUsage*> SelectUsage(std::string_view usageID, const schema::Executable& executable) {
