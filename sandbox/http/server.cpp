@@ -8,6 +8,7 @@
 #include <netinet/tcp.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -84,6 +85,15 @@ struct Bomb {
   std::string Tail;
 };
 
+// Has the next write ask the client for new keys.
+void askForNewKeys(auto& stream, Fault::Kind kind) {
+  if constexpr (requires { SSL_key_update(stream.native_handle(), SSL_KEY_UPDATE_REQUESTED); }) {
+    SSL* ssl = stream.native_handle();
+    if (kind == Fault::kKeyUpdateDrip) SSL_key_update(ssl, SSL_KEY_UPDATE_REQUESTED);
+    if (kind == Fault::kRenegotiationDrip) SSL_renegotiate(ssl);
+  }
+}
+
 // Ends only when writing fails, once the client has left.
 void misbehave(auto& stream, Fault::Kind kind) {
   const std::string filler(64 << 10, ' ');
@@ -105,9 +115,12 @@ void misbehave(auto& stream, Fault::Kind kind) {
       return;
     }
     case Fault::kDrip:
+    case Fault::kKeyUpdateDrip:
+    case Fault::kRenegotiationDrip:
       send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
       for (int i = 0; i < 100; ++i) {
         std::this_thread::sleep_for(1s);
+        askForNewKeys(stream, kind);
         send("{");
       }
       return;
@@ -173,6 +186,7 @@ class Server::Listener {
       socket.set_option(asio::ip::tcp::no_delay(true));
       if (tls_) {
         beast::ssl_stream<Socket&> stream(socket, *tls_);
+        if (pending(Fault::kRenegotiationDrip)) SSL_set_max_proto_version(stream.native_handle(), TLS1_2_VERSION);
         stream.handshake(asio::ssl::stream_base::server);
         converse(stream, number);
       } else {
@@ -215,6 +229,11 @@ class Server::Listener {
       // Closing leaves out TLS's close_notify.
       if (does(Fault::kTruncate) || does(Fault::kUnframed) || !parser.keep_alive()) return;
     }
+  }
+
+  bool pending(Fault::Kind kind) {
+    const std::lock_guard lock(mutex_);
+    return std::ranges::any_of(faults_, [&](const Fault& fault) { return fault.Does == kind && fault.Times != 0; });
   }
 
   // Keeps the request, and gives the fault that it triggers and the request's place among those kept.

@@ -32,6 +32,10 @@ struct Fault {
     kEndlessTrailers,   // trailer fields that never end
     kEndlessInterim,    // 100 Continue, again and again
     kUnaskedUpgrade,    // 101 Switching Protocols to an ordinary request
+    // The drip, asking for new keys before each byte: by a TLS 1.3 key update, or by a TLS 1.2 renegotiation, for
+    // which connections are made with TLS 1.2 while the fault is pending.
+    kKeyUpdateDrip,
+    kRenegotiationDrip,
   };
   static constexpr int kAlways = -1;
 

@@ -4,6 +4,7 @@
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "e2e/harness.h"
+#include "sandbox/http/certificate.h"
 #include "sandbox/zivizer/zivizer.h"
 
 namespace qx::e2e {
@@ -328,6 +329,45 @@ TEST_F(Faults, HostileRepliesEndInAClearError) {
     EXPECT_TRUE(Failed(outcome, each.Error));
     EXPECT_EQ(outcome.Out, "");
     EXPECT_LT(took, each.Within);
+  }
+}
+
+// A server that asks for new keys before each byte is cut off after a few, one that names the host only in its
+// certificate's subject is refused, and a read says why at once, with nothing on standard output.
+TEST_F(Faults, TLSTricksEndInAClearError) {
+  SignIn();
+  const sandbox::Certificate subjectOnly = sandbox::SubjectOnlyCertificate("subject.localhost");
+  Env["SSL_CERT_FILE"] = Root.Write("roots.pem", Box().Certificate.PEM + subjectOnly.PEM);
+  const sandbox::Server impostor([](const sandbox::Request&) { return sandbox::Response{.Body = "{}"}; }, subjectOnly);
+  const std::string item = "GET /api/v1/vault/*/item/*";
+  struct Case {
+    Fault Does;
+    std::string Error;
+  };
+  const Case cases[] = {
+      {{.Does = Fault::kKeyUpdateDrip, .Times = Fault::kAlways}, "tls: the peer asked for new keys more than 16 times"},
+      {{.Does = Fault::kRenegotiationDrip, .Times = Fault::kAlways},
+       "tls: the peer asked for new keys more than 16 times"},
+      {{.Route = item,
+        .Reply = {.Status = 307, .Header = {{"Location", impostor.URL("subject.localhost") + "/item"}}},
+        .Times = Fault::kAlways},
+       "tls: the server's certificate is not trusted: hostname mismatch"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.Error);
+    HTTP().Inject(each.Does);
+    const time::Stopwatch stopwatch;
+    const Outcome outcome = Sh("/usr/bin/time -f 'peak %M KiB' qx read qx://Production/Database/password");
+    const time::Duration took = stopwatch.Elapsed();
+    HTTP().ClearFaults();
+    EXPECT_TRUE(Failed(outcome, each.Error));
+    EXPECT_LT(outcome.Code, 128);
+    EXPECT_EQ(outcome.Out, "");
+    EXPECT_LT(took, 30s + kSlack);
+    const std::string_view peak = text::Cut(text::Cut(outcome.Err, "peak ").After, " KiB").Before;
+    if (!kSanitized) {
+      EXPECT_LT(text::ParseUint(peak).value_or(UINT64_MAX), 64 << 10) << outcome;
+    }
   }
 }
 

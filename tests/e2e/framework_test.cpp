@@ -582,6 +582,9 @@ TEST_F(Daemon, WithAThousandHalfSentFramesStaysSmallAndServesTheNextCommand) {
   const std::string status = MUST(os::ReadFile(fmt::format("/proc/{}/status", ids[0])));
   const std::string_view peak = text::Cut(text::Cut(status, "VmHWM:").After, "kB").Before;
   EXPECT_LT(MUST(text::ParseInt(text::Trim(peak, " \t"))), 64 << 10) << status;
+  // No thread a connection, which a limit on processes would refuse.
+  const std::string_view threads = text::Cut(text::Cut(status, "Threads:").After, "\n").Before;
+  EXPECT_LT(MUST(text::ParseInt(text::Trim(threads, " \t"))), 10) << status;
 }
 
 }  // namespace

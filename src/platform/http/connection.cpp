@@ -85,7 +85,7 @@ Status Connection::tunnelTo(const url::URL& server) {
   request.set(wire::field::host, Authority(server));
   if (!proxyAuthorization_.empty()) request.set(wire::field::proxy_authorization, proxyAuthorization_);
 
-  BeastStream stream(*in_, *out_);
+  BeastStream stream(*this, *this);
   beast::error_code code;
   wire::write(stream, request, code);
   if (code) return stream.Explain(code, "the proxy: ");
@@ -103,8 +103,14 @@ Status Connection::tunnelTo(const url::URL& server) {
   return {};
 }
 
-Result<size_t> Connection::Read(std::span<char> buffer) { return in_->Read(buffer); }
+Result<size_t> Connection::Read(std::span<char> buffer) {
+  socket_.Enter(Phase::kReceiving);
+  return in_->Read(buffer);
+}
 
-Status Connection::Write(std::string_view bytes) { return out_->Write(bytes); }
+Status Connection::Write(std::string_view bytes) {
+  socket_.Enter(Phase::kSending);
+  return out_->Write(bytes);
+}
 
 }  // namespace qx::http

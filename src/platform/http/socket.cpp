@@ -177,7 +177,7 @@ Status Socket::await(short events, bool reading) {
     if (patience_.Silence > 0s && silent.Elapsed() >= patience_.Silence) {
       return Fail("the server was silent for {}: {}", time::FormatDuration(patience_.Silence), ErrTimeout);
     }
-    if (reading == reading_) QX_TRY(progressed(reading, 0));
+    QX_TRY(progressed(reading, 0));
     time::Duration slice = context_.Remaining().value_or(kPaceCheck);
     if (patience_.Silence > 0s) slice = std::min(slice, patience_.Silence - silent.Elapsed());
     slice = std::clamp<time::Duration>(slice, 0s, context_.CanEnd() ? kCancelCheck : kPaceCheck);
@@ -187,15 +187,21 @@ Status Socket::await(short events, bool reading) {
   }
 }
 
-void Socket::restartPace(bool reading) {
-  reading_ = reading;
-  busySince_ = {};
+void Socket::restartPace(Phase phase) {
+  phase_ = phase;
+  busy_ = false;
   moved_ = 0;
   marks_.clear();
 }
 
 Status Socket::progressed(bool reading, size_t count) {
-  if (reading != reading_) restartPace(reading);
+  const bool receiving = phase_ == Phase::kReceiving;
+  if (reading != receiving) count = 0;
+  if (!busy_) {
+    if (count == 0) return {};
+    busy_ = true;
+    busySince_ = {};
+  }
   moved_ += count;
   if (patience_.BytesPerWindow == 0 || patience_.Window <= 0s) return {};
   const time::Duration now = busySince_.Elapsed();
@@ -206,7 +212,7 @@ Status Socket::progressed(bool reading, size_t count) {
   if (const uint64_t recent = moved_ - marks_.front().second; recent == 0 || recent >= patience_.BytesPerWindow) {
     return {};
   }
-  return Fail("the server {} fewer than {} in {}: {}", reading ? "sent" : "took", SizeText(patience_.BytesPerWindow),
+  return Fail("the server {} fewer than {} in {}: {}", receiving ? "sent" : "took", SizeText(patience_.BytesPerWindow),
               time::FormatDuration(patience_.Window), ErrTimeout);
 }
 

@@ -13,15 +13,21 @@
 namespace qx::http {
 
 // What a call may spend waiting. Silence is a wait in which no byte moves; pace is the least that has to move in each
-// window that moves any, once a direction has been busy for a grace period, so that a drip of bytes cannot hold a call
-// for ever. A grace of at least the window and the silence keeps the bytes of the first moments, such as the end of a
-// handshake, from counting against a server that then thinks quietly.
+// window that moves any, once the phase has been busy for a grace period since its first byte, so that a drip of bytes
+// cannot hold a call for ever. A grace of at least the window and the silence keeps the bytes of the first moments,
+// such as the end of a handshake, from counting against a server that then thinks quietly.
 struct Patience {
   time::Duration Silence{};  // 0 is no limit
   time::Duration Grace{};    // 0 is no minimum pace
   time::Duration Window{};
   uint64_t BytesPerWindow = 0;
 };
+
+// The half of an exchange that the pace follows: the bytes written while sending a request, the bytes read while
+// receiving its reply. Only the exchange moves from one to the other. What the other direction moves meanwhile, such as
+// TLS answering a key update in the middle of a reply, neither counts nor starts the pace afresh, or a server could
+// switch the pace off by asking for it before each byte.
+enum class Phase { kSending, kReceiving };
 
 // A TCP connection, non-blocking and close-on-exec. Reads and writes end with the context, and fail once the peer
 // tries the patience.
@@ -31,10 +37,14 @@ class Socket final : public io::Reader, public io::Writer {
   static Result<Socket> Connect(const std::string& host, const std::string& port, const task::Context& context);
 
   void SetContext(task::Context context) { context_ = std::move(context); }
-  // Also starts measuring the pace afresh.
+  // Also starts measuring the pace afresh, as receiving, which is what a handshake mostly does.
   void SetPatience(const Patience& patience) {
     patience_ = patience;
-    restartPace(false);
+    restartPace(Phase::kReceiving);
+  }
+  // Starts measuring the pace afresh if the exchange moves to another phase.
+  void Enter(Phase phase) {
+    if (phase != phase_) restartPace(phase);
   }
 
   Result<size_t> Read(std::span<char> buffer) override;
@@ -48,13 +58,14 @@ class Socket final : public io::Reader, public io::Writer {
   explicit Socket(os::File file) : file_(std::move(file)) {}
   Status await(short events, bool reading);
   Status progressed(bool reading, size_t count);
-  void restartPace(bool reading);
+  void restartPace(Phase phase);
 
   os::File file_;
   task::Context context_;
   Patience patience_;
-  // The pace of the direction that moved last.
-  bool reading_ = false;
+  // The pace of the phase, from its first byte.
+  Phase phase_ = Phase::kReceiving;
+  bool busy_ = false;
   time::Stopwatch busySince_;
   uint64_t moved_ = 0;
   std::deque<std::pair<time::Duration, uint64_t>> marks_;  // (since busySince_, moved_), about one a second

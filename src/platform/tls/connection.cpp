@@ -22,7 +22,8 @@ namespace {
   X(SSL_CTX_set_verify) X(SSL_CTX_set_cert_verify_callback) X(SSL_CTX_set_num_tickets) X(SSL_new) X(SSL_free)     \
   X(SSL_set_bio) X(SSL_connect) X(SSL_accept) X(SSL_read_ex) X(SSL_write_ex) X(SSL_get_error) X(OPENSSL_init_ssl)  \
   X(TLS_client_method) X(SSL_ctrl) X(SSL_set1_host) X(SSL_set_hostflags) X(SSL_get0_param)                       \
-  X(SSL_get_verify_result) X(SSL_CTX_load_verify_file) X(SSL_CTX_load_verify_dir) X(SSL_CTX_set_security_level)
+  X(SSL_get_verify_result) X(SSL_CTX_load_verify_file) X(SSL_CTX_load_verify_dir) X(SSL_CTX_set_security_level)   \
+  X(SSL_CTX_set_options) X(SSL_set_msg_callback)
 // clang-format on
 
 struct Library {
@@ -32,6 +33,11 @@ struct Library {
 };
 
 constexpr size_t kMaxPiece = 64 << 10;
+
+// How often a peer may ask for new keys on one connection: by a TLS 1.3 key update, or a TLS 1.2 renegotiation, which
+// is refused. Each is answered with a write, so that a peer asking before each byte would make the connection work for
+// it; the need for new keys comes after gigabytes, or hours.
+constexpr int kMaxKeyUpdates = 16;
 
 // The groups of the key exchange, fastest first.
 constexpr char kGroups[] = "X25519:P-256:P-384:P-521";
@@ -118,7 +124,9 @@ class BufferedConnection final : public Connection {
     } else {
       library_.SSL_ctrl(ssl_.get(), SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
                         const_cast<char*>(host.c_str()));
-      library_.SSL_set_hostflags(ssl_.get(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+      // A name only in the subject does not count: it may say anything, and is not meant for the check.
+      library_.SSL_set_hostflags(ssl_.get(),
+                                 X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
       if (library_.SSL_set1_host(ssl_.get(), host.c_str()) != 1) return failure("cannot check the host name");
     }
     attachBuffers();
@@ -164,6 +172,25 @@ class BufferedConnection final : public Connection {
     incoming_ = BIO_new(BIO_s_mem());
     outgoing_ = BIO_new(BIO_s_mem());
     library_.SSL_set_bio(ssl_.get(), incoming_, outgoing_);
+    library_.SSL_set_msg_callback(ssl_.get(), noteMessage);
+    library_.SSL_ctrl(ssl_.get(), SSL_CTRL_SET_MSG_CALLBACK_ARG, 0, this);
+  }
+
+  // Counts the peer's requests for new keys.
+  static void noteMessage(int written, int, int type, const void* bytes, size_t size, SSL*, void* self) {
+    if (written != 0 || type != SSL3_RT_HANDSHAKE || size == 0) return;
+    const auto message = *static_cast<const unsigned char*>(bytes);
+    auto& connection = *static_cast<BufferedConnection*>(self);
+    if (message == SSL3_MT_KEY_UPDATE) ++connection.keyUpdates_;
+    if (message == SSL3_MT_HELLO_REQUEST) {
+      ++connection.keyUpdates_;
+      connection.renegotiationAsked_ = true;
+    }
+  }
+
+  Status checkKeyUpdates() const {
+    if (keyUpdates_ <= kMaxKeyUpdates) return {};
+    return Fail("tls: the peer asked for new keys more than {} times", kMaxKeyUpdates);
   }
 
   // Repeats the step, carrying bytes between the buffers and the socket, until it succeeds.
@@ -171,10 +198,15 @@ class BufferedConnection final : public Connection {
     while (true) {
       ERR_clear_error();
       const int outcome = library_.SSL_get_error(ssl_.get(), step());
+      QX_TRY(checkKeyUpdates());
       const Status sent = flush();
       if (outcome == SSL_ERROR_NONE) return sent;
       if (outcome == SSL_ERROR_ZERO_RETURN) return io::ErrEOF;
-      if (outcome != SSL_ERROR_WANT_READ) return failure("the connection broke");
+      if (outcome != SSL_ERROR_WANT_READ) {
+        const Error broke = failure("the connection broke");
+        if (!renegotiationAsked_) return broke;
+        return Fail("{} (the server asked to renegotiate the connection, which is refused)", broke);
+      }
       QX_TRY(sent);
       QX_TRY(fill());
     }
@@ -208,6 +240,8 @@ class BufferedConnection final : public Connection {
   Owned<SSL> ssl_;
   BIO* incoming_ = nullptr;  // both belong to ssl_
   BIO* outgoing_ = nullptr;
+  int keyUpdates_ = 0;
+  bool renegotiationAsked_ = false;
 };
 
 // Set once the client's first settings exist, before their roots of trust are read.
@@ -233,6 +267,9 @@ Result<SSL_CTX*> clientSettings() {
   Owned<SSL_CTX> owned(library->SSL_CTX_new(library->TLS_client_method()), library->SSL_CTX_free);
   if (!owned) return failure("cannot make the client's settings");
   library->SSL_CTX_ctrl(owned.get(), SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
+  // Under TLS 1.2 a server may ask for a new handshake at any time, which would change the peer in mid-connection and
+  // costs a handshake for each request. It gets a warning that says no.
+  library->SSL_CTX_set_options(owned.get(), SSL_OP_NO_RENEGOTIATION);
   if (library->SSL_CTX_ctrl(owned.get(), SSL_CTRL_SET_GROUPS_LIST, 0, const_cast<char*>(kGroups)) != 1) {
     return failure("cannot choose the key exchange");
   }

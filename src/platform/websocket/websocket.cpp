@@ -100,7 +100,7 @@ class Adapter {
         count = end;
       }
     } else if (counting_ && !admit(frames_.Count(bytes))) {
-      return fail(Fail("websocket: more than {} control or empty frames within {}", kMaxEmptyFrames,
+      return fail(Fail("more than {} control or empty frames within {}", kMaxEmptyFrames,
                        time::FormatDuration(kEmptyFramesWindow)),
                   code);
     }

@@ -32,7 +32,7 @@ namespace {
 struct Client {
   os::File Socket;
   rpc::FrameReader Calls;
-  std::deque<std::string> Replies;  // the front one sent in part
+  std::deque<Value> Replies;  // the front one sent in part
   size_t Sent = 0;
   time::Duration Since{};  // of the daemon's uptime, when it connected or last finished a call or a reply
 };
@@ -79,6 +79,9 @@ class Server {
   // Descriptors that the cleaner and the PID file may need besides the connections.
   static constexpr size_t kSpareDescriptors = 64;
   static constexpr time::Duration kAcceptPatience = 100ms;
+  // What one client gets at each turn of the loop, so that one that sends or takes without pause holds up no other.
+  static constexpr size_t kCallsPerTurn = 16;
+  static constexpr size_t kBytesPerTurn = 1 << 20;
 
   size_t roomForConnections() const {
     rlimit files{};
@@ -132,15 +135,19 @@ class Server {
     clients_.push_back({.Socket = *std::move(accepted), .Calls = rpc::FrameReader(), .Since = uptime_.Elapsed()});
   }
 
-  // Reads and answers calls until the client has to take a reply first. False when it is to be closed.
+  // Reads and answers calls until the client has to take a reply first, or has had its turn. False when it is to be
+  // closed.
   bool readCalls(Client& client) {
-    while (client.Replies.empty()) {
+    size_t calls = 0;
+    for (size_t bytes = 0; client.Replies.empty() && calls < kCallsPerTurn && bytes < kBytesPerTurn;) {
       const std::span<char> space = client.Calls.Space();
       const ssize_t count = recv(client.Socket.Descriptor(), space.data(), space.size(), MSG_DONTWAIT);
       if (count < 0 && errno == EINTR) continue;
       if (count < 0) return errno == EAGAIN;
       if (count == 0 || !client.Calls.Commit(static_cast<size_t>(count))) return false;
+      bytes += static_cast<size_t>(count);
       if (std::optional<std::string> frame = client.Calls.Take()) {
+        ++calls;
         if (!answer(client, *frame) || !sendReplies(client)) return false;
       }
     }
@@ -151,35 +158,38 @@ class Server {
     const Result<rpc::Call> call = rpc::ParseCall(frame);
     if (!call) return false;
     lastCall_ = client.Since = uptime_.Elapsed();
-    Result<std::string> result = cache_.Answer(call->Method, call->Argument);
-    std::string body = result ? *std::move(result) : std::string(result.error().Message());
-    Result<std::string> start = rpc::FrameStart(rpc::ReplyHead(call->ID, result.ok()), body.size());
+    Result<Value> result = cache_.Answer(call->Method, call->Argument);
+    Value body = result ? *std::move(result) : std::make_shared<const std::string>(result.error().Message());
+    Result<std::string> start = rpc::FrameStart(rpc::ReplyHead(call->ID, result.ok()), body->size());
     if (!start) return false;
-    client.Replies.push_back(*std::move(start));
+    client.Replies.push_back(std::make_shared<const std::string>(*std::move(start)));
     client.Replies.push_back(std::move(body));
     return true;
   }
 
   // Sends what the socket takes now. False when it is to be closed.
   bool sendReplies(Client& client) {
-    while (!client.Replies.empty()) {
+    for (size_t bytes = 0; !client.Replies.empty() && bytes < kBytesPerTurn;) {
       std::array<iovec, 8> parts{};
       size_t count = 0;
       for (auto reply = client.Replies.begin(); reply != client.Replies.end() && count < parts.size(); ++reply) {
         const size_t skipped = count == 0 ? client.Sent : 0;
-        parts[count++] = {.iov_base = reply->data() + skipped, .iov_len = reply->size() - skipped};
+        // sendmsg only reads them.
+        parts[count++] = {.iov_base = const_cast<char*>((*reply)->data()) + skipped,
+                          .iov_len = (*reply)->size() - skipped};
       }
       const msghdr message = {.msg_iov = parts.data(), .msg_iovlen = count};
       ssize_t sent = sendmsg(client.Socket.Descriptor(), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
       if (sent < 0 && errno == EINTR) continue;
       if (sent < 0) return errno == EAGAIN;
+      bytes += static_cast<size_t>(sent);
       for (client.Sent += static_cast<size_t>(sent); !client.Replies.empty();) {
-        if (client.Sent < client.Replies.front().size()) break;
-        client.Sent -= client.Replies.front().size();
+        if (client.Sent < client.Replies.front()->size()) break;
+        client.Sent -= client.Replies.front()->size();
         client.Replies.pop_front();
       }
     }
-    client.Since = uptime_.Elapsed();
+    if (client.Replies.empty()) client.Since = uptime_.Elapsed();
     return true;
   }
 

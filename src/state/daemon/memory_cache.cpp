@@ -8,9 +8,9 @@
 namespace qx::daemon {
 namespace {
 
-using Entries = std::map<std::string, std::string, std::less<>>;
+using Entries = std::map<std::string, Value, std::less<>>;
 
-std::string yesOrNo(bool yes) { return std::string(yes ? kYes : ""); }
+Value yesOrNo(bool yes) { return std::make_shared<const std::string>(yes ? kYes : ""); }
 
 // The first entry after all those whose keys have the prefix.
 Entries::iterator endOfPrefix(Entries& entries, std::string_view prefix) {
@@ -33,7 +33,7 @@ void eraseBetweenPrefixes(Entries& entries, std::vector<std::string_view> prefix
 
 }  // namespace
 
-Result<std::string> MemoryCache::Answer(std::string_view method, std::string_view argument) {
+Result<Value> MemoryCache::Answer(std::string_view method, std::string_view argument) {
   if (method == kGetMethod) return get(argument);
   if (method == kSetMethod) return set(argument);
   if (method == kRemoveMethod) return remove(argument);
@@ -41,31 +41,31 @@ Result<std::string> MemoryCache::Answer(std::string_view method, std::string_vie
   return Fail("unknown method {}", Quote(method));
 }
 
-std::string MemoryCache::get(std::string_view key) {
+Value MemoryCache::get(std::string_view key) {
   const std::lock_guard lock(mutex_);
   const auto found = entries_.find(key);
   const bool hit = found != entries_.end();
   report_(fmt::format("Looking up {}: {}\n", Quote(key), hit ? "hit" : "miss"));
-  return hit ? found->second : "";
+  return hit ? found->second : std::make_shared<const std::string>();
 }
 
-Result<std::string> MemoryCache::set(std::string_view argument) {
+Result<Value> MemoryCache::set(std::string_view argument) {
   rpc::Unpacker payload(argument);
   const std::string_view key = QX_TRY(payload.Field());
-  std::string data(payload.Rest());
-  report_(fmt::format("Saving {}: {} bytes\n", Quote(key), data.size()));
+  Value data = std::make_shared<const std::string>(payload.Rest());
+  report_(fmt::format("Saving {}: {} bytes\n", Quote(key), data->size()));
   const std::lock_guard lock(mutex_);
   entries_[std::string(key)].swap(data);
   return yesOrNo(false);
 }
 
-std::string MemoryCache::remove(std::string_view key) {
+Value MemoryCache::remove(std::string_view key) {
   report_(fmt::format("Removing {}\n", Quote(key)));
   const std::lock_guard lock(mutex_);
   return yesOrNo(entries_.erase(std::string(key)) > 0);
 }
 
-Result<std::string> MemoryCache::keepAll(std::string_view argument) {
+Result<Value> MemoryCache::keepAll(std::string_view argument) {
   std::vector<std::string_view> prefixes;
   for (rpc::Unpacker list(argument); !list.Rest().empty();) prefixes.push_back(QX_TRY(list.Field()));
   const std::lock_guard lock(mutex_);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ inline constexpr std::string_view kRemoveMethod = "MemoryCache.Remove";    // th
 inline constexpr std::string_view kKeepAllMethod = "MemoryCache.KeepAll";  // a field a prefix; whether any key went
 inline constexpr std::string_view kYes = "1";
 
+// A result, shared with what holds it, so that a reply that waits for its client to take it costs no copy.
+using Value = std::shared_ptr<const std::string>;
+
 // Takes progress messages, line breaks included.
 using Report = std::function<void(std::string_view)>;
 
@@ -25,17 +29,17 @@ class MemoryCache {
  public:
   explicit MemoryCache(Report report) : report_(std::move(report)) {}
 
-  Result<std::string> Answer(std::string_view method, std::string_view argument);
+  Result<Value> Answer(std::string_view method, std::string_view argument);
 
  private:
-  std::string get(std::string_view key);
-  Result<std::string> set(std::string_view argument);
-  std::string remove(std::string_view key);
-  Result<std::string> keepAll(std::string_view argument);
+  Value get(std::string_view key);
+  Result<Value> set(std::string_view argument);
+  Value remove(std::string_view key);
+  Result<Value> keepAll(std::string_view argument);
 
   Report report_;
   std::mutex mutex_;
-  std::map<std::string, std::string, std::less<>> entries_;
+  std::map<std::string, Value, std::less<>> entries_;
 };
 
 }  // namespace qx::daemon

@@ -146,7 +146,7 @@ Result<std::string> Request::DoImageUpload() {
 }
 
 Result<std::string> Request::DoFileDownload() {
-  return transferWithRenewal([&] { return send("", {{"Accept", kFileAccept}}); });
+  return transferWithRenewal([&] { return send("", {{"Accept", kFileAccept}}, FileStreams()); });
 }
 
 Status Request::DoFileUpload(Out out, const std::function<Result<StreamedBody>()>& body) {
@@ -154,7 +154,7 @@ Status Request::DoFileUpload(Out out, const std::function<Result<StreamedBody>()
 }
 
 Status Request::DoFileDownload(io::Writer& sink) {
-  QX_TRY(transferWithRenewal([&] { return send("", {{"Accept", kFileAccept}}, {.Sink = &sink}); }));
+  QX_TRY(transferWithRenewal([&] { return send("", {{"Accept", kFileAccept}}, FileStreams{.Sink = &sink}); }));
   return {};
 }
 
@@ -191,7 +191,9 @@ Result<http::Headers> Request::assembleHeaders(const http::Headers& extra) const
   return headers;
 }
 
-Result<http::Response> Request::send(std::string body, const http::Headers& extra, const FileStreams& streams) const {
+Result<http::Response> Request::send(std::string body, const http::Headers& extra,
+                                     const std::optional<FileStreams>& file) const {
+  const FileStreams streams = file.value_or(FileStreams());
   http::Headers headers = QX_TRY(assembleHeaders(extra));
   http::Client client = client_;
   const auto tracker = std::make_shared<TrackingTransport>(std::move(client.Transport));
@@ -201,7 +203,7 @@ Result<http::Response> Request::send(std::string body, const http::Headers& extr
       .URL = url_.String(),
       .Header = std::move(headers),
       .Body = std::move(body),
-      .Context = Context,
+      .Context = file ? Context : Context.WithTimeout(kCallDeadline),
       .BodySource = streams.Body.Source,
       .BodySize = streams.Body.Size,
       .ReplySink = streams.Sink,
@@ -225,7 +227,7 @@ Result<http::Response> Request::sendSealed(const http::Headers& extra) const {
 // The transport adds the Content-Length.
 Result<http::Response> Request::sendBytes(const StreamedBody& streamed) const {
   return send(streamed.Source != nullptr ? "" : body_.value_or(""), {{"Content-Type", "application/octet-stream"}},
-              {.Body = streamed});
+              FileStreams{.Body = streamed});
 }
 
 Status Request::checkSealedReply(const http::Response& reply) const {

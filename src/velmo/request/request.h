@@ -61,6 +61,13 @@ struct StreamedBody {
   uint64_t Size = 0;
 };
 
+// The longest that a call may take, redirects and the whole reply included, unless it carries a file's bytes. No call
+// of a sound service comes near it even on a slow link, as their bodies are small; it ends in bounded time a server
+// that keeps up the minimum pace of the transport with a reply that never ends. A file's bytes, held whole or streamed,
+// have no such deadline: a large document on a slow link may rightly take longer than any deadline short enough to
+// matter, and its size cap and the transport's pace bound it instead.
+inline constexpr time::Duration kCallDeadline = 10min;
+
 // Where a file's bytes come from and go to, when they are not held whole.
 struct FileStreams {
   StreamedBody Body;
@@ -133,7 +140,9 @@ class Request {
 
   std::string describeTarget() const;
   Result<http::Headers> assembleHeaders(const http::Headers& extra) const;
-  Result<http::Response> send(std::string body, const http::Headers& extra, const FileStreams& streams = {}) const;
+  // With `file`, the call carries a file's bytes, and so has no deadline of its own.
+  Result<http::Response> send(std::string body, const http::Headers& extra,
+                              const std::optional<FileStreams>& file = std::nullopt) const;
   Result<http::Response> sendSealed(const http::Headers& extra) const;
   Result<http::Response> sendBytes(const StreamedBody& streamed = {}) const;
   Status checkSealedReply(const http::Response& reply) const;

@@ -65,7 +65,9 @@ void Run(std::string_view input) {
   daemon::MemoryCache cache([](std::string_view) {});
   io::StringReader calls{std::string(input)};
   io::StringWriter answers;
-  Ignore(rpc::Serve(calls, answers, [&](auto method, auto argument) { return cache.Answer(method, argument); }));
+  Ignore(rpc::Serve(calls, answers, [&](auto method, auto argument) -> Result<std::string> {
+    return *QX_TRY(cache.Answer(method, argument));
+  }));
 
   io::StringReader sent(answers.Text());
   Result<std::string> frame = rpc::ReadFrame(sent);

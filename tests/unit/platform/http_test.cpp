@@ -8,6 +8,7 @@
 #include "platform/http/client.h"
 #include "platform/http/proxy.h"
 #include "platform/websocket/websocket.h"
+#include "sandbox/http/server.h"
 #include "support/testing.h"
 
 namespace qx::http {
@@ -184,6 +185,40 @@ TEST_F(Http, GivesUpOnADripButNotOnASteadyPace) {
   const Result<Response> slow = paced(100).Get(plain_ + "/drip?length=15");
   ASSERT_TRUE(FailsWith(slow, "the server sent fewer than 100 bytes in 500ms"));
   EXPECT_TRUE(IsTimeout(slow.error()));
+  // Keeping the pace, a drip still ends with the call's deadline.
+  const Result<Response> late = Client{.Timeout = 500ms}.Get(plain_ + "/drip?length=15");
+  ASSERT_FALSE(late.ok());
+  EXPECT_TRUE(late.error().Is(task::ErrDeadlineExceeded));
+}
+
+// A server that asks for new keys before each byte of a drip makes TLS write an answer each time. The pace holds all
+// the same, as it counts only what is read during a reply. Each byte comes in some 50 bytes of TLS records.
+TEST(HostileTLS, AsksForNewKeysBeforeEachByteOfADrip) {
+  const sandbox::Certificate certificate = sandbox::Certificate::Generate({"named.localhost"});
+  TempDir directory;
+  const ScopedEnv roots("SSL_CERT_FILE", directory.Write("roots.pem", certificate.PEM));
+  sandbox::Server server([](const sandbox::Request&) { return sandbox::Response{.Body = "{}"}; }, certificate);
+  const Client paced{.Transport = NewTransport({.PaceGrace = 2s, .PaceWindow = 2s, .MinBytesPerWindow = 1000})};
+  // The second connects anew, as the first leaves no connection behind, and so under TLS 1.2.
+  for (const auto kind : {sandbox::Fault::kKeyUpdateDrip, sandbox::Fault::kRenegotiationDrip}) {
+    server.Inject({.Does = kind});
+    const time::Stopwatch stopwatch;
+    EXPECT_TRUE(FailsWith(paced.Get(server.URL("named.localhost")), "the server sent fewer than 1000 bytes in 2s"));
+    EXPECT_LT(stopwatch.Elapsed(), 10s);
+  }
+  EXPECT_OK(paced.Get(server.URL("named.localhost")));
+}
+
+TEST(HostileTLS, NamesTheHostOnlyInItsCertificatesSubject) {
+  const sandbox::Certificate named = sandbox::Certificate::Generate({"subject.localhost"});
+  const sandbox::Certificate subjectOnly = sandbox::SubjectOnlyCertificate("subject.localhost");
+  TempDir directory;
+  const ScopedEnv roots("SSL_CERT_FILE", directory.Write("roots.pem", named.PEM + subjectOnly.PEM));
+  const auto answer = [](const sandbox::Request&) { return sandbox::Response{.Body = "{}"}; };
+  const sandbox::Server good(answer, named);
+  const sandbox::Server bad(answer, subjectOnly);
+  EXPECT_OK(Client().Get(good.URL("subject.localhost")));
+  EXPECT_TRUE(FailsWith(Client().Get(bad.URL("subject.localhost")), "certificate is not trusted: hostname mismatch"));
 }
 
 TEST_F(Http, BoundsEveryReplyAsItArrives) {
@@ -327,7 +362,9 @@ TEST_F(Http, WebSocketGivesUpOnAFloodAndAtItsDeadline) {
       websocket::Connection connection = MUST(websocket::Connection::Dial(
           fmt::format("{}/socket?flood={}", text::ReplaceFirst(server, "http", "ws"), flood)));
       const time::Stopwatch stopwatch;
-      EXPECT_TRUE(FailsWith(connection.ReadMessage(task::Context().WithTimeout(300ms)), error));
+      const Result<std::string> message = connection.ReadMessage(task::Context().WithTimeout(300ms));
+      EXPECT_TRUE(FailsWith(message, error));
+      EXPECT_THAT(message.error().Message(), Not(HasSubstr("websocket: websocket")));
       EXPECT_LT(stopwatch.Elapsed(), 5s);
     }
   }

@@ -1,7 +1,12 @@
 #include "state/daemon/daemon.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include "base/os/env.h"
 #include "base/os/process.h"
@@ -9,6 +14,7 @@
 #include "base/task/event.h"
 #include "base/task/pool.h"
 #include "base/text/strings.h"
+#include "platform/rpc/frame.h"
 #include "records/model/item.h"
 #include "records/model/keysets.h"
 #include "records/model/overview.h"
@@ -16,6 +22,7 @@
 #include "state/cache/cache.h"
 #include "state/cache/in_memory.h"
 #include "state/daemon/backend.h"
+#include "state/daemon/memory_cache.h"
 #include "state/daemon/pid_file.h"
 #include "state/daemon/socket.h"
 #include "unit/state/home.h"
@@ -202,6 +209,55 @@ TEST_F(Daemon, RefusesWhatItCannotServeAndClosesWhatStalls) {
   }
   EXPECT_GE(refusedIn.Elapsed(), 1s);
   EXPECT_TRUE(NextCommand()->EncryptedKeysets());
+  kill(process.ID(), SIGKILL);
+  Ignore(process.Wait());
+}
+
+// One loop serves every client. Clients that never take a large reply cost no copy of it each, and one that sends
+// calls without a pause holds up no other.
+TEST_F(Daemon, NoClientMultipliesAReplyOrHoldsUpTheOthers) {
+  const os::File log = MUST(os::File::Open(home_ / "log", O_WRONLY | O_CREAT));
+  os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}, .Stdout = &log}));
+  ASSERT_TRUE(eventually([] { return NewRPCBackend().ok(); }));
+  const auto backend = MUST(NewRPCBackend());
+  ASSERT_OK(backend->Set("large", std::string(8 << 20, 'x')));
+  ASSERT_OK(backend->Set("small", "y"));
+  const auto memory = [&](std::string_view field) {
+    const std::string status = MUST(os::ReadFile(fmt::format("/proc/{}/status", process.ID())));
+    return MUST(text::ParseInt(text::Trim(text::Cut(text::Cut(status, field).After, "kB").Before, " \t"))) << 10;
+  };
+  const auto getCall = [](std::string_view key) {
+    return MUST(rpc::FrameStart(rpc::Packer().Number(1).Field(kGetMethod).Take(), key.size())) + std::string(key);
+  };
+
+  const int64_t before = memory("VmRSS:");
+  const std::string path = MUST(SocketPath());
+  std::vector<os::File> unread;
+  for (int i = 0; i < 40; ++i) ASSERT_OK(unread.emplace_back(MUST(os::DialUnix(path))).Write(getCall("large")));
+  ASSERT_TRUE(eventually(
+      [&] { return text::Count(MUST(os::ReadFile(log.Name())), "Looking up \"large\": hit") == unread.size(); }));
+  EXPECT_LT(memory("VmHWM:") - before, 64 << 20) << "40 copies would take 320 MiB";
+
+  os::File pump = MUST(os::DialUnix(path));
+  ASSERT_EQ(fcntl(pump.Descriptor(), F_SETFL, 0), 0);  // for a thread that sends and one that takes
+  std::string calls;
+  for (int i = 0; i < 30000; ++i) calls += getCall("absent");
+  std::atomic<bool> done = false;
+  std::atomic<size_t> taken = 0;
+  std::thread sender([&] {
+    while (!done && send(pump.Descriptor(), calls.data(), calls.size(), MSG_NOSIGNAL) > 0) {
+    }
+  });
+  std::thread taker([&] {
+    std::string replies(1 << 20, 0);
+    for (ssize_t count = 0; (count = recv(pump.Descriptor(), replies.data(), replies.size(), 0)) > 0;) taken += count;
+  });
+  EXPECT_TRUE(eventually([&] { return taken > (64 << 10); }));
+  for (int i = 0; i < 20; ++i, usleep(10'000)) EXPECT_EQ(backend->Get("small").value_or("no answer"), "y");
+  done = true;
+  sender.join();
+  os::Shutdown(pump);
+  taker.join();
   kill(process.ID(), SIGKILL);
   Ignore(process.Wait());
 }

@@ -151,6 +151,28 @@ TEST_F(Pipeline, RenewsOnceARequest) {
   EXPECT_THAT(renewals_, ElementsAre(false, true, true));
 }
 
+// A call whose bodies are small ends within the deadline, or sooner if its context says so; a file's bytes may take
+// longer.
+TEST_F(Pipeline, EveryCallHasADeadlineExceptTheBytesOfAFile) {
+  using testing::AllOf, testing::Gt, testing::Le, testing::Optional;
+  reply({sealed("{}")});
+  ASSERT_OK(bind().DoEncrypted());
+  ASSERT_OK(bind().DoUnencrypted());
+  Request soon = bind();
+  soon.Context = task::Context().WithTimeout(1s);
+  ASSERT_OK(soon.DoEncrypted());
+  ASSERT_THAT(seen_, SizeIs(3));
+  EXPECT_THAT(seen_[0].Context.Remaining(), Optional(AllOf(Le(kCallDeadline), Gt(kCallDeadline - 1min))));
+  EXPECT_THAT(seen_[1].Context.Remaining(), Optional(AllOf(Le(kCallDeadline), Gt(kCallDeadline - 1min))));
+  EXPECT_THAT(seen_[2].Context.Remaining(), Optional(Le(1s)));
+
+  reply({http::Response{.StatusCode = 200, .Body = "bytes"}});
+  io::StringWriter sink;
+  ASSERT_OK(bind().DoFileDownload());
+  ASSERT_OK(bind().DoFileDownload(sink));
+  for (const http::Request& sent : seen_) EXPECT_EQ(sent.Context.Remaining(), std::nullopt);
+}
+
 TEST_F(Pipeline, SomeSendsNeverRenew) {
   reply({refusal(401)});
   EXPECT_FALSE(bind().DoEncryptedWithHeaders({}, {}).ok());
