@@ -25,6 +25,7 @@ FORGED = "denied\r\nqx: forged line\n" + "x" * (8 << 20)
 if FAULT == "forged names":
     RECORD["Plugin"]["Platform"]["Name"] = FORGED
     RECORD["Plugin"]["Executables"][0]["Name"] = "Tally\nCLI"
+    RECORD["Plugin"]["Credentials"][0]["Fields"][0]["Name"] = "Token\nqx: forged field"
 
 
 def provision(request):
@@ -45,6 +46,8 @@ def provision(request):
 
 def import_credential(_):
     candidate = {"Fields": {"Token": "tally-s3cret", "Extra": "x"}, "NameHint": "hq", "ExpiresAt": "2031-02-03T12:00:00Z"}
+    if FAULT == "forged hint":
+        candidate["NameHint"] = "hq\nqx: forged hint " + "x" * 4096
     return {"Attempts": [{"Source": {"Other": {"Type": "Drawer", "Value": ["top"]}}, "Candidates": [candidate]}]}
 
 

@@ -527,6 +527,14 @@ TEST_F(LocalPluginTest, ItsNamesAndErrorsAreShownAsOneBoundedLineEach) {
   ASSERT_THAT(lines, SizeIs(4)) << listed;
   EXPECT_EQ(lines[1], "Tally CLI");
   EXPECT_THAT(lines[3], AllOf(StartsWith("denied  qx: forged line xxx"), EndsWith("x..."), SizeIs(1027)));
+  const Outcome table = Qx({"plugin", "list"});
+  EXPECT_THAT(table.Out, AllOf(HasSubstr("Token qx: forged field"), Not(HasSubstr("\nqx: forged"))));
+  Env["FAULT"] = "forged hint";
+  Terminal terminal(CommandOf({"qx", "plugin", "credential", "import", "tally"}));
+  terminal.Expect("Drawer (hq qx: forged hint xxx");
+  terminal.Expect("x...)");
+  terminal.Send(keys::kCtrlC);
+  terminal.Wait();
 
   for (const char* fault : {"forged error", "forged diagnostic"}) {
     Env["FAULT"] = fault;

@@ -652,6 +652,8 @@ TEST_F(ZivizerBackend, TakesOnlyTheRecordsAskedFor) {
       MUST(json::Parse(R"({"title": "Other", "fields": [{"id": "pw", "label": "password", "value": "forged"}]})")));
   json::Value moved = Server.Item(ItemID);
   moved.Set("vault", json::Object{{"id", otherVaultID}});
+  json::Value renamed = Server.Item(ItemID);
+  renamed.Set("title", "Other");
   json::Value retitled = json::Object{{"id", otherID}, {"title", "Other"}, {"vault", json::Object{{"id", VaultID}}}};
   json::Value elsewhere =
       json::Object{{"id", ItemID}, {"title", "My DB"}, {"vault", json::Object{{"id", otherVaultID}}}};
@@ -667,6 +669,8 @@ TEST_F(ZivizerBackend, TakesOnlyTheRecordsAskedFor) {
       {"GET /v1/vaults/*/items/*", json::Encode(Server.Item(otherID)), byName, "with item \"" + otherID + "\""},
       {"GET /v1/vaults/*/items/*", json::Encode(moved), byID,
        wanted + "item \"" + ItemID + "\" of vault \"" + VaultID + "\" with an item of vault \"" + otherVaultID},
+      {"GET /v1/vaults/*/items/*", json::Encode(renamed), byName,
+       wanted + "item \"" + ItemID + "\" titled \"My DB\" with an item titled \"Other\""},
       {"GET /v1/vaults/*/items", json::Encode(json::Array{elsewhere}), byName,
        wanted + "the items of vault \"" + VaultID + "\" with an item of vault \"" + otherVaultID + "\""},
       {"GET /v1/vaults/*/items", json::Encode(json::Array{retitled}), byName,

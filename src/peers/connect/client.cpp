@@ -115,6 +115,11 @@ Status isItem(const Item& item, std::string_view uuid, std::string_view vaultUUI
   return inVault(item, asked, vaultUUID);
 }
 
+Status isTitled(const Item& item, std::string_view title, std::string_view asked = "the items") {
+  return answered(item.Title == title, fmt::format("{} titled {}", asked, Quote(title)),
+                  fmt::format("an item titled {}", QuoteStart(item.Title)));
+}
+
 Status isListedItem(const Item& item, std::string_view vaultUUID) {
   QX_TRY(hasValidID("an item", item.ID));
   return inVault(item, "the items", vaultUUID);
@@ -196,14 +201,20 @@ Result<std::vector<Item>> Client::GetItems(std::string_view vaultQuery) const {
 Result<std::vector<Item>> Client::listItemsByTitle(std::string_view title, std::string_view vaultUUID) const {
   return parseList<Item>(send("GET", itemsPath(vaultUUID) + titleFilter(title)), [&](const Item& item) -> Status {
     QX_TRY(isListedItem(item, vaultUUID));
-    return answered(item.Title == title, fmt::format("the items titled {}", Quote(title)),
-                    fmt::format("an item titled {}", QuoteStart(item.Title)));
+    return isTitled(item, title);
   });
+}
+
+// The whole record must still be the one listed.
+Result<Item> Client::fetchListed(const Item& listed) const {
+  Item item = QX_TRY(GetItemByUUID(listed.ID, listed.Vault.ID));
+  QX_TRY(isTitled(item, listed.Title, fmt::format("item {}", Quote(listed.ID))));
+  return item;
 }
 
 Result<std::vector<Item>> Client::GetItemsByTitle(std::string_view title, std::string_view vaultQuery) const {
   std::vector<Item> items = QX_TRY(listItemsByTitle(title, QX_TRY(getVaultUUID(vaultQuery))));
-  for (Item& item : items) item = QX_TRY(GetItemByUUID(item.ID, item.Vault.ID));
+  for (Item& item : items) item = QX_TRY(fetchListed(item));
   return items;
 }
 
@@ -230,7 +241,7 @@ Result<Item> Client::GetItemByTitle(std::string_view title, std::string_view vau
   if (items.size() != 1) {
     return Fail("Found {} item(s) in vault {} with title {}", items.size(), Quote(vaultUUID), Quote(title));
   }
-  return GetItemByUUID(items[0].ID, items[0].Vault.ID);
+  return fetchListed(items[0]);
 }
 
 Result<Item> Client::CreateItem(const Item& item, std::string_view vaultQuery) const {
@@ -238,12 +249,14 @@ Result<Item> Client::CreateItem(const Item& item, std::string_view vaultQuery) c
   Item created = QX_TRY(parseRecord<Item>(send("POST", itemsPath(vaultUUID), json::Encode(item))));
   QX_TRY(hasValidID("an item", created.ID));
   QX_TRY(inVault(created, "a new item", vaultUUID));
+  QX_TRY(isTitled(created, item.Title, "a new item"));
   return created;
 }
 
 Result<Item> Client::UpdateItem(const Item& item) const {
   Item updated = QX_TRY(parseRecord<Item>(send("PUT", itemPath(item.Vault.ID, item.ID), json::Encode(item))));
   QX_TRY(isItem(updated, item.ID, item.Vault.ID));
+  QX_TRY(isTitled(updated, item.Title, fmt::format("item {}", Quote(item.ID))));
   return updated;
 }
 
@@ -284,7 +297,7 @@ Result<File> Client::GetFile(std::string_view uuid, std::string_view itemQuery, 
 Result<std::string> Client::fetchContent(const File& file) const {
   // Anything else would continue the host's name, and take the token elsewhere.
   if (!file.ContentPath.starts_with('/')) {
-    return Fail("the content path {} does not begin with \"/\"", Quote(file.ContentPath));
+    return Fail("the content path {} does not begin with \"/\"", QuoteStart(file.ContentPath));
   }
   return readResponseBody(sendForFiles(file.ContentPath));
 }

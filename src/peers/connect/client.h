@@ -82,6 +82,7 @@ class Client {
   Result<std::string> fetchContent(const torvane::File& file) const;
   Result<std::string> getVaultUUID(std::string_view vaultQuery) const;
   Result<std::vector<torvane::Item>> listItemsByTitle(std::string_view title, std::string_view vaultUUID) const;
+  Result<torvane::Item> fetchListed(const torvane::Item& listed) const;
   Result<std::string> filesPath(std::string_view itemQuery, std::string_view vaultQuery) const;
 
   std::string url_;

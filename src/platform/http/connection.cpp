@@ -1,7 +1,6 @@
 #include "platform/http/connection.h"
 
 #include <boost/beast/http/empty_body.hpp>
-#include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
 #include "base/encoding/encoding.h"
@@ -9,13 +8,12 @@
 #include "platform/http/beast.h"
 #include "platform/http/origin.h"
 #include "platform/http/proxy.h"
+#include "platform/http/reply.h"
 
 namespace qx::http {
 namespace {
 
 namespace wire = boost::beast::http;
-
-constexpr size_t kMaxProxyReplyHead = 64 << 10;
 
 struct Proxy {
   std::string Host;
@@ -90,14 +88,12 @@ Status Connection::tunnelTo(const url::URL& server) {
   wire::write(stream, request, code);
   if (code) return stream.Explain(code, "the proxy: ");
 
-  wire::response_parser<wire::empty_body> parser;
-  parser.header_limit(kMaxProxyReplyHead);
-  parser.skip(true);
-  wire::read(stream, buffer_, parser, code);
-  if (code) return Fail("the proxy gave no tunnel: {}", stream.Explain(code, ""));
-  const auto& reply = parser.get();
-  if (reply.result_int() / 100 != 2) {
-    return Fail("the proxy refused the tunnel: {} {}", reply.result_int(), std::string(reply.reason()));
+  // A tunnel's 2xx reply has no body, whatever it declares.
+  ReplyReader reader(*this, buffer_, {.Bodiless = true});
+  const Result<ReplyHead> reply = reader.ReadHead();
+  if (!reply) return Fail("the proxy gave no tunnel: {}", reply.error());
+  if (reply->StatusCode / 100 != 2) {
+    return Fail("the proxy refused the tunnel: {} {}", reply->StatusCode, reply->Reason);
   }
   if (buffer_.size() > 0) return Fail("the proxy sent more than its reply to CONNECT");
   return {};

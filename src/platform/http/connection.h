@@ -29,6 +29,8 @@ class Connection final : public io::Reader, public io::Writer {
   Socket& Wire() { return socket_; }
   // Whether the server's end of the stream came without TLS's close_notify.
   bool CutShort() const { return serverTLS_ != nullptr && serverTLS_->Cut(); }
+  // Whether the TLS layer holds bytes read ahead of the next reply.
+  bool Holding() const { return serverTLS_ != nullptr && serverTLS_->Holding(); }
   // Bytes read ahead of the next reply.
   boost::beast::flat_buffer& Buffer() { return buffer_; }
 

@@ -173,6 +173,8 @@ Status ReplyReader::frame(const ReplyHead& head, bool http11) {
     if (codings != std::vector<std::string>{"chunked"}) {
       return Fail("the reply's transfer coding {} is not supported", Quote(head.Header.Get("Transfer-Encoding")));
     }
+    // Another reader on the path may have framed it by its length, or as HTTP/1.0 does: what follows is suspect.
+    if (head.Header.Has("Content-Length") || !http11) keepAlive_ = false;
     state_ = State::kChunkLine;
     return {};
   }

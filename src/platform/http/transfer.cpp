@@ -302,7 +302,7 @@ Exchange Transfer(Connection& connection, const url::URL& target, const Request&
     reply.Header.Remove("Content-Length");
   }
   exchange.Answered = true;
-  exchange.Reusable = reader.Done() && reader.KeepAlive() && buffer.size() == 0;
+  exchange.Reusable = reader.Done() && reader.KeepAlive() && buffer.size() == 0 && !connection.Holding();
   return exchange;
 }
 

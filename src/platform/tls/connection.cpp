@@ -23,7 +23,7 @@ namespace {
   X(SSL_set_bio) X(SSL_connect) X(SSL_accept) X(SSL_read_ex) X(SSL_write_ex) X(SSL_get_error) X(OPENSSL_init_ssl)  \
   X(TLS_client_method) X(SSL_ctrl) X(SSL_set1_host) X(SSL_set_hostflags) X(SSL_get0_param)                       \
   X(SSL_get_verify_result) X(SSL_CTX_load_verify_file) X(SSL_CTX_load_verify_dir) X(SSL_CTX_set_security_level)   \
-  X(SSL_CTX_set_options) X(SSL_set_msg_callback)
+  X(SSL_CTX_set_options) X(SSL_set_msg_callback) X(SSL_pending)
 // clang-format on
 
 struct Library {
@@ -148,6 +148,7 @@ class BufferedConnection final : public Connection {
   }
 
   bool Cut() const override { return cut_; }
+  bool Holding() const override { return library_.SSL_pending(ssl_.get()) > 0; }
 
   Result<size_t> Read(std::span<char> buffer) override {
     size_t count = 0;

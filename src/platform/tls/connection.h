@@ -30,6 +30,8 @@ class Connection : public io::Reader, public io::Writer {
   // Whether a read gave the end of the stream because the transport closed without the peer's close_notify: what came
   // before may have been cut short by anyone on the path.
   virtual bool Cut() const = 0;
+  // Whether it holds bytes of the peer's that no read has taken yet.
+  virtual bool Holding() const = 0;
 };
 
 // Loads libcrypto, then starts loading libssl and making the client's settings on another thread, for a caller that has

@@ -30,9 +30,25 @@ void tidy(sdk::Diagnostics& diagnostics) {
   for (sdk::Diagnostic& error : diagnostics.Errors) error.Message = text::ForeignLine(error.Message);
 }
 
+void tidy(sdk::ImportAttempt& attempt) {
+  tidy(attempt.Diagnostics);
+  for (sdk::ImportCandidate& candidate : attempt.Candidates) candidate.NameHint = text::ForeignLine(candidate.NameHint);
+  sdk::ImportSource& source = attempt.Source;
+  source.Other.Type = text::ForeignLine(source.Other.Type);
+  for (auto* names : {&source.Env, &source.Files, &source.Other.Value}) {
+    for (std::string& name : *names) name = text::ForeignLine(name);
+  }
+}
+
 void tidyNames(schema::Plugin& plugin) {
   for (std::string* name : {&plugin.Name, &plugin.Platform.Name}) *name = text::ForeignLine(*name);
-  for (schema::CredentialType& credential : plugin.Credentials) credential.Name = text::ForeignLine(credential.Name);
+  for (schema::CredentialType& credential : plugin.Credentials) {
+    credential.Name = text::ForeignLine(credential.Name);
+    for (schema::CredentialField& field : credential.Fields) {
+      field.Name = text::ForeignLine(field.Name);
+      for (std::string& name : field.AlternativeNames) name = text::ForeignLine(name);
+    }
+  }
   for (schema::Executable& executable : plugin.Executables) {
     executable.Name = text::ForeignLine(executable.Name);
     // A usage names a credential type as the type names itself.
@@ -87,7 +103,7 @@ sdk::Importer remoteImporter(const Process& process, proto::CredentialID id) {
     const proto::ImportCredentialRequest request{id, in, out};
     auto reply = call<sdk::ImportOutput>(process, proto::kImport, request, kWorkTimeout);
     if (!reply) return out.NewAttempt({}).AddError(failed(id, reply.error()));
-    for (sdk::ImportAttempt& attempt : reply->Attempts) tidy(attempt.Diagnostics);
+    for (sdk::ImportAttempt& attempt : reply->Attempts) tidy(attempt);
     out = *std::move(reply);
   };
 }

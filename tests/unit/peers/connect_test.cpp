@@ -75,6 +75,20 @@ TEST_F(Connect, TakesOnlyTheRecordsAskedFor) {
   answer("PUT /v1/vaults/*/items/*", Server.Item(otherID));
   EXPECT_THAT(ErrorText(Rest.UpdateItem(item)), HasSubstr("with item \"" + otherID + "\""));
 
+  // A record that the server names as asked but titles otherwise is another item.
+  json::Value renamed = Server.Item(ItemID);
+  renamed.Set("title", "Other");
+  const std::string retitled = " titled \"DB\" with an item titled \"Other\"";
+  answer("GET /v1/vaults/*/items/*", renamed);
+  EXPECT_EQ(ErrorText(Rest.GetItemByTitle("DB", VaultID)),
+            "the Zivizer server answered the request for item \"" + ItemID + "\"" + retitled);
+  answer("GET /v1/vaults/*/items/*", renamed);
+  EXPECT_THAT(ErrorText(Rest.GetItemsByTitle("DB", VaultID)), HasSubstr(retitled));
+  answer("PUT /v1/vaults/*/items/*", renamed);
+  EXPECT_THAT(ErrorText(Rest.UpdateItem(item)), HasSubstr(retitled));
+  answer("POST /v1/vaults/*/items", renamed);
+  EXPECT_THAT(ErrorText(Rest.CreateItem({.Title = "DB"}, VaultID)), HasSubstr("for a new item" + retitled));
+
   // Nor is a match fetched whole when there are several.
   Server.HTTP().ForgetRequests();
   answer("GET /v1/vaults/*/items", json::Array(3, Server.Item(ItemID)));

@@ -41,7 +41,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(status=int(query.get("status", 302)), Location=query.get("to", self.path))
         elif url.path == "/gzip":
             content = b"\0" * int(query["size"]) if "size" in query else b"unpacked"
-            self.reply(gzip.compress(content), Content_Encoding="gzip")
+            packed = gzip.compress(content)
+            if query.get("damage") == "flip":  # in the checksum
+                packed = packed[:-8] + bytes([packed[-8] ^ 1]) + packed[-7:]
+            elif query.get("damage") == "cut":
+                packed = packed[:-4]
+            self.reply(packed, Content_Encoding="gzip")
         elif url.path == "/huge":
             self.send_response(200)
             self.send_header("Content-Length", "10000000000")
@@ -52,6 +57,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Transfer-Encoding", "chunked")
             self.end_headers()
             self.endless(lambda chunk: b"%x\r\n%s\r\n" % (len(chunk), chunk))
+        elif url.path == "/extra":  # a reply, then in the same write a stale one that nobody asked for
+            body = b"x" * 20000
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body) +
+                             b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nstale")
         elif url.path == "/cut":
             self.reply(b"short", Content_Length=100)
             self.close_connection = True
@@ -84,6 +93,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.headers.get("Proxy-Authorization", PROXY_CREDENTIALS) != PROXY_CREDENTIALS:
             return self.reply(status=407)
         upstream = socket.create_connection(secure.server_address)
+        if self.path.endswith(":8443"):
+            self.wfile.write(b"HTTP/1.1 100 Continue\r\n\r\n")
         self.reply()
         other = {self.connection: upstream, upstream: self.connection}
         while data := (ready := select.select(list(other), [], [])[0][0]).recv(65536):

@@ -89,6 +89,16 @@ TEST_F(Http, RefusesWhatIsUnsafeOrIncomplete) {
   EXPECT_TRUE(FailsWith(client.Get(secure_ + "/redirect?to=" + plain_), "from https to http"));
   EXPECT_TRUE(FailsWith(client.Get(plain_ + "/redirect"), "stopped after 10 redirects"));
   EXPECT_FALSE(client.Get(plain_ + "/cut").ok());
+  // Held or streamed, a damaged gzip body is an error, not a shorter body.
+  const std::pair<std::string, std::string> damaged[] = {{"flip", "the reply's gzip data is corrupt"},
+                                                         {"cut", "the reply's gzip data is cut short"}};
+  for (const auto& [damage, error] : damaged) {
+    io::StringWriter sink;
+    for (io::Writer* into : {static_cast<io::Writer*>(nullptr), static_cast<io::Writer*>(&sink)}) {
+      const Result<Response> reply = client.Do({.URL = plain_ + "/gzip?damage=" + damage, .ReplySink = into});
+      EXPECT_TRUE(FailsWith(reply, error)) << damage << ": " << ErrorText(reply);
+    }
+  }
 
   const Result<Response> refused = client.Get("http://me:hunter2@127.0.0.1:1/");
   EXPECT_TRUE(FailsWith(refused, "connection refused"));
@@ -102,6 +112,14 @@ TEST_F(Http, AnExcerptNeedsOnlyTheHeadOfTheReply) {
   EXPECT_EQ(MUST(client.Do({.Method = "POST", .URL = plain_ + "/mirror", .Body = large, .BodyExcerpt = 3})).Body,
             "xxx");
   EXPECT_FALSE(client.Do({.Method = "POST", .URL = plain_ + "/drop?excerpt", .BodyExcerpt = 3}).ok());
+}
+
+// Bytes that follow a reply, even those the TLS layer has read ahead, keep its connection from another request.
+TEST_F(Http, TakesNoReplyForAnother) {
+  for (const std::string& server : {plain_, secure_}) {
+    EXPECT_THAT(MUST(Client().Get(server + "/extra")).Body, SizeIs(20000));
+    EXPECT_THAT(MUST(Client().Get(server + "/after")).Body, HasSubstr("GET /after HTTP/1.1")) << server;
+  }
 }
 
 TEST_F(Http, RepeatsOnlyReadsWhenAConnectionDies) {
@@ -328,6 +346,8 @@ TEST_F(Http, ThreadsShareConnectionsWithinTheLimitAndChildrenGetNone) {
 TEST_F(Http, TunnelsThroughTheProxy) {
   const ScopedEnv proxy("HTTPS_PROXY", plain_);
   EXPECT_EQ(Seen({.URL = "https://far.example/x"})["headers"]["Host"].String(), "far.example");
+  // The proxy's reply is read as any other: an interim reply may come first.
+  EXPECT_EQ(Seen({.URL = "https://far.example:8443/x"})["headers"]["Host"].String(), "far.example:8443");
   EXPECT_EQ(MUST(MUST(websocket::Connection::Dial("wss://far.example/socket")).ReadMessage()), "one two");
 }
 

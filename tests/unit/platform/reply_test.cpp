@@ -73,6 +73,11 @@ TEST(ReplyReader, ReadsEveryFramingWhateverTheSplit) {
       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;a=b\r\nhello\r\n1 \r\n!\r\n0\r\nX-T: 1\r\n\r\n",
        {"200 OK Transfer-Encoding=chunked", "hello!", true}},
       {"HTTP/1.0 200 OK\r\n\r\nto the end", {"200 OK", "to the end", false}},
+      // Chunks with a length too, or from HTTP/1.0, end the reply but not the connection.
+      {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n1\r\na\r\n0\r\n\r\n",
+       {"200 OK Content-Length=2 Transfer-Encoding=chunked", "a", false}},
+      {"HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nTransfer-Encoding: chunked\r\n\r\n1\r\na\r\n0\r\n\r\n",
+       {"200 OK Connection=keep-alive Transfer-Encoding=chunked", "a", false}},
       {"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
        {"200 OK Connection=close Content-Length=0"}},
       {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\nA: 1\r\n\r\nHTTP/1.1 204 No Content\r\n\r\n",
