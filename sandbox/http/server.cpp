@@ -90,6 +90,8 @@ void askForNewKeys(auto& stream, Fault::Kind kind) {
   if constexpr (requires { SSL_key_update(stream.native_handle(), SSL_KEY_UPDATE_REQUESTED); }) {
     SSL* ssl = stream.native_handle();
     if (kind == Fault::kKeyUpdateDrip) SSL_key_update(ssl, SSL_KEY_UPDATE_REQUESTED);
+    // Unanswered, so that nothing is left unread when the connection closes, which would reset it.
+    if (kind == Fault::kSixteenKeyUpdates) SSL_key_update(ssl, SSL_KEY_UPDATE_NOT_REQUESTED);
     if (kind == Fault::kRenegotiationDrip) SSL_renegotiate(ssl);
   }
 }
@@ -122,6 +124,13 @@ void misbehave(auto& stream, Fault::Kind kind) {
         std::this_thread::sleep_for(1s);
         askForNewKeys(stream, kind);
         send("{");
+      }
+      return;
+    case Fault::kSixteenKeyUpdates:
+      send(fmt::format("HTTP/1.1 200 OK\r\nContent-Length: {}\r\n\r\n", 16 * filler.size()));
+      for (int i = 0; i < 16; ++i) {
+        askForNewKeys(stream, kind);
+        send(filler);
       }
       return;
     case Fault::kHugeField:

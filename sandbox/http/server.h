@@ -36,6 +36,9 @@ struct Fault {
     // which connections are made with TLS 1.2 while the fault is pending.
     kKeyUpdateDrip,
     kRenegotiationDrip,
+    // Not a fault: a sound reply of 1 MiB that renews its keys by a TLS 1.3 key update before each of its 16 pieces,
+    // as a server may over a long download.
+    kSixteenKeyUpdates,
   };
   static constexpr int kAlways = -1;
 

@@ -255,6 +255,9 @@ TEST(HostileTLS, AsksForNewKeysBeforeEachByteOfADrip) {
     EXPECT_LT(stopwatch.Elapsed(), 10s);
   }
   EXPECT_OK(paced.Get(server.URL("named.localhost")));
+  // A sound download that renews its keys now and then, up to the limit, arrives whole.
+  server.Inject({.Does = sandbox::Fault::kSixteenKeyUpdates});
+  EXPECT_THAT(MUST(Client().Get(server.URL("named.localhost"))).Body, SizeIs(1 << 20));
 }
 
 TEST(HostileTLS, NamesTheHostOnlyInItsCertificatesSubject) {
