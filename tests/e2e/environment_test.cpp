@@ -255,48 +255,42 @@ TEST_F(Environments, ATrappingModuleGivesAnError) {
   EXPECT_TRUE(Failed(Qx({"environment", "list"}), "error initializing client: wasm error: unreachable executed"));
 }
 
-// A run that dies while it loads the core leaves its mark, and the next does not trust the entry again.
-TEST_F(Environments, ARunKilledWhileLoadingLeavesTheCacheQuarantined) {
+// A run that dies while it loads the core leaves its mark, and the next does not trust the entry again. An entry with
+// the right checksum may crash the core at any call, not only while it loads: the mark stays until the last call has
+// returned.
+TEST_F(Environments, ARunKilledWhileLoadingOrInACallLeavesTheCacheQuarantined) {
+  struct Case {
+    std::string_view Module;  // hangs only in a process that logs
+    std::string_view Loaded;  // a shell test that holds once the run is where it hangs
+  };
+  const Case cases[] = {
+      {R"((module (import "kernel" "log_enabled" (func $logs (result i32)))
+                  (func (export "_initialize") (loop $again (br_if $again (call $logs))))
+                  (func (export "init_client"))))",
+       "[[ -e {mark} ]]"},
+      {R"((module (import "kernel" "log_enabled" (func $logs (result i32)))
+                  (func (export "_initialize"))
+                  (func (export "init_client") (loop $again (br_if $again (call $logs))))))",
+       "grep -q 'loaded from compilation cache' log"},
+  };
   UseServiceAccount();
-  Ok({"environment", "list"});
-  // It hangs only in a process that logs.
-  Plant(R"((module (import "kernel" "log_enabled" (func $logs (result i32)))
-                   (func (export "_initialize") (loop $again (br_if $again (call $logs))))
-                   (func (export "init_client"))))");
-  const std::string mark = path::Dir(path::Dir(CacheEntry())) + ".loading";
-  EXPECT_EQ(Sh(fmt::format("qx environment list --debug 2>/dev/null & for i in {{1..100}}; do [[ -e {0} ]] && break; "
-                           "sleep 0.1; done; sleep 0.2; kill -KILL $!; wait $!; echo $?; ls {0}",
-                           mark))
-                .Out,
-            "137\n" + mark + "\n");
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.Loaded);
+    Ok({"environment", "list"});
+    Plant(each.Module);
+    const std::string mark = path::Dir(path::Dir(CacheEntry())) + ".loading";
+    const std::string loaded = fmt::format(fmt::runtime(each.Loaded), fmt::arg("mark", mark));
+    EXPECT_EQ(Sh(fmt::format("qx environment list --debug 2>log & for i in {{1..100}}; do {} && break; sleep 0.1; "
+                             "done; sleep 0.5; kill -KILL $!; wait $!; echo $?; ls {}",
+                             loaded, mark))
+                  .Out,
+              "137\n" + mark + "\n");
 
-  const Outcome next = Qx({"environment", "list", "--debug"});
-  EXPECT_EQ(next.Code, 0) << next;
-  EXPECT_THAT(next.Err, AllOf(HasSubstr("was being loaded when a run ended"), HasSubstr("cache quarantined")));
-  EXPECT_FALSE(os::Exists(mark));
-}
-
-// An entry with the right checksum may crash the core at any call, not only while it loads: the mark stays until the
-// last call has returned.
-TEST_F(Environments, ARunKilledInACallIntoTheCoreLeavesTheCacheQuarantined) {
-  UseServiceAccount();
-  Ok({"environment", "list"});
-  // It hangs only in a process that logs.
-  Plant(R"((module (import "kernel" "log_enabled" (func $logs (result i32)))
-                   (func (export "_initialize"))
-                   (func (export "init_client") (loop $again (br_if $again (call $logs))))))");
-  const std::string mark = path::Dir(path::Dir(CacheEntry())) + ".loading";
-  EXPECT_EQ(Sh(fmt::format("qx environment list --debug 2>log & for i in {{1..100}}; do grep -q 'loaded from "
-                           "compilation cache' log && break; sleep 0.1; done; sleep 0.5; kill -KILL $!; wait $!; "
-                           "echo $?; ls {}",
-                           mark))
-                .Out,
-            "137\n" + mark + "\n");
-
-  const Outcome next = Qx({"environment", "list", "--debug"});
-  EXPECT_EQ(next.Code, 0) << next;
-  EXPECT_THAT(next.Err, AllOf(HasSubstr("was being loaded when a run ended"), HasSubstr("cache quarantined")));
-  EXPECT_FALSE(os::Exists(mark));
+    const Outcome next = Qx({"environment", "list", "--debug"});
+    EXPECT_EQ(next.Code, 0) << next;
+    EXPECT_THAT(next.Err, AllOf(HasSubstr("was being loaded when a run ended"), HasSubstr("cache quarantined")));
+    EXPECT_FALSE(os::Exists(mark));
+  }
 }
 
 }  // namespace
