@@ -1,8 +1,27 @@
 #include "peers/trustlog/error.h"
 
+#include <type_traits>
+
 #include "base/json/writer.h"
 
 namespace qx::trustlog {
+namespace {
+
+// "outer": {"inner": value}
+template <class Number>
+void nestedNumber(json::Writer& writer, std::string_view outer, std::string_view inner, Number value) {
+  writer.Key(outer);
+  writer.BeginObject();
+  writer.Key(inner);
+  if constexpr (std::is_signed_v<Number>) {
+    writer.Int(value);
+  } else {
+    writer.Uint(value);
+  }
+  writer.EndObject();
+}
+
+}  // namespace
 
 std::string Error::Message() const {
   if (Code == kCodeHTTP && HTTP) return fmt::format("trustlog [{}] HTTP {}: {}", Code, HTTP->Status, Context);
@@ -17,20 +36,8 @@ std::string Error::JSON() const {
   writer.String(Code);
   writer.Key("context");
   writer.String(Context);
-  if (HTTP) {
-    writer.Key("http");
-    writer.BeginObject();
-    writer.Key("status");
-    writer.Int(HTTP->Status);
-    writer.EndObject();
-  }
-  if (RPC) {
-    writer.Key("connect");
-    writer.BeginObject();
-    writer.Key("code");
-    writer.Uint(RPC->Code);
-    writer.EndObject();
-  }
+  if (HTTP) nestedNumber(writer, "http", "status", HTTP->Status);
+  if (RPC) nestedNumber(writer, "connect", "code", RPC->Code);
   writer.EndObject();
   return writer.Take();
 }
