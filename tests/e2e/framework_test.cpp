@@ -283,13 +283,13 @@ TEST_F(Framework, AClosedStreamNeverBecomesAConnection) {
 TEST_F(Framework, WritesAProfileThatPprofReads) {
   if (kSanitized) GTEST_SKIP() << "pprof takes minutes over the symbols of a checked build";
   Env["QX_PROFILE"] = "";
-  // A sign-in takes only some milliseconds of CPU, which the profiler's 100 samples a second could miss altogether.
-  Env["CPUPROFILE_FREQUENCY"] = "5000";
   EXPECT_TRUE(Failed(Qx({"--version"}), "could not create CPU profile: "));
+  Env.erase("QX_PROFILE");
   MUST(os::Mkdir(Home + "/.qx"));
-  EXPECT_THAT(Ok({"account", "add", "--address", Box().Service.URL(), "--email", Box().Owner.Email, "--secret-key",
-                  Box().Owner.SecretKey.String()},
-                 Box().Owner.Password),
+  SignIn();
+  Env["QX_PROFILE"] = "";
+  // The kernel counts CPU time in whole ticks, of which a sign-in may use none; a 3072-bit key takes scores.
+  EXPECT_THAT(Ok({"item", "create", "--category=ssh", "--ssh-generate-key=rsa3072", "--vault=Shared", "--title=Key"}),
               EndsWith("cleaning up...\n"));
   const Outcome report = Sh("ls -l ~/.qx/cpu.prof; google-pprof --text \"$(command -v qx)\" ~/.qx/cpu.prof");
   EXPECT_THAT(report.Out, ContainsRegex("Total: [1-9]")) << report;
