@@ -294,6 +294,12 @@ task::Event PrepareClient() {
   std::call_once(once, [] {
     // Loaded by both threads at once, libcrypto would make the caller wait for libssl as well.
     libcrypto::Library();
+    // OpenSSL seeds its generator at its first use, which takes a millisecond that the settings and the handshake would
+    // wait for. It is seeded here while libssl loads.
+    task::Spawn([] {
+      unsigned char unused = 0;
+      RAND_bytes(&unused, 1);
+    });
     task::Spawn([] {
       Ignore(clientSettings());
       contextMade().Set();  // also when they failed
