@@ -29,29 +29,40 @@ Result<os::FileInfo> statOwn(std::string_view path) {
   return info;
 }
 
+Error notRegular(std::string_view path) {
+  return refusal(path, Fail("it's not a regular file. Remove it and try again."));
+}
+
 // Without following a link or waiting for a pipe's other end: a named pipe of the right owner and mode would hold
 // every later command in its open.
 Result<os::File> openRegular(std::string_view path, int flags, mode_t mode) {
   Result<os::File> file = os::OpenRegular(path, flags, mode);
-  if (!file && file.error().Is(os::ErrNotRegular)) {
-    return refusal(path, Fail("it's not a regular file. Remove it and try again."));
-  }
+  if (!file && file.error().Is(os::ErrNotRegular)) return notRegular(path);
   return file;
 }
 
+Status permitted(std::string_view path, const os::FileInfo& info) {
+  const mode_t required = info.IsDir() ? kDirMode : kFileMode;
+  if (info.Permissions() == required) return {};
+  return refusal(path, Fail("{}. Change its permissions to {:o} and try again.", ErrPermissionsTooBroad, required));
+}
+
+// The owner-only check of a file, which refuses a pipe or a folder before its mode: made owner-only as the user would
+// be told, it would only be refused again.
+Status checkFile(std::string_view path) {
+  const os::FileInfo info = QX_TRY(statOwn(path));
+  if (!info.IsRegular()) return notRegular(path);
+  return permitted(path, info);
+}
+
 Status checkUnlessMissing(std::string_view path) {
-  const Status checked = AssertOnlyCurrentUserCanReadWrite(path);
+  const Status checked = checkFile(path);
   return !checked && os::IsNotExist(checked.error()) ? Status() : checked;
 }
 
 }  // namespace
 
-Status AssertOnlyCurrentUserCanReadWrite(std::string_view path) {
-  const os::FileInfo info = QX_TRY(statOwn(path));
-  const mode_t required = info.IsDir() ? kDirMode : kFileMode;
-  if (info.Permissions() == required) return {};
-  return refusal(path, Fail("{}. Change its permissions to {:o} and try again.", ErrPermissionsTooBroad, required));
-}
+Status AssertOnlyCurrentUserCanReadWrite(std::string_view path) { return permitted(path, QX_TRY(statOwn(path))); }
 
 Status AssertOnlyCurrentUserCanWrite(std::string_view path) {
   const os::FileInfo info = QX_TRY(statOwn(path));
@@ -66,7 +77,7 @@ Result<os::File> OpenFile(std::string_view path, int flags, mode_t mode) {
 }
 
 Result<std::string> ReadFile(std::string_view path, size_t maxSize) {
-  QX_TRY(AssertOnlyCurrentUserCanReadWrite(path));
+  QX_TRY(checkFile(path));
   os::File file = QX_TRY(openRegular(path, O_RDONLY, 0));
   return io::ReadAtMost(file, maxSize, path, QX_TRY(file.Stat()).Size);
 }

@@ -69,9 +69,10 @@ TEST(Safety, MakesAndListsOwnerOnlyFiles) {
 TEST(Safety, OwnFilesAreRegularAndLocksWaitOnlySoLong) {
   const TempDir dir;
   ASSERT_OK(os::Mkfifo(dir / "pipe"));
+  ASSERT_OK(os::Mkfifo(dir / "open pipe", 0644));  // told to make it owner-only, the user would only be refused again
   ASSERT_OK(os::Mkdir(dir / "folder"));
   ASSERT_OK(os::Mkfifo(dir / "piped.lock"));
-  for (const std::string& path : {dir / "pipe", dir / "folder"}) {
+  for (const std::string& path : {dir / "pipe", dir / "open pipe", dir / "folder"}) {
     EXPECT_TRUE(FailsWith(safety::ReadFile(path), "because it's not a regular file")) << path;
     EXPECT_TRUE(FailsWith(safety::WriteFile(path, "x"), "because it's not a regular file")) << path;
   }
