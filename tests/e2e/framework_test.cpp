@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <map>
+#include <thread>
 
 #include "base/os/path.h"
 #include "base/os/socket.h"
@@ -574,6 +575,13 @@ TEST_F(Daemon, WithAThousandHalfSentFramesStaysSmallAndServesTheNextCommand) {
   for (int i = 0; i < 1000; ++i) {
     os::File& sender = senders.emplace_back(MUST(os::DialUnix(Root / "run/qx-daemon.sock")));
     ASSERT_OK(sender.Write(std::string("\0\0\0\x10 a call that never ends", 27)));
+  }
+  // Holding them all, not while it is still taking them in, which a checked build can take longer than the next
+  // command's patience to do.
+  const std::string descriptors = fmt::format("/proc/{}/fd", ids[0]);
+  const time::Stopwatch waited;
+  while (MUST(os::ReadDir(descriptors)).size() < senders.size() && waited.Elapsed() < 60s) {
+    std::this_thread::sleep_for(10ms);
   }
   EXPECT_FALSE(FetchesKeysets());
   // A checked build's allocator keeps freed memory aside and its shadow costs more than the frames, so there only the
