@@ -1,73 +1,10 @@
 #include "platform/http/message.h"
 
+#include <boost/beast/http/status.hpp>
+
 #include "base/text/strings.h"
 
 namespace qx::http {
-namespace {
-
-struct Reason {
-  int Code;
-  std::string_view Text;
-};
-
-// The standard reason phrases, for a status line that a server sent without one.
-constexpr Reason kReasons[] = {
-    {100, "Continue"},
-    {101, "Switching Protocols"},
-    {200, "OK"},
-    {201, "Created"},
-    {202, "Accepted"},
-    {203, "Non-Authoritative Information"},
-    {204, "No Content"},
-    {205, "Reset Content"},
-    {206, "Partial Content"},
-    {300, "Multiple Choices"},
-    {301, "Moved Permanently"},
-    {302, "Found"},
-    {303, "See Other"},
-    {304, "Not Modified"},
-    {305, "Use Proxy"},
-    {307, "Temporary Redirect"},
-    {308, "Permanent Redirect"},
-    {400, "Bad Request"},
-    {401, "Unauthorized"},
-    {402, "Payment Required"},
-    {403, "Forbidden"},
-    {404, "Not Found"},
-    {405, "Method Not Allowed"},
-    {406, "Not Acceptable"},
-    {407, "Proxy Authentication Required"},
-    {408, "Request Timeout"},
-    {409, "Conflict"},
-    {410, "Gone"},
-    {411, "Length Required"},
-    {412, "Precondition Failed"},
-    {413, "Request Entity Too Large"},
-    {414, "Request URI Too Long"},
-    {415, "Unsupported Media Type"},
-    {416, "Requested Range Not Satisfiable"},
-    {417, "Expectation Failed"},
-    {421, "Misdirected Request"},
-    {422, "Unprocessable Entity"},
-    {423, "Locked"},
-    {424, "Failed Dependency"},
-    {425, "Too Early"},
-    {426, "Upgrade Required"},
-    {428, "Precondition Required"},
-    {429, "Too Many Requests"},
-    {431, "Request Header Fields Too Large"},
-    {451, "Unavailable For Legal Reasons"},
-    {500, "Internal Server Error"},
-    {501, "Not Implemented"},
-    {502, "Bad Gateway"},
-    {503, "Service Unavailable"},
-    {504, "Gateway Timeout"},
-    {505, "HTTP Version Not Supported"},
-    {507, "Insufficient Storage"},
-    {511, "Network Authentication Required"},
-};
-
-}  // namespace
 
 std::string CanonicalName(std::string_view name) {
   constexpr char kCaseBit = 'a' - 'A';
@@ -110,11 +47,14 @@ std::string Response::StatusLine() const {
   return fmt::format("{}{}{}", StatusCode, reason.empty() ? "" : " ", reason);
 }
 
+// For a status line that a server sent without a reason, Beast keeps the table.
 std::string_view StatusText(int code) {
-  for (const Reason& reason : kReasons) {
-    if (reason.Code == code) return reason.Text;
-  }
-  return "";
+  namespace wire = boost::beast::http;
+  if (code < 0) return "";
+  const wire::status status = wire::int_to_status(static_cast<unsigned>(code));
+  if (status == wire::status::unknown) return "";
+  const auto reason = wire::obsolete_reason(status);
+  return {reason.data(), reason.size()};
 }
 
 }  // namespace qx::http
