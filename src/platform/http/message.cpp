@@ -47,10 +47,12 @@ std::string Response::StatusLine() const {
   return fmt::format("{}{}{}", StatusCode, reason.empty() ? "" : " ", reason);
 }
 
-// For a status line that a server sent without a reason, Beast keeps the table.
+// For a status line that a server sent without a reason, Beast keeps the table. It also names three codes that only one
+// web server sends, which no standard does, and lacks one of a later standard.
 std::string_view StatusText(int code) {
   namespace wire = boost::beast::http;
-  if (code < 0) return "";
+  if (code == 425) return "Too Early";
+  if (code < 0 || code == 444 || code == 499 || code == 599) return "";
   const wire::status status = wire::int_to_status(static_cast<unsigned>(code));
   if (status == wire::status::unknown) return "";
   const auto reason = wire::obsolete_reason(status);

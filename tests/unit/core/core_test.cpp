@@ -75,6 +75,7 @@ TEST(Safety, OwnFilesAreRegularAndLocksWaitOnlySoLong) {
   for (const std::string& path : {dir / "pipe", dir / "open pipe", dir / "folder"}) {
     EXPECT_TRUE(FailsWith(safety::ReadFile(path), "because it's not a regular file")) << path;
     EXPECT_TRUE(FailsWith(safety::WriteFile(path, "x"), "because it's not a regular file")) << path;
+    EXPECT_TRUE(FailsWith(safety::OverwriteFile(path, "x"), "because it's not a regular file")) << path;
   }
   EXPECT_TRUE(FailsWith(safety::LockForUpdate(dir / "piped"), "it's not a regular file"));
 

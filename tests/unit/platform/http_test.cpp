@@ -71,7 +71,8 @@ TEST_F(Http, SendsExactlyWhatItIsGiven) {
 
   const Response missing = MUST(bare.Get(secure_ + "/?status=404"));
   EXPECT_EQ(missing.StatusLine(), "404 Not Found");
-  for (const int unknown : {-1, 299, 70000}) EXPECT_EQ(StatusText(unknown), "") << unknown;
+  for (const int unknown : {-1, 299, 444, 499, 599, 70000}) EXPECT_EQ(StatusText(unknown), "") << unknown;
+  EXPECT_EQ(StatusText(425), "Too Early");
   EXPECT_EQ(missing.Header.Get("X-REPLY"), "yes");
 
   const std::string large = text::Repeat(std::string("\0\xff\r\n", 4), 2 << 20);
