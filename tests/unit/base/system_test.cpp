@@ -95,13 +95,20 @@ TEST(File, ReplaceRemovesTheTemporariesOfDeadWritersOfEveryFile) {
   EXPECT_EQ(MUST(os::ReadDir(dir.Path())), expected);
 }
 
-TEST(File, RegularOpensRefusePipesWithoutWaiting) {
+TEST(File, RegularOpensRefusePipesAndLinksWithoutWaiting) {
   const TempDir dir;
   ASSERT_OK(os::Mkfifo(dir / "pipe"));
   for (const int flags : {O_RDONLY, O_WRONLY, O_RDWR | O_CREAT}) {
     const Result<os::File> opened = os::OpenRegular(dir / "pipe", flags);
     EXPECT_TRUE(!opened && opened.error().Is(os::ErrNotRegular)) << flags;
   }
+  // A link swapped in after the caller's check, even to a regular file, is not followed.
+  const std::string target = dir.Write("target", "planted");
+  ASSERT_EQ(symlink(target.c_str(), (dir / "link").c_str()), 0);
+  for (const int flags : {O_RDONLY, O_WRONLY, O_RDWR | O_CREAT}) {
+    EXPECT_TRUE(FailsWith(os::OpenRegular(dir / "link", flags), "too many levels of symbolic links")) << flags;
+  }
+  EXPECT_EQ(MUST(os::ReadFile(target)), "planted");
   os::File file = MUST(os::OpenRegular(dir.Write("file", "abc")));
   EXPECT_EQ(fcntl(file.Descriptor(), F_GETFL) & O_NONBLOCK, 0);
   EXPECT_EQ(MUST(io::ReadAll(file)), "abc");

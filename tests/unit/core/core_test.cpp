@@ -86,11 +86,18 @@ TEST(Safety, OwnFilesAreRegularAndLocksWaitOnlySoLong) {
                         Quote(dir / "config.lock")));
   EXPECT_GE(waited.Elapsed(), 300ms);
   EXPECT_LT(waited.Elapsed(), 2s);
+  // The retries stay close together however long the wait: it ends when it says, and a lock freed late is taken soon.
+  const time::Stopwatch longer;
+  EXPECT_FALSE(safety::LockForUpdate(dir / "config", 1500ms).ok());
+  EXPECT_GE(longer.Elapsed(), 1500ms);
+  EXPECT_LT(longer.Elapsed(), 1800ms);
   std::thread release([held = std::move(held)]() mutable {
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(1100ms);
     Ignore(held.Close());
   });
+  const time::Stopwatch taken;
   EXPECT_OK(safety::LockForUpdate(dir / "config", 5s));
+  EXPECT_LT(taken.Elapsed(), 1400ms);
   release.join();
 }
 
