@@ -15,6 +15,7 @@ using testing::AllOf;
 
 constexpr std::string_view kLocate = "Locate your";
 constexpr std::string_view kScope = "Configure when the chosen credential(s) will be used";
+constexpr std::string_view kRefused = "the home directory cannot have a directory default";
 
 // Waits for the question, and picks the first option that holds the text.
 void answer(Terminal& terminal, std::string_view question, std::string_view text) {
@@ -76,34 +77,68 @@ TEST_F(PluginCommandTest, InitMakesTheAliasWorkInBashZshAndFish) {
   EXPECT_THAT(json::Encode(App().Requests("NmRequestDelegatedSession")), HasSubstr("github plugin/2450002 (linux)"));
 }
 
-TEST_F(PluginCommandTest, InitReplacesAnOldAliasOnceAndRefusesTheHomeDirectoryAsAScope) {
+TEST_F(PluginCommandTest, InitAsksAgainForAScopeThatTheHomeDirectoryCannotKeep) {
+  addToken("one");
+  const auto importUpTo = [](Terminal& terminal) {
+    answer(terminal, kLocate, "Import");
+    answer(terminal, "value of the Token:", "ghp_typed");
+    answer(terminal, "Enter a name", "Imported");
+    answer(terminal, "Expand vault search", "");
+    answer(terminal, kScope, "this directory");
+    terminal.Expect(kRefused);
+  };
+
+  // Given again and again, the answer ends in the error, before the new item is saved or anything is recorded as used.
+  Terminal stubborn(CommandOf({"qx", "plugin", "init", "github cli"}));
+  importUpTo(stubborn);
+  answer(stubborn, kScope, "this directory");
+  answer(stubborn, kScope, "this directory");
+  EXPECT_THAT(finish(stubborn, 1), Not(HasSubstr("Securely saved")));
+  EXPECT_EQ(text::Count(stubborn.Transcript(), kRefused), 3);
+  EXPECT_FALSE(os::Exists(Home + "/.qx"));
+  EXPECT_FALSE(os::Exists(ConfigDir + "/plugins/used_items"));
+  EXPECT_FALSE(os::Exists(ConfigDir + "/plugins.sh"));
+  EXPECT_THAT(Ok({"item", "list"}), Not(HasSubstr("Imported")));
+
+  // Another scope keeps everything typed before.
+  Terminal terminal(script("qx plugin init 'github cli' && qx plugin run gh x"));
+  importUpTo(terminal);
+  answer(terminal, kScope, "global");
+  EXPECT_THAT(finish(terminal), AllOf(HasSubstr("Securely saved"), HasSubstr("gh<ghp_typed>(x)")));
+  EXPECT_EQ(text::Count(terminal.Transcript(), kRefused), 1);
+  EXPECT_TRUE(os::Exists(ConfigDir + "/plugins/gh.json"));
+  EXPECT_FALSE(os::Exists(Home + "/.qx"));
+}
+
+TEST_F(PluginCommandTest, AnInitThatDoesNotFinishLeavesTheAliasFileAsItWas) {
   addToken("one");
   const std::string old = "export QX_PLUGIN_ALIASES_SOURCED=1\nalias gh=\"qx plugin run -- gh\"\n";
   const std::string file = Root.Write("home/.config/qx/plugins.sh", old, 0644);
   Env["QX_PLUGIN_ALIASES_SOURCED"] = "1";
 
-  // Refused before the new item is saved or anything is recorded as used, so that a second try imports no second one.
-  Terminal first(CommandOf({"qx", "plugin", "init", "github cli"}));
-  answer(first, kLocate, "Import");
-  answer(first, "value of the Token:", "ghp_typed");
-  answer(first, "Enter a name", "Imported");
-  answer(first, "Expand vault search", "");
-  answer(first, kScope, "this directory");
-  EXPECT_THAT(finish(first, 1),
-              AllOf(HasSubstr("the home directory cannot have a directory default"), Not(HasSubstr("Securely saved"))));
-  EXPECT_FALSE(os::Exists(Home + "/.qx"));
-  EXPECT_FALSE(os::Exists(ConfigDir + "/plugins/used_items"));
-  EXPECT_THAT(Ok({"item", "list"}), Not(HasSubstr("Imported")));
+  Terminal interrupted(CommandOf({"qx", "plugin", "init", "gh"}));
+  interrupted.Expect(kLocate);
+  interrupted.Send(keys::kCtrlC);
+  finish(interrupted, 1);
+  EXPECT_EQ(MUST(os::ReadFile(file)), old);
 
-  Terminal second(script("mkdir work && cd work && qx plugin init gh && qx plugin run gh x"));
-  pickFromSearch(second, "GitHub one");
-  answer(second, kScope, "this directory");
-  EXPECT_THAT(finish(second), AllOf(HasSubstr("Successfully set up authentication for GitHub CLI."),
-                                    HasSubstr("Note: a function wrapper"), HasSubstr("gh<one>(x)")));
+  // So the next one still tells the user to source it.
+  Terminal terminal(script("mkdir work && cd work && qx plugin init gh && qx plugin run gh x"));
+  pickFromSearch(terminal, "GitHub one");
+  answer(terminal, kScope, "this directory");
+  EXPECT_THAT(finish(terminal),
+              AllOf(HasSubstr("The last step is to set up an alias for gh."), Not(HasSubstr("Successfully set up")),
+                    HasSubstr("Note: a function wrapper"), HasSubstr("gh<one>(x)")));
   EXPECT_EQ(MUST(os::ReadFile(file)),
             old + "unalias gh 2>/dev/null\nunset -f gh 2>/dev/null\ngh() {\n    qx plugin run -- gh \"$@\"\n}\n");
   EXPECT_THAT(MUST(os::ReadFile(Home + "/work/.qx/plugins/gh.json")),
               HasSubstr("\t\t\t\"plugin\": \"github\",\n\t\t\t\"credential_type\": \"personal_access_token\",\n"));
+
+  Terminal again(script("cd work && qx plugin init gh"));
+  pickFromSearch(again, "GitHub one");
+  answer(again, kScope, "this directory");
+  EXPECT_THAT(finish(again),
+              AllOf(HasSubstr("Successfully set up authentication for GitHub CLI."), Not(HasSubstr("The last step"))));
 }
 
 TEST_F(PluginCommandTest, TheTerminalWinsOverDirectoriesAndTheyOverTheGlobalDefault) {

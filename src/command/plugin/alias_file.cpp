@@ -50,7 +50,7 @@ std::string GetAliasCommand(std::string_view command) {
   return fmt::format("{0}() {{\n    qx plugin run -- {0} \"$@\"\n}}\n", command);
 }
 
-Result<AliasUpdate> AddAliasCommand(std::string_view configDir, std::string_view command) {
+Result<AliasUpdate> PlanAliasCommand(std::string_view configDir, std::string_view command) {
   AliasUpdate update{QX_TRY(AliasFilePath(configDir))};
   const Result<std::string> read = os::ReadFile(update.Path);
   if (!read && !os::IsNotExist(read.error())) return read.error();
@@ -61,13 +61,19 @@ Result<AliasUpdate> AddAliasCommand(std::string_view configDir, std::string_view
   if (update.LegacyAliasPresent)
     alias.insert(0, fmt::format("unalias {0} 2>/dev/null\nunset -f {0} 2>/dev/null\n", command));
 
-  std::string addition;
-  if (!text::Contains(existing, kSourcedVariable)) addition += fmt::format("export {}=1\n", kSourcedVariable);
-  if (!text::Contains(existing, alias)) addition += alias;
-  if (addition.empty()) return update;
+  if (!text::Contains(existing, kSourcedVariable)) update.Addition += fmt::format("export {}=1\n", kSourcedVariable);
+  if (!text::Contains(existing, alias)) update.Addition += alias;
+  if (update.Addition.empty()) return update;
 
-  if (!existing.empty() && !existing.ends_with('\n')) addition.insert(0, "\n");
-  QX_TRY(append(update.Path, addition));
+  if (!existing.empty() && !existing.ends_with('\n')) update.Addition.insert(0, "\n");
+  if (read) QX_TRY(os::File::Open(update.Path, O_WRONLY | O_APPEND));
+  return update;
+}
+
+Result<AliasUpdate> AddAliasCommand(std::string_view configDir, std::string_view command) {
+  AliasUpdate update = QX_TRY(PlanAliasCommand(configDir, command));
+  if (update.Addition.empty()) return update;
+  QX_TRY(append(update.Path, update.Addition));
   update.Written = true;
   return update;
 }

@@ -36,9 +36,15 @@ std::string GetAliasCommand(std::string_view command);
 
 struct AliasUpdate {
   std::string Path;
+  std::string Addition;  // what the file lacks
   bool Written = false;
   bool LegacyAliasPresent = false;  // an alias line, which the function now overrides
 };
+
+// What AddAliasCommand would append, without writing it. An existing file is opened for appending, so that a file
+// that cannot take the lines fails before anything else is done.
+Result<AliasUpdate> PlanAliasCommand(std::string_view configDir, std::string_view command);
+// Reads the file afresh, as another shell may have added lines since it was planned.
 Result<AliasUpdate> AddAliasCommand(std::string_view configDir, std::string_view command);
 
 // Refuses to recommend a file that others may write to.

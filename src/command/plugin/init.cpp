@@ -67,7 +67,12 @@ Note: a function wrapper for {0} to {1} has been added to enable tab completion.
 The older 'alias {2}="qx plugin run -- {2}"' line is now redundant and can be removed along with the `unalias` and `unset` lines.
 )";
 
-Result<profiles::ConfigurationLayerIndex> promptForScope(const qxio::Interactive& terminal, std::string_view command) {
+// A scope that cannot keep a profile is refused as it is chosen, and the question asked again, so that the answers
+// before it stand. The refusals are few, so that an answer given again and again ends in the error.
+constexpr int kScopeRefusals = 3;
+
+Result<std::unique_ptr<profiles::ProfileStorage>> promptForScope(const qxio::Interactive& terminal,
+                                                                 const profiles::Location& location) {
   // In the order of the layers.
   const std::vector<std::string> options = {
       "Prompt me for each new terminal session",
@@ -75,8 +80,15 @@ Result<profiles::ConfigurationLayerIndex> promptForScope(const qxio::Interactive
       "Use as global default on my system",
   };
   constexpr std::string_view kQuestion = "Configure when the chosen credential(s) will be used to authenticate:";
-  const size_t choice = QX_TRY(qxio::Choose(terminal, options, kQuestion, fmt::format(kScopeHelp, command)));
-  return static_cast<profiles::ConfigurationLayerIndex>(choice);
+  const std::string help = fmt::format(kScopeHelp, location.Name);
+  for (int refusals = 1;; ++refusals) {
+    const size_t choice = QX_TRY(qxio::Choose(terminal, options, kQuestion, help));
+    auto storage = profiles::OpenLayer(static_cast<profiles::ConfigurationLayerIndex>(choice), location);
+    const Status usable = storage->CanSave();
+    if (usable) return storage;
+    if (refusals == kScopeRefusals) return usable.error();
+    QX_TRY(terminal.Out().Print("{}\n\n", usable.error().Message()));
+  }
 }
 
 class pluginInitCommand final : public Command {
@@ -108,11 +120,14 @@ class pluginInitCommand final : public Command {
       Ignore(io.Stderr().Print("{}\n", found.error()));
     QX_TRY(SetPluginUserAgent(target.Plugin));
     PrintLocalPluginWarning(io, target.Plugin);
-    const AliasUpdate alias = QX_TRY(AddAliasCommand(deps_.Flags.ConfigDir, command));
+    // Written only once the set-up is done: a wrapper in place before that would make the next init of the command
+    // think that the shell already runs it through us.
+    QX_TRY(PlanAliasCommand(deps_.Flags.ConfigDir, command));
 
     if (named) QX_TRY(io.Stdout().Write("\n"));
     QX_TRY(printHeading(target));
     QX_TRY(configure(target, plugins, terminal));
+    const AliasUpdate alias = QX_TRY(AddAliasCommand(deps_.Flags.ConfigDir, command));
     QX_TRY(printNextStep(target.Executable, alias));
     if (!alias.LegacyAliasPresent) return {};
     return io.Stderr().Print(kLegacyAliasNote, Quote(command), alias.Path, command);
@@ -136,9 +151,7 @@ class pluginInitCommand final : public Command {
     const auto api = QX_TRY(deps_.InitSession());
     auto selection = QX_TRY(
         setup::ConfigureCredentials(target, plugins, deps_.IO(), api, deps_.Flags.ConfigDir, setup::Writes::kHeld));
-    const profiles::ConfigurationLayerIndex layer = QX_TRY(promptForScope(terminal, target.Executable.Command()));
-    const auto storage = profiles::OpenLayer(layer, QX_TRY(ProfileLocation(deps_, target.Executable)));
-    QX_TRY(storage->CanSave());
+    const auto storage = QX_TRY(promptForScope(terminal, QX_TRY(ProfileLocation(deps_, target.Executable))));
     QX_TRY(setup::SaveHeld(selection));
     return storage->SaveProfile(selection.Profile);
   }
