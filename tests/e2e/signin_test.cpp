@@ -91,6 +91,18 @@ TEST_F(Signin, AddRefusesBadDetailsAndSavesNothing) {
   for (const auto& [flag, message] : cases) EXPECT_TRUE(Failed(addWith(flag), message));
   EXPECT_NE(addWith("--raw", "wrong").Code, 0);
 
+  // What keeps the address out of reach is said, without --debug.
+  const sandbox::Certificate another = sandbox::Certificate::Generate({"elsewhere.localhost"});
+  const sandbox::Server elsewhere([](const sandbox::Request&) { return sandbox::Response{}; }, another);
+  const std::string roots = Env["SSL_CERT_FILE"];
+  Env["SSL_CERT_FILE"] = Root.Write("another.pem", another.PEM);
+  const Outcome mismatch = addWith(fmt::format("--address=my.torvane.localhost:{}", elsewhere.Port()));
+  Env["SSL_CERT_FILE"] = roots;
+  EXPECT_TRUE(Failed(mismatch,
+                     "Couldn't connect to the sign-in address you provided. Check the address and your network "
+                     "connection, then try again.: Get \"https://my.torvane.localhost:"));
+  EXPECT_TRUE(Failed(mismatch, "tls: the server's certificate is not trusted: hostname mismatch")) << mismatch;
+
   HTTP().Inject({.Route = "POST /api/v2/auth/methods", .Reply = {.Body = R"({"authMethods":[{"type":"SSO"}]})"}});
   EXPECT_TRUE(Failed(addWith("--raw"), "This account doesn't support password authentication. To learn how"));
   HTTP().Inject({.Route = "POST /api/v3/auth/start", .Reply = {.Status = 650, .Body = "{}"}});

@@ -116,11 +116,11 @@ Result<config::AccountInformation> PromptAndGetAccountCredentials(AccountDetails
   const url::QxURL address = QX_TRY(url::QxURL::New(given.Address));
   if (!checkSigninAddress(address)) return Fail("Can't sign in. Enter your full sign-in address.");
   const std::string server = "https://" + address.Host;
+  // The cause, such as a certificate that names another host, is often what the user has to mend.
   if (const auto reply = CompressionDisabledHTTPClient().Get(server); !reply) {
-    log::Debug("sign-in address is unreachable", {{"err", reply.error()}});
-    return Fail(
-        "Couldn't connect to the sign-in address you provided. Check the address and your network connection, then try "
-        "again.");
+    return WithContext(reply.error(),
+                       "Couldn't connect to the sign-in address you provided. Check the address and your network "
+                       "connection, then try again.");
   }
 
   if (const Status valid = validator::InspectEmail(given.Email); !valid) {

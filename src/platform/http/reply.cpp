@@ -170,8 +170,13 @@ Status ReplyReader::frame(const ReplyHead& head, bool http11) {
   }
   if (head.Header.Has("Transfer-Encoding")) {
     const std::vector<std::string> codings = itemsOf(head.Header, "Transfer-Encoding");
+    // Chunked may be applied only once: a second is a framing fault, not a coding that could be supported.
+    if (std::ranges::count(codings, "chunked") > 1) {
+      return malformed("the chunked transfer coding applied more than once");
+    }
     if (codings != std::vector<std::string>{"chunked"}) {
-      return Fail("the reply's transfer coding {} is not supported", Quote(head.Header.Get("Transfer-Encoding")));
+      return Fail("the reply's transfer coding {} is not supported",
+                  Quote(text::Join(head.Header.All().find("Transfer-Encoding")->second, ", ")));
     }
     // Another reader on the path may have framed it by its length, or as HTTP/1.0 does: what follows is suspect.
     if (head.Header.Has("Content-Length") || !http11) keepAlive_ = false;

@@ -274,6 +274,17 @@ TEST(HostileTLS, NamesTheHostOnlyInItsCertificatesSubject) {
   EXPECT_TRUE(FailsWith(Client().Get(bad.URL("subject.localhost")), "certificate is not trusted: hostname mismatch"));
 }
 
+// A wildcard stands for a whole label, never for part of one.
+TEST(HostileTLS, TakesAWildcardOnlyForAWholeLabel) {
+  const sandbox::Certificate certificate = sandbox::Certificate::Generate({"*.whole.localhost", "w*.sub.localhost"});
+  TempDir directory;
+  const ScopedEnv roots("SSL_CERT_FILE", directory.Write("roots.pem", certificate.PEM));
+  const sandbox::Server server([](const sandbox::Request&) { return sandbox::Response{.Body = "{}"}; }, certificate);
+  EXPECT_OK(Client().Get(server.URL("www.whole.localhost")));
+  EXPECT_TRUE(
+      FailsWith(Client().Get(server.URL("www.sub.localhost")), "certificate is not trusted: hostname mismatch"));
+}
+
 TEST_F(Http, BoundsEveryReplyAsItArrives) {
   struct Case {
     std::string Path;

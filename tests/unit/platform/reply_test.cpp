@@ -73,6 +73,10 @@ TEST(ReplyReader, ReadsEveryFramingWhateverTheSplit) {
       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;a=b\r\nhello\r\n1 \r\n!\r\n0\r\nX-T: 1\r\n\r\n",
        {"200 OK Transfer-Encoding=chunked", "hello!", true}},
       {"HTTP/1.0 200 OK\r\n\r\nto the end", {"200 OK", "to the end", false}},
+      // HTTP/1.0 keeps a connection only when asked.
+      {"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nhi", {"200 OK Content-Length=2", "hi", false}},
+      {"HTTP/1.0 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 2\r\n\r\nhi",
+       {"200 OK Connection=Keep-Alive Content-Length=2", "hi", true}},
       // Chunks with a length too, or from HTTP/1.0, end the reply but not the connection.
       {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n1\r\na\r\n0\r\n\r\n",
        {"200 OK Content-Length=2 Transfer-Encoding=chunked", "a", false}},
@@ -106,6 +110,12 @@ TEST(ReplyReader, ReadsEveryFramingWhateverTheSplit) {
        {"the reply is malformed: two different Content-Lengths"}},
       {"HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", {"the reply is malformed: a bad Content-Length"}},
       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n", {"the reply's transfer coding \"gzip\" is not supported"}},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n",
+       {"the reply's transfer coding \"gzip, chunked\" is not supported"}},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n",
+       {"the reply is malformed: the chunked transfer coding applied more than once"}},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, Chunked\r\n\r\n",
+       {"the reply is malformed: the chunked transfer coding applied more than once"}},
       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nz\r\n", {"the reply is malformed: a bad chunk size"}},
       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n11111111111111111\r\n",
        {"the reply is malformed: a chunk size too large"}},
