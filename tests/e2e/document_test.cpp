@@ -49,6 +49,31 @@ TEST_F(DocumentTest, OnlyATerminalGetsFilteredText) {
   EXPECT_EQ(MUST(os::ReadFile(Home + "/kept")), "mine");
 }
 
+// Text stored in UTF-8 is converted into the output encoding; text already in it is not converted twice.
+TEST_F(DocumentTest, ChineseTextPrintsInGBKWhicheverWayItWasStored) {
+  constexpr std::string_view kGBK = "\xC3\xDC\xC2\xEB\n";  // 密码
+  Box().Seed.AddDocument(Box().Shared, "Stored in GBK", "gbk.txt", kGBK);
+  Box().Seed.AddDocument(Box().Shared, "Stored in UTF-8", "utf8.txt", "密码\n");
+  Box().Seed.AddDocument(Box().Shared, "Banner", "banner.txt", "\xC3\xDC\x1b[2J");
+  Box().Seed.AddDocument(Box().Shared, "Blob", "blob.bin", std::string("\xFF\x00\xC3", 3));
+  for (const std::string title : {"Stored in GBK", "Stored in UTF-8"}) {
+    SCOPED_TRACE(title);
+    EXPECT_EQ(Sh("qx --encoding gbk document get '" + title + "' | cat").Out, kGBK);
+    Terminal shown(CommandOf({"qx", "--encoding", "gbk", "document", "get", title}));
+    EXPECT_EQ(shown.Wait().Code, 0);
+    EXPECT_EQ(shown.Transcript(), kGBK);
+  }
+
+  Terminal filtered(CommandOf({"qx", "--encoding", "gbk", "document", "get", "Banner"}));
+  EXPECT_EQ(filtered.Wait().Code, 0);
+  EXPECT_EQ(filtered.Transcript(), "\xC3\xDC[2J");
+  // Bytes that are text in neither pass a pipe unchanged, and a terminal refuses them.
+  EXPECT_EQ(Sh("qx --encoding gbk document get Blob | od -An -tx1").Out, " ff 00 c3\n");
+  Terminal refused(CommandOf({"qx", "--encoding", "gbk", "document", "get", "Blob"}));
+  EXPECT_EQ(refused.Wait().Code, 1);
+  EXPECT_THAT(refused.Transcript(), HasSubstr("contains unprintable characters"));
+}
+
 TEST_F(DocumentTest, IsEditedListedArchivedAndDeleted) {
   Ok({"document", "create", "--vault", "Shared", "--tags", "a"}, "first");
   HTTP().Inject({.Route = kWrite, .Reply = {.Status = 409}});

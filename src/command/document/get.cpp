@@ -105,13 +105,22 @@ class documentGetCommand final : public Command {
         "specifying the --out-file flag to avoid this error");
   }
 
+  // The document is text as stored: UTF-8, as all text here, or already in the output encoding. Either is checked as
+  // it is, and only UTF-8 is converted, so that both reach the terminal whole.
   Status print(std::string_view content) const {
     const qxio::IO& io = deps_.IO();
-    if (!io.IsOutputPiped() && !outFile_.Force && !char_encoding::IsValidUnderEncoding(content, deps_.Flags.Encoding)) {
-      return unprintable();
-    }
+    const std::string_view encoding = deps_.Flags.Encoding;
     qxio::SafeWriter filtered = io.Stdout();
-    return output::Write(io.IsOutputTTY() ? filtered : filtered.UnsafeRaw(), deps_.Flags.Encoding, content);
+    io::Writer& out = io.IsOutputTTY() ? filtered : filtered.UnsafeRaw();
+    if (text::IsValidUTF8(content)) return output::Write(out, encoding, content);
+    if (!encoding.empty()) {
+      // The filter reads UTF-8, so a terminal gets the text decoded, filtered and encoded again.
+      if (const std::optional<std::string> decoded = char_encoding::DecodeValidText(content, encoding)) {
+        return io.IsOutputTTY() ? output::Write(filtered, encoding, *decoded) : out.Write(content);
+      }
+    }
+    if (!io.IsOutputPiped() && !outFile_.Force) return unprintable();
+    return out.Write(content);
   }
 
   std::string query_;

@@ -64,9 +64,13 @@ Result<std::string> ConvertFromUTF8Encoding(std::string_view name, std::string_v
 }
 
 bool IsValidUnderEncoding(std::string_view bytes, std::string_view name) {
-  if (name.empty()) return text::IsValidUTF8(bytes);
-  const auto converted = ConvertToUTF8Encoding(name, bytes);
-  return converted && text::IsValidUTF8(*converted);
+  return DecodeValidText(bytes, name).has_value();
+}
+
+std::optional<std::string> DecodeValidText(std::string_view bytes, std::string_view name) {
+  Result<std::string> converted = ConvertToUTF8Encoding(name, bytes);
+  if (!converted || !text::IsValidUTF8(*converted)) return std::nullopt;
+  return std::move(*converted);
 }
 
 }  // namespace qx::char_encoding

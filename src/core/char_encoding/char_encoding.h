@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,7 @@ Result<std::string> ConvertToUTF8Encoding(std::string_view name, std::string_vie
 Result<std::string> ConvertFromUTF8Encoding(std::string_view name, std::string_view text);
 
 bool IsValidUnderEncoding(std::string_view bytes, std::string_view name);
+// The bytes as UTF-8 when IsValidUnderEncoding holds for them.
+std::optional<std::string> DecodeValidText(std::string_view bytes, std::string_view name);
 
 }  // namespace qx::char_encoding

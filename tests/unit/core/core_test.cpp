@@ -155,6 +155,8 @@ TEST(CharEncoding, ConvertsBothWays) {
   EXPECT_TRUE(FailsWith(ConvertFromUTF8Encoding("gbk", "🔑"), "Server: (failed to convert UTF-8 to gbk)"));
   EXPECT_FALSE(IsValidUnderEncoding("\xC3", "gbk"));
   EXPECT_FALSE(IsValidUnderEncoding("\xC3\xDC", ""));
+  EXPECT_EQ(DecodeValidText("\xC3\xDC\xC2\xEB", "gbk"), "密码");
+  EXPECT_EQ(DecodeValidText("\xC3\xDC", ""), std::nullopt);
 }
 
 TEST(ProcInfo, WalksUpToTheSessionLeader) {
