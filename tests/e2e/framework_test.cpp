@@ -431,14 +431,20 @@ class Daemon : public QxTest {
       // Looked at first: a daemon that listens by the time /proc is listed is in the list, so the one found is not
       // its starter, which ends at once.
       const bool listening = os::Exists(Root / "run/qx-daemon.sock");
-      ids.clear();
-      for (const std::string& name : MUST(os::ReadDir("/proc"))) {
-        if (text::Contains(os::ReadFile(path::Join("/proc", name, "cmdline")).value_or(""), "daemon") &&
-            text::Contains(os::ReadFile(path::Join("/proc", name, "environ")).value_or(""), "HOME=" + Home)) {
-          ids.push_back(static_cast<pid_t>(MUST(text::ParseInt(name))));
-        }
-      }
+      ids = Processes();
       if (ids.size() == 1 && listening) break;
+    }
+    return ids;
+  }
+
+  // The daemons and their starters, now.
+  std::vector<pid_t> Processes() const {
+    std::vector<pid_t> ids;
+    for (const std::string& name : MUST(os::ReadDir("/proc"))) {
+      if (text::Contains(os::ReadFile(path::Join("/proc", name, "cmdline")).value_or(""), "daemon") &&
+          text::Contains(os::ReadFile(path::Join("/proc", name, "environ")).value_or(""), "HOME=" + Home)) {
+        ids.push_back(static_cast<pid_t>(MUST(text::ParseInt(name))));
+      }
     }
     return ids;
   }
@@ -523,6 +529,26 @@ TEST_F(Daemon, OneThatCannotStartIsReportedOnceAndTheCommandGoesOn) {
   const Outcome app = Qx({"signin", "--account", Box().Owner.UUID});
   EXPECT_EQ(app.Code, 0);
   EXPECT_EQ(app.Err, fmt::format("couldn't start daemon: open {}: not a regular file\n", Root / "run/qx-daemon.pid"));
+}
+
+// Staying, it would hold the lock for a day and keep out a daemon that could listen.
+TEST_F(Daemon, ThatCannotListenEndsAndOneStartsOnceItCan) {
+  const std::string socket = Root / "run/qx-daemon.sock";
+  ASSERT_OK(os::Mkdir(socket));
+  EXPECT_EQ(Ok({"daemon", "-v"}),
+            fmt::format("Starting cleanup process.\nStarting cache process.\nlisten unix {}: address already in use\n"
+                        "Exit.\n",
+                        socket));
+  Ok({"account", "list"});
+  const time::Stopwatch waiting;
+  while (!Processes().empty() && waiting.Elapsed() < 5s + kSlack) time::SystemClock().Sleep(20ms);
+  EXPECT_THAT(Processes(), IsEmpty());
+  EXPECT_FALSE(os::Exists(Root / "run/qx-daemon.pid"));
+
+  ASSERT_OK(os::Remove(socket));
+  Ok({"account", "list"});
+  EXPECT_THAT(Running(), SizeIs(1));
+  EXPECT_TRUE(MUST(os::Lstat(socket)).IsSocket());
 }
 
 TEST_F(Daemon, LeavesAfterItsTimeout) {

@@ -1,5 +1,6 @@
 #include "e2e/harness.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -25,6 +26,13 @@ std::ostream& operator<<(std::ostream& stream, const Outcome& outcome) {
 ::testing::AssertionResult Failed(const Outcome& outcome, std::string_view message) {
   if (outcome.Code > 0 && text::Contains(outcome.Err, message)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "wanted a failure with " << Quote(message) << ", got " << outcome;
+}
+
+size_t ChildrenPeakBytes() {
+  if (kSanitized) return 0;
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<size_t>(usage.ru_maxrss) * 1024;
 }
 
 QxTest::QxTest()

@@ -37,6 +37,10 @@ std::ostream& operator<<(std::ostream& stream, const Outcome& outcome);
 // error.
 ::testing::AssertionResult Failed(const Outcome& outcome, std::string_view message);
 
+// The largest resident size of any child so far. A checked build's allocator keeps freed memory aside, so there it
+// says nothing and counts as none.
+size_t ChildrenPeakBytes();
+
 // Runs the real program as a user who has a home, a temporary and a runtime directory of their own, and stops the cache
 // daemon afterwards. Standard output and error are pipes; standard input is one if there is input, else /dev/null.
 class QxTest : public ::testing::Test {

@@ -1,4 +1,3 @@
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -690,19 +689,10 @@ TEST_F(ZivizerBackend, TakesOnlyTheRecordsAskedFor) {
   EXPECT_EQ(Ok({"read", "-n", byID}), "top-pw");
 }
 
-// The largest resident size of any child so far. A checked build's allocator keeps freed memory aside, so there it
-// says nothing and counts as none.
-size_t childrenPeakBytes() {
-  if (kSanitized) return 0;
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return static_cast<size_t>(usage.ru_maxrss) * 1024;
-}
-
 TEST_F(ZivizerBackend, ReadsALongListWithinAFewTimesItsSizeAndRefusesALongerOne) {
   Server.HTTP().Inject({.Route = "GET /v1/vaults", .Reply = sandbox::Zivizer::List(4'000'000)});
   EXPECT_TRUE(Failed(Qx({"read", "qx://App/My DB/password"}), "decoding response: the JSON text holds more than"));
-  EXPECT_LT(childrenPeakBytes(), size_t{64} << 20);
+  EXPECT_LT(ChildrenPeakBytes(), size_t{64} << 20);
 
   // As a server lists them.
   const std::string vault = json::Encode(json::Object{{"id", VaultID},
@@ -716,7 +706,7 @@ TEST_F(ZivizerBackend, ReadsALongListWithinAFewTimesItsSizeAndRefusesALongerOne)
   const sandbox::Response many = sandbox::Zivizer::List(300'000, vault);
   Server.HTTP().Inject({.Route = "GET /v1/vaults", .Reply = many});
   EXPECT_TRUE(Failed(Qx({"read", "qx://App/My DB/password"}), "Found 300000 vaults with title \"App\""));
-  EXPECT_LT(childrenPeakBytes(), 4 * many.Body.size());
+  EXPECT_LT(ChildrenPeakBytes(), 4 * many.Body.size());
 
   // Within one record too.
   json::Value item = Server.Item(ItemID);

@@ -1,5 +1,6 @@
 #include "velmo/auth/signin.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -262,6 +263,20 @@ TEST_F(Signin, SignoutEndsOnlyTheSessionItWasGiven) {
 
   Ok({"signout", "--all"});
   EXPECT_TRUE(Failed(Qx({"account", "get"}), kNotSignedIn));
+}
+
+// Both look at every file of the session directory, and a large one there is none of theirs.
+TEST_F(Signin, SignoutAllAndTheDaemonPassOverALargeFile) {
+  Add(Box().Owner, "ada");
+  Env["QX_SESSION_ada"] = Token(Box().Owner);
+  const std::string large = Env["TMPDIR"] + fmt::format("/com.drummalin.qx.{}/.large", getuid());
+  ASSERT_OK(MUST(os::File::Open(large, O_WRONLY | O_CREAT, 0600)).Truncate(int64_t{2} << 30));
+  StopDaemon();
+  EXPECT_THAT(Ok({"daemon", "-v", "-t", "100ms"}), HasSubstr("Removed 0 session files.\n"));
+  Ok({"signout", "--all"});
+  EXPECT_TRUE(Failed(Qx({"account", "get"}), kNotSignedIn));
+  EXPECT_LT(ChildrenPeakBytes(), size_t{64} << 20);
+  EXPECT_EQ(MUST(os::Stat(large)).Size, int64_t{2} << 30);
 }
 
 // 'account forget' refuses an account with a live session and sends the user to 'signout --forget', which must then

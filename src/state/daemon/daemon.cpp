@@ -51,11 +51,16 @@ class Server {
     output_ = nullptr;
   }
 
-  void Listen() {
+  // False when nothing can be served, as when a file or a directory stands where the socket goes.
+  bool Listen() {
     Result<os::File> listener = daemon::Listen();
-    if (!listener) return Print(fmt::format("{}\n", listener.error()));
+    if (!listener) {
+      Print(fmt::format("{}\n", listener.error()));
+      return false;
+    }
     listener_ = *std::move(listener);
     limits_.Connections = std::min(limits_.Connections, roomForConnections());
+    return true;
   }
 
   // Sleeps between calls and cleanings: an idle daemon should not wake the machine.
@@ -265,10 +270,12 @@ void RunDaemon(io::Writer& output, time::Duration timeout, const Limits& limits)
   const auto server = std::make_unique<Server>(output, limits);
   server->Print("Starting cleanup process.\n");
   server->Print("Starting cache process.\n");
-  server->Listen();
-  server->Print(timeout > 0s ? fmt::format("Timeout set to {}.\n", time::FormatDuration(timeout))
-                             : "Timeout off. The daemon won't terminate automatically.\n");
-  server->Run(timeout);
+  // A daemon without a socket would only hold the lock, and keep a daemon that could listen from starting.
+  if (server->Listen()) {
+    server->Print(timeout > 0s ? fmt::format("Timeout set to {}.\n", time::FormatDuration(timeout))
+                               : "Timeout off. The daemon won't terminate automatically.\n");
+    server->Run(timeout);
+  }
 
   Ignore((*lock)->Remove());
   server->Print("Exit.\n");

@@ -36,8 +36,9 @@ Result<bool> StartDaemonProcess(ForkMode mode);
 Status DetachStandardStreams(bool keepStdout);
 
 // Serves until no call has come for the time-out, or for ever when that is not positive. Returns at once when another
-// daemon runs. Progress and problems go to the output, which is not used after the return. One thread serves every
-// connection, reading each call as its bytes come; a call's answer is quick, as the cache is in memory.
+// daemon runs, and once it has said why when it cannot listen. Progress and problems go to the output, which is not
+// used after the return. One thread serves every connection, reading each call as its bytes come; a call's answer is
+// quick, as the cache is in memory.
 void RunDaemon(io::Writer& output, time::Duration timeout, const Limits& limits = {});
 
 }  // namespace qx::daemon

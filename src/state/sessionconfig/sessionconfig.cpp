@@ -54,7 +54,7 @@ Status SetLatestSigninUser(std::string_view userUUID) {
 
 Result<std::string> GetLatestSigninUser() {
   const std::string path = QX_TRY(sessionConfigFilePath());
-  const std::string text = QX_TRY(safety::ReadFile(path));
+  const std::string text = QX_TRY(safety::ReadFile(path, sessionfile::kMaxFileSize));
   return QX_TRY(json::Decode<SessionConfig>(text)).LatestSigninUserUUID;
 }
 
@@ -63,7 +63,7 @@ Status WritePluginProfile(std::string_view profile, std::string_view name) {
 }
 
 Result<std::string> ReadPluginProfile(std::string_view name) {
-  return safety::ReadFile(QX_TRY(pluginDefaultFilePath(name)));
+  return safety::ReadFile(QX_TRY(pluginDefaultFilePath(name)), sessionfile::kMaxFileSize);
 }
 
 Status ClearPluginDefaultItem(std::string_view name) { return safety::DeleteFile(QX_TRY(pluginDefaultFilePath(name))); }

@@ -57,7 +57,7 @@ Status writeSessionFile(std::string_view id, const model::Session& session, cons
 }
 
 Result<EncryptedSessionFile> parseFile(const std::string& path) {
-  const Result<std::string> text = safety::ReadFile(path);
+  const Result<std::string> text = safety::ReadFile(path, kMaxFileSize);
   if (!text) return os::IsNotExist(text.error()) ? Fail("session file not found") : text.error();
   EncryptedSessionFile file = QX_TRY(json::Decode<EncryptedSessionFile>(*text), "{}", kUnreadable);
   if (!file.JWE) return Fail("{}", kUnreadable);

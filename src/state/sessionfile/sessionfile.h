@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@ class Session;
 // Sessions that outlive their command, encrypted in the session directory. A file expires 30 minutes after it was last
 // read or written. Nothing is locked: other commands and the daemon may replace or remove a file at any time.
 namespace qx::sessionfile {
+
+// What a file of the session directory may hold; a session file takes about 600 bytes. Another file there, however
+// large, costs no more than this to look at.
+inline constexpr size_t kMaxFileSize = 1 << 20;
 
 // The user's owner-only directory under $TMPDIR, created when missing.
 Result<std::string> GetSessionDir();

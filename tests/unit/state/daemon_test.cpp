@@ -136,6 +136,32 @@ TEST_F(Daemon, ReplacesOnlyASocket) {
   EXPECT_EQ(MUST(os::ReadFile(home_ / "precious")), "data");
 }
 
+// It would hold the lock for a day, and no daemon that could listen would start meanwhile.
+TEST_F(Daemon, ThatCannotListenLeavesAtOnceAndIsReplacedOnceItCan) {
+  const std::string socket = home_ / "socket";
+  const ScopedEnv path("QX_SOCK", socket);
+  const ScopedEnv timeout("TEST_DAEMON_TIMEOUT", "1h");
+  for (const char* obstacle : {"mkdir", "mkfifo", "touch"}) {
+    Shell(fmt::format("{} {}", obstacle, socket));
+    const os::File log = MUST(os::File::Open(home_ / "log", O_WRONLY | O_CREAT | O_TRUNC));
+    os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}, .Stdout = &log}));
+    const Result<os::ExitStatus> ended = process.Wait(task::Context().WithTimeout(10s));
+    if (!ended) process.Signal(SIGKILL);
+    ASSERT_TRUE(ended.ok()) << obstacle << ": " << ended.error().Message();
+    EXPECT_TRUE(ended->Success());
+    EXPECT_FALSE(MUST(PIDFile::IsHeld()));
+    const std::string output = MUST(os::ReadFile(log.Name()));
+    EXPECT_THAT(output, StartsWith("Starting cleanup process.\nStarting cache process.\n")) << obstacle;
+    EXPECT_THAT(output, HasSubstr(socket)) << obstacle;
+    EXPECT_THAT(output, Not(HasSubstr("Timeout set"))) << obstacle;
+    EXPECT_THAT(output, EndsWith("\nExit.\n")) << obstacle;
+    Shell(fmt::format("rm -d {}", socket));
+  }
+  Start();
+  NextCommand()->SetEncryptedKeysets({.Version = 7});
+  EXPECT_TRUE(NextCommand()->EncryptedKeysets());
+}
+
 TEST_F(Daemon, OfAnotherUserIsNeitherServedNorBelieved) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can become another user";
   ASSERT_OK(os::Chmod(home_.Path(), 0777));

@@ -1,8 +1,10 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "base/json/reader.h"
 #include "base/os/file.h"
 #include "base/os/path.h"
+#include "base/text/strings.h"
 #include "records/model/session.h"
 #include "state/daemon/cleaner.h"
 #include "state/plugincache/plugin_cache.h"
@@ -111,6 +113,34 @@ TEST_F(SessionFiles, AreCleanedByTheDaemonUntilFourPassesFail) {
   output.clear();
   EXPECT_EQ(cleaner.Run(), 1min);
   EXPECT_EQ(output, "Cleaning session files...\n");
+}
+
+// The kernel's figures, in bytes.
+int64_t ownMemory(std::string_view field) {
+  const std::string status = MUST(os::ReadFile("/proc/self/status"));
+  return MUST(text::ParseInt(text::Trim(text::Cut(text::Cut(status, field).After, "kB").Before, " \t"))) << 10;
+}
+
+// The daemon's cleaner and `signout --all` look at every file of the directory, and a large one is none of theirs.
+TEST_F(SessionFiles, AreListedWithoutReadingALargeFileOfTheDirectory) {
+  const std::string large = MUST(GetSessionDir()) + "/.large";
+  ASSERT_OK(MUST(os::File::Open(large, O_WRONLY | O_CREAT, 0600)).Truncate(int64_t{2} << 30));
+  Save("old", 1h);
+  const std::string kept = Save("new", 0s);
+  const int64_t before = ownMemory("VmRSS:");
+
+  std::string output;
+  daemon::Cleaner cleaner([&](std::string_view message) { output += message; });
+  EXPECT_EQ(cleaner.Run(), 10min);
+  EXPECT_EQ(output, "Cleaning session files...\nRemoved 1 session files.\n");
+  EXPECT_THAT(MUST(GetSessionFilesFromDisk()), SizeIs(1));
+  ASSERT_OK(DeleteAllSessionFiles());
+  EXPECT_FALSE(os::Exists(kept));
+  EXPECT_EQ(MUST(os::Stat(large)).Size, int64_t{2} << 30);
+  EXPECT_LT(ownMemory("VmHWM:") - before, 64 << 20);
+
+  ASSERT_OK(os::Rename(large, kept));
+  EXPECT_TRUE(FailsWith(GetAccountShorthandForSessionKey(Key("new")), "is larger than 1 MiB"));
 }
 
 TEST_F(SessionFiles, OfOneTerminalAreHiddenFromAnother) {
