@@ -16,6 +16,7 @@ namespace qx::e2e {
 namespace {
 
 constexpr std::string_view kNotSignedIn = "You are not currently signed in. Please run `qx signin --help`";
+constexpr std::string_view kCouldNotSignIn = "Couldn't sign in. Check your sign-in details then try again.\n";
 constexpr std::string_view kNoAccounts = "No accounts configured for use with Torvane CLI.\n\n - Turn on";
 
 class Signin : public QxTest {
@@ -168,6 +169,36 @@ TEST_F(Signin, AsksForASecondFactorOnceAndForAChangedSecretKey) {
                                                     StartsWith("# "), HasSubstr("--account my)"), StartsWith("# ")));
   EXPECT_THAT(Token(ada), SizeIs(43));
   EXPECT_TRUE(Failed(Sh("qx signin >/dev/full", ada.Password), "no space left"));
+}
+
+// A user who has just run signin is told that the details were wrong, not that no one is signed in.
+TEST_F(Signin, AWrongPasswordOrEmailIsARefusedSignin) {
+  const sandbox::Member& ada = Box().Owner;
+  Args unknown = AddArgs(ada);
+  unknown[5] = "eve@example.org";
+  Args addAndSignIn = AddArgs(ada);
+  addAndSignIn.push_back("--signin");
+  const Args attempts[] = {unknown, addAndSignIn, AddArgs(ada)};
+  for (const Args& args : attempts) {
+    const Outcome refused = Qx(args, "wrong");
+    EXPECT_THAT(refused.Err, EndsWith(kCouldNotSignIn)) << refused;
+    EXPECT_EQ(refused.Code, 7);
+  }
+  EXPECT_EQ(Ok({"account", "list"}), "");
+
+  Add(ada);
+  const Outcome piped = Sh("echo wrong | qx signin --raw");
+  EXPECT_THAT(piped.Err, EndsWith(kCouldNotSignIn)) << piped;
+  EXPECT_EQ(piped.Code, 7);
+  Terminal typed(CommandOf({"qx", "signin", "--raw"}));
+  AnswerSecret(typed, "Enter the password", "wrong");
+  EXPECT_EQ(typed.Wait().Code, 7);
+  EXPECT_THAT(typed.Transcript(), testing::AllOf(HasSubstr(kCouldNotSignIn), Not(HasSubstr("signin --help"))));
+
+  // A session that lapsed is still one to sign in to again.
+  Env["QX_SESSION_my"] = Token(ada);
+  Box().Service.Lock()->Sessions.clear();
+  EXPECT_TRUE(Failed(Qx({"vault", "list"}), kNotSignedIn));
 }
 
 TEST_F(Signin, ReusesATokenOnlyForItsOwnAccount) {

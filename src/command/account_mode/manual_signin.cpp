@@ -24,6 +24,8 @@
 namespace qx::command {
 namespace {
 
+constexpr std::string_view kCouldNotSignIn = "Couldn't sign in. Check your sign-in details then try again.\n";
+
 Error passwordAuthError(std::string_view problem) {
   return Fail("{} To learn how to sign in with an identity provider, visit: {}/cli/sign-in-sso/.", problem,
               settings::kDocumentationURL);
@@ -78,7 +80,7 @@ Result<auth::SigninSuccess> signIn(const credentials::SigninPasswordCredentials&
 Result<auth::SigninSuccess> retryWithNewSecretKey(const qxio::IO& io, config::AccountInformation& account,
                                                   credentials::SigninPasswordCredentials credentials) {
   const auto known = QX_TRY(config::FindAccountByHostAndEmail(account.URL, account.Email));
-  if (!known || known->UserUUID.empty()) return Fail("Couldn't sign in. Check your sign-in details then try again.\n");
+  if (!known || known->UserUUID.empty()) return Error(std::string(kCouldNotSignIn));
 
   Ignore(io.Stderr().Write("Your Secret Key has changed. You must enter your new Secret Key to sign in.\n"));
   credentials.SecretKey = QX_TRY(crypto::NewSecretKey(QX_TRY(ask::ReadSecretKey(account.Email, account.URL))));
@@ -148,7 +150,8 @@ Result<std::shared_ptr<model::Session>> SignIntoAccount(const qxio::IO& io, conf
   if (!attempt && attempt.error().Is(auth::ErrIncorrectSecretKey)) {
     attempt = retryWithNewSecretKey(io, account, credentials);
   }
-  const auth::SigninSuccess success = QX_TRY(std::move(attempt));
+  // Refused here, the password, the e-mail address or the Secret Key is wrong: no session has lapsed.
+  const auth::SigninSuccess success = QX_TRY(errors::ExplainRefusal(std::move(attempt), kCouldNotSignIn));
   QX_TRY(updateAccountInConfig(account, success));
   return success.Session;
 }

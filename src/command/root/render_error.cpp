@@ -15,9 +15,14 @@ namespace {
 constexpr std::string_view kOutdated =
     "This version of Torvane CLI is outdated. Run 'qx update' to get the latest version.";
 
-std::string coreMessage(const errors::Error& core) {
+// The chain is the whole failure, for what its links say of the core error.
+std::string coreMessage(const Error& chain, const errors::Error& core) {
   if (errors::Is(core, errors::kDeprecated)) return fmt::format("({}) {}", core.Code, kOutdated);
   if (errors::Is(core, errors::kUnauthorized)) {
+    if (const auto* refused = chain.As<errors::RefusedCredentials>()) {
+      log::Debug("the service refused the credentials", {{"err", refused->Refusal}});
+      return refused->Text;
+    }
     log::Debug("session is no longer valid");
     return std::string(ErrNotCurrentlySignedIn.Text);
   }
@@ -27,9 +32,9 @@ std::string coreMessage(const errors::Error& core) {
   return core.ErrorShort();
 }
 
-Rendering renderCoreError(const errors::Error& error) {
+Rendering renderCoreError(const Error& chain, const errors::Error& error) {
   const errors::Error& core = error.UnwrapAll();
-  return {.Message = coreMessage(core),
+  return {.Message = coreMessage(chain, core),
           .ExitCode = core.Type == errors::ErrorType::kUnknown ? 1 : static_cast<int>(core.Type)};
 }
 
@@ -46,7 +51,7 @@ Rendering renderTrustLogError(const trustlog::Error& error) {
   if (error.Code == trustlog::kCodeHTTP && error.HTTP) {
     const auto& [status, body, headers] = *error.HTTP;
     if (const Status reply = errors::ParseErrorResponse(status, body, headers.Get(errors::kRetryInHeader)); !reply) {
-      if (const auto* core = reply.error().As<errors::Error>()) return renderCoreError(*core);
+      if (const auto* core = reply.error().As<errors::Error>()) return renderCoreError(reply.error(), *core);
       return {.Message = reply.error().Message()};
     }
   }
@@ -59,7 +64,11 @@ Rendering RenderError(const Error& error) {
   if (usage::IsUsageError(error) || error.Outermost<cli::FlagError>() != nullptr) {
     return {.Message = error.Message(), .ShowUsage = true};
   }
-  if (const auto* core = error.Outermost<errors::Error>()) return renderCoreError(*core);
+  if (const auto* core = error.Outermost<errors::Error>()) return renderCoreError(error, *core);
+  // A refusal of credentials stands above the core error that it explains.
+  if (const auto* refused = error.Outermost<errors::RefusedCredentials>()) {
+    if (const auto* core = refused->Refusal.Outermost<errors::Error>()) return renderCoreError(error, *core);
+  }
   if (const auto* trustLog = error.Outermost<trustlog::Error>()) return renderTrustLogError(*trustLog);
   if (error.Is(ErrSilent)) return {};
   return {.Message = error.Message(), .ShowUsage = error.Message().starts_with("unknown command")};

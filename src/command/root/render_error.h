@@ -15,7 +15,8 @@ struct Rendering {
   bool ShowUsage = false;
 };
 
-// Only the outermost link decides: a core error inside another error is shown in full and exits with 1.
+// Only the outermost link decides, or a refusal of credentials and the core error right below it: a core error inside
+// another error is shown in full and exits with 1.
 Rendering RenderError(const Error& error);
 
 // The message after the local date and time, as one line.

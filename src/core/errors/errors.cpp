@@ -104,4 +104,9 @@ bool Is(const qx::Error& error, ResponseType code) {
   return code == innermost.Code || code == CodeOfReason(innermost.Reason);
 }
 
+qx::Error ExplainRefusal(qx::Error failure, std::string_view text) {
+  if (!Is(failure, kUnauthorized)) return failure;
+  return RefusedCredentials(std::string(text), std::move(failure));
+}
+
 }  // namespace qx::errors

@@ -39,6 +39,18 @@ struct RateLimitError : ErrorDetail {
   std::string RetryIn;  // seconds, as the service sent them
 };
 
+// A 401 that is no lapsed session: the service turned down the credentials themselves, at a sign-in or for a service
+// account's token. The user is told what that means for those credentials; the refusal stays the cause, so its kind,
+// code and exit status are kept.
+struct RefusedCredentials : ErrorDetail {
+  RefusedCredentials(std::string text, qx::Error refusal) : Text(std::move(text)), Refusal(std::move(refusal)) {}
+  std::string Message() const override { return Text; }
+  const qx::Error* Cause() const override { return &Refusal; }
+
+  std::string Text;
+  qx::Error Refusal;
+};
+
 // The body of the service's error replies.
 struct Reason {
   std::string Word;
@@ -87,6 +99,15 @@ bool Is(const qx::Error& error, ResponseType code);
 template <class T>
 bool Is(const Result<T>& result, ResponseType code) {
   return !result.ok() && Is(result.error(), code);
+}
+
+// The failure as RefusedCredentials with that text when the service refused it with 401; any other as it is.
+qx::Error ExplainRefusal(qx::Error failure, std::string_view text);
+
+template <class T>
+Result<T> ExplainRefusal(Result<T> result, std::string_view text) {
+  if (result.ok()) return result;
+  return ExplainRefusal(result.error(), text);
 }
 
 }  // namespace qx::errors
