@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "base/encoding/encoding.h"
 #include "base/os/file.h"
 #include "base/text/strings.h"
@@ -85,6 +87,34 @@ TEST_F(Integrations, AServiceAccountMayExpireAndCreateVaults) {
 
   UseServiceAccount(created["token"].String());
   Ok({"vault", "create", "Own"});
+}
+
+// A job that holds a token has no sign-in to run, so a refusal of the token says what it may mean.
+TEST_F(Integrations, AnExpiredOrRevokedTokenIsSaidToBeRefused) {
+  constexpr std::string_view kRefused =
+      "The Torvane service refused the service account token. It may have expired or been revoked.";
+  const std::string brief = line(Ok({"sa", "create", "Brief", "--vault", "Production", "--expires-in", "3s", "--raw"}));
+  const std::string revoked = line(Ok({"sa", "create", "Revoked", "--vault", "Production", "--raw"}));
+  const std::string revokedUUID = Stored("Revoked").Record.UUID;
+
+  UseServiceAccount(revoked);
+  EXPECT_EQ(Ok({"read", kPassword}), "db-s3cret\n");  // its session is saved, and refused once it is revoked
+  SignIn();
+  Ok({"user", "delete", revokedUUID});
+
+  while (time::Time::Now() <= *Stored("Brief").ServiceAccount->ExpiresAt) std::this_thread::sleep_for(100ms);
+  const std::pair<Args, int> commands[] = {
+      {{"vault", "list"}, 7}, {{"whoami"}, 7}, {{"item", "list"}, 7}, {{"read", kPassword}, 1}};
+  for (const std::string& token : {brief, revoked}) {
+    UseServiceAccount(token);
+    for (const auto& [args, code] : commands) {
+      if (token == revoked && args[0] == "whoami") continue;  // it shows the saved session and asks no one
+      const Outcome outcome = Qx(args);
+      EXPECT_TRUE(Failed(outcome, kRefused)) << args[0];
+      EXPECT_EQ(outcome.Code, code) << outcome;
+      EXPECT_THAT(outcome.Err, Not(HasSubstr("signin"))) << outcome;
+    }
+  }
 }
 
 TEST_F(Integrations, RefusalsCreateNothing) {

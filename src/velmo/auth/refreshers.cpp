@@ -13,6 +13,10 @@ using enum errors::ErrorType;
 using errors::OrWrap;
 using SessionPtr = std::shared_ptr<model::Session>;
 
+// The token holds no expiry of its own, so only the service can tell, and it does not say why.
+constexpr std::string_view kTokenRefused =
+    "The Torvane service refused the service account token. It may have expired or been revoked.";
+
 Result<model::Device> deviceOf(const credentials::SigninSRPComputedXCredentials& account) {
   if (!account.DeviceUUID.empty()) QX_TRY(device::ReplaceUUID(account.DeviceUUID));
   return QX_TRY(device::CurrentDevice()).ModelDevice;
@@ -25,7 +29,7 @@ struct ServiceAccountRefresher {
 
   Result<SessionPtr> operator()(bool force2FA) const {
     if (force2FA) return Fail("2FA is required to perform this action, but this is not supported for service accounts");
-    SessionPtr session = QX_TRY(SignIn(false));
+    SessionPtr session = QX_TRY(errors::ExplainRefusal(SignIn(false), kTokenRefused));
     if (ThrottleSecret) QX_TRY(session->GenerateThrottleToken(*ThrottleSecret));
     QX_TRY(OrWrap(sessionfile::WriteSessionKeySessionToFile(FileKey, *session, ""), kLogic,
                   "failed to model.WriteSessionToFile"));
