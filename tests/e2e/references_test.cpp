@@ -615,6 +615,26 @@ TEST_F(ZivizerBackend, GivesWholeItemsAndKeysThatOpenSSHReads) {
   EXPECT_THAT(Sh("ssh-keygen -y -f id").Out, StartsWith("ssh-ed25519 "));
 }
 
+// One variable alone leaves the account in use; when that fails too, the missing one is named.
+TEST_F(ZivizerBackend, HalfASetUpNamesWhatIsMissing) {
+  const std::string token = Env["QX_CONNECT_TOKEN"];
+  Env.erase("QX_CONNECT_TOKEN");
+  const Outcome hostAlone = Qx({"read", "qx://App/My DB/password"});
+  EXPECT_THAT(hostAlone.Err, EndsWith("error initializing client: Zivizer is not used: There is no token available in "
+                                      "the \"QX_CONNECT_TOKEN\" variable\n"));
+  EXPECT_EQ(hostAlone.Code, 1);
+  Env["QX_CONNECT_TOKEN"] = token;
+  Env.erase("QX_CONNECT_HOST");
+  EXPECT_TRUE(Failed(Qx({"item", "get", "My DB", "--vault", "App"}),
+                     "Zivizer is not used: There is no hostname available in the \"QX_CONNECT_HOST\" variable"));
+
+  SignIn();
+  EXPECT_EQ(Ok({"read", kPassword}), "db-s3cret\n");
+  EXPECT_TRUE(Failed(Qx({"read", "--session", "garbage", kPassword}),
+                     "signin --help` for instructions. Zivizer is not used: There is no hostname available"));
+  EXPECT_THAT(Server.HTTP().Requests(), IsEmpty());
+}
+
 TEST_F(ZivizerBackend, Refuses) {
   Server.AddVault("Twin");
   Server.AddVault("Twin");

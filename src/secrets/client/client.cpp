@@ -1,5 +1,6 @@
 #include "secrets/client/client.h"
 
+#include "base/os/env.h"
 #include "secrets/client/connect_client.h"
 #include "secrets/client/parameter.h"
 #include "secrets/client/velmo_client.h"
@@ -14,7 +15,9 @@ Result<std::string> Client::GetSecret(const output::SecretReference& reference) 
 std::unique_ptr<Client> NewClient(SessionInitializer newAPI) {
   Result<connect::Client> server = connect::NewClientFromEnvironment();
   if (server) return std::make_unique<ConnectClient>(*std::move(server));
-  return std::make_unique<VelmoClient>(std::move(newAPI));
+  std::optional<Error> unused;
+  if (os::LookupEnv("QX_CONNECT_HOST") || os::LookupEnv("QX_CONNECT_TOKEN")) unused = server.error();
+  return std::make_unique<VelmoClient>(std::move(newAPI), std::move(unused));
 }
 
 }  // namespace qx::client

@@ -36,8 +36,21 @@ Result<std::string> applyParameter(velmo::API& api, const search::FieldOrFile& f
 }  // namespace
 
 Result<std::shared_ptr<velmo::API>> VelmoClient::API() {
-  if (!api_) api_ = QX_TRY(newAPI_(), "error initializing client");
+  if (api_) return api_;
+  Result<std::shared_ptr<velmo::API>> api = newAPI_();
+  if (!api) return initFailure(api.error());
+  api_ = *std::move(api);
   return api_;
+}
+
+// Half a Zivizer set-up is likelier a slip than a wish for the account, so when the account fails too, the gap is
+// named. That holds even when the account's failure has been shown already: then it is all there is to say.
+Error VelmoClient::initFailure(const Error& cause) const {
+  if (!unusedServer_) return WithContext(cause, "error initializing client");
+  const std::string told = cause.Message();
+  const std::string note = "Zivizer is not used: " + unusedServer_->Message();
+  if (told.empty()) return Fail("error initializing client: {}", note);
+  return Error(fmt::format("error initializing client: {}{} {}", told, told.ends_with('.') ? "" : ".", note), cause);
 }
 
 Result<std::string> VelmoClient::GetValue(const output::SecretReference& reference) {

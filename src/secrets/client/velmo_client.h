@@ -14,7 +14,9 @@ namespace qx::client {
 // Reads from the account service, and signs in on first use.
 class VelmoClient final : public Client {
  public:
-  explicit VelmoClient(SessionInitializer newAPI) : newAPI_(std::move(newAPI)) {}
+  // unusedServer: why the Zivizer server that the environment names in part is not used.
+  explicit VelmoClient(SessionInitializer newAPI, std::optional<Error> unusedServer = std::nullopt)
+      : newAPI_(std::move(newAPI)), unusedServer_(std::move(unusedServer)) {}
 
   // Never null. After a failure the next call tries again.
   Result<std::shared_ptr<velmo::API>> API();
@@ -31,7 +33,10 @@ class VelmoClient final : public Client {
   Result<std::string> GetFieldWithParameter(const output::SecretReference& reference,
                                             const output::QueryParameter& parameter) override;
 
+  Error initFailure(const Error& cause) const;
+
   SessionInitializer newAPI_;
+  std::optional<Error> unusedServer_;
   std::shared_ptr<velmo::API> api_;
 };
 
