@@ -21,8 +21,6 @@ using torvane::File;
 using torvane::Item;
 using torvane::Vault;
 
-constexpr std::string_view kHostVariable = "QX_CONNECT_HOST";
-constexpr std::string_view kTokenVariable = "QX_CONNECT_TOKEN";
 constexpr int kOK = 200;
 constexpr int kNoContent = 204;
 

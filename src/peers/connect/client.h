@@ -90,7 +90,10 @@ class Client {
   std::string userAgent_;
 };
 
-// From QX_CONNECT_HOST and QX_CONNECT_TOKEN. Both must be present, if only empty.
+inline constexpr std::string_view kHostVariable = "QX_CONNECT_HOST";
+inline constexpr std::string_view kTokenVariable = "QX_CONNECT_TOKEN";
+
+// From kHostVariable and kTokenVariable. Both must be present, if only empty.
 Result<Client> NewClientFromEnvironment();
 
 }  // namespace qx::connect

@@ -1,6 +1,7 @@
 #include "secrets/client/client.h"
 
 #include "base/os/env.h"
+#include "peers/connect/client.h"
 #include "secrets/client/connect_client.h"
 #include "secrets/client/parameter.h"
 #include "secrets/client/velmo_client.h"
@@ -16,7 +17,7 @@ std::unique_ptr<Client> NewClient(SessionInitializer newAPI) {
   Result<connect::Client> server = connect::NewClientFromEnvironment();
   if (server) return std::make_unique<ConnectClient>(*std::move(server));
   std::optional<Error> unused;
-  if (os::LookupEnv("QX_CONNECT_HOST") || os::LookupEnv("QX_CONNECT_TOKEN")) unused = server.error();
+  if (os::LookupEnv(connect::kHostVariable) || os::LookupEnv(connect::kTokenVariable)) unused = server.error();
   return std::make_unique<VelmoClient>(std::move(newAPI), std::move(unused));
 }
 
