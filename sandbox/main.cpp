@@ -8,6 +8,9 @@
 // in XDG_RUNTIME_DIR and its settings in the configuration directory, where qx looks for them. Both must lie inside
 // DIRECTORY, so that a real app's are never replaced. The account then holds the owner's credentials for the GitHub
 // CLI as well, to try its plugin with.
+//
+// The account has the group "Provision Managers", and whoever it provisions accepts the invitation at once, so that a
+// new person can be taken through confirmation, suspension and deletion.
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -90,6 +93,7 @@ Status serve(std::span<char*> arguments) {
   if (getppid() != parent) return Fail("the program that started qx-sandbox has gone");
 
   Sandbox sandbox;
+  sandbox.WelcomeInvitees();
   for (const char* argument : vaults) QX_TRY(addLogins(sandbox, argument));
   std::unique_ptr<DesktopApp> app;
   if (withApp) app = QX_TRY(serveDesktopApp(sandbox, root));

@@ -85,4 +85,10 @@ std::string Sandbox::AddGitHubToken() {
                                  .Details = json::Object{{"sections", json::Array{SectionOf("", "", fields)}}}});
 }
 
+Accessor Sandbox::WelcomeInvitees() {
+  Accessor managers = Seed.AddProvisionManagers(Owner);
+  Service.Lock()->Invitee = [this](User& user) { Seed.AcceptInvitation(user); };
+  return managers;
+}
+
 }  // namespace qx::sandbox

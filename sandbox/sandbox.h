@@ -42,6 +42,10 @@ struct Sandbox {
   // vault, with kGitHubToken. Gives its ID. Not there from the start, as the plugins' tests choose among items of that
   // shape.
   std::string AddGitHubToken();
+
+  // So that people can be taken through their administration by hand: the group "Provision Managers", led by the
+  // owner, and someone behind every invitation, who accepts it as it is sent. Gives the group.
+  Accessor WelcomeInvitees();
 };
 
 }  // namespace qx::sandbox

@@ -34,8 +34,21 @@ void collectFiles(const json::Value& value, std::vector<model::FileReference>& r
 
 }  // namespace
 
-// Gives the stored user new secrets.
-Member Seeder::enroll(std::string uuid, std::string_view email, crypto::KeysetV1 keyset) {
+// A user's new secrets: what the user keeps, and what the service stores.
+struct Seeder::Secrets {
+  Member Kept;
+  model::AuthRegistration Auth;
+  crypto::EncryptedKeysetV1 Keyset;
+
+  void Store(User& user) const {
+    user.Record.AccountKeyFormat = Kept.SecretKey.Format();
+    user.Record.AccountKeyUUID = Kept.SecretKey.UUID();
+    user.Auth = Auth;
+    user.Keyset = Keyset;
+  }
+};
+
+Seeder::Secrets Seeder::newSecrets(std::string uuid, std::string_view email, crypto::KeysetV1 keyset) const {
   Member member{{std::move(uuid), model::accessor_type::kUser, std::move(keyset)},
                 std::string(email),
                 "sandbox-" + NewID().substr(0, 8),
@@ -54,14 +67,16 @@ Member Seeder::enroll(std::string uuid, std::string_view email, crypto::KeysetV1
   member.Computed.SRPComputedX = must(crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID(
                                           email, member.Password, member.SecretKey, "any", auth))
                                      .ComputedX();
+  crypto::EncryptedKeysetV1 sealed = must(member.Keyset.EncryptSelf(muk));
+  return {
+      std::move(member), {auth.Method, auth.AlgString, auth.Iterations, auth.Salt, verifier.Hex()}, std::move(sealed)};
+}
 
-  const Service::Locked state = service_.Lock();
-  User& user = state->Users.at(member.UUID);
-  user.Record.AccountKeyFormat = member.SecretKey.Format();
-  user.Record.AccountKeyUUID = member.SecretKey.UUID();
-  user.Auth = {auth.Method, auth.AlgString, auth.Iterations, auth.Salt, verifier.Hex()};
-  user.Keyset = must(member.Keyset.EncryptSelf(muk));
-  return member;
+// Gives the stored user new secrets.
+Member Seeder::enroll(std::string uuid, std::string_view email, crypto::KeysetV1 keyset) {
+  Secrets secrets = newSecrets(std::move(uuid), email, std::move(keyset));
+  secrets.Store(service_.Lock()->Users.at(secrets.Kept.UUID));
+  return std::move(secrets.Kept);
 }
 
 Member Seeder::AddUser(std::string_view name, std::string_view email, std::optional<crypto::KeysetV1> keyset) {
@@ -134,11 +149,14 @@ Member Seeder::AddTransferredUser(std::string_view name, std::string_view email,
 }
 
 Member Seeder::AcceptInvitation(std::string_view userUUID) {
-  const std::string uuid(userUUID);
-  const std::string email = service_.Lock()->Users.at(uuid).Record.Email;
-  Member member = enroll(uuid, email, orNew(std::nullopt));
-  service_.Lock()->Users.at(uuid).Record.State = model::user_state::kTransferAccepted;
-  return member;
+  return AcceptInvitation(service_.Lock()->Users.at(std::string(userUUID)));
+}
+
+Member Seeder::AcceptInvitation(User& user) {
+  Secrets secrets = newSecrets(user.Record.UUID, user.Record.Email, orNew(std::nullopt));
+  secrets.Store(user);
+  user.Record.State = model::user_state::kTransferAccepted;
+  return std::move(secrets.Kept);
 }
 
 void Seeder::AddGoogleCredential(std::string_view integrationID, const Accessor& reader, const json::Value& payload) {

@@ -63,6 +63,8 @@ class Seeder {
                             const Accessor& team);
   // Answers the invitation of a user whom a client has provisioned.
   Member AcceptInvitation(std::string_view userUUID);
+  // The same, with the service already locked: it touches only that user.
+  Member AcceptInvitation(User& user);
 
   // A Google Workspace credential for that reader. The payload is {"apiSecrets": [{"apiSecret", "createdAt"}]}.
   void AddGoogleCredential(std::string_view integrationID, const Accessor& reader, const json::Value& payload);
@@ -84,6 +86,8 @@ class Seeder {
   PlainItem OpenItem(const local::DecryptedVault& vault, std::string_view uuid);
 
  private:
+  struct Secrets;
+  Secrets newSecrets(std::string uuid, std::string_view email, crypto::KeysetV1 keyset) const;
   Member enroll(std::string uuid, std::string_view email, crypto::KeysetV1 keyset);
 
   Service& service_;

@@ -61,6 +61,7 @@ Result<Reply> start(Call& call) {
   User* user = QX_TRY(userInTransfer(call, user_state::kTransferPending));
   user->Record.State = user_state::kTransferStarted;
   user->Transfer->Token = NewID();
+  if (call.Stored.Invitee) call.Stored.Invitee(*user);
   return Reply();
 }
 

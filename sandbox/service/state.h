@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -146,6 +147,8 @@ struct State {
   ByID<ObjectStore> Objects;                    // by type
   ByID<model::CreateServiceAccountPreflightResponse> Reservations;  // by token
   bool HostedProvisioning = true;
+  // When set, answers each invitation as it is sent, in place of the person invited. It runs with the state locked.
+  std::function<void(User&)> Invitee;
 
   User* UserByEmail(std::string_view email);
   model::Group* GroupByType(std::string_view type);

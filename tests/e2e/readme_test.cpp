@@ -10,13 +10,15 @@ namespace {
 
 constexpr std::string_view kPrompt = "NmRequestAuthorization";
 
-// As in `scripts/try --shell`: signed in through the desktop app, whose account holds the sample GitHub token.
+// As in `scripts/try --shell`: signed in through the desktop app, whose account holds the sample GitHub token and
+// welcomes whom it invites.
 class Readme : public QxTest {
  protected:
   Readme() {
     Env["SHELL"] = "/bin/bash";
     App();
     Box().AddGitHubToken();
+    Box().WelcomeInvitees();
     Ok({"signin"});
   }
 
