@@ -623,6 +623,26 @@ TEST_F(LocalPluginTest, BrokenOnesAreReportedAndLeaveNoProcess) {
   }
 }
 
+// Started together, plugins that never answer cost one time-out, not one each; what one writes is logged within a
+// bound, and the list keeps its order.
+TEST_F(LocalPluginTest, ThoseThatHangCostOneTimeOutAndTheLogTakesLittleOfThem) {
+  for (const char* name : {"hang1", "hang2", "hang3"}) install(name, "#!/bin/sh\nsleep 600");
+  install("loud", "#!/bin/sh\nyes '' >&2");
+  installTally();
+  const time::Stopwatch stopwatch;
+  const Outcome run = Qx({"plugin", "run", "--debug", "--", "tally", "free"});
+  EXPECT_LT(stopwatch.Elapsed(), 9s + kSlack);
+  EXPECT_EQ(run.Out, "free\n");
+  EXPECT_LT(run.Err.size(), 4 << 20);
+  EXPECT_EQ(text::Count(run.Err, "the plugin wrote more than the log takes; the rest of its output is dropped"), 1);
+  std::vector<size_t> reported;
+  for (const char* name : {"hang1", "hang2", "hang3", "loud"}) {
+    reported.push_back(run.Err.find(fmt::format("failed loading plugin {}: the plugin did not answer in 5s", name)));
+    EXPECT_NE(reported.back(), std::string::npos) << name;
+  }
+  EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end())) << run.Err.substr(0, 4096);
+}
+
 TEST_F(LocalPluginTest, OneOfAnyFileNameReplacesTheBuiltInOneThatItNames) {
   installTally();
   Env["FAULT"] = "as github";

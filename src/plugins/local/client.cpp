@@ -4,6 +4,7 @@
 #include "base/list/list.h"
 #include "base/log/log.h"
 #include "base/os/path.h"
+#include "base/task/pool.h"
 #include "base/text/unicode.h"
 #include "plugins/local/host.h"
 #include "plugins/local/proto.h"
@@ -15,6 +16,9 @@ using Process = std::shared_ptr<PluginProcess>;
 
 // Provisioners and importers may have to wait for a server, or for a person.
 constexpr time::Duration kWorkTimeout = 5min;
+
+// Plugins started at once while a directory is loaded.
+constexpr size_t kParallelStarts = 8;
 
 template <class Reply>
 Result<Reply> call(const Process& process, std::string_view method, const auto& request, time::Duration timeout) {
@@ -161,23 +165,32 @@ Result<schema::Plugin> GetPlugin(const std::string& path) {
 }
 
 Result<std::vector<LoadedPlugin>> ListPluginsFromDirectory(std::string_view directory) {
-  std::vector<LoadedPlugin> plugins;
-  for (const std::string& name : QX_TRY(os::ReadDir(directory))) {
-    const std::string path = path::Join(directory, name);
-    const os::FileInfo info = QX_TRY(os::Lstat(path));
+  std::vector<std::string> names;
+  for (std::string& name : QX_TRY(os::ReadDir(directory))) {
+    const os::FileInfo info = QX_TRY(os::Lstat(path::Join(directory, name)));
     if (!info.IsRegular()) continue;
     if ((info.Permissions() & 0111) == 0) {
       log::Warn(fmt::format("skipping plugin {} because it is not executable", name));
       continue;
     }
-    Result<schema::Plugin> record = GetPlugin(path);
+    names.push_back(std::move(name));
+  }
+  // Started together, so that plugins that never answer cost one time-out rather than one each.
+  std::vector<std::optional<Result<schema::Plugin>>> records(names.size());
+  QX_TRY(task::ForEach(names.size(), kParallelStarts, [&](size_t i) -> Status {
+    records[i].emplace(GetPlugin(path::Join(directory, names[i])));
+    return {};
+  }));
+  std::vector<LoadedPlugin> plugins;
+  for (size_t i = 0; i < names.size(); ++i) {
+    Result<schema::Plugin>& record = *records[i];
     if (record) {
-      log::Debug("loaded plugin " + name);
+      log::Debug("loaded plugin " + names[i]);
     } else if (!record.error().Is(ErrPluginOutdated) && !record.error().Is(ErrCLIOutdated)) {
-      log::Warn(fmt::format("failed loading plugin {}: {}", name, record.error()));
+      log::Warn(fmt::format("failed loading plugin {}: {}", names[i], record.error()));
       continue;
     }
-    plugins.push_back({path, std::move(record)});
+    plugins.push_back({path::Join(directory, names[i]), std::move(record)});
   }
   return plugins;
 }

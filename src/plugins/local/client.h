@@ -23,7 +23,8 @@ struct LoadedPlugin {
   Result<schema::Plugin> Record;  // fails only with one of the two errors above
 };
 
-// Starts every executable file of the directory, in name order. One that does not load is only logged.
+// Starts every executable file of the directory, several at once, and gives them in name order. One that does not
+// load is only logged.
 Result<std::vector<LoadedPlugin>> ListPluginsFromDirectory(std::string_view directory);
 
 Result<schema::Plugin> GetPlugin(const std::string& path);

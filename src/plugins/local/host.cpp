@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 
 #include "base/json/record.h"
@@ -37,13 +38,25 @@ Managed& managed() {
   return all;
 }
 
+// What the log takes of each stream of a plugin, where a line counts at least as much as the head that the log gives
+// it. The rest is read and dropped, so that the plugin is not held up.
+constexpr size_t kMaxLoggedOutput = 1 << 20;
+constexpr size_t kLineCost = 64;
+
 // Passes a plugin's output on to the diagnostic log, without the level tag that a line may begin with.
 void logOutput(os::File pipe) {
   task::Spawn([source = std::make_shared<os::File>(std::move(pipe))] {
     source->SetContext({});
     std::array<char, 4096> buffer;
+    size_t logged = 0;
     while (const size_t count = source->Read(buffer).value_or(0)) {
       for (const std::string& line : text::Lines({buffer.data(), count})) {
+        if (logged >= kMaxLoggedOutput) break;
+        logged += std::max(line.size(), kLineCost);
+        if (logged >= kMaxLoggedOutput) {
+          log::Debug("the plugin wrote more than the log takes; the rest of its output is dropped");
+          break;
+        }
         log::Debug(text::TrimSpace(line.starts_with('[') ? line.substr(line.find(']') + 1) : line));
       }
     }
