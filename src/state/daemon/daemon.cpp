@@ -39,7 +39,8 @@ struct Client {
 
 class Server {
  public:
-  Server(io::Writer& output, const Limits& limits) : output_(&output), cache_(reporter()), limits_(limits) {}
+  Server(io::Writer& output, const Limits& limits)
+      : output_(&output), cache_(reporter(), limits.Held), limits_(limits) {}
 
   void Print(std::string_view message) {
     const std::lock_guard lock(outputMutex_);

@@ -3,6 +3,7 @@
 #include "base/io/stream.h"
 #include "base/result/result.h"
 #include "base/time/time.h"
+#include "state/daemon/memory_cache.h"
 
 // The user's one background process. It holds the object cache in memory and removes expired session files. A lock on
 // its PID file decides which of several candidates stays.
@@ -22,6 +23,7 @@ inline constexpr size_t kMaxConnections = 4096;
 struct Limits {
   time::Duration Idle = kIdleLimit;
   size_t Connections = kMaxConnections;
+  size_t Held = kMaxHeld;
 };
 
 // A command starts `qx daemon --background` in a session of its own, and that starts `qx daemon` and ends. The daemon

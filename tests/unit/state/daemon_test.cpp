@@ -39,6 +39,7 @@ namespace {
     const Limits limits = {
         .Idle = time::ParseDuration(os::Getenv("TEST_DAEMON_IDLE_LIMIT")).value_or(kIdleLimit),
         .Connections = static_cast<size_t>(text::ParseInt(os::Getenv("TEST_DAEMON_CONNECTIONS")).value_or(100)),
+        .Held = static_cast<size_t>(text::ParseInt(os::Getenv("TEST_DAEMON_HELD")).value_or(kMaxHeld)),
     };
     RunDaemon(os::Stdout(), time::ParseDuration(os::Getenv("TEST_DAEMON_TIMEOUT")).value_or(1min), limits);
     _exit(0);
@@ -375,6 +376,63 @@ TEST_F(Daemon, IsWaitedForOnlyWhenJustSpawnedAndEachUserHasAnOverview) {
   EXPECT_EQ(cache::DefaultCache("B"), late);
   EXPECT_TRUE(FailsWith(cache::InitDefaultCache("C", {}, [] { return Fail("offline"); }), "offline"));
   EXPECT_TRUE(FailsWith(cache::Overview("C", fetch), "offline"));
+}
+
+// Stored values take it to its bound, and then those least recently stored or found make room.
+TEST(MemoryCache, HoldsWithinItsBoundWhatWasUsedLast) {
+  std::string report;
+  constexpr size_t kHundred = 1 + 100 + kEntryCost;  // a key of one byte and 100 of data
+  MemoryCache cache([&](std::string_view line) { report += line; }, 3 * kHundred);
+  const auto call = [&](std::string_view method, std::string_view argument) {
+    return *MUST(cache.Answer(method, argument));
+  };
+  const auto set = [&](std::string_view key, size_t size) {
+    call(kSetMethod, rpc::Packer().Field(key).Rest(std::string(size, key[0])).Take());
+  };
+  const auto held = [&] {
+    std::string keys;
+    for (const char* key : {"a", "b", "c", "d", "e"}) {
+      if (!call(kGetMethod, key).empty()) keys += key;
+    }
+    return keys;
+  };
+
+  for (const char* key : {"a", "b", "c"}) set(key, 100);
+  EXPECT_EQ(cache.Held(), 3 * kHundred);
+  report.clear();
+  set("d", 100);
+  EXPECT_EQ(report, "Saving \"d\": 100 bytes\nDropping \"a\" to make room\n");
+  EXPECT_EQ(held(), "bcd");
+  call(kGetMethod, "b");
+  set("c", 200);  // replaces its own 100, and drops d, found before b
+  EXPECT_EQ(held(), "bc");
+  EXPECT_EQ(cache.Held(), kHundred + kHundred + 100);
+
+  report.clear();
+  set("b", 3 * kHundred);
+  EXPECT_EQ(report, fmt::format("Saving \"b\": {} bytes\nNot keeping \"b\": it is over the {} bytes that the cache "
+                                "holds\n",
+                                3 * kHundred, 3 * kHundred));
+  EXPECT_EQ(held(), "c");
+  EXPECT_EQ(call(kRemoveMethod, "c"), kYes);
+  EXPECT_EQ(cache.Held(), 0U);
+  for (const char* key : {"a", "b", "c"}) set(key, 100);
+  EXPECT_EQ(call(kKeepAllMethod, rpc::Packer().Field("b").Take()), kYes);
+  EXPECT_EQ(cache.Held(), kHundred);
+  EXPECT_EQ(held(), "b");
+}
+
+// Four values that together are over its bound leave it holding the last.
+TEST_F(Daemon, DropsWhatItCannotHold) {
+  const ScopedEnv bound("TEST_DAEMON_HELD", std::to_string(3 << 20));
+  os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}}));
+  ASSERT_TRUE(eventually([] { return NewRPCBackend().ok(); }));
+  const auto backend = MUST(NewRPCBackend());
+  for (const char* key : {"1", "2", "3", "4"}) ASSERT_OK(backend->Set(key, std::string(1 << 20, key[0])));
+  EXPECT_EQ(MUST(backend->Get("1")), "");
+  EXPECT_EQ(MUST(backend->Get("4")), std::string(1 << 20, '4'));
+  kill(process.ID(), SIGKILL);
+  Ignore(process.Wait());
 }
 
 TEST(QueryCache, TheFirstValueUnderAKeyWins) {
