@@ -12,8 +12,29 @@ enter_scratch_home() {
 leave_scratch_home() {
   local daemon
   daemon=$(cat "$scratch/qx-daemon.pid" 2>/dev/null) || true
-  kill ${daemon:+"$daemon"} ${sandbox_pid:+"$sandbox_pid"} 2>/dev/null || true
+  kill ${daemon:+"$daemon"} ${sandbox_pid:+"$sandbox_pid"} ${other_sandbox_pids[@]+"${other_sandbox_pids[@]}"} \
+    2>/dev/null || true
   rm -rf "$scratch"
+}
+
+# serve_sandbox DIRECTORY ARGUMENT...: starts qx-sandbox, sets served_pid, and waits until DIRECTORY/env is written.
+serve_sandbox() {
+  rm -f "$1/env"
+  # In a session of its own, where the terminal's Ctrl-C does not reach it.
+  setsid qx-sandbox "$@" </dev/null &
+  served_pid=$!
+  until [[ -f $1/env ]]; do
+    kill -0 "$served_pid" 2>/dev/null || { echo "the sandbox did not start" >&2 && exit 1; }
+    sleep 0.05
+  done
+}
+
+# sign_in_to_sandbox SHORTHAND: adds the account that the sourced env describes, and exports its session.
+sign_in_to_sandbox() {
+  local token
+  token=$(QX_SECRET_KEY=$SANDBOX_SECRET_KEY qx account add --address "$SANDBOX_ADDRESS" --email "$SANDBOX_EMAIL" \
+    --shorthand "$1" --signin --raw <<<"$SANDBOX_PASSWORD")
+  export "QX_SESSION_$SANDBOX_USER_ID=$token"
 }
 
 # start_sandbox [--desktop-app] [VAULT=COUNT]...
@@ -21,15 +42,10 @@ leave_scratch_home() {
 # whose integration is then turned on, else with the password. See sandbox/main.cpp for the arguments and the variables
 # it sets.
 start_sandbox() {
-  [[ -z ${sandbox_pid:-} ]] || kill "$sandbox_pid"
-  rm -f "$scratch/env"
-  # In a session of its own, where the terminal's Ctrl-C does not reach it.
-  setsid qx-sandbox "$scratch" "$@" </dev/null &
-  sandbox_pid=$!
-  until [[ -f $scratch/env ]]; do
-    kill -0 "$sandbox_pid" 2>/dev/null || { echo "the sandbox did not start" >&2 && exit 1; }
-    sleep 0.05
-  done
+  [[ -z ${sandbox_pid:-} ]] || kill "$sandbox_pid" ${other_sandbox_pids[@]+"${other_sandbox_pids[@]}"}
+  other_sandbox_pids=()
+  serve_sandbox "$scratch" "$@"
+  sandbox_pid=$served_pid
   # shellcheck source=/dev/null
   source "$scratch/env"
   export no_proxy=".localhost${no_proxy:+,$no_proxy}" NO_PROXY=".localhost${NO_PROXY:+,$NO_PROXY}"
@@ -38,8 +54,26 @@ start_sandbox() {
     qx signin
     return
   fi
-  local token
-  token=$(QX_SECRET_KEY=$SANDBOX_SECRET_KEY qx account add --address "$SANDBOX_ADDRESS" --email "$SANDBOX_EMAIL" \
-    --shorthand "sandbox$sandbox_pid" --signin --raw <<<"$SANDBOX_PASSWORD")
-  export "QX_SESSION_$SANDBOX_USER_ID=$token" QX_ACCOUNT=$SANDBOX_USER_ID
+  sign_in_to_sandbox "sandbox$sandbox_pid"
+  export QX_ACCOUNT=$SANDBOX_USER_ID
+}
+
+# add_sandbox NAME [VAULT=COUNT]...
+# Serves another sample account beside the one of start_sandbox, in $scratch/NAME, and signs in to it under the
+# shorthand NAME. Its certificate is not in SSL_CERT_FILE, as two of the same name cannot be told apart there, so a
+# command reaches it as: env SSL_CERT_FILE=$scratch/NAME/certificate.pem QX_ACCOUNT=NAME qx ...
+# start_sandbox stops it.
+add_sandbox() {
+  mkdir -p "$scratch/$1"
+  serve_sandbox "$scratch/$1" "${@:2}"
+  other_sandbox_pids+=("$served_pid")
+  (
+    # shellcheck source=/dev/null
+    source "$scratch/$1/env"
+    sign_in_to_sandbox "$1"
+    local session=QX_SESSION_$SANDBOX_USER_ID
+    printf 'export %s=%q\n' "$session" "${!session}" >"$scratch/$1/session"
+  )
+  # shellcheck source=/dev/null
+  source "$scratch/$1/session"
 }

@@ -27,7 +27,7 @@ qxio::Printer Dependencies::Printer(std::string_view format) const {
 }
 
 std::unique_ptr<client::Client> Dependencies::NewClient() {
-  return client::NewClient([this] { return CachedSession(); });
+  return client::NewClient([this](const api::VaultScope& scope) { return CachedSession(scope); });
 }
 
 }  // namespace qx::command

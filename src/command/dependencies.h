@@ -7,6 +7,7 @@
 #include "base/result/result.h"
 #include "base/time/time.h"
 #include "terminal/qxio/io.h"
+#include "velmo/api/vault_scope.h"
 
 namespace qx::client {
 class Client;
@@ -55,14 +56,16 @@ class Dependencies {
   // the keysets a thousand times, and hold a connection to the daemon each.
   void KeepSessions() { keepSessions_ = true; }
 
-  // Each call decides the account mode anew and signs in; the result is never null.
-  Result<std::shared_ptr<velmo::API>> InitSession();
+  // Each call decides the account mode anew and signs in; the result is never null. With the daemon's copies, the
+  // vaults of the scope are opened while the account's overview is on its way.
+  Result<std::shared_ptr<velmo::API>> InitSession(const api::VaultScope& scope = {});
   // The same without the cache, and with keysets that load on first use.
   Result<std::shared_ptr<velmo::API>> InitLazySession();
   // The same for a named account, unless the account filter names another.
-  Result<std::shared_ptr<velmo::API>> InitSessionForAccount(std::string_view account);
-  // InitSession, kept once it has succeeded.
-  Result<std::shared_ptr<velmo::API>> CachedSession();
+  Result<std::shared_ptr<velmo::API>> InitSessionForAccount(std::string_view account,
+                                                            const api::VaultScope& scope = {});
+  // InitSession, kept once it has succeeded: later scopes do not count.
+  Result<std::shared_ptr<velmo::API>> CachedSession(const api::VaultScope& scope = {});
 
   // The secret-reading client of secrets/client/client.h. Unless it reads from Zivizer, it uses CachedSession.
   std::unique_ptr<client::Client> NewClient();

@@ -276,6 +276,28 @@ TEST_F(References, AWarmReadFetchesNothingButSeesAChange) {
   EXPECT_EQ(Read("Production/Token/password"), "second");
 }
 
+// With the daemon's listing of every vault, a vault named by its ID is the only one opened ahead of the overview, while
+// a name still opens them all.
+TEST_F(References, AWarmReadOpensAheadOnlyTheVaultsThatItNames) {
+  const size_t vaults = Json({"vault", "list"}).Elements().size();
+  ASSERT_GT(vaults, 2u);
+  const std::string byID = "qx://" + Box().Production.UUID + "/Database/password";
+  const auto openedAhead = [&](const Args& args) {
+    const Outcome outcome = Qx(args);
+    EXPECT_EQ(outcome.Out, "db-s3cret\n");
+    return text::Cut(text::Cut(outcome.Err, "keysets and ").After, " vaults opened ahead").Before;
+  };
+  Ok({"read", byID});
+  EXPECT_EQ(openedAhead({"read", "--debug", byID}), "1");
+  EXPECT_EQ(openedAhead({"read", "--debug", kPassword}), std::to_string(vaults));
+
+  Env["SECRET"] = byID;
+  EXPECT_EQ(openedAhead({"run", "--debug", "--no-masking", "--", "printenv", "SECRET"}), "1");
+  EXPECT_EQ(openedAhead({"item", "get", "--debug", "Database", "--vault", Box().Production.UUID, "--fields", "password",
+                         "--reveal"}),
+            "1");
+}
+
 TEST_F(References, AColdReadUsesOneConnectionAndRepeatsNoRequest) {
   HTTP().ForgetRequests();
   Ok({"read", "--cache=false", kPassword});

@@ -23,6 +23,7 @@
 #include "velmo/api/account.h"
 #include "velmo/api/items.h"
 #include "velmo/api/keysets.h"
+#include "velmo/api/vault_scope.h"
 #include "velmo/auth/refreshers.h"
 #include "velmo/auth/static_source.h"
 #include "velmo/request/consistency.h"
@@ -41,13 +42,25 @@ struct Peeked {
   std::shared_future<api::OpenedAhead::Likely> Copies;
 };
 
-api::OpenedAhead::Likely readCopies(std::string_view user) {
+// Only the vaults that the command will open: opening the others costs an RSA decryption each, which a command that
+// names its vault by ID does not need.
+api::OpenedAhead::Likely readCopies(std::string_view user, const api::VaultScope& scope) {
   cache::Peek daemon(user);
-  return {daemon.EncryptedKeysets(), daemon.ReadableVaults().value_or(std::vector<model::Vault>())};
+  api::OpenedAhead::Likely copies{daemon.EncryptedKeysets()};
+  if (!copies.Keysets) return copies;
+  if (!scope.IDs) {
+    copies.Vaults = daemon.ReadableVaults().value_or(std::vector<model::Vault>());
+    return copies;
+  }
+  for (const std::string& id : *scope.IDs) {
+    if (std::optional<model::Vault> vault = daemon.Vault(id)) copies.Vaults.push_back(*std::move(vault));
+  }
+  return copies;
 }
 
-std::optional<Peeked> peek(std::string user) {
-  auto read = std::make_shared<std::packaged_task<api::OpenedAhead::Likely()>>([user] { return readCopies(user); });
+std::optional<Peeked> peek(std::string user, const api::VaultScope& scope) {
+  auto read = std::make_shared<std::packaged_task<api::OpenedAhead::Likely()>>(
+      [user, scope] { return readCopies(user, scope); });
   Peeked peeked{std::move(user), read->get_future().share()};
   try {
     task::StartThread([read] { (*read)(); }).detach();
@@ -64,6 +77,9 @@ struct SignedIn {
   std::shared_ptr<model::Session> Session;  // when there is one already, before the first request
   std::optional<Peeked> Copies;             // the daemon's, when they were asked for before the session opened
 };
+
+// What a session that opens ahead will open; a lazy one has nothing.
+using Ahead = std::optional<api::VaultScope>;
 
 Result<SignedIn> useServiceAccount(std::string_view token) {
   const std::shared_ptr<request::AuthSource> source = QX_TRY(auth::NewServiceAccountAuthSource(token));
@@ -88,11 +104,11 @@ Status guideToFirstAccount(const qxio::IO& io, const config::Config& config) {
 }
 
 Result<SignedIn> useSavedSession(const Dependencies& deps, const config::Config& config, std::string_view filter,
-                                 bool opensAhead) {
+                                 const Ahead& ahead) {
   // Opening the session takes milliseconds, which reading the daemon's copies for the work ahead can use.
   std::optional<Peeked> copies;
-  if (opensAhead && deps.Flags.Cache && deps.DaemonStartTime.IsZero() && deps.Flags.Session.empty()) {
-    if (const auto account = session::AccountMatching(filter)) copies = peek(account->UserUUID);
+  if (ahead && deps.Flags.Cache && deps.DaemonStartTime.IsZero() && deps.Flags.Session.empty()) {
+    if (const auto account = session::AccountMatching(filter)) copies = peek(account->UserUUID, *ahead);
   }
   const auto saved = session::Init(filter, deps.Flags.Session);
   if (saved) return SignedIn{auth::NewStaticSessionAuthController(*saved), (*saved)->UserUUID, *saved, copies};
@@ -113,7 +129,7 @@ Result<SignedIn> useSavedSession(const Dependencies& deps, const config::Config&
 }
 
 // A session that opens ahead builds its cache; a lazy one neither does nor reads the daemon's copies.
-Result<SignedIn> decideAccountMode(const Dependencies& deps, bool opensAhead, std::string_view namedAccount = {}) {
+Result<SignedIn> decideAccountMode(const Dependencies& deps, const Ahead& ahead, std::string_view namedAccount = {}) {
   http::Preload();  // while OpenSSL starts and the session is opened
   if (features::IsFeatureEnabled(features::kServiceAccounts)) {
     if (const auto token = service_account::GetServiceAccountTokenFromEnv()) return useServiceAccount(*token);
@@ -122,19 +138,21 @@ Result<SignedIn> decideAccountMode(const Dependencies& deps, bool opensAhead, st
   QX_TRY(OfferAppIntegration(deps));
   const auto config = QX_TRY(config::Get());
   if (config->GetSystemAuthEnabled()) return useDesktopApp(deps.IO(), *config, filter);
-  return useSavedSession(deps, *config, filter, opensAhead);
+  return useSavedSession(deps, *config, filter, ahead);
 }
 
 // Without a cache the command is only slower, so a failure here is not the user's concern.
-velmo::CacheStart initCache(const Dependencies& deps, const SignedIn& signedIn, api::AccountAPI& account) {
+velmo::CacheStart initCache(const Dependencies& deps, const SignedIn& signedIn, const api::VaultScope& scope,
+                            api::AccountAPI& account) {
   log::Debug("cache setting", {{"cache", deps.Flags.Cache}, {"source", deps.Flags.CacheSource}});
   if (!deps.Flags.Cache) return {};
   // The overview tells whether the daemon's copies of the keysets and vaults are current, and opening them costs about
   // as much as fetching it, so they are opened meanwhile. A daemon that this process started holds nothing yet.
   std::unique_ptr<api::OpenedAhead> ahead;
   if (signedIn.Session && deps.DaemonStartTime.IsZero()) {
-    const auto likely = [user = signedIn.UserUUID, peeked = signedIn.Copies, tlsReady = http::Preload()] {
-      api::OpenedAhead::Likely copies = peeked && peeked->UserUUID == user ? peeked->Copies.get() : readCopies(user);
+    const auto likely = [user = signedIn.UserUUID, peeked = signedIn.Copies, scope, tlsReady = http::Preload()] {
+      api::OpenedAhead::Likely copies =
+          peeked && peeked->UserUUID == user ? peeked->Copies.get() : readCopies(user, scope);
       // RSA work on other cores while the TLS context is made slows the handshake that the overview waits for.
       tlsReady.WaitFor(kTLSPatience);
       return copies;
@@ -155,25 +173,26 @@ std::shared_ptr<velmo::API> trackSessionAPI(std::shared_ptr<velmo::API> api) {
 
 }  // namespace
 
-Result<std::shared_ptr<velmo::API>> Dependencies::InitSessionForAccount(std::string_view account) {
-  const SignedIn signedIn = QX_TRY(decideAccountMode(*this, true, account));
-  const auto cacheInit = [&](api::AccountAPI& source) { return initCache(*this, signedIn, source); };
+Result<std::shared_ptr<velmo::API>> Dependencies::InitSessionForAccount(std::string_view account,
+                                                                        const api::VaultScope& scope) {
+  const SignedIn signedIn = QX_TRY(decideAccountMode(*this, scope, account));
+  const auto cacheInit = [&](api::AccountAPI& source) { return initCache(*this, signedIn, scope, source); };
   return trackSessionAPI(QX_TRY(velmo::NewAPIWithAuthControllerAndCache(signedIn.Source, cacheInit, trustLog())));
 }
 
-Result<std::shared_ptr<velmo::API>> Dependencies::InitSession() {
-  return keepSessions_ ? CachedSession() : InitSessionForAccount("");
+Result<std::shared_ptr<velmo::API>> Dependencies::InitSession(const api::VaultScope& scope) {
+  return keepSessions_ ? CachedSession(scope) : InitSessionForAccount("", scope);
 }
 
 Result<std::shared_ptr<velmo::API>> Dependencies::InitLazySession() {
   if (keepSessions_ && lazyAPI_) return lazyAPI_;
-  const SignedIn signedIn = QX_TRY(decideAccountMode(*this, false));
+  const SignedIn signedIn = QX_TRY(decideAccountMode(*this, std::nullopt));
   lazyAPI_ = trackSessionAPI(velmo::NewLazyAPIWithAuthController(signedIn.Source, trustLog()));
   return lazyAPI_;
 }
 
-Result<std::shared_ptr<velmo::API>> Dependencies::CachedSession() {
-  if (!cachedAPI_) cachedAPI_ = QX_TRY(InitSessionForAccount(""));
+Result<std::shared_ptr<velmo::API>> Dependencies::CachedSession(const api::VaultScope& scope) {
+  if (!cachedAPI_) cachedAPI_ = QX_TRY(InitSessionForAccount("", scope));
   return cachedAPI_;
 }
 

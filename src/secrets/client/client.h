@@ -9,6 +9,7 @@
 #include "secrets/refsyntax/resolve.h"
 #include "terminal/output/item.h"
 #include "terminal/output/vault.h"
+#include "velmo/api/vault_scope.h"
 
 namespace qx::velmo {
 class API;
@@ -36,7 +37,8 @@ class Client : public refsyntax::SecretReader {
                                                     const output::QueryParameter& parameter) = 0;
 };
 
-using SessionInitializer = std::function<Result<std::shared_ptr<velmo::API>>()>;
+// Signs in, for lookups in the vaults of that scope.
+using SessionInitializer = std::function<Result<std::shared_ptr<velmo::API>>(const api::VaultScope& scope)>;
 
 // The Zivizer backend when the environment names a server and a token, else the account service's. Nothing is sent yet.
 std::unique_ptr<Client> NewClient(SessionInitializer newAPI);

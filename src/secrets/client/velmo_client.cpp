@@ -33,11 +33,17 @@ Result<std::string> applyParameter(velmo::API& api, const search::FieldOrFile& f
                           parameter);
 }
 
+api::VaultScope scopeOf(std::span<const output::SecretReference> references) {
+  std::vector<std::string_view> vaults;
+  for (const output::SecretReference& reference : references) vaults.push_back(reference.Vault);
+  return api::VaultScope::Of(vaults);
+}
+
 }  // namespace
 
-Result<std::shared_ptr<velmo::API>> VelmoClient::API() {
+Result<std::shared_ptr<velmo::API>> VelmoClient::API(const api::VaultScope& scope) {
   if (api_) return api_;
-  Result<std::shared_ptr<velmo::API>> api = newAPI_();
+  Result<std::shared_ptr<velmo::API>> api = newAPI_(scope);
   if (!api) return initFailure(api.error());
   api_ = *std::move(api);
   return api_;
@@ -54,18 +60,18 @@ Error VelmoClient::initFailure(const Error& cause) const {
 }
 
 Result<std::string> VelmoClient::GetValue(const output::SecretReference& reference) {
-  return search::GetFieldFileOrDocumentValue(*QX_TRY(API()), reference);
+  return search::GetFieldFileOrDocumentValue(*QX_TRY(API(scopeOf({&reference, 1}))), reference);
 }
 
 Result<std::string> VelmoClient::GetFieldWithParameter(const output::SecretReference& reference,
                                                        const output::QueryParameter& parameter) {
-  const auto api = QX_TRY(API());
+  const auto api = QX_TRY(API(scopeOf({&reference, 1})));
   return applyParameter(*api, QX_TRY(search::GetFieldFileOrDocument(*api, reference)), parameter);
 }
 
 Result<std::vector<std::optional<std::string>>> VelmoClient::GetSecrets(
     std::span<const output::SecretReference> references) {
-  const auto api = QX_TRY(API());
+  const auto api = QX_TRY(API(scopeOf(references)));
   const std::vector<search::FieldOrFile> found = QX_TRY(search::GetFieldsOrFiles(*api, references));
   std::vector<std::optional<std::string>> values;
   for (size_t index = 0; index < references.size(); ++index) {
@@ -78,12 +84,12 @@ Result<std::vector<std::optional<std::string>>> VelmoClient::GetSecrets(
 
 Result<output::Item> VelmoClient::GetItem(std::string_view vaultQuery, std::string_view itemQuery,
                                           bool includeArchived) {
-  const auto api = QX_TRY(API());
+  const auto api = QX_TRY(API(api::VaultScope::Of({&vaultQuery, 1})));
   return output::ItemFromLocal(QX_TRY(search::ItemFromQuery(*api, itemQuery, vaultQuery, includeArchived)));
 }
 
 Result<output::Vault> VelmoClient::GetVault(std::string_view vaultQuery) {
-  const auto api = QX_TRY(API());
+  const auto api = QX_TRY(API(api::VaultScope::Of({&vaultQuery, 1})));
   return output::VaultFromLocal(QX_TRY(search::VaultFromQuery(*api, vaultQuery)));
 }
 

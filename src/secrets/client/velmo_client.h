@@ -18,8 +18,8 @@ class VelmoClient final : public Client {
   explicit VelmoClient(SessionInitializer newAPI, std::optional<Error> unusedServer = std::nullopt)
       : newAPI_(std::move(newAPI)), unusedServer_(std::move(unusedServer)) {}
 
-  // Never null. After a failure the next call tries again.
-  Result<std::shared_ptr<velmo::API>> API();
+  // Never null. After a failure the next call tries again. The scope counts only for the call that signs in.
+  Result<std::shared_ptr<velmo::API>> API(const api::VaultScope& scope = {});
 
   // Signs in even for an empty list.
   Result<std::vector<std::optional<std::string>>> GetSecrets(

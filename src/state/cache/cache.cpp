@@ -73,6 +73,9 @@ void debug(fmt::format_string<const Args&...> format, const Args&... args) {
 
 std::string keysetsKeyOf(std::string_view userUUID) { return fmt::format("/{}/keysets", userUUID); }
 std::string vaultsKeyOf(std::string_view userUUID) { return fmt::format("/{}/vaults", userUUID); }
+std::string vaultKeyOf(std::string_view userUUID, std::string_view vaultUUID, std::string_view name) {
+  return fmt::format("{}/{}/{}", vaultsKeyOf(userUUID), vaultUUID, name);
+}
 
 // One read of the cache: the steps that all objects share, and their log lines.
 class Lookup {
@@ -313,7 +316,7 @@ std::string Cache::keysetsKey() const { return keysetsKeyOf(userUUID_); }
 std::string Cache::vaultsKey() const { return vaultsKeyOf(userUUID_); }
 
 std::string Cache::vaultKey(std::string_view vaultUUID, std::string_view name) const {
-  return fmt::format("{}/{}/{}", vaultsKey(), vaultUUID, name);
+  return vaultKeyOf(userUUID_, vaultUUID, name);
 }
 
 bool Cache::isItemStale(std::string_view vaultUUID, const model::VaultItemResponse& cached) {
@@ -367,6 +370,10 @@ std::optional<model::EncryptedKeysets> Peek::EncryptedKeysets() {
 
 std::optional<std::vector<model::Vault>> Peek::ReadableVaults() {
   return read<std::vector<model::Vault>>(vaultsKeyOf(userUUID_));
+}
+
+std::optional<model::Vault> Peek::Vault(std::string_view vaultUUID) {
+  return read<model::Vault>(vaultKeyOf(userUUID_, vaultUUID, "vault"));
 }
 
 }  // namespace qx::cache

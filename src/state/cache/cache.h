@@ -97,6 +97,7 @@ class Peek {
 
   std::optional<model::EncryptedKeysets> EncryptedKeysets();
   std::optional<std::vector<model::Vault>> ReadableVaults();
+  std::optional<model::Vault> Vault(std::string_view vaultUUID);  // as a lookup of that one vault has kept it
 
  private:
   template <class T>

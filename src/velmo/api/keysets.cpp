@@ -288,6 +288,7 @@ Status KeysetController::load() {
   if (taken) {
     loaded_ = QX_TRY(std::move(taken->Keysets));
     vaults = std::move(taken->Vaults);
+    log::Debug(fmt::format("keysets: took the keysets and {} vaults opened ahead", vaults.size()));
   } else {
     loaded_ = QX_TRY(DecryptKeysets(encrypted));
   }

@@ -329,9 +329,12 @@ TEST_F(Daemon, ServesTheNextCommandUntilAVersionChanges) {
   const std::vector<model::Vault> listed = peek.ReadableVaults().value();
   ASSERT_EQ(listed.size(), 1U);
   EXPECT_EQ(listed[0].UUID, "v");
+  EXPECT_EQ(peek.Vault("v").value().UUID, "v");
+  EXPECT_FALSE(peek.Vault("w"));
   cache::Peek other("OTHER");
   EXPECT_FALSE(other.EncryptedKeysets());
   EXPECT_FALSE(other.ReadableVaults());
+  EXPECT_FALSE(other.Vault("v"));
 
   EXPECT_FALSE(NextCommand("OTHER")->EncryptedKeysets());
   EXPECT_FALSE(NextCommand()->EncryptedKeysets());

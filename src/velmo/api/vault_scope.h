@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qx::api {
+
+// The vaults that a command is going to open, as far as it can tell before it signs in, so that the work ahead opens
+// no others. A vault named by its ID is that one vault; a name, or no vault at all, may be any of them, as each vault's
+// name is encrypted under its own key.
+struct VaultScope {
+  std::optional<std::vector<std::string>> IDs;  // nothing means every vault
+
+  // The scope of lookups by these vault queries.
+  static VaultScope Of(std::span<const std::string_view> queries);
+};
+
+}  // namespace qx::api
