@@ -66,8 +66,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
         elif url.path == "/drip":
             self.reply(Content_Length=query["length"])
-            for _ in range(15):
-                time.sleep(0.1)
+            for _ in range(int(query.get("count", 15))):
+                time.sleep(float(query.get("every", 0.1)))
                 self.wfile.write(b".")
         elif url.path == "/drop" and self.path not in dropped:
             dropped.add(self.path)

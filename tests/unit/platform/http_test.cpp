@@ -205,6 +205,11 @@ TEST_F(Http, GivesUpOnADripButNotOnASteadyPace) {
   const Result<Response> slow = paced(100).Get(plain_ + "/drip?length=15");
   ASSERT_TRUE(FailsWith(slow, "the server sent fewer than 100 bytes in 500ms"));
   EXPECT_TRUE(IsTimeout(slow.error()));
+  // A pause longer than a window is silence, which has a limit of its own, and the grace lasts as long as it is set to,
+  // however short the window.
+  EXPECT_THAT(MUST(paced(1).Get(plain_ + "/drip?length=2&count=2&every=1.5")).Body, SizeIs(2));
+  const Client patient{.Transport = NewTransport({.PaceGrace = 3s, .PaceWindow = 500ms, .MinBytesPerWindow = 100})};
+  EXPECT_THAT(MUST(patient.Get(plain_ + "/drip?length=15")).Body, SizeIs(15));
   // Keeping the pace, a drip still ends with the call's deadline, which the error names; the caller's own deadline
   // reads as the caller's.
   const Result<Response> late = Client{.Timeout = 500ms}.Get(plain_ + "/drip?length=15");
