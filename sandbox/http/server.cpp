@@ -96,10 +96,16 @@ void askForNewKeys(auto& stream, Fault::Kind kind) {
   }
 }
 
-// Ends only when writing fails, once the client has left.
-void misbehave(auto& stream, Fault::Kind kind) {
+// Ends only when writing fails, once the client has left, but for a paced body of Reply's own.
+void misbehave(auto& stream, const Fault& fault) {
+  const Fault::Kind kind = fault.Does;
   const std::string filler(64 << 10, ' ');
   const auto send = [&](std::string_view bytes) { asio::write(stream, asio::buffer(bytes.data(), bytes.size())); };
+  // A KiB each second: 30 KiB in each window of the pace.
+  const auto paced = [&](std::string_view each) {
+    std::this_thread::sleep_for(1s);
+    send(each);
+  };
   switch (kind) {
     case Fault::kHugeLength:
       send("HTTP/1.1 200 OK\r\nContent-Length: 10000000000\r\n\r\n");
@@ -150,6 +156,17 @@ void misbehave(auto& stream, Fault::Kind kind) {
     case Fault::kUnaskedUpgrade:
       send("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n");
       while (true) send(filler);
+    case Fault::kPacedHead:
+      send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n");
+      while (true) paced(fmt::format("X-Paced: {}\r\n", std::string(1000, 'a')));
+    case Fault::kPacedBody: {
+      const std::string& body = fault.Reply.Body;
+      send(fmt::format("HTTP/1.1 {} {}\r\nContent-Length: {}\r\n\r\n", fault.Reply.Status,
+                       http::StatusText(fault.Reply.Status), body.empty() ? 100000000 : body.size()));
+      while (body.empty()) paced(std::string(1 << 10, ' '));
+      for (size_t at = 0; at < body.size(); at += 1 << 10) paced(std::string_view(body).substr(at, 1 << 10));
+      return;
+    }
     default: return;
   }
 }
@@ -222,7 +239,7 @@ class Server::Listener {
       const auto does = [&](Fault::Kind kind) { return fault && fault->Does == kind; };
       if (does(Fault::kStall)) stream.read_some(buffer.prepare(1));
       if (does(Fault::kStall) || does(Fault::kHangUp)) return;
-      if (fault && fault->Does >= Fault::kHugeLength) return misbehave(stream, fault->Does);
+      if (fault && fault->Does >= Fault::kHugeLength) return misbehave(stream, *fault);
 
       Response response = does(Fault::kAnswer) ? fault->Reply : handler_(request);
       if (response.NextMessage) return serveWebSocket(stream, parser.get(), response);

@@ -32,6 +32,9 @@ struct Fault {
     kEndlessTrailers,   // trailer fields that never end
     kEndlessInterim,    // 100 Continue, again and again
     kUnaskedUpgrade,    // 101 Switching Protocols to an ordinary request
+    // Drips that keep the pace, a KiB each second, so that only a deadline ends those that never end:
+    kPacedHead,  // a head whose fields never end
+    kPacedBody,  // a reply of Reply's status and body; without a body, one of 100 MB that never ends
     // The drip, asking for new keys before each byte: by a TLS 1.3 key update, or by a TLS 1.2 renegotiation, for
     // which connections are made with TLS 1.2 while the fault is pending.
     kKeyUpdateDrip,

@@ -79,9 +79,8 @@ std::string URLError::Message() const { return fmt::format("{} {}: {}", Op, Quot
 
 Result<Response> Client::Do(Request request) const {
   const task::Context caller = request.Context;
-  const bool carriesFile = request.CarriesFile || request.BodySource != nullptr || request.ReplySink != nullptr;
   time::Duration limit = Timeout;
-  if (limit <= 0s && !caller.Remaining() && !carriesFile) limit = kCallDeadline;
+  if (limit <= 0s && !caller.Remaining() && !CarriesAFile(request)) limit = kCallDeadline;
   if (limit > 0s) request.Context = caller.WithTimeout(limit);
   const std::string operation = CanonicalName(request.Method);
   Result<Response> response = exchange(*(Transport ? Transport : DefaultTransport()), request, KeepsMethod);

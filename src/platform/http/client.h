@@ -22,20 +22,14 @@ struct URLError : ErrorDetail {
   Error Err;        // never holds the path or the query
 };
 
-// The longest that a call may take, redirects and the whole reply included, when its context has no deadline and it
-// does not carry a file's bytes. No call with small bodies comes near it even on a slow link; it ends in bounded time
-// a server that keeps up the minimum pace with a reply that never ends. A file may rightly take longer on a slow link,
-// and its size cap and the pace bound it instead.
-inline constexpr time::Duration kCallDeadline = 10min;
-
 // Sends requests and follows up to 10 redirects. `http::Client{}` is the default client. Safe from any thread.
 struct Client {
   std::shared_ptr<http::Transport> Transport;  // null: DefaultTransport() at the time of each request
   time::Duration Timeout{};                    // for a whole request, its reply's body included; 0 is as below
   bool KeepsMethod = false;                    // a redirect that would turn the request into a GET is the reply
 
-  // A reply of any status is a success, and every failure is a URLError; one that Timeout or kCallDeadline ended says
-  // which, and IsTimeout holds. Once a redirect leaves the request's scheme,
+  // A reply of any status is a success, and every failure is a URLError; one that Timeout, kCallDeadline or the
+  // budget of a file's call ended says which, and IsTimeout holds. Once a redirect leaves the request's scheme,
   // host and port, only headers that cannot be credentials go along.
   Result<Response> Do(Request request) const;
   Result<Response> Get(std::string url) const;

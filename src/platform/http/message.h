@@ -65,6 +65,11 @@ struct Request {
   bool CarriesFile = false;
 };
 
+// Whether the request or its reply is a file's bytes.
+inline bool CarriesAFile(const Request& request) {
+  return request.CarriesFile || request.BodySource != nullptr || request.ReplySink != nullptr;
+}
+
 struct Response {
   int StatusCode = 0;
   Headers Header;

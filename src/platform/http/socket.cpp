@@ -1,9 +1,11 @@
 #include "platform/http/socket.h"
 
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -145,7 +147,7 @@ Result<size_t> Socket::Read(std::span<char> buffer) {
     }
     if (errno == EINTR) continue;
     if (errno != EAGAIN) return Error(os::SystemError("read"));
-    QX_TRY(await(POLLIN, true));
+    QX_TRY(await(POLLIN));
   }
 }
 
@@ -154,9 +156,10 @@ Status Socket::Write(std::string_view bytes) {
     const ssize_t count = send(file_.Descriptor(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (count >= 0) {
       bytes.remove_prefix(static_cast<size_t>(count));
-      QX_TRY(progressed(false, static_cast<size_t>(count)));
+      written_ += static_cast<size_t>(count);
+      QX_TRY(progressed(false, taken()));
     } else if (errno == EAGAIN) {
-      QX_TRY(await(POLLOUT, false));
+      QX_TRY(await(POLLOUT));
     } else if (errno != EINTR) {
       return Error(os::SystemError("write"));
     }
@@ -169,17 +172,46 @@ bool Socket::Idle() const {
   return file_.IsOpen() && poll(&watched, 1, 0) == 0;
 }
 
-Status Socket::await(short events, bool reading) {
+void Socket::MovingFile(bool moving) {
+  if (moving && spending_) {
+    spent_ += spending_->Elapsed();
+    spending_.reset();
+  } else if (!moving && !spending_) {
+    spending_.emplace();
+  }
+}
+
+uint64_t Socket::taken() {
+  int queued = 0;
+  if (ioctl(file_.Descriptor(), SIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
+  const uint64_t acknowledged = written_ - std::min<uint64_t>(written_, static_cast<uint64_t>(queued));
+  const uint64_t fresh = acknowledged - std::min(acknowledged, acknowledged_);
+  acknowledged_ = std::max(acknowledged_, acknowledged);
+  return fresh;
+}
+
+Status Socket::checkBudget() const {
+  if (patience_.Budget <= 0s || !spending_ || spent_ + spending_->Elapsed() < patience_.Budget) return {};
+  return Fail("the call took longer than its limit of {}, apart from the file's bytes: {}",
+              time::FormatDuration(patience_.Budget), ErrTimeout);
+}
+
+Status Socket::await(short events) {
   pollfd watched{.fd = file_.Descriptor(), .events = events};
-  const time::Stopwatch silent;
+  time::Stopwatch silent;
   while (true) {
     QX_TRY(context_.Check());
+    QX_TRY(checkBudget());
+    // A peer that takes what was sent is not silent, though the queue may take long to have room again.
+    const uint64_t took = taken();
+    if (took > 0) silent = {};
     if (patience_.Silence > 0s && silent.Elapsed() >= patience_.Silence) {
       return Fail("the server was silent for {}: {}", time::FormatDuration(patience_.Silence), ErrTimeout);
     }
-    QX_TRY(progressed(reading, 0));
+    QX_TRY(progressed(false, took));
     time::Duration slice = context_.Remaining().value_or(kPaceCheck);
     if (patience_.Silence > 0s) slice = std::min(slice, patience_.Silence - silent.Elapsed());
+    if (patience_.Budget > 0s && spending_) slice = std::min(slice, patience_.Budget - spent_ - spending_->Elapsed());
     slice = std::clamp<time::Duration>(slice, 0s, context_.CanEnd() ? kCancelCheck : kPaceCheck);
     const int ready = poll(&watched, 1, static_cast<int>(slice / 1ms) + 1);
     if (ready < 0 && errno != EINTR) return Error(os::SystemError("poll"));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "base/io/stream.h"
@@ -16,11 +17,16 @@ namespace qx::http {
 // window that moves any, once the phase has been busy for a grace period since its first byte, so that a drip of bytes
 // cannot hold a call for ever. A grace of at least the window and the silence keeps the bytes of the first moments,
 // such as the end of a handshake, from counting against a server that then thinks quietly.
+//
+// A call that carries a file's bytes may rightly take long, so it has no deadline; the rest of it, such as the head of
+// its reply, the reply to an upload or an error's body, shares a budget of time instead, which stops while the file's
+// bytes move (Socket::MovingFile).
 struct Patience {
   time::Duration Silence{};  // 0 is no limit
   time::Duration Grace{};    // 0 is no minimum pace
   time::Duration Window{};
   uint64_t BytesPerWindow = 0;
+  time::Duration Budget{};  // 0 is none
 };
 
 // The half of an exchange that the pace follows: the bytes written while sending a request, the bytes read while
@@ -37,11 +43,15 @@ class Socket final : public io::Reader, public io::Writer {
   static Result<Socket> Connect(const std::string& host, const std::string& port, const task::Context& context);
 
   void SetContext(task::Context context) { context_ = std::move(context); }
-  // Also starts measuring the pace afresh, as receiving, which is what a handshake mostly does.
+  // Also starts measuring the pace afresh, as receiving, which is what a handshake mostly does, and the budget.
   void SetPatience(const Patience& patience) {
     patience_ = patience;
     restartPace(Phase::kReceiving);
+    spent_ = {};
+    spending_.emplace();
   }
+  // Whether the bytes that move now are a file's, which the budget does not count.
+  void MovingFile(bool moving);
   // Starts measuring the pace afresh if the exchange moves to another phase.
   void Enter(Phase phase) {
     if (phase != phase_) restartPace(phase);
@@ -56,9 +66,12 @@ class Socket final : public io::Reader, public io::Writer {
 
  private:
   explicit Socket(os::File file) : file_(std::move(file)) {}
-  Status await(short events, bool reading);
+  Status await(short events);
   Status progressed(bool reading, size_t count);
   void restartPace(Phase phase);
+  // Bytes that the peer has taken of those written since the last call, as the send queue shrinks.
+  uint64_t taken();
+  Status checkBudget() const;
 
   os::File file_;
   task::Context context_;
@@ -69,6 +82,12 @@ class Socket final : public io::Reader, public io::Writer {
   time::Stopwatch busySince_;
   uint64_t moved_ = 0;
   std::deque<std::pair<time::Duration, uint64_t>> marks_;  // (since busySince_, moved_), about one a second
+  // What is sent counts once the peer takes it: a send queue of megabytes fills at once, and then empties only as fast
+  // as the peer reads.
+  uint64_t written_ = 0;
+  uint64_t acknowledged_ = 0;
+  time::Duration spent_{};                   // of the budget, before spending_
+  std::optional<time::Stopwatch> spending_;  // unless the file's bytes are moving
 };
 
 inline constexpr time::Duration kConnectTimeout = 30s;

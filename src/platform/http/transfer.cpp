@@ -232,10 +232,12 @@ Exchange Transfer(Connection& connection, const url::URL& target, const Request&
     return exchange;
   };
 
-  if (const Status sent = sendBody(connection, request, headOf(connection, target, request, options), exchange.Sent);
-      !sent) {
-    return failed(sent.error());
-  }
+  // The time in which a file's bytes move is bounded by their size and the pace, not by the call's budget.
+  const bool fileUp = request.BodySource != nullptr || (request.CarriesFile && !request.Body.empty());
+  connection.Wire().MovingFile(fileUp);
+  const Status sent = sendBody(connection, request, headOf(connection, target, request, options), exchange.Sent);
+  connection.Wire().MovingFile(false);
+  if (!sent) return failed(sent.error());
 
   Result<ReplyHead> head = reader.ReadHead();
   if (!head) return failed(head.error());
@@ -268,6 +270,7 @@ Exchange Transfer(Connection& connection, const url::URL& target, const Request&
     whole.reserve(std::min<uint64_t>({*declared, kMaxReservation, receiver.Cap()}));
   }
 
+  connection.Wire().MovingFile(reply.StatusCode / 100 == 2 && (streamed || (request.CarriesFile && !fileUp)));
   std::array<char, kChunkSize> chunk;
   uint64_t packed = 0;
   while (!reader.Done() && !receiver.Full()) {

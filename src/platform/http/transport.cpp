@@ -95,7 +95,8 @@ class NetworkTransport final : public Transport {
     const Patience patience = {.Silence = options_.SilenceLimit,
                                .Grace = options_.PaceGrace,
                                .Window = options_.PaceWindow,
-                               .BytesPerWindow = options_.MinBytesPerWindow};
+                               .BytesPerWindow = options_.MinBytesPerWindow,
+                               .Budget = CarriesAFile(request) ? options_.FileCallBudget : 0s};
     // A request that may change something is never sent twice.
     const bool repeatable = (request.Method == "GET" || request.Method == "HEAD") && request.BodySource == nullptr;
 

@@ -25,6 +25,13 @@ class Transport {
 
 inline constexpr time::Duration kSilenceLimit = 60s;
 
+// The longest that a call may take, redirects and the whole reply included, when its context has no deadline and it
+// does not carry a file's bytes. No call with small bodies comes near it even on a slow link; it ends in bounded time
+// a server that keeps up the minimum pace with a reply that never ends. A file may rightly take longer on a slow link,
+// and its size cap and the pace bound it instead, while the rest of its call, from connecting to the end of the reply,
+// has as long in all (TransportOptions::FileCallBudget).
+inline constexpr time::Duration kCallDeadline = 10min;
+
 struct TransportOptions {
   // Asks for gzip and unpacks it, unless the request has an Accept-Encoding of its own.
   bool Compression = true;
@@ -38,6 +45,10 @@ struct TransportOptions {
   time::Duration PaceGrace = 60s;
   time::Duration PaceWindow = 30s;
   uint64_t MinBytesPerWindow = 16 << 10;
+  // For each exchange of a call that carries a file: the most time that may pass, from connecting to the end of the
+  // reply, while the file's bytes are not moving, such as for the head of the reply, the reply to an upload or the
+  // body of an error. 0 is no limit.
+  time::Duration FileCallBudget = kCallDeadline;
 };
 
 // A transport over the network: TLS 1.2 or later, verified against the system's roots, SSL_CERT_FILE and SSL_CERT_DIR,

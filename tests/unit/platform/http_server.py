@@ -31,9 +31,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def do_GET(self):
-        body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
         url = urlsplit(self.path)
         query = dict(parse_qsl(url.query))
+        if url.path == "/sink":
+            return self.sink(int(query.get("piece", 1 << 16)), float(query.get("pause", 0)), float(query.get("for", 1e9)))
+        body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
         time.sleep(float(query.get("sleep", 0)))
         if url.path == "/mirror":
             self.reply(body)
@@ -80,6 +82,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(json.dumps(seen).encode(), int(query.get("status", 200)), x_reply="yes")
 
     do_POST = do_PUT = do_DELETE = do_GET
+
+    # Takes the body a piece at a time, pausing after each, and for so many seconds at most; replies with its length.
+    def sink(self, piece, pause, seconds):
+        left, started = int(self.headers.get("Content-Length", 0)), time.monotonic()
+        while left > 0:
+            if time.monotonic() - started > seconds:  # then it stops reading, until the client gives up
+                time.sleep(30)
+                self.close_connection = True
+                return
+            left -= len(self.rfile.read(min(piece, left)))
+            time.sleep(pause)
+        self.reply(str(int(self.headers.get("Content-Length", 0))).encode())
 
     def endless(self, frame):
         self.close_connection = True

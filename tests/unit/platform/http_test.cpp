@@ -1,4 +1,5 @@
 #include <set>
+#include <thread>
 
 #include "base/json/reader.h"
 #include "base/os/process.h"
@@ -346,6 +347,98 @@ TEST_F(Http, StreamsBodiesBothWays) {
   const json::Value seen =
       Seen({.Method = "POST", .URL = plain_ + "/redirect?status=303&to=/here", .BodySource = &posted, .BodySize = 3});
   EXPECT_EQ(seen["line"].String() + seen["body"].String(), "GET /here HTTP/1.1");
+}
+
+// Gives so many bytes at a time, pausing before each.
+class SlowSource final : public io::Reader {
+ public:
+  SlowSource(uint64_t size, size_t step, time::Duration pause) : left_(size), step_(step), pause_(pause) {}
+
+  Result<size_t> Read(std::span<char> buffer) override {
+    if (pause_ > 0s) std::this_thread::sleep_for(pause_);
+    const size_t count = static_cast<size_t>(std::min<uint64_t>({buffer.size(), step_, left_}));
+    std::fill_n(buffer.data(), count, 'u');
+    left_ -= count;
+    return count;
+  }
+
+ private:
+  uint64_t left_;
+  size_t step_;
+  time::Duration pause_;
+};
+
+// An upload keeps its own pace, counted as the server takes it, and the time that it takes is not the call's budget.
+TEST_F(Http, PacesAnUploadAsTheServerTakesIt) {
+  const Client paced{.Transport = NewTransport({.SilenceLimit = 3s,
+                                                .PaceGrace = 500ms,
+                                                .PaceWindow = 500ms,
+                                                .MinBytesPerWindow = 4 << 10,
+                                                .FileCallBudget = 1s})};
+  SlowSource steady(40000, 2000, 100ms);
+  EXPECT_EQ(MUST(paced.Do({.Method = "POST", .URL = secure_ + "/sink", .BodySource = &steady, .BodySize = 40000})).Body,
+            "40000");
+
+  // Far more than the socket buffers hold, to a server that reads 80 KiB/s for a few seconds, and then nothing.
+  const Client demanding{
+      .Transport =
+          NewTransport({.SilenceLimit = 3s, .PaceGrace = 500ms, .PaceWindow = 500ms, .MinBytesPerWindow = 1 << 20})};
+  SlowSource large(uint64_t{1} << 30, 1 << 16, 0s);
+  const time::Stopwatch stopwatch;
+  const Result<Response> refused = demanding.Do({.Method = "POST",
+                                                 .URL = secure_ + "/sink?piece=4096&pause=0.05&for=4",
+                                                 .BodySource = &large,
+                                                 .BodySize = uint64_t{1} << 30});
+  EXPECT_TRUE(FailsWith(refused, "the server took fewer than 1 MiB in 500ms: i/o timeout")) << ErrorText(refused);
+  EXPECT_LT(stopwatch.Elapsed(), 4s);
+}
+
+// A call that carries a file has no deadline, but all of it beside the file's bytes has a budget: the head, an error's
+// body and the reply to an upload cannot be dripped for ever, while the file's bytes are bounded by their size.
+TEST(FileCall, GivesAllButTheFilesBytesABudget) {
+  sandbox::Server server([](const sandbox::Request&) { return sandbox::Response{.Body = "{}"}; });
+  const Client client{.Transport = NewTransport({.FileCallBudget = 1s})};
+  const std::string over = "the call took longer than its limit of 1s, apart from the file's bytes: i/o timeout";
+  struct Case {
+    sandbox::Fault::Kind Does;
+    int Status;
+    bool Upload;
+  };
+  const Case cases[] = {
+      {sandbox::Fault::kPacedHead, 200, false},
+      {sandbox::Fault::kPacedBody, 500, false},
+      {sandbox::Fault::kPacedBody, 200, true},
+  };
+  for (const Case& each : cases) {
+    for (const bool held : {false, true}) {
+      SCOPED_TRACE(fmt::format("{} {} {}", static_cast<int>(each.Does), each.Status, held));
+      server.Inject({.Does = each.Does, .Reply = {.Status = each.Status}});
+      io::StringReader source("file");
+      io::StringWriter sink;
+      Request request{.URL = server.URL()};
+      if (each.Upload) {
+        request.Method = "POST";
+        if (held) request.Body = "file";
+        if (!held) request.BodySource = &source;
+        request.BodySize = 4;
+      }
+      if (!each.Upload && !held) request.ReplySink = &sink;
+      request.CarriesFile = held;
+      const time::Stopwatch stopwatch;
+      const Result<Response> reply = client.Do(std::move(request));
+      EXPECT_TRUE(FailsWith(reply, over));
+      EXPECT_TRUE(IsTimeout(reply.error()));
+      EXPECT_EQ(ErrorText(reply).find("may have taken effect") != std::string::npos, each.Upload);
+      EXPECT_LT(stopwatch.Elapsed(), 5s);
+    }
+  }
+  // The bytes of a downloaded file may take longer than the budget: their size and the pace bound them.
+  server.Inject({.Does = sandbox::Fault::kPacedBody, .Reply = {.Body = std::string(3 << 10, 'f')}});
+  io::StringWriter sink;
+  const time::Stopwatch stopwatch;
+  EXPECT_OK(client.Do({.URL = server.URL(), .ReplySink = &sink}));
+  EXPECT_EQ(sink.Text(), std::string(3 << 10, 'f'));
+  EXPECT_GT(stopwatch.Elapsed(), 2s);
 }
 
 TEST_F(Http, ThreadsShareConnectionsWithinTheLimitAndChildrenGetNone) {
