@@ -141,6 +141,14 @@ TEST_F(PluginCommandTest, AnInitThatDoesNotFinishLeavesTheAliasFileAsItWas) {
               AllOf(HasSubstr("Successfully set up authentication for GitHub CLI."), Not(HasSubstr("The last step"))));
 }
 
+// Though the file is written last, one that cannot take the alias stops the set-up before its first question.
+TEST_F(PluginCommandTest, AnAliasFileThatCannotBeReadStopsInitBeforeAnyQuestion) {
+  addToken("one");
+  ASSERT_OK(os::MkdirAll(ConfigDir + "/plugins.sh"));
+  EXPECT_THAT(onTerminal("qx plugin init gh", 1), AllOf(HasSubstr("plugins.sh"), Not(HasSubstr(kLocate))));
+  EXPECT_FALSE(os::Exists(ConfigDir + "/plugins/gh.json"));
+}
+
 TEST_F(PluginCommandTest, TheTerminalWinsOverDirectoriesAndTheyOverTheGlobalDefault) {
   addToken("session");
   UseAsDefault("gh", addToken("global"));
