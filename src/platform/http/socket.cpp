@@ -178,20 +178,34 @@ void Socket::MovingFile(bool moving) {
     spending_.reset();
   } else if (!moving && !spending_) {
     spending_.emplace();
+    // What the send queue still holds of the file is its bytes too, which may take as long as the pace allows. The
+    // queue holds megabytes, and the server takes them only after the last write.
+    if (const uint64_t queued = this->queued(); queued > 0 && patience_.BytesPerWindow > 0) {
+      tail_ +=
+          patience_.Window * static_cast<int64_t>((queued + patience_.BytesPerWindow - 1) / patience_.BytesPerWindow);
+    }
   }
 }
 
-uint64_t Socket::taken() {
+uint64_t Socket::queued() const {
   int queued = 0;
-  if (ioctl(file_.Descriptor(), SIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
-  const uint64_t acknowledged = written_ - std::min<uint64_t>(written_, static_cast<uint64_t>(queued));
+  if (ioctl(file_.Descriptor(), SIOCOUTQ, &queued) != 0 || queued < 0) return 0;
+  return static_cast<uint64_t>(queued);
+}
+
+uint64_t Socket::taken() {
+  const uint64_t acknowledged = written_ - std::min(written_, queued());
   const uint64_t fresh = acknowledged - std::min(acknowledged, acknowledged_);
   acknowledged_ = std::max(acknowledged_, acknowledged);
   return fresh;
 }
 
+time::Duration Socket::unspent() const {
+  return patience_.Budget + tail_ - spent_ - (spending_ ? spending_->Elapsed() : 0s);
+}
+
 Status Socket::checkBudget() const {
-  if (patience_.Budget <= 0s || !spending_ || spent_ + spending_->Elapsed() < patience_.Budget) return {};
+  if (patience_.Budget <= 0s || !spending_ || unspent() > 0s) return {};
   return Fail("the call took longer than its limit of {}, apart from the file's bytes: {}",
               time::FormatDuration(patience_.Budget), ErrTimeout);
 }
@@ -211,7 +225,7 @@ Status Socket::await(short events) {
     QX_TRY(progressed(false, took));
     time::Duration slice = context_.Remaining().value_or(kPaceCheck);
     if (patience_.Silence > 0s) slice = std::min(slice, patience_.Silence - silent.Elapsed());
-    if (patience_.Budget > 0s && spending_) slice = std::min(slice, patience_.Budget - spent_ - spending_->Elapsed());
+    if (patience_.Budget > 0s && spending_) slice = std::min(slice, unspent());
     slice = std::clamp<time::Duration>(slice, 0s, context_.CanEnd() ? kCancelCheck : kPaceCheck);
     const int ready = poll(&watched, 1, static_cast<int>(slice / 1ms) + 1);
     if (ready < 0 && errno != EINTR) return Error(os::SystemError("poll"));

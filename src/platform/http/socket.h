@@ -48,6 +48,7 @@ class Socket final : public io::Reader, public io::Writer {
     patience_ = patience;
     restartPace(Phase::kReceiving);
     spent_ = {};
+    tail_ = {};
     spending_.emplace();
   }
   // Whether the bytes that move now are a file's, which the budget does not count.
@@ -69,8 +70,11 @@ class Socket final : public io::Reader, public io::Writer {
   Status await(short events);
   Status progressed(bool reading, size_t count);
   void restartPace(Phase phase);
+  // Bytes written that the peer has not taken yet.
+  uint64_t queued() const;
   // Bytes that the peer has taken of those written since the last call, as the send queue shrinks.
   uint64_t taken();
+  time::Duration unspent() const;
   Status checkBudget() const;
 
   os::File file_;
@@ -87,6 +91,7 @@ class Socket final : public io::Reader, public io::Writer {
   uint64_t written_ = 0;
   uint64_t acknowledged_ = 0;
   time::Duration spent_{};                   // of the budget, before spending_
+  time::Duration tail_{};                    // added to the budget for the file's bytes left in the send queue
   std::optional<time::Stopwatch> spending_;  // unless the file's bytes are moving
 };
 

@@ -34,6 +34,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         url = urlsplit(self.path)
         query = dict(parse_qsl(url.query))
         if url.path == "/sink":
+            if "window" in query:  # a small receive buffer, so that what is sent waits in the client's queue
+                self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, int(query["window"]))
             return self.sink(int(query.get("piece", 1 << 16)), float(query.get("pause", 0)), float(query.get("for", 1e9)))
         body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
         time.sleep(float(query.get("sleep", 0)))

@@ -378,6 +378,14 @@ TEST_F(Http, PacesAnUploadAsTheServerTakesIt) {
   SlowSource steady(40000, 2000, 100ms);
   EXPECT_EQ(MUST(paced.Do({.Method = "POST", .URL = secure_ + "/sink", .BodySource = &steady, .BodySize = 40000})).Body,
             "40000");
+  // What the send queue still holds after the last write is the file's too, and the server may take it at the pace.
+  SlowSource queued(1 << 20, 1 << 16, 0s);
+  EXPECT_EQ(MUST(paced.Do({.Method = "POST",
+                           .URL = plain_ + "/sink?piece=65536&pause=0.15&window=65536",
+                           .BodySource = &queued,
+                           .BodySize = 1 << 20}))
+                .Body,
+            "1048576");
 
   // Far more than the socket buffers hold, to a server that reads 80 KiB/s for a few seconds, and then nothing.
   const Client demanding{
