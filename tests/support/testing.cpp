@@ -7,6 +7,7 @@
 #include "base/os/file.h"
 #include "base/os/path.h"
 #include "base/os/process.h"
+#include "base/text/strings.h"
 
 namespace qx {
 namespace {
@@ -27,6 +28,11 @@ bool isPrivate(std::string directory) {
 }
 
 }  // namespace
+
+int64_t ProcessMemory(std::string_view field, std::string_view process) {
+  const std::string status = MUST(os::ReadFile(fmt::format("/proc/{}/status", process)));
+  return MUST(text::ParseInt(text::Trim(text::Cut(text::Cut(status, field).After, "kB").Before, " \t"))) << 10;
+}
 
 std::string PrivateParent() {
   const std::string programs = path::Dir(MUST(os::Executable()));

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -69,6 +70,9 @@ class TempDir {
 // the directory of the test program, else the home directory. A checkout below the system's temporary directory has
 // only the second. When neither will do, the first, and the test fails saying why.
 std::string PrivateParent();
+
+// A figure of a process's memory from the kernel, such as "VmRSS:" now or "VmHWM:" at its peak, in bytes.
+int64_t ProcessMemory(std::string_view field, std::string_view process = "self");
 
 // Sets or unsets a variable until the end of the scope.
 class ScopedEnv {

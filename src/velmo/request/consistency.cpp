@@ -67,7 +67,7 @@ void raise(uint32_t& known, uint32_t seen) { known = std::max(known, seen); }
 // The file is newest first, so everything from the first stale entry on is dropped.
 template <class Write>
 Result<std::vector<Write>> readRecentWrites(std::string_view directory, time::Time now) {
-  const Result<std::string> text = safety::ReadFile(path::Join(directory, Write::kFile));
+  const Result<std::string> text = safety::ReadFile(path::Join(directory, Write::kFile), sessionfile::kMaxFileSize);
   if (!text.ok() && !os::IsNotExist(text.error())) return text.error();
   std::vector<Write> writes = json::Decode<std::vector<Write>>(text.value_or("[]")).value_or({});
   const auto isStale = [&](const Write& write) { return now - write.CreatedAt > kWriteMemory; };

@@ -249,10 +249,7 @@ TEST_F(Daemon, NoClientMultipliesAReplyOrHoldsUpTheOthers) {
   const auto backend = MUST(NewRPCBackend());
   ASSERT_OK(backend->Set("large", std::string(8 << 20, 'x')));
   ASSERT_OK(backend->Set("small", "y"));
-  const auto memory = [&](std::string_view field) {
-    const std::string status = MUST(os::ReadFile(fmt::format("/proc/{}/status", process.ID())));
-    return MUST(text::ParseInt(text::Trim(text::Cut(text::Cut(status, field).After, "kB").Before, " \t"))) << 10;
-  };
+  const auto memory = [&](std::string_view field) { return ProcessMemory(field, std::to_string(process.ID())); };
   const auto getCall = [](std::string_view key) {
     return MUST(rpc::FrameStart(rpc::Packer().Number(1).Field(kGetMethod).Take(), key.size())) + std::string(key);
   };

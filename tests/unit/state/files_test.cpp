@@ -4,7 +4,6 @@
 #include "base/json/reader.h"
 #include "base/os/file.h"
 #include "base/os/path.h"
-#include "base/text/strings.h"
 #include "records/model/session.h"
 #include "state/daemon/cleaner.h"
 #include "state/plugincache/plugin_cache.h"
@@ -115,19 +114,13 @@ TEST_F(SessionFiles, AreCleanedByTheDaemonUntilFourPassesFail) {
   EXPECT_EQ(output, "Cleaning session files...\n");
 }
 
-// The kernel's figures, in bytes.
-int64_t ownMemory(std::string_view field) {
-  const std::string status = MUST(os::ReadFile("/proc/self/status"));
-  return MUST(text::ParseInt(text::Trim(text::Cut(text::Cut(status, field).After, "kB").Before, " \t"))) << 10;
-}
-
 // The daemon's cleaner and `signout --all` look at every file of the directory, and a large one is none of theirs.
 TEST_F(SessionFiles, AreListedWithoutReadingALargeFileOfTheDirectory) {
   const std::string large = MUST(GetSessionDir()) + "/.large";
   ASSERT_OK(MUST(os::File::Open(large, O_WRONLY | O_CREAT, 0600)).Truncate(int64_t{2} << 30));
   Save("old", 1h);
   const std::string kept = Save("new", 0s);
-  const int64_t before = ownMemory("VmRSS:");
+  const int64_t before = ProcessMemory("VmRSS:");
 
   std::string output;
   daemon::Cleaner cleaner([&](std::string_view message) { output += message; });
@@ -137,7 +130,7 @@ TEST_F(SessionFiles, AreListedWithoutReadingALargeFileOfTheDirectory) {
   ASSERT_OK(DeleteAllSessionFiles());
   EXPECT_FALSE(os::Exists(kept));
   EXPECT_EQ(MUST(os::Stat(large)).Size, int64_t{2} << 30);
-  EXPECT_LT(ownMemory("VmHWM:") - before, 64 << 20);
+  EXPECT_LT(ProcessMemory("VmHWM:") - before, 64 << 20);
 
   ASSERT_OK(os::Rename(large, kept));
   EXPECT_TRUE(FailsWith(GetAccountShorthandForSessionKey(Key("new")), "is larger than 1 MiB"));

@@ -1,5 +1,7 @@
 #include "velmo/request/request.h"
 
+#include <fcntl.h>
+
 #include "base/os/file.h"
 #include "base/task/pool.h"
 #include "base/text/strings.h"
@@ -215,6 +217,16 @@ TEST_F(Pipeline, AsksTheReplicaUnlessThisAccountWroteLately) {
   ASSERT_OK(os::Chmod(directory + "/.vault_versions", 0644));
   ASSERT_OK(os::WriteFile(directory + "/.item_versions", "garbage"));
   EXPECT_EQ(onReplica(0s), "yyyy");
+
+  // Any file of that directory is read within the cap of a session file, and one past it counts as unreadable.
+  ASSERT_OK(os::Remove(directory + "/.vault_versions"));
+  HandleEventualConsistencyWriteForVault();
+  ASSERT_OK(MUST(os::File::Open(directory + "/.vault_versions", O_WRONLY)).Truncate(int64_t{2} << 30));
+  const int64_t before = ProcessMemory("VmRSS:");
+  EXPECT_EQ(onReplica(0s), "yyyy");
+  HandleEventualConsistencyWriteForVault();
+  EXPECT_LT(ProcessMemory("VmHWM:") - before, 64 << 20);
+  EXPECT_EQ(MUST(os::Stat(directory + "/.vault_versions")).Size, int64_t{2} << 30);
 }
 
 TEST_F(Pipeline, ParallelWritersLoseNoEntry) {
