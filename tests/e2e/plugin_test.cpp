@@ -632,9 +632,10 @@ TEST_F(LocalPluginTest, BrokenOnesAreReportedAndLeaveNoProcess) {
 }
 
 // Started together, plugins that never answer cost one time-out, not one each; what one writes is logged within a
-// bound, and the list keeps its order.
+// bound, and the list and what is said of each keep name order.
 TEST_F(LocalPluginTest, ThoseThatHangCostOneTimeOutAndTheLogTakesLittleOfThem) {
   for (const char* name : {"hang1", "hang2", "hang3"}) install(name, "#!/bin/sh\nsleep 600");
+  install("hang2-notes", "", 0644);
   install("loud", "#!/bin/sh\nyes '' >&2");
   installTally();
   const time::Stopwatch stopwatch;
@@ -644,9 +645,13 @@ TEST_F(LocalPluginTest, ThoseThatHangCostOneTimeOutAndTheLogTakesLittleOfThem) {
   EXPECT_LT(run.Err.size(), 4 << 20);
   EXPECT_EQ(text::Count(run.Err, "the plugin wrote more than the log takes; the rest of its output is dropped"), 1);
   std::vector<size_t> reported;
-  for (const char* name : {"hang1", "hang2", "hang3", "loud"}) {
-    reported.push_back(run.Err.find(fmt::format("failed loading plugin {}: the plugin did not answer in 5s", name)));
-    EXPECT_NE(reported.back(), std::string::npos) << name;
+  for (const char* report : {"failed loading plugin hang1: the plugin did not answer in 5s",
+                             "failed loading plugin hang2: the plugin did not answer in 5s",
+                             "skipping plugin hang2-notes because it is not executable",
+                             "failed loading plugin hang3: the plugin did not answer in 5s",
+                             "failed loading plugin loud: the plugin did not answer in 5s", "loaded plugin tally"}) {
+    reported.push_back(run.Err.find(report));
+    EXPECT_NE(reported.back(), std::string::npos) << report;
   }
   EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end())) << run.Err.substr(0, 4096);
 }

@@ -165,32 +165,36 @@ Result<schema::Plugin> GetPlugin(const std::string& path) {
 }
 
 Result<std::vector<LoadedPlugin>> ListPluginsFromDirectory(std::string_view directory) {
-  std::vector<std::string> names;
+  struct Candidate {
+    std::string Name;
+    bool Executable = false;
+    std::optional<Result<schema::Plugin>> Record;
+  };
+  std::vector<Candidate> candidates;
   for (std::string& name : QX_TRY(os::ReadDir(directory))) {
     const os::FileInfo info = QX_TRY(os::Lstat(path::Join(directory, name)));
-    if (!info.IsRegular()) continue;
-    if ((info.Permissions() & 0111) == 0) {
-      log::Warn(fmt::format("skipping plugin {} because it is not executable", name));
-      continue;
-    }
-    names.push_back(std::move(name));
+    if (info.IsRegular()) candidates.push_back({std::move(name), (info.Permissions() & 0111) != 0});
   }
   // Started together, so that plugins that never answer cost one time-out rather than one each.
-  std::vector<std::optional<Result<schema::Plugin>>> records(names.size());
-  QX_TRY(task::ForEach(names.size(), kParallelStarts, [&](size_t i) -> Status {
-    records[i].emplace(GetPlugin(path::Join(directory, names[i])));
+  QX_TRY(task::ForEach(candidates.size(), kParallelStarts, [&](size_t i) -> Status {
+    if (candidates[i].Executable) candidates[i].Record.emplace(GetPlugin(path::Join(directory, candidates[i].Name)));
     return {};
   }));
+  // Said in name order, as if they had been started one after another.
   std::vector<LoadedPlugin> plugins;
-  for (size_t i = 0; i < names.size(); ++i) {
-    Result<schema::Plugin>& record = *records[i];
-    if (record) {
-      log::Debug("loaded plugin " + names[i]);
-    } else if (!record.error().Is(ErrPluginOutdated) && !record.error().Is(ErrCLIOutdated)) {
-      log::Warn(fmt::format("failed loading plugin {}: {}", names[i], record.error()));
+  for (Candidate& candidate : candidates) {
+    if (!candidate.Executable) {
+      log::Warn(fmt::format("skipping plugin {} because it is not executable", candidate.Name));
       continue;
     }
-    plugins.push_back({path::Join(directory, names[i]), std::move(record)});
+    Result<schema::Plugin>& record = *candidate.Record;
+    if (record) {
+      log::Debug("loaded plugin " + candidate.Name);
+    } else if (!record.error().Is(ErrPluginOutdated) && !record.error().Is(ErrCLIOutdated)) {
+      log::Warn(fmt::format("failed loading plugin {}: {}", candidate.Name, record.error()));
+      continue;
+    }
+    plugins.push_back({path::Join(directory, candidate.Name), std::move(record)});
   }
   return plugins;
 }
