@@ -643,7 +643,7 @@ TEST_F(LocalPluginTest, ThoseThatHangCostOneTimeOutAndTheLogTakesLittleOfThem) {
   EXPECT_LT(stopwatch.Elapsed(), 9s + kSlack);
   EXPECT_EQ(run.Out, "free\n");
   EXPECT_LT(run.Err.size(), 4 << 20);
-  EXPECT_EQ(text::Count(run.Err, "the plugin wrote more than the log takes; the rest of its output is dropped"), 1);
+  EXPECT_EQ(text::Count(run.Err, "plugin loud wrote more than the log takes; the rest of its output is dropped"), 1);
   std::vector<size_t> reported;
   for (const char* report : {"failed loading plugin hang1: the plugin did not answer in 5s",
                              "failed loading plugin hang2: the plugin did not answer in 5s",

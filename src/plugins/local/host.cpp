@@ -10,6 +10,7 @@
 #include "base/json/record.h"
 #include "base/log/log.h"
 #include "base/os/env.h"
+#include "base/os/path.h"
 #include "base/os/socket.h"
 #include "base/task/event.h"
 #include "base/text/strings.h"
@@ -44,8 +45,8 @@ constexpr size_t kMaxLoggedOutput = 1 << 20;
 constexpr size_t kLineCost = 64;
 
 // Passes a plugin's output on to the diagnostic log, without the level tag that a line may begin with.
-void logOutput(os::File pipe) {
-  task::Spawn([source = std::make_shared<os::File>(std::move(pipe))] {
+void logOutput(os::File pipe, std::string name) {
+  task::Spawn([source = std::make_shared<os::File>(std::move(pipe)), name = std::move(name)] {
     source->SetContext({});
     std::array<char, 4096> buffer;
     size_t logged = 0;
@@ -54,7 +55,7 @@ void logOutput(os::File pipe) {
         if (logged >= kMaxLoggedOutput) break;
         logged += std::max(line.size(), kLineCost);
         if (logged >= kMaxLoggedOutput) {
-          log::Debug("the plugin wrote more than the log takes; the rest of its output is dropped");
+          log::Debug(fmt::format("plugin {} wrote more than the log takes; the rest of its output is dropped", name));
           break;
         }
         log::Debug(text::TrimSpace(line.starts_with('[') ? line.substr(line.find(']') + 1) : line));
@@ -140,11 +141,11 @@ Result<std::shared_ptr<PluginProcess>> PluginProcess::Start(const std::string& p
   output.WriteEnd = {};
   errors.WriteEnd = {};
 
-  logOutput(std::move(errors.ReadEnd));
+  logOutput(std::move(errors.ReadEnd), path::Base(path));
   if (const Status met = process->handshake(output.ReadEnd, certificate); !met) {
     return explain(met.error(), kStartTimeout);
   }
-  logOutput(std::move(output.ReadEnd));
+  logOutput(std::move(output.ReadEnd), path::Base(path));
 
   const std::lock_guard lock(managed().Mutex);
   managed().Processes.push_back(process);
