@@ -241,7 +241,7 @@ class Server::Listener {
       if (does(Fault::kStall) || does(Fault::kHangUp)) return;
       if (fault && fault->Does >= Fault::kHugeLength) return misbehave(stream, *fault);
 
-      Response response = does(Fault::kAnswer) ? fault->Reply : handler_(request);
+      Response response = does(Fault::kAnswer) || does(Fault::kReplay) ? fault->Reply : handler_(request);
       if (response.NextMessage) return serveWebSocket(stream, parser.get(), response);
       if (does(Fault::kCorrupt)) corrupt(response.Body);
       keep(recorded.second, response);
@@ -309,6 +309,11 @@ std::string Server::URL(std::string_view host) const {
 }
 
 void Server::Inject(Fault fault) {
+  if (fault.Does == Fault::kReplay) {
+    const std::vector<Response> sent = Replies(fault.Replays.empty() ? fault.Route : fault.Replays);
+    // With nothing to give again, the client sees an error that it would not take for any reply of the service.
+    fault.Reply = sent.empty() ? Response{.Status = 599, .Body = "no reply to replay"} : sent.back();
+  }
   const std::lock_guard lock(listener_->mutex_);
   listener_->faults_.push_back(std::move(fault));
 }

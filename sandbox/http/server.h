@@ -15,6 +15,7 @@ namespace qx::sandbox {
 struct Fault {
   enum Kind {
     kAnswer,    // gives Reply, and does nothing
+    kReplay,    // gives again the reply last sent to a request that fits Replays, as it was sent, and does nothing
     kStall,     // does nothing, and stays silent until the client or the server leaves
     kHangUp,    // does nothing, and closes the connection
     kTruncate,  // does the work, and closes the connection halfway through the reply
@@ -48,6 +49,8 @@ struct Fault {
   std::string Route = "*";  // a pattern of Request::Match
   Kind Does = kAnswer;
   Response Reply;
+  std::string
+      Replays;  // a pattern of Request::Match; empty for Route. Its last reply is taken when the fault is injected
   int Times = 1;
   int After = 0;  // so many fitting requests pass first
 };
@@ -69,8 +72,8 @@ class Server {
 
   // The requests received so far that fit the pattern. A body of over a mebibyte is not kept.
   std::vector<Request> Requests(std::string_view route = "*") const;
-  // The replies sent to them, in the same order, as they were sent: with a Fault::kAnswer, a proxy that sees the
-  // traffic can give one of them again, to another request.
+  // The replies sent to them, in the same order, as they were sent: with a Fault::kAnswer or kReplay, a proxy that sees
+  // the traffic can give one of them again, to another request.
   std::vector<Response> Replies(std::string_view route = "*") const;
   void ForgetRequests();
 
