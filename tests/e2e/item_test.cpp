@@ -15,6 +15,7 @@ using json::Object;
 using sandbox::Fault;
 using sandbox::FieldOf;
 using sandbox::SectionOf;
+using ::testing::ContainsRegex;
 
 constexpr char kWrite[] = "PATCH /api/v3/vault/*/*/items";
 
@@ -511,11 +512,14 @@ TEST_F(ItemTest, AReplyMustBeTheItemAskedForAndNoOlder) {
     return replies.empty() ? sandbox::Response() : replies.back();
   };
   const auto expectRefused = [&](std::string_view message, std::string_view leaked) {
-    for (const std::string& script : {std::string("qx read qx://Production/Website/password"),
-                                      std::string("qx item get Website --vault Production --reveal")}) {
+    for (const char* script :
+         {"qx read qx://Production/Website/password", "qx read --cache=false qx://Production/Website/password",
+          "qx item get Website --vault Production --reveal",
+          "qx item get Website --vault Production --reveal --cache=false"}) {
       const Outcome outcome = Sh(script);
       EXPECT_TRUE(Failed(outcome, message)) << script;
-      EXPECT_THAT(outcome.Out + outcome.Err, Not(HasSubstr(leaked))) << script;
+      EXPECT_EQ(outcome.Out, "") << script;
+      EXPECT_THAT(outcome.Err, Not(HasSubstr(leaked))) << script;
     }
   };
 
@@ -535,6 +539,50 @@ TEST_F(ItemTest, AReplyMustBeTheItemAskedForAndNoOlder) {
                 "web-s3cret");
   HTTP().ClearFaults();
   EXPECT_EQ(Read("qx://Production/Website/password"), "new-s3cret");
+}
+
+// The same proxy, giving a batch from before an edit again, once the daemon no longer holds the item.
+TEST_F(ItemTest, ABatchMustBeNoOlderThanTheOverview) {
+  constexpr char kBatch[] = "POST /api/v3/vault/*/items/batch";
+  const std::string reference = "qx://Production/Website/password";
+  Root.Write("home/one.env", "PASSWORD=" + reference + "\n");
+  EXPECT_EQ(Ok({"inject"}, "{{ " + reference + " }}"), "web-s3cret\n");
+  Ok({"item", "edit", "Website", "--vault", "Production", "password=new-s3cret"});
+  StopDaemon();
+
+  HTTP().Inject({.Route = kBatch, .Does = Fault::kReplay, .Times = Fault::kAlways});
+  for (const char* script : {"echo '{{ qx://Production/Website/password }}' | qx inject",
+                             "echo '{{ qx://Production/Website/password }}' | qx inject --cache=false",
+                             "QX_RUN_NO_MASKING=on qx run --env-file one.env -- printenv PASSWORD"}) {
+    const Outcome outcome = Sh(script);
+    EXPECT_TRUE(Failed(outcome, fmt::format("the service answered with an older version of item \"{}\": its vault "
+                                            "content version is ",
+                                            Box().WebsiteID)))
+        << script;
+    EXPECT_THAT(outcome.Err, ContainsRegex("version is [0-9]+, where [0-9]+ is known")) << script;
+    EXPECT_EQ(outcome.Out, "") << script;
+    EXPECT_THAT(outcome.Err, Not(HasSubstr("s3cret"))) << script;
+  }
+  HTTP().ClearFaults();
+  EXPECT_EQ(Ok({"inject"}, "{{ " + reference + " }}"), "new-s3cret\n");
+}
+
+// A reply to an earlier edit, given again for a new one, says nothing of whether the new one was saved.
+TEST_F(ItemTest, AWritesReplyMustShowANewerVersion) {
+  Ok({"item", "edit", "Website", "--vault", "Production", "password=first-s3cret"});
+  HTTP().Inject({.Route = kWrite, .Does = Fault::kReplay});
+  const Outcome replayed = Qx({"item", "edit", "Website", "--vault", "Production", "password=second-s3cret"});
+  EXPECT_TRUE(Failed(replayed, fmt::format("the service answered the change of item \"{}\" with vault content "
+                                           "version ",
+                                           Box().WebsiteID)));
+  EXPECT_THAT(replayed.Err, ContainsRegex("version [0-9]+, where the change was based on [0-9]+ \\(the request may "
+                                          "have taken effect\\)"));
+  EXPECT_EQ(replayed.Out, "");
+  HTTP().ClearFaults();
+
+  EXPECT_EQ(Read("qx://Production/Website/password"), "first-s3cret");
+  StopDaemon();
+  EXPECT_EQ(Ok({"read", "-n", "--cache=false", "qx://Production/Website/password"}), "first-s3cret");
 }
 
 TEST_F(ItemTest, AServiceAccountMustSayWhichVault) {

@@ -288,6 +288,12 @@ void Cache::SetItem(std::string_view vaultUUID, const model::VaultItemResponse& 
            fmt::format("item {} of vault {}", item.Item.UUID, vaultUUID));
 }
 
+void Cache::DropItem(std::string_view vaultUUID, std::string_view itemUUID) {
+  const Result<bool> removed = backend_->Remove(vaultKey(vaultUUID, "items/").append(itemUUID));
+  if (!removed)
+    log::Warn(fmt::format("DropItem: Failed to drop item {} of vault {}: {}", itemUUID, vaultUUID, removed.error()));
+}
+
 void Cache::SetAllVaults(const std::vector<model::Vault>& vaults) {
   const uint64_t viewItems = model::VaultPermissionBits(model::permission::kViewItems);
   std::vector<model::Vault> readable;

@@ -49,6 +49,8 @@ class Cache {
   void SetVault(const model::Vault& vault);  // only with its combined access
   void SetVaultItems(std::string_view vaultUUID, const model::VaultItemsResponse& items);
   void SetItem(std::string_view vaultUUID, const model::VaultItemResponse& item);
+  // For a copy that its reader refused: the next read is a miss.
+  void DropItem(std::string_view vaultUUID, std::string_view itemUUID);
 
   // Stores each vault, and those whose items may be viewed as the listing.
   void SetAllVaults(const std::vector<model::Vault>& vaults);

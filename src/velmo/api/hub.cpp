@@ -1,5 +1,8 @@
 #include "velmo/api/hub.h"
 
+#include "records/model/session.h"
+#include "state/cache/cache.h"
+#include "velmo/api/account.h"
 #include "velmo/api/client.h"
 #include "velmo/api/keysets.h"
 #include "velmo/api/trust_log.h"
@@ -13,6 +16,14 @@ Hub::Hub(const api::Client& client, std::shared_ptr<cache::Cache> cache, std::sh
       trustLog_(trustLog ? std::move(trustLog) : NoTrustLog()) {}
 
 Hub::~Hub() = default;
+
+Result<std::shared_ptr<const model::AccountOverview>> Hub::Overview() {
+  if (cache_) {
+    if (cache::OverviewPtr known = cache_->AccountOverview()) return known;
+  }
+  const std::shared_ptr<model::Session> session = QX_TRY(client_->Session());
+  return cache::Overview(session->UserUUID, [this] { return Account().Overview(); });
+}
 
 const std::shared_ptr<request::AuthSource>& Hub::AuthController() const { return client_->Auth(); }
 

@@ -10,6 +10,9 @@
 namespace qx::cache {
 class Cache;
 }
+namespace qx::model {
+struct AccountOverview;
+}
 namespace qx::request {
 class AuthSource;
 }
@@ -47,6 +50,9 @@ class Hub {
   const std::shared_ptr<request::AuthSource>& AuthController() const;
   api::KeysetController& KeysetController() const { return *keysets_; }
   cache::Cache* Cache() const { return cache_.get(); }
+
+  // The account's overview: the cache's, or else fetched once a process for the user.
+  Result<std::shared_ptr<const model::AccountOverview>> Overview();
 
   // To be asked before each logged change. Null when the account keeps no trust log.
   Result<std::unique_ptr<TrustLogClient>> TrustLog() const;

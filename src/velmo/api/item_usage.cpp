@@ -92,8 +92,7 @@ Result<bool> ItemAPI::SupportsItemUsage() const {
   if (const std::lock_guard lock(supportMutex_); time::Time::Now() - supportCheckedAt_ <= kSupportLifetime) {
     return supportsItemUsage_;
   }
-  const cache::OverviewPtr known = hub_.Cache() != nullptr ? hub_.Cache()->AccountOverview() : nullptr;
-  const bool supported = known ? known->SupportsItemUsage : QX_TRY(hub_.Account().Overview()).SupportsItemUsage;
+  const bool supported = QX_TRY(hub_.Overview())->SupportsItemUsage;
 
   const std::lock_guard lock(supportMutex_);
   supportCheckedAt_ = time::Time::Now();

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/log/log.h"
 #include "base/task/pool.h"
-#include "base/text/strings.h"
 #include "core/errors/errors.h"
 #include "state/cache/cache.h"
 #include "velmo/api/client.h"
@@ -48,16 +48,6 @@ Status decryptItems(std::vector<model::VaultItem> encrypted, const local::Decryp
     items[first + index] = QX_TRY(vault.DecryptVaultItem(record));
     return {};
   });
-}
-
-Status findAllItemsInBatchResponse(const model::BatchVaultItemResponse& reply, std::string_view vaultUUID,
-                                   std::vector<std::string> missing) {
-  for (const auto& item : reply.Items) {
-    if (item) std::erase(missing, item->UUID);
-  }
-  if (missing.empty()) return {};
-  return Fail("could not find items: {} in batch vault item response for vault {}", text::Join(missing, ","),
-              vaultUUID);
 }
 
 }  // namespace
@@ -121,6 +111,7 @@ Result<std::vector<model::VaultItem>> ItemAPI::GetAllFromVaultEncrypted(std::str
   cache::Cache* cache = hub_.Cache();
   if (auto cached = cache != nullptr ? cache->VaultItems(vaultUUID) : std::nullopt) return std::move(cached->Items);
 
+  QX_TRY(knowVersions());
   endpoint::Endpoint route = endpoint::VaultItemOverviews(vaultUUID);
   route.Client = overrideClient_;
   auto listing = QX_TRY(client_.Read<model::VaultItemsResponse>(std::move(route), Freshness::Items(vaultUUID)));
@@ -144,11 +135,10 @@ Result<std::vector<Item>> ItemAPI::GetBatchFromVault(const local::DecryptedVault
 
 Result<std::vector<model::VaultItem>> ItemAPI::GetBatchFromVaultEncrypted(
     std::string_view vaultUUID, std::span<const std::string> itemUUIDs) const {
-  cache::Cache* cache = hub_.Cache();
   std::vector<model::VaultItem> items;
   std::vector<std::string> toFetch;
   for (const std::string& uuid : itemUUIDs) {
-    if (auto cached = cache != nullptr ? cache->Item(vaultUUID, uuid) : std::nullopt) {
+    if (auto cached = cachedItem(vaultUUID, uuid)) {
       items.push_back(std::move(cached->Item));
     } else {
       toFetch.push_back(uuid);
@@ -161,9 +151,9 @@ Result<std::vector<model::VaultItem>> ItemAPI::GetBatchFromVaultEncrypted(
 
 Status ItemAPI::fetchBatch(std::string_view vaultUUID, const std::vector<std::string>& itemUUIDs,
                            std::vector<model::VaultItem>& items) const {
+  QX_TRY(knowVersions());
   auto reply = QX_TRY(client_.Read<model::BatchVaultItemResponse>(endpoint::GetBatchFromVault(vaultUUID, itemUUIDs),
                                                                   Freshness::ItemBatch(vaultUUID)));
-  QX_TRY(findAllItemsInBatchResponse(reply, vaultUUID, itemUUIDs));
   for (auto& entry : reply.Items) {
     if (!entry) continue;
     model::VaultItemResponse single{.ContentVersion = reply.ContentVersion, .Item = *std::move(entry)};
@@ -191,13 +181,15 @@ Result<model::VaultItem> ItemAPI::GetByUUIDEncrypted(std::string_view vaultUUID,
   return itemOf(vaultUUID, itemUUID, [](const model::VaultItem&) { return Status(); });
 }
 
-// From the cache, or else fetched and checked to be the item asked for; stored and reported once accept takes it.
+// From the cache, or else fetched; either way checked to be the item asked for, and stored and reported once accept
+// takes it.
 Result<model::VaultItem> ItemAPI::itemOf(std::string_view vaultUUID, std::string_view itemUUID,
                                          const Accept& accept) const {
   cache::Cache* cache = hub_.Cache();
-  auto reply = cache != nullptr ? cache->Item(vaultUUID, itemUUID) : std::nullopt;
+  auto reply = cachedItem(vaultUUID, itemUUID);
   const bool fetched = !reply;
   if (fetched) {
+    QX_TRY(knowVersions());
     reply = QX_TRY(
         client_.Read<model::VaultItemResponse>(endpoint::VaultItem(vaultUUID, itemUUID), Freshness::Items(vaultUUID)));
   }
@@ -205,6 +197,27 @@ Result<model::VaultItem> ItemAPI::itemOf(std::string_view vaultUUID, std::string
   if (fetched && cache != nullptr) cache->SetItem(vaultUUID, *reply);
   recordItemUsage(vaultUUID, {&reply->Item, 1});
   return std::move(reply->Item);
+}
+
+// A copy passes the same gate as a reply. One that is not the item filed under its key is a miss, and is dropped.
+std::optional<model::VaultItemResponse> ItemAPI::cachedItem(std::string_view vaultUUID,
+                                                            std::string_view itemUUID) const {
+  cache::Cache* cache = hub_.Cache();
+  auto cached = cache != nullptr ? cache->Item(vaultUUID, itemUUID) : std::nullopt;
+  if (!cached) return cached;
+  const Status admitted = request::Admit(*cached, request::Asked::Object(itemUUID, vaultUUID).FromCache());
+  if (admitted) return cached;
+  log::Warn(fmt::format("Item: dropped cached item {} of vault {}: {}", itemUUID, vaultUUID, admitted.error()));
+  cache->DropItem(vaultUUID, itemUUID);
+  return std::nullopt;
+}
+
+// The cache judges its copies by the overview it was built on. Without one, the overview is fetched before an item's
+// record is taken, so that a reply older than it is known to be; the usage report needs it anyway.
+Status ItemAPI::knowVersions() const {
+  if (hub_.Cache() != nullptr) return {};
+  QX_TRY(hub_.Overview());
+  return {};
 }
 
 Result<model::VaultItemsResponse> ItemAPI::GetUpdatesWithVersionEncrypted(std::string_view vaultUUID,

@@ -106,6 +106,10 @@ Result<std::optional<model::Vault>> VaultAPI::GetByUUIDEncrypted(std::string_vie
   if (attributes.empty()) attributes = {kCombinedAccess};
   cache::Cache* cache = attributes == Attributes{kCombinedAccess} ? hub_.Cache() : nullptr;
   std::optional<model::Vault> vault = cache != nullptr ? cache->Vault(uuid) : std::nullopt;
+  if (vault && !request::Admit(*vault, request::Asked::Object(uuid, uuid).FromCache())) {
+    log::Warn(fmt::format("Vault: ignored cached vault {}: it is vault {}", uuid, vault->UUID));
+    vault.reset();
+  }
   const bool cached = vault.has_value();
   if (!cached) vault = QX_TRY(fetch(uuid, attributes));
   if (!vault) return std::nullopt;

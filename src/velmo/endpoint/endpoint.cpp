@@ -26,7 +26,7 @@ Result<request::Request> Endpoint::Request(std::shared_ptr<request::AuthSource> 
   const std::string target = QX_TRY(locate(std::move(URL), auth->ServerURL())).String();
   request::Request call =
       QX_TRY(request::Request::Init(std::move(auth), Method, target, std::move(Body), std::move(Client)));
-  call.Fetches = std::move(Fetches);
+  call.Asks = std::move(Asks);
   return call;
 }
 

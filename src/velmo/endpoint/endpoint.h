@@ -19,8 +19,8 @@ struct Endpoint {
   request::HttpMethod Method = request::HttpMethod::kGet;
   url::URL URL;  // path and query only
   request::Request::Body Body;
-  http::Client Client;                       // the default one unless a caller sets another
-  std::optional<request::ObjectID> Fetches;  // set by each route that fetches one object by its ID
+  http::Client Client;                 // the default one unless a caller sets another
+  std::optional<request::Asked> Asks;  // set by each route whose reply has to be what it asks for
 
   // The route on the source's server, under its session. Both bindings refuse a path with a "." or ".." segment.
   Result<request::Request> Request(std::shared_ptr<request::AuthSource> auth) &&;

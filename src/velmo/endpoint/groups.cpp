@@ -22,7 +22,7 @@ struct CreateGroupRequest : model::Group, LoggedChange {
 }  // namespace
 
 Endpoint GetGroup(std::string_view groupUUID, const Attributes& attributes) {
-  return Route(kGet, "/api/v2/group/{}", {groupUUID}).Attrs(attributes).Fetches(groupUUID);
+  return Route(kGet, "/api/v2/group/{}", {groupUUID}).Attrs(attributes).Asks(request::Asked::Object(groupUUID));
 }
 
 Endpoint CreateGroup(const model::Group& group, std::string_view trustLogEntry) {

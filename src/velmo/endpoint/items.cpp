@@ -16,11 +16,12 @@ struct BatchVaultRequest {
 }  // namespace
 
 Endpoint VaultItem(std::string_view vaultUUID, std::string_view itemUUID) {
-  return Route(kGet, "/api/v1/vault/{}/item/{}", {vaultUUID, itemUUID}).Fetches(itemUUID, vaultUUID);
+  return Route(kGet, "/api/v1/vault/{}/item/{}", {vaultUUID, itemUUID})
+      .Asks(request::Asked::Object(itemUUID, vaultUUID));
 }
 
 Endpoint VaultItemOverviews(std::string_view vaultUUID) {
-  return Route(kGet, "/api/v1/vault/{}/items/overviews", {vaultUUID});
+  return Route(kGet, "/api/v1/vault/{}/items/overviews", {vaultUUID}).Asks(request::Asked::Listing(vaultUUID));
 }
 
 Endpoint VaultContentUpdates(std::string_view vaultUUID, uint32_t contentVersion) {
@@ -28,12 +29,18 @@ Endpoint VaultContentUpdates(std::string_view vaultUUID, uint32_t contentVersion
 }
 
 Endpoint GetBatchFromVault(std::string_view vaultUUID, const std::vector<std::string>& itemUUIDs) {
-  return Route(kPost, "/api/v3/vault/{}/items/batch", {vaultUUID}).JSON(BatchVaultRequest{itemUUIDs});
+  return Route(kPost, "/api/v3/vault/{}/items/batch", {vaultUUID})
+      .JSON(BatchVaultRequest{itemUUIDs})
+      .Asks(request::Asked::Items(vaultUUID, itemUUIDs));
 }
 
 Endpoint UpdateVaultItems(std::string_view vaultUUID, uint32_t contentVersion,
                           const std::vector<model::VaultItem>& items) {
-  return Route(kPatch, "/api/v3/vault/{}/{}/items", {vaultUUID, contentVersion}).JSON(items);
+  std::vector<std::string> written;
+  for (const model::VaultItem& item : items) written.push_back(item.UUID);
+  return Route(kPatch, "/api/v3/vault/{}/{}/items", {vaultUUID, contentVersion})
+      .JSON(items)
+      .Asks(request::Asked::Write(vaultUUID, contentVersion, std::move(written)));
 }
 
 Endpoint ShareItemPreflight(std::string_view vaultUUID, std::string_view itemUUID) {

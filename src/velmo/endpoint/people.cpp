@@ -38,7 +38,7 @@ struct ChangeFarwendModePayload {
 }  // namespace
 
 Endpoint NewGetUserEndpoint(std::string_view userUUID, const Attributes& attributes) {
-  return Route(kGet, "/api/v2/user/{}", {userUUID}).Attrs(attributes).Fetches(userUUID);
+  return Route(kGet, "/api/v2/user/{}", {userUUID}).Attrs(attributes).Asks(request::Asked::Object(userUUID));
 }
 
 Endpoint NewGetUsersEndpoint(const UsersFilter& filter) {

@@ -34,8 +34,8 @@ Route&& Route::Attrs(const Attributes& attributes) && {
   return std::move(*this).Query("attrs", text::Join(attributes, ","));
 }
 
-Route&& Route::Fetches(std::string_view uuid, std::string_view vaultUUID) && {
-  endpoint_.Fetches = request::ObjectID{std::string(uuid), std::string(vaultUUID)};
+Route&& Route::Asks(request::Asked asked) && {
+  endpoint_.Asks = std::move(asked);
   return std::move(*this);
 }
 

@@ -34,8 +34,8 @@ class Route {
   Route&& QueryEvenIfEmpty(std::string_view key, std::string_view value) &&;
   Route&& Attrs(const Attributes& attributes) &&;
 
-  // The route fetches that one object, and its reply has to be it.
-  Route&& Fetches(std::string_view uuid, std::string_view vaultUUID = {}) &&;
+  // What the route asks for: its reply has to be that (request::Admit).
+  Route&& Asks(request::Asked asked) &&;
 
   Route&& Bytes(std::string body) &&;
   Route&& JSON(const auto& body) && { return std::move(*this).Bytes(json::Encode(body)); }

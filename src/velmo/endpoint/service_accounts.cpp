@@ -17,7 +17,7 @@ Endpoint CreateServiceAccount(const model::CreateServiceAccountRequest& request)
 }
 
 Endpoint FindServiceAccount(std::string_view uuid, const Attributes& attributes) {
-  return Route(kGet, "/api/v1/serviceaccount/{}", {uuid}).Attrs(attributes).Fetches(uuid);
+  return Route(kGet, "/api/v1/serviceaccount/{}", {uuid}).Attrs(attributes).Asks(request::Asked::Object(uuid));
 }
 
 Endpoint GetRateLimits(std::string_view uuid) { return Route(kGet, "/api/v1/serviceaccount/{}/ratelimits", {uuid}); }

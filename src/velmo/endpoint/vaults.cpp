@@ -22,7 +22,9 @@ Endpoint ListVaults(const VaultsFilter& filter, const Attributes& attributes) {
 }
 
 Endpoint GetVault(std::string_view vaultUUID, const Attributes& attributes) {
-  return Route(kGet, "/api/v3/vault/{}", {vaultUUID}).Attrs(attributes).Fetches(vaultUUID, vaultUUID);
+  return Route(kGet, "/api/v3/vault/{}", {vaultUUID})
+      .Attrs(attributes)
+      .Asks(request::Asked::Object(vaultUUID, vaultUUID));
 }
 
 Endpoint CreateVaultPreflight() { return Route(kGet, "/api/v1/vault/preflight/create"); }

@@ -1,7 +1,11 @@
 #include "velmo/request/object.h"
 
+#include <algorithm>
+
 #include "base/text/quote.h"
+#include "base/text/strings.h"
 #include "base/text/unicode.h"
+#include "platform/http/transport.h"
 #include "records/model/group.h"
 #include "records/model/item.h"
 #include "records/model/user.h"
@@ -24,31 +28,102 @@ Status checkVersion(std::string_view what, std::string_view kind, uint32_t sent,
   return OlderReplyError(fmt::format(kFormat, what, kind, sent, known));
 }
 
+// "item "a"", or "items "a", "b"".
+std::string describeItems(const std::vector<std::string>& uuids) {
+  std::vector<std::string> quoted;
+  quoted.reserve(uuids.size());
+  for (const std::string& uuid : uuids) quoted.push_back(Quote(uuid));
+  return fmt::format("{} {}", uuids.size() == 1 ? "item" : "items", text::Join(quoted, ", "));
+}
+
+// What the account's overviews say of the vault's content. A batch and a listing go no lower; the own writes that one
+// item's read has to see too are left to the replica's retries (consistency.h), as a listing may lag behind them.
+std::optional<uint32_t> overviewContentVersion(std::string_view vaultUUID) {
+  const std::optional<KnownVersions> known = KnownVersionsOfVault(vaultUUID);
+  return known ? std::optional(known->Content) : std::nullopt;
+}
+
 }  // namespace
 
-Status CheckObject(const model::VaultItemResponse& reply, const ObjectID& asked) {
-  QX_TRY(checkIdentity("item", reply.Item.UUID, asked.UUID));
+Asked Asked::Object(std::string_view uuid, std::string_view vaultUUID) {
+  return {.UUID = std::string(uuid), .VaultUUID = std::string(vaultUUID)};
+}
+
+Asked Asked::Items(std::string_view vaultUUID, std::vector<std::string> itemUUIDs) {
+  return {.VaultUUID = std::string(vaultUUID), .ItemUUIDs = std::move(itemUUIDs)};
+}
+
+Asked Asked::Listing(std::string_view vaultUUID) { return {.VaultUUID = std::string(vaultUUID)}; }
+
+Asked Asked::Write(std::string_view vaultUUID, uint32_t basedOn, std::vector<std::string> itemUUIDs) {
+  return {.VaultUUID = std::string(vaultUUID), .ItemUUIDs = std::move(itemUUIDs), .BasedOn = basedOn};
+}
+
+Asked Asked::FromCache() && {
+  Cached = true;
+  return std::move(*this);
+}
+
+Status Admit(const model::VaultItemResponse& record, const Asked& asked) {
+  QX_TRY(checkIdentity("item", record.Item.UUID, asked.UUID));
+  if (asked.Cached) return {};
   const std::optional<KnownVersions> known = KnownVersionsOfVault(asked.VaultUUID);
   if (!known) return {};
-  return checkVersion(fmt::format("item {}", Quote(asked.UUID)), "vault content", reply.ContentVersion,
+  return checkVersion(fmt::format("item {}", Quote(asked.UUID)), "vault content", record.ContentVersion,
                       known->ItemContent);
 }
 
-Status CheckObject(const model::Vault& reply, const ObjectID& asked) {
-  QX_TRY(checkIdentity("vault", reply.UUID, asked.UUID));
+// Every item asked for, byte for byte, in a non-null entry; entries beyond them are kept.
+Status Admit(const model::BatchVaultItemResponse& record, const Asked& asked) {
+  std::vector<std::string> missing = asked.ItemUUIDs;
+  for (const auto& item : record.Items) {
+    if (item) std::erase(missing, item->UUID);
+  }
+  if (!missing.empty()) {
+    return Fail("could not find items: {} in batch vault item response for vault {}", text::Join(missing, ","),
+                asked.VaultUUID);
+  }
+  const std::optional<uint32_t> known = overviewContentVersion(asked.VaultUUID);
+  if (!known) return {};
+  return checkVersion(describeItems(asked.ItemUUIDs), "vault content", record.ContentVersion, *known);
+}
+
+Status Admit(const model::VaultItemsResponse& record, const Asked& asked) {
+  const std::optional<uint32_t> known = overviewContentVersion(asked.VaultUUID);
+  if (!known) return {};
+  return checkVersion(fmt::format("the items of vault {}", Quote(asked.VaultUUID)), "content", record.ContentVersion,
+                      *known);
+}
+
+// A reply that is not this write's leaves unknown whether the service took it.
+Status Admit(const model::UpdateVaultItemsResponse& record, const Asked& asked) {
+  const auto answered = [&](const std::string& uuid) {
+    const auto is = [&](const auto& entry) { return text::EqualFold(entry.first, uuid); };
+    return std::ranges::any_of(record.UpdatedItems, is) || std::ranges::any_of(record.FailedItems, is);
+  };
+  const auto unanswered = std::ranges::find_if_not(asked.ItemUUIDs, answered);
+  if (unanswered != asked.ItemUUIDs.end()) {
+    return http::InDoubt(
+        Fail("the service answered the change of item {} with a reply that does not name it", Quote(*unanswered)));
+  }
+  if (record.UpdatedItems.empty() || !asked.BasedOn || record.ContentVersion > *asked.BasedOn) return {};
+  return http::InDoubt(
+      Fail("the service answered the change of {} with vault content version {}, where the change was based on {}",
+           describeItems(asked.ItemUUIDs), record.ContentVersion, *asked.BasedOn));
+}
+
+Status Admit(const model::Vault& record, const Asked& asked) {
+  QX_TRY(checkIdentity("vault", record.UUID, asked.UUID));
+  if (asked.Cached) return {};
   const std::optional<KnownVersions> known = KnownVersionsOfVault(asked.UUID);
   if (!known) return {};
   const std::string what = fmt::format("vault {}", Quote(asked.UUID));
-  QX_TRY(checkVersion(what, "content", reply.ContentVersion, known->Content));
-  return checkVersion(what, "attribute", reply.AttrVersion, known->Attr);
+  QX_TRY(checkVersion(what, "content", record.ContentVersion, known->Content));
+  return checkVersion(what, "attribute", record.AttrVersion, known->Attr);
 }
 
-Status CheckObject(const model::User& reply, const ObjectID& asked) {
-  return checkIdentity("user", reply.UUID, asked.UUID);
-}
+Status Admit(const model::User& record, const Asked& asked) { return checkIdentity("user", record.UUID, asked.UUID); }
 
-Status CheckObject(const model::Group& reply, const ObjectID& asked) {
-  return checkIdentity("group", reply.UUID, asked.UUID);
-}
+Status Admit(const model::Group& record, const Asked& asked) { return checkIdentity("group", record.UUID, asked.UUID); }
 
 }  // namespace qx::request

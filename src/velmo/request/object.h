@@ -1,23 +1,41 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result/result.h"
 
 namespace qx::model {
+struct BatchVaultItemResponse;
 struct Group;
+struct UpdateVaultItemsResponse;
 struct User;
 struct Vault;
 struct VaultItemResponse;
+struct VaultItemsResponse;
 }  // namespace qx::model
 
+// The one gate through which every record from outside is taken: a reply of the service, or a copy that the cache
+// daemon holds. A sealed reply proves only that the service sent it once: a proxy that sees the traffic could answer
+// with another object's reply, or with an older one of the same object, and a local process could file one object's
+// copy under another's key.
 namespace qx::request {
 
-// The one object that a route fetches by its ID. A sealed reply proves only that the service sent it once: a proxy that
-// sees the traffic could answer with another object's reply, or with an older one of the same object.
-struct ObjectID {
-  std::string UUID;
-  std::string VaultUUID;  // that of an item, or of the vault itself; empty for other objects
+// What a route or a cache read asks for, and so what its record has to be.
+struct Asked {
+  std::string UUID;                    // the one object; empty for a batch, a listing or a write
+  std::string VaultUUID;               // that of the items, or of the vault itself; empty for other objects
+  std::vector<std::string> ItemUUIDs;  // of a batch, or of a write
+  std::optional<uint32_t> BasedOn;     // of a write: the vault content version that it was sent against
+  bool Cached = false;                 // a copy whose version the cache has judged against the overview already
+
+  static Asked Object(std::string_view uuid, std::string_view vaultUUID = {});
+  static Asked Items(std::string_view vaultUUID, std::vector<std::string> itemUUIDs);
+  static Asked Listing(std::string_view vaultUUID);
+  static Asked Write(std::string_view vaultUUID, uint32_t basedOn, std::vector<std::string> itemUUIDs);
+  Asked FromCache() &&;
 };
 
 // A reply that is older than a version which this process knows. A read from a lagging replica asks again.
@@ -28,10 +46,16 @@ struct OlderReplyError : ErrorDetail {
   std::string Text;
 };
 
-// Whether the reply is the object asked for, and no older than the versions known to this process (see consistency.h).
-Status CheckObject(const model::VaultItemResponse& reply, const ObjectID& asked);
-Status CheckObject(const model::Vault& reply, const ObjectID& asked);
-Status CheckObject(const model::User& reply, const ObjectID& asked);
-Status CheckObject(const model::Group& reply, const ObjectID& asked);
+// Whether the record is what was asked for, and no older than the versions known to this process (see consistency.h):
+// one item or vault by its ID, every item of a batch, a vault's listing, and a write's reply, which has to show a
+// vault content version newer than the one the write was based on. Identifiers compare without letter case, except
+// those of a batch, which compare as they are.
+Status Admit(const model::VaultItemResponse& record, const Asked& asked);
+Status Admit(const model::BatchVaultItemResponse& record, const Asked& asked);
+Status Admit(const model::VaultItemsResponse& record, const Asked& asked);
+Status Admit(const model::UpdateVaultItemsResponse& record, const Asked& asked);
+Status Admit(const model::Vault& record, const Asked& asked);
+Status Admit(const model::User& record, const Asked& asked);
+Status Admit(const model::Group& record, const Asked& asked);
 
 }  // namespace qx::request

@@ -126,14 +126,14 @@ Result<http::Response> Request::DoEncryptedHTTP(const http::Headers& headers) {
 Status Request::DoEncryptedTrustLog(Out out) {
   http::Response reply = QX_TRY(DoEncryptedHTTP());
   if (!isSuccess(reply)) return HTTPSendError(std::move(reply));
-  return reply.Body.empty() ? Status() : out.Decode(reply.Body, Fetches);
+  return reply.Body.empty() ? Status() : out.Decode(reply.Body, Asks);
 }
 
 Status Request::DoUnencrypted(Out out, const http::Headers& headers) {
   const http::Response reply = QX_TRY(send(body_.value_or("null"), headers));
   return explainRedirect([&]() -> Status {
     QX_TRY(checkReply(reply));
-    return out.Decode(reply.Body, Fetches);
+    return out.Decode(reply.Body, Asks);
   }());
 }
 
@@ -258,7 +258,7 @@ Result<std::string> Request::open(std::string_view body) const {
 Status Request::readSealedReply(const http::Response& reply, Out out) const {
   return explainRedirect([&]() -> Status {
     QX_TRY(checkSealedReply(reply));
-    return out.Decode(QX_TRY(open(reply.Body)), Fetches);
+    return out.Decode(QX_TRY(open(reply.Body)), Asks);
   }());
 }
 

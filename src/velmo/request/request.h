@@ -27,32 +27,31 @@ struct HTTPSendError : ErrorDetail {
 };
 
 // Where a reply is decoded to: the address of any JSON record, or nothing to drop the reply. Each reply starts from a
-// fresh record. After a failure the record holds what had been read by then. Given the object asked for, the record
-// has to be that object (CheckObject); a record of a kind that cannot be checked fails.
+// fresh record. After a failure the record holds what had been read by then. Given what was asked for, the record has
+// to pass the gate (Admit); a record of a kind that cannot be checked fails.
 class Out {
  public:
   Out() = default;
   template <class T>
   Out(T* target)
-      : target_(target),
-        decode_([](std::string_view text, void* record, const std::optional<ObjectID>& asked) -> Status {
+      : target_(target), decode_([](std::string_view text, void* record, const std::optional<Asked>& asked) -> Status {
           T& decoded = *static_cast<T*>(record) = T();
           QX_TRY(json::DecodeInto(text, decoded));
           if (!asked) return {};
-          if constexpr (requires { CheckObject(decoded, *asked); }) {
-            return CheckObject(decoded, *asked);
+          if constexpr (requires { Admit(decoded, *asked); }) {
+            return Admit(decoded, *asked);
           } else {
-            return Fail("a reply of this kind cannot be checked to be the object asked for");
+            return Fail("a reply of this kind cannot be checked to be what was asked for");
           }
         }) {}
 
-  Status Decode(std::string_view text, const std::optional<ObjectID>& asked = std::nullopt) const {
+  Status Decode(std::string_view text, const std::optional<Asked>& asked = std::nullopt) const {
     return target_ != nullptr ? decode_(text, target_, asked) : Status();
   }
 
  private:
   void* target_ = nullptr;
-  Status (*decode_)(std::string_view, void*, const std::optional<ObjectID>&) = nullptr;
+  Status (*decode_)(std::string_view, void*, const std::optional<Asked>&) = nullptr;
 };
 
 // An upload's body that is read as it is sent: exactly Size bytes.
@@ -126,7 +125,7 @@ class Request {
   time::Clock* Clock = &time::SystemClock();
   // The most bytes that a successful reply's body may hold, as a download's known size; 0 is the transport's default.
   uint64_t MaxReplySize = 0;
-  std::optional<ObjectID> Fetches;  // the one object that the route asks for, which every reply has to be
+  std::optional<Asked> Asks;  // what the route asks for, which every reply has to be
 
  private:
   Request(HttpMethod method, url::URL url, Body body);

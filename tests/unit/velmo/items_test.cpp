@@ -239,13 +239,40 @@ TEST_F(Items, WritesKeepTheCachedListingOnlyWhileItIsComplete) {
   EXPECT_THAT(service_->Bodies(listing), SizeIs(2));
 }
 
+// A local process of the same user can file one item's copy under another's key: it is a miss, and is dropped.
+TEST_F(Items, ACachedCopyOfAnotherItemIsNeitherTakenNorKept) {
+  const std::string key = fmt::format("/USER/vaults/{}/items/a", vault_.UUID);
+  const auto misfile = [&] {
+    restartWithCache(1);
+    cached_[key] = json::Encode(model::VaultItemResponse{.ContentVersion = 1, .Item = sealedNote("b")});
+  };
+  service_->Answer(path("v1", "/item/a"),
+                   json::Encode(model::VaultItemResponse{.ContentVersion = 1, .Item = sealedNote("a")}));
+  service_->On(path("v3", "/items/batch"), [&](const json::Value&) {
+    return json::Encode(model::BatchVaultItemResponse{.ContentVersion = 1, .Items = {sealedNote("a")}});
+  });
+
+  misfile();
+  EXPECT_EQ(MUST(api_->Items().GetByVaultAndUUID(vault_, "a")).UUID, "a");
+  EXPECT_THAT(cached_[key], HasSubstr(R"("uuid":"a")"));
+  misfile();
+  EXPECT_THAT(MUST(api_->Items().GetBatchFromVault(vault_, std::vector<std::string>{"a"})),
+              ElementsAre(testing::Field(&ItemAPI::Item::UUID, "a")));
+  EXPECT_THAT(service_->Bodies(path("v3", "/items/batch")), SizeIs(1));
+
+  misfile();
+  service_->Answer(path("v1", "/item/a"), 404);
+  EXPECT_TRUE(errors::Is(api_->Items().GetByUUIDEncrypted(vault_.UUID, "a"), errors::kNotFound));
+  EXPECT_FALSE(cached_.contains(key));
+}
+
 TEST_F(Items, DeletionSendsTheWholeItemAndReportsARefusal) {
   auto item = newNote("old");
   const std::string write = path("v3", "/1/items");
   service_->Answer(path("v3", ""), json::Encode(MUST(vault_.Encrypt())));
   service_->Answer(path("v1", "/item/" + item.UUID),
                    json::Encode(model::VaultItemResponse{.Item = MUST(vault_.EncryptVaultItem(item))}));
-  service_->Answer(write, R"({"failedItems":{"x":403}})");
+  service_->Answer(write, fmt::format(R"({{"failedItems":{{"{}":403}}}})", item.UUID));
 
   item.Details.reset();
   EXPECT_TRUE(errors::Is(api_->Items().Delete(item, Deletion::kArchive), errors::kForbidden));

@@ -254,7 +254,7 @@ TEST_F(Pipeline, AFreshReplyKeepsNothingOfTheStaleOne) {
   EXPECT_EQ(seen_[1].Header.Get(kDataConsistencyHeader), "eventual");
 }
 
-TEST_F(Pipeline, AReadOfOneObjectTakesOnlyThatObjectAtAKnownVersionOrLater) {
+TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater) {
   using namespace endpoint;
   NoteOverview({.Vaults = {{.UUID = "w", .AttrVersion = 2, .ContentVersion = 5}}});
   const struct {
@@ -272,16 +272,34 @@ TEST_F(Pipeline, AReadOfOneObjectTakesOnlyThatObjectAtAKnownVersionOrLater) {
       {GetVault("w"), R"({"uuid":"v","contentVersion":5,"attrVersion":2})", R"(for vault "w" with vault "v")"},
       {GetGroup("g"), R"({"uuid":"h"})", R"(for group "g" with group "h")"},
       {NewGetUserEndpoint("u"), R"({"uuid":"v"})", R"(for user "u" with user "v")"},
+      {GetBatchFromVault("w", {"i", "j"}), R"({"contentVersion":5,"items":[{"uuid":"j"},null,{"uuid":"i"}]})", ""},
+      {GetBatchFromVault("w", {"i", "j"}), R"({"contentVersion":5,"items":[{"uuid":"j"},{"uuid":"I"}]})",
+       "could not find items: i in batch vault item response for vault w"},
+      {GetBatchFromVault("w", {"i", "j"}), R"({"contentVersion":4,"items":[{"uuid":"i"},{"uuid":"j"}]})",
+       R"(older version of items "i", "j": its vault content version is 4, where 5 is known)"},
+      {VaultItemOverviews("w"), R"({"contentVersion":5})", ""},
+      {VaultItemOverviews("w"), R"({"contentVersion":4,"items":[{"uuid":"i"}]})",
+       R"(older version of the items of vault "w": its content version is 4, where 5 is known)"},
+      {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":6,"updatedItems":{"i":3}})", ""},
+      {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":5,"failedItems":{"i":101}})", ""},
+      {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":5,"updatedItems":{"i":3}})",
+       "the service answered the change of item \"i\" with vault content version 5, where the change was based on 5 "
+       "(the request may have taken effect)"},
+      {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":9,"updatedItems":{"j":3}})",
+       "the change of item \"i\" with a reply that does not name it (the request may have taken effect)"},
   };
   for (const auto& c : cases) {
     reply({sealed(c.Reply)});
     Request call = bind(c.Route);
     const auto fail = [&](auto record) { return call.DoEncrypted(&record); };
     const std::string_view path = c.Route.URL.Path;
-    const Status read = text::Contains(path, "/item/")    ? fail(model::VaultItemResponse())
-                        : text::Contains(path, "/vault/") ? fail(model::Vault())
-                        : text::Contains(path, "/group/") ? fail(model::Group())
-                                                          : fail(model::User());
+    const Status read = text::Contains(path, "/items/batch")       ? fail(model::BatchVaultItemResponse())
+                        : text::Contains(path, "/items/overviews") ? fail(model::VaultItemsResponse())
+                        : path.ends_with("/items")                 ? fail(model::UpdateVaultItemsResponse())
+                        : text::Contains(path, "/item/")           ? fail(model::VaultItemResponse())
+                        : text::Contains(path, "/vault/")          ? fail(model::Vault())
+                        : text::Contains(path, "/group/")          ? fail(model::Group())
+                                                                   : fail(model::User());
     if (*c.Failure == 0) {
       EXPECT_OK(read) << c.Reply;
     } else {
