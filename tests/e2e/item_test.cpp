@@ -1,3 +1,5 @@
+#include "records/model/item.h"
+
 #include <thread>
 
 #include "base/encoding/encoding.h"
@@ -6,6 +8,7 @@
 #include "base/text/unicode.h"
 #include "e2e/harness.h"
 #include "security/keygen/keygen.h"
+#include "state/daemon/backend.h"
 
 namespace qx::e2e {
 namespace {
@@ -583,6 +586,44 @@ TEST_F(ItemTest, AWritesReplyMustShowANewerVersion) {
   EXPECT_EQ(Read("qx://Production/Website/password"), "first-s3cret");
   StopDaemon();
   EXPECT_EQ(Ok({"read", "-n", "--cache=false", "qx://Production/Website/password"}), "first-s3cret");
+}
+
+// A local process of the same user can write the daemon's copies: file one item's under another's key, or make the
+// entry of one title in a vault's listing name another item.
+TEST_F(ItemTest, ACachedCopyCountsOnlyAsWhatItIsFiledUnder) {
+  EXPECT_EQ(Read("qx://Production/Database/password"), "db-s3cret");
+  EXPECT_EQ(Read("qx://Production/Website/password"), "web-s3cret");
+  ASSERT_EQ(setenv("QX_SOCK", (Env["XDG_RUNTIME_DIR"] + "/qx-daemon.sock").c_str(), 1), 0);
+  const std::unique_ptr<daemon::Backend> daemon = MUST(daemon::NewRPCBackend());
+  const std::string vault = fmt::format("/{}/vaults/{}/", Box().Owner.UUID, Box().Production.UUID);
+  const auto misfile = [&] {
+    const std::string website = MUST(daemon->Get(vault + "items/" + Box().WebsiteID));
+    ASSERT_THAT(website, Not(IsEmpty()));
+    ASSERT_OK(daemon->Set(vault + "items/" + Box().DatabaseID, website));
+  };
+
+  const std::string listing = MUST(daemon->Get(vault + "overview"));
+  auto forged = MUST(json::Decode<model::VaultItemsResponse>(listing));
+  for (model::VaultItem& item : forged.Items) {
+    if (item.UUID == Box().WebsiteID) item.UUID = Box().DatabaseID;
+  }
+  ASSERT_OK(daemon->Set(vault + "overview", json::Encode(forged)));
+  const Outcome renamed = Qx({"read", "qx://Production/Website/password"});
+  EXPECT_TRUE(Failed(renamed, fmt::format("the service answered the request for item \"{}\", found as \"Website\", "
+                                          "with an item that \"Website\" does not name",
+                                          Box().DatabaseID)));
+  EXPECT_EQ(renamed.Out, "");
+  EXPECT_THAT(renamed.Err, Not(HasSubstr("db-s3cret")));
+  ASSERT_OK(daemon->Set(vault + "overview", listing));
+
+  misfile();
+  EXPECT_EQ(Read("qx://Production/Database/password"), "db-s3cret");
+  misfile();
+  Ok({"item", "edit", "Database", "--vault", "Production", "password=new-db-s3cret"});
+  EXPECT_EQ(Read("qx://Production/Website/password"), "web-s3cret");
+  EXPECT_EQ(Read("qx://Production/Database/password"), "new-db-s3cret");
+  StopDaemon();
+  EXPECT_EQ(Read("qx://Production/Website/password"), "web-s3cret");
 }
 
 TEST_F(ItemTest, AServiceAccountMustSayWhichVault) {

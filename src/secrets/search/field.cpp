@@ -10,6 +10,7 @@
 #include "secrets/search/vault.h"
 #include "terminal/input/field_reference.h"
 #include "velmo/api/items.h"
+#include "velmo/request/object.h"
 
 namespace qx::search {
 namespace {
@@ -78,6 +79,7 @@ class Batch {
     const Result<std::string> uuid = GetItemUUID(api_, reference.Item, wanted.Vault);
     if (!uuid) return Fail("could not resolve item UUID for item {}: {}", reference.Item, uuid.error().Message());
     if (!list::Contains(wanted.ItemUUIDs, *uuid)) wanted.ItemUUIDs.push_back(*uuid);
+    wanted.Queries.emplace(*uuid, reference.Item);
     return ItemKey(wanted.Vault.UUID, *uuid);
   }
 
@@ -87,6 +89,10 @@ class Batch {
     std::map<ItemKey, Item> items;
     for (const auto& [query, wanted] : byQuery_) {
       for (Item& item : QX_TRY(api_.Items().GetBatchFromVault(wanted.Vault, wanted.ItemUUIDs))) {
+        const auto [first, last] = wanted.Queries.equal_range(item.UUID);
+        for (auto asked = first; asked != last; ++asked) {
+          QX_TRY(request::Admit(item, request::Asked::Found(item.UUID, wanted.Vault.UUID, asked->second)));
+        }
         items.emplace(ItemKey(wanted.Vault.UUID, item.UUID), std::move(item));
       }
     }
@@ -97,6 +103,7 @@ class Batch {
   struct Wanted {
     local::DecryptedVault Vault;
     std::vector<std::string> ItemUUIDs;
+    std::multimap<std::string, std::string> Queries;  // by item UUID, the texts that found it
   };
 
   // The name of a vault that was found by its ID may still be ambiguous, so only the very same text, or the vault's ID,

@@ -17,6 +17,7 @@
 #include "velmo/api/account.h"
 #include "velmo/api/items.h"
 #include "velmo/api/vaults.h"
+#include "velmo/request/object.h"
 
 namespace qx::search {
 namespace {
@@ -164,7 +165,10 @@ Result<std::optional<Item>> pickMatch(velmo::API& api, std::vector<Match> matche
   });
   if (matches.empty()) return std::nullopt;
   if (matches.size() > 1) return multipleItemsMatch(api, matches, query);
-  return QX_TRY(itemInVault(api, *matches[0].Vault, matches[0].Listed->UUID));
+  const Match& match = matches[0];
+  Item item = QX_TRY(itemInVault(api, *match.Vault, match.Listed->UUID));
+  QX_TRY(request::Admit(item, request::Asked::Found(match.Listed->UUID, match.Vault->UUID, query)));
+  return item;
 }
 
 Result<std::optional<Item>> getItemByMatch(velmo::API& api, std::string_view query, std::string_view vaultQuery,

@@ -6,6 +6,7 @@
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "platform/http/transport.h"
+#include "records/local/item.h"
 #include "records/model/group.h"
 #include "records/model/item.h"
 #include "records/model/user.h"
@@ -47,6 +48,12 @@ std::optional<uint32_t> overviewContentVersion(std::string_view vaultUUID) {
 
 Asked Asked::Object(std::string_view uuid, std::string_view vaultUUID) {
   return {.UUID = std::string(uuid), .VaultUUID = std::string(vaultUUID)};
+}
+
+Asked Asked::Found(std::string_view uuid, std::string_view vaultUUID, std::string_view query) {
+  Asked asked = Object(uuid, vaultUUID);
+  asked.Query = query;
+  return asked;
 }
 
 Asked Asked::Items(std::string_view vaultUUID, std::vector<std::string> itemUUIDs) {
@@ -125,5 +132,16 @@ Status Admit(const model::Vault& record, const Asked& asked) {
 Status Admit(const model::User& record, const Asked& asked) { return checkIdentity("user", record.UUID, asked.UUID); }
 
 Status Admit(const model::Group& record, const Asked& asked) { return checkIdentity("group", record.UUID, asked.UUID); }
+
+Status Admit(const local::DecryptedVaultItem& record, const Asked& asked) {
+  QX_TRY(checkIdentity("item", record.UUID, asked.UUID));
+  if (!asked.VaultUUID.empty() && !text::EqualFold(record.VaultUUID, asked.VaultUUID)) {
+    return Fail("the service answered the request for item {} of vault {} with an item of vault {}", Quote(asked.UUID),
+                Quote(asked.VaultUUID), Quote(record.VaultUUID));
+  }
+  if (asked.Query.empty() || record.Match(asked.Query)) return {};
+  return Fail("the service answered the request for item {}, found as {}, with an item that {} does not name",
+              Quote(asked.UUID), Quote(asked.Query), Quote(asked.Query));
+}
 
 }  // namespace qx::request

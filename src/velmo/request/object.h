@@ -7,6 +7,9 @@
 
 #include "base/result/result.h"
 
+namespace qx::local {
+struct DecryptedVaultItem;
+}
 namespace qx::model {
 struct BatchVaultItemResponse;
 struct Group;
@@ -30,8 +33,10 @@ struct Asked {
   std::vector<std::string> ItemUUIDs;  // of a batch, or of a write
   std::optional<uint32_t> BasedOn;     // of a write: the vault content version that it was sent against
   bool Cached = false;                 // a copy whose version the cache has judged against the overview already
+  std::string Query;                   // the name, domain or ID by which a listing gave the one item
 
   static Asked Object(std::string_view uuid, std::string_view vaultUUID = {});
+  static Asked Found(std::string_view uuid, std::string_view vaultUUID, std::string_view query);
   static Asked Items(std::string_view vaultUUID, std::vector<std::string> itemUUIDs);
   static Asked Listing(std::string_view vaultUUID);
   static Asked Write(std::string_view vaultUUID, uint32_t basedOn, std::vector<std::string> itemUUIDs);
@@ -57,5 +62,7 @@ Status Admit(const model::UpdateVaultItemsResponse& record, const Asked& asked);
 Status Admit(const model::Vault& record, const Asked& asked);
 Status Admit(const model::User& record, const Asked& asked);
 Status Admit(const model::Group& record, const Asked& asked);
+// Once opened, an item that a listing gave for a query: that item, of that vault, and one that the query still names.
+Status Admit(const local::DecryptedVaultItem& record, const Asked& asked);
 
 }  // namespace qx::request
