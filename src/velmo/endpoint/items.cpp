@@ -25,7 +25,7 @@ Endpoint VaultItemOverviews(std::string_view vaultUUID) {
 }
 
 Endpoint VaultContentUpdates(std::string_view vaultUUID, uint32_t contentVersion) {
-  return Route(kGet, "/api/v2/vault/{}/{}/items", {vaultUUID, contentVersion});
+  return Route(kGet, "/api/v2/vault/{}/{}/items", {vaultUUID, contentVersion}).Asks(request::Asked::Listing(vaultUUID));
 }
 
 Endpoint GetBatchFromVault(std::string_view vaultUUID, const std::vector<std::string>& itemUUIDs) {

@@ -102,18 +102,16 @@ Status Admit(const model::VaultItemsResponse& record, const Asked& asked) {
                       *known);
 }
 
-// A reply that is not this write's leaves unknown whether the service took it.
+// Unless the service refused every item of the write, its reply shows the vault content version that the write made.
+// One that is no newer than what the write was based on, such as the reply to an earlier write, leaves unknown whether
+// the service took this one.
 Status Admit(const model::UpdateVaultItemsResponse& record, const Asked& asked) {
-  const auto answered = [&](const std::string& uuid) {
-    const auto is = [&](const auto& entry) { return text::EqualFold(entry.first, uuid); };
-    return std::ranges::any_of(record.UpdatedItems, is) || std::ranges::any_of(record.FailedItems, is);
+  const auto refused = [&](const std::string& uuid) {
+    return std::ranges::any_of(record.FailedItems,
+                               [&](const auto& entry) { return text::EqualFold(entry.first, uuid); });
   };
-  const auto unanswered = std::ranges::find_if_not(asked.ItemUUIDs, answered);
-  if (unanswered != asked.ItemUUIDs.end()) {
-    return http::InDoubt(
-        Fail("the service answered the change of item {} with a reply that does not name it", Quote(*unanswered)));
-  }
-  if (record.UpdatedItems.empty() || !asked.BasedOn || record.ContentVersion > *asked.BasedOn) return {};
+  if (!asked.BasedOn || record.ContentVersion > *asked.BasedOn) return {};
+  if (!asked.ItemUUIDs.empty() && std::ranges::all_of(asked.ItemUUIDs, refused)) return {};
   return http::InDoubt(
       Fail("the service answered the change of {} with vault content version {}, where the change was based on {}",
            describeItems(asked.ItemUUIDs), record.ContentVersion, *asked.BasedOn));

@@ -53,8 +53,9 @@ struct OlderReplyError : ErrorDetail {
 
 // Whether the record is what was asked for, and no older than the versions known to this process (see consistency.h):
 // one item or vault by its ID, every item of a batch, a vault's listing, and a write's reply, which has to show a
-// vault content version newer than the one the write was based on. Identifiers compare without letter case, except
-// those of a batch, which compare as they are.
+// vault content version newer than the one the write was based on unless it refuses every item. Identifiers compare
+// without letter case, except those of a batch, which compare as they are. A copy from the cache is judged by its
+// identity only, as the cache has judged its version.
 Status Admit(const model::VaultItemResponse& record, const Asked& asked);
 Status Admit(const model::BatchVaultItemResponse& record, const Asked& asked);
 Status Admit(const model::VaultItemsResponse& record, const Asked& asked);

@@ -280,26 +280,29 @@ TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater)
       {VaultItemOverviews("w"), R"({"contentVersion":5})", ""},
       {VaultItemOverviews("w"), R"({"contentVersion":4,"items":[{"uuid":"i"}]})",
        R"(older version of the items of vault "w": its content version is 4, where 5 is known)"},
+      {VaultContentUpdates("w", 3), R"({"contentVersion":4})", R"(older version of the items of vault "w")"},
       {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":6,"updatedItems":{"i":3}})", ""},
       {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":5,"failedItems":{"i":101}})", ""},
       {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":5,"updatedItems":{"i":3}})",
        "the service answered the change of item \"i\" with vault content version 5, where the change was based on 5 "
        "(the request may have taken effect)"},
-      {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":9,"updatedItems":{"j":3}})",
-       "the change of item \"i\" with a reply that does not name it (the request may have taken effect)"},
+      {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":9})", ""},
+      {UpdateVaultItems("w", 5, {{.UUID = "i"}, {.UUID = "j"}}), R"({"contentVersion":5,"failedItems":{"i":101}})",
+       R"(change of items "i", "j" with vault content version 5, where the change was based on 5)"},
   };
   for (const auto& c : cases) {
     reply({sealed(c.Reply)});
     Request call = bind(c.Route);
     const auto fail = [&](auto record) { return call.DoEncrypted(&record); };
     const std::string_view path = c.Route.URL.Path;
-    const Status read = text::Contains(path, "/items/batch")       ? fail(model::BatchVaultItemResponse())
-                        : text::Contains(path, "/items/overviews") ? fail(model::VaultItemsResponse())
-                        : path.ends_with("/items")                 ? fail(model::UpdateVaultItemsResponse())
-                        : text::Contains(path, "/item/")           ? fail(model::VaultItemResponse())
-                        : text::Contains(path, "/vault/")          ? fail(model::Vault())
-                        : text::Contains(path, "/group/")          ? fail(model::Group())
-                                                                   : fail(model::User());
+    const bool listing = c.Route.Method == HttpMethod::kGet && text::Contains(path, "/items");
+    const Status read = text::Contains(path, "/items/batch") ? fail(model::BatchVaultItemResponse())
+                        : listing                            ? fail(model::VaultItemsResponse())
+                        : path.ends_with("/items")           ? fail(model::UpdateVaultItemsResponse())
+                        : text::Contains(path, "/item/")     ? fail(model::VaultItemResponse())
+                        : text::Contains(path, "/vault/")    ? fail(model::Vault())
+                        : text::Contains(path, "/group/")    ? fail(model::Group())
+                                                             : fail(model::User());
     if (*c.Failure == 0) {
       EXPECT_OK(read) << c.Reply;
     } else {
