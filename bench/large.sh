@@ -14,3 +14,19 @@ figure 1.1 "env QX_CACHE=true $large" "env QX_CACHE=false $large"
 figure 1.3 "env QX_ACCOUNT=$QX_ACCOUNT $large" \
   "env SSL_CERT_FILE=small/certificate.pem QX_ACCOUNT=small $small"
 
+
+# References by title find their items through an index of the vault, as those by ID need none.
+start_sandbox TenThousand=10000 Fifty=50000
+qx item list --vault TenThousand --format json | jq -r '
+  [.[] | select(.title | test("^Login [0-9]+$")) | [(.title | ltrimstr("Login ") | tonumber), .id]]
+  | sort | .[:1000][] | @tsv' >ids
+check '1,000 items to name' test "$(wc -l <ids)" -eq 1000
+while read -r i id; do echo "SECRET_$i=qx://TenThousand/Login $i/password"; done <ids >titles.env
+while read -r i id; do echo "SECRET_$i=qx://TenThousand/$id/password"; done <ids >ids.env
+check 'the same secret by title and by ID' test "$(qx run --env-file titles.env --no-masking -- printenv SECRET_999)" = \
+  "$(qx run --env-file ids.env --no-masking -- printenv SECRET_999)"
+figure 1.5 'qx run --env-file titles.env -- true' 'qx run --env-file ids.env -- true' 10
+
+# A lookup by title keeps of a vault's listing only what it matches.
+check 'a vault of 50,000 items' test "$(qx item list --vault Fifty --format json | jq length)" -eq 50000
+memory 64 "qx item get 'Login 7' --vault Fifty --fields username"

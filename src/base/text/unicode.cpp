@@ -159,6 +159,7 @@ char32_t ToUpper(char32_t rune) {
 
 std::string ToLower(std::string_view text) { return mapRunes(text, ToLower); }
 std::string ToUpper(std::string_view text) { return mapRunes(text, ToUpper); }
+std::string FoldCase(std::string_view text) { return mapRunes(text, fold); }
 
 bool EqualFold(std::string_view a, std::string_view b) {
   // A lookup compares one name with thousands, which tend to start alike.

@@ -38,6 +38,8 @@ char32_t ToUpper(char32_t rune);
 std::string ToLower(std::string_view text);
 std::string ToUpper(std::string_view text);
 bool EqualFold(std::string_view a, std::string_view b);
+// Equal for any two texts that EqualFold: a key under which to find them.
+std::string FoldCase(std::string_view text);
 
 // The result points into the argument.
 std::string_view TrimSpace(std::string_view text);

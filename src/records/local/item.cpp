@@ -1,6 +1,7 @@
 #include "records/local/item.h"
 
 #include <algorithm>
+#include <ranges>
 
 #include "base/list/list.h"
 #include "base/text/unicode.h"
@@ -31,8 +32,19 @@ Result<DecryptedVaultItem> newItem(std::string_view vaultID, std::string_view ca
 }
 
 // The address is taken as it is stored, not parsed as a URL.
-bool hasDomain(const VaultItemURL& entry, std::string_view domain) {
-  return !domain.empty() && entry.U.ends_with(domain) && url::RegistrableDomain(entry.U) == domain;
+bool hasDomain(std::string_view address, std::string_view domain) {
+  return !domain.empty() && address.ends_with(domain) && url::RegistrableDomain(address) == domain;
+}
+
+bool matches(std::string_view uuid, std::string_view title, std::string_view ainfo, const auto& addresses,
+             std::string_view query) {
+  if (text::EqualFold(uuid, query) || text::EqualFold(title, query)) return true;
+  const std::string owner = query.find('@') != query.npos ? std::string(ainfo) + "@" : "";
+  if (!owner.empty() && text::EqualFold(owner + std::string(title), query)) return true;
+  const std::string_view ownedDomain = !owner.empty() && query.starts_with(owner) ? query.substr(owner.size()) : "";
+  return std::any_of(addresses.begin(), addresses.end(), [&](std::string_view address) {
+    return hasDomain(address, query) || hasDomain(address, ownedDomain);
+  });
 }
 
 }  // namespace
@@ -61,14 +73,18 @@ void DecryptedVaultItem::AppendTags(std::span<const std::string> tags) {
 }
 
 bool DecryptedVaultItem::Match(std::string_view query) const {
-  if (text::EqualFold(UUID, query) || text::EqualFold(Overview.Title, query)) return true;
-  const std::string owner = query.find('@') != query.npos ? Overview.Ainfo + "@" : "";
-  if (!owner.empty() && text::EqualFold(owner + Overview.Title, query)) return true;
-  const std::string_view ownedDomain = !owner.empty() && query.starts_with(owner) ? query.substr(owner.size()) : "";
-  return std::any_of(Overview.URLs.begin(), Overview.URLs.end(), [&](const VaultItemURL& entry) {
-    return hasDomain(entry, query) || hasDomain(entry, ownedDomain);
-  });
+  const auto addresses =
+      Overview.URLs | std::views::transform([](const VaultItemURL& entry) -> std::string_view { return entry.U; });
+  return matches(UUID, Overview.Title, Overview.Ainfo, addresses, query);
 }
+
+Listed DecryptedVaultItem::Keys() const {
+  Listed keys{.UUID = UUID, .Title = Overview.Title, .Ainfo = Overview.Ainfo, .Trashed = Trashed};
+  for (const VaultItemURL& entry : Overview.URLs) keys.URLs.push_back(entry.U);
+  return keys;
+}
+
+bool Listed::Match(std::string_view query) const { return matches(UUID, Title, Ainfo, URLs, query); }
 
 void DecryptedVaultItem::WriteJSON(json::Writer& writer) const { json::WriteFields(writer, *this); }
 

@@ -15,6 +15,8 @@
 
 namespace qx::local {
 
+struct Listed;
+
 // An item in clear. It is a plain value: a copy is independent of its original.
 struct DecryptedVaultItem {
   using ItemField = decryptedvaultitem::ItemField;
@@ -92,6 +94,9 @@ struct DecryptedVaultItem {
   // also behind the subtitle and "@".
   bool Match(std::string_view query) const;
 
+  // What Match and a choice among matches look at, and no more.
+  Listed Keys() const;
+
   // For writing only. A record of identifiers and times alone has no overview.
   static void Describe(auto& self, auto& field) {
     field("uuid", self.UUID);
@@ -108,6 +113,19 @@ struct DecryptedVaultItem {
     if (self.Details || !self.Overview.Raw.empty() || !self.Overview.Title.empty()) field("overview", self.Overview);
   }
   void WriteJSON(json::Writer& writer) const;
+};
+
+// What a lookup keeps of each item of a listing: enough to match it and to choose among matches, which a large vault
+// can afford for every item.
+struct Listed {
+  std::string UUID;
+  std::string Title;
+  std::string Ainfo;
+  std::vector<std::string> URLs;  // the addresses, as stored
+  std::string Trashed;
+
+  // DecryptedVaultItem::Match.
+  bool Match(std::string_view query) const;
 };
 
 // An item with a new ID and no title.

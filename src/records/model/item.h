@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -84,6 +85,38 @@ struct VaultItemsResponse {
     field("items", self.Items, json::kOmitEmpty);
     field("deletedItemUuids", self.DeletedItemUUIDs, json::kOmitEmpty);
     field("batchComplete", self.BatchComplete);
+  }
+};
+
+// A listing read one item at a time, for one too large to hold whole as records: each item goes to Take as soon as it
+// is read, and an error from Take ends the reading.
+struct VaultItemsStream {
+  struct Items {
+    std::function<Status(VaultItem)> Take;
+
+    Status ReadJSON(json::Reader& reader) const {
+      if (reader.SkipNull()) return {};
+      QX_TRY(reader.BeginArray());
+      while (QX_TRY(reader.NextElement())) {
+        VaultItem item;
+        QX_TRY(json::Read(reader, item));
+        QX_TRY(Take(std::move(item)));
+      }
+      return {};
+    }
+    // What was read went to Take, and none of it is kept to write.
+    void WriteJSON(json::Writer& writer) const {
+      writer.BeginArray();
+      writer.EndArray();
+    }
+  };
+
+  uint32_t ContentVersion = 0;
+  Items Listed;
+
+  static void Describe(auto& self, auto& field) {
+    field("contentVersion", self.ContentVersion);
+    field("items", self.Listed);
   }
 };
 

@@ -11,6 +11,7 @@
 #include "records/decryptedvaultitem/category.h"
 #include "records/model/item_link.h"
 #include "secrets/search/errors.h"
+#include "secrets/search/listing.h"
 #include "secrets/search/query_cache.h"
 #include "secrets/search/vault.h"
 #include "state/cache/cache.h"
@@ -29,7 +30,7 @@ namespace item_state = model::item_state;
 
 // An entry of a vault's listing, which it keeps alive.
 struct Match {
-  std::shared_ptr<const Item> Listed;
+  std::shared_ptr<const local::Listed> Listed;
   const DecryptedVault* Vault;
 };
 
@@ -38,11 +39,12 @@ Result<Item> cachedItem(velmo::API& api, std::string_view vaultUUID, std::string
   return internal::Cached<Item>(api, key, load);
 }
 
-Result<std::shared_ptr<const std::vector<Item>>> listingOf(velmo::API& api, const DecryptedVault& vault) {
-  using Listing = std::shared_ptr<const std::vector<Item>>;
+// Opened once a process, so that a run's references by title share it.
+Result<std::shared_ptr<const Listing>> listingOf(velmo::API& api, const DecryptedVault& vault) {
+  using Shared = std::shared_ptr<const Listing>;
   const auto key = [&](auto& account, auto& user) { return cache::VaultItemsKey(vault.UUID, account, user); };
-  return internal::Cached<Listing>(api, key, [&]() -> Result<Listing> {
-    return std::make_shared<const std::vector<Item>>(QX_TRY(api.Items().GetAllFromVault(vault)));
+  return internal::Cached<Shared>(api, key, [&]() -> Result<Shared> {
+    return std::make_shared<const Listing>(QX_TRY(api.Items().GetKeysFromVault(vault)));
   });
 }
 
@@ -50,8 +52,8 @@ Result<std::vector<Match>> listMatchingItemsInVault(velmo::API& api, std::string
                                                     const DecryptedVault& vault) {
   const auto listing = QX_TRY(listingOf(api, vault));
   std::vector<Match> matches;
-  for (const Item& item : *listing) {
-    if (item.Match(query)) matches.push_back({.Listed = {listing, &item}, .Vault = &vault});
+  for (const local::Listed* item : listing->Matching(query)) {
+    matches.push_back({.Listed = {listing, item}, .Vault = &vault});
   }
   return matches;
 }
@@ -74,21 +76,26 @@ Result<std::vector<Match>> listMatchingItemsInVaults(velmo::API& api, std::strin
 }
 
 // One line of an ambiguity message, with what to type in order to get that item.
-Result<std::string> candidateLine(velmo::API& api, const Item& item, std::string_view choice) {
-  const DecryptedVault vault = QX_TRY(VaultFromQuery(api, item.VaultUUID));
-  return fmt::format("\t* for the item {} in vault {}: {}\n", Quote(item.Overview.Title), vault.Attrs.Name, choice);
+Result<std::string> candidateLine(velmo::API& api, std::string_view title, std::string_view vaultUUID,
+                                  std::string_view choice) {
+  const DecryptedVault vault = QX_TRY(VaultFromQuery(api, vaultUUID));
+  return fmt::format("\t* for the item {} in vault {}: {}\n", Quote(title), vault.Attrs.Name, choice);
 }
 
 Error multipleItemsMatch(velmo::API& api, const std::vector<Match>& matches, std::string_view query) {
   std::string lines;
-  for (const Match& match : matches) lines += QX_TRY(candidateLine(api, *match.Listed, match.Listed->UUID));
+  for (const Match& match : matches) {
+    lines += QX_TRY(candidateLine(api, match.Listed->Title, match.Vault->UUID, match.Listed->UUID));
+  }
   return Fail("More than one item matches {}. Try again and specify the item by its ID: \n{}", QuoteStart(query),
               lines);
 }
 
 Error multipleItemsMatchByUUID(velmo::API& api, const std::vector<std::optional<Item>>& items, std::string_view uuid) {
   std::string lines;
-  for (const auto& item : items) lines += QX_TRY(candidateLine(api, *item, "--vault " + item->VaultUUID));
+  for (const auto& item : items) {
+    lines += QX_TRY(candidateLine(api, item->Overview.Title, item->VaultUUID, "--vault " + item->VaultUUID));
+  }
   return Fail("More than one item with ID {} exist. Try again and specify the item's vault: \n{}", Quote(uuid), lines);
 }
 

@@ -234,6 +234,23 @@ std::optional<model::VaultItemsResponse> Cache::VaultItems(std::string_view vaul
   return listing;
 }
 
+bool Cache::EachVaultItem(std::string_view vaultUUID, const std::function<Status(model::VaultItem)>& take) {
+  const Lookup lookup(kVaultItems, vaultUUID);
+  const auto versions = lookup.VersionsIn(overview_);
+  if (!versions) return false;
+  const std::string stored = backend_->Get(vaultKey(vaultUUID, "overview")).value_or("");
+  if (stored.empty()) {
+    lookup.Miss(kVaultItems.Absent);
+    return false;
+  }
+  model::VaultItemsStream listing{.Listed = {take}};
+  if (const Status read = json::DecodeInto(stored, listing); !read) {
+    log::Warn(fmt::format("VaultItems: failed to read cached vault items of vault {}: {}", vaultUUID, read.error()));
+    return false;
+  }
+  return lookup.Judge(listing.ContentVersion == versions->ContentVersion);
+}
+
 std::optional<model::VaultItemResponse> Cache::Item(std::string_view vaultUUID, std::string_view itemUUID) {
   const Lookup lookup(kItem, vaultUUID, itemUUID);
   if (!lookup.HasOverview(overview_)) return std::nullopt;

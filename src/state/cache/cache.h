@@ -19,6 +19,7 @@ namespace qx::model {
 struct AccountOverview;
 struct EncryptedKeysets;
 struct Vault;
+struct VaultItem;
 struct VaultItemResponse;
 struct VaultItemsResponse;
 }  // namespace qx::model
@@ -40,6 +41,9 @@ class Cache {
   std::optional<model::EncryptedKeysets> EncryptedKeysets();
   std::optional<model::Vault> Vault(std::string_view vaultUUID);
   std::optional<model::VaultItemsResponse> VaultItems(std::string_view vaultUUID);
+  // VaultItems one item at a time, for a listing too large to hold whole as records. False on a miss, whatever `take`
+  // was given by then; an error of `take` ends the read as a miss.
+  bool EachVaultItem(std::string_view vaultUUID, const std::function<Status(model::VaultItem)>& take);
   std::optional<model::VaultItemResponse> Item(std::string_view vaultUUID, std::string_view itemUUID);
 
   // Nothing unless every vault of the listing is current and none is missing from it.

@@ -21,6 +21,7 @@ using request::Freshness;
 
 constexpr size_t kBatchSize = 50;
 constexpr size_t kItemsWorthAThread = 64;
+constexpr size_t kItemsAShare = 4096;
 
 Status checkReadAccess(const local::DecryptedVault& vault) {
   if (vault.AllowsReadAccess()) return {};
@@ -36,16 +37,18 @@ Result<T> explainTimeout(Result<T> result, std::string_view what, const local::D
               Quote(vault.Attrs.Name));
 }
 
-// Decrypts straight into the end of the list, and frees each record as it goes, so that a large vault is not held
-// twice.
-Status decryptItems(std::vector<model::VaultItem> encrypted, const local::DecryptedVault& vault,
-                    std::vector<Item>& items) {
+// Decrypts straight into the end of the list, keeping what `keep` makes of each item, and frees each record as it
+// goes, so that a large vault is not held twice.
+template <class T = Item>
+Status decryptItems(
+    std::vector<model::VaultItem> encrypted, const local::DecryptedVault& vault, std::vector<T>& items,
+    T (*keep)(Item) = [](Item item) { return item; }) {
   const size_t first = items.size();
   items.resize(first + encrypted.size());
   const size_t workers = std::min(task::CoreCount(), 1 + encrypted.size() / kItemsWorthAThread);
   return task::ForEach(encrypted.size(), workers, [&](size_t index) -> Status {
     const model::VaultItem record = std::move(encrypted[index]);
-    items[first + index] = QX_TRY(vault.DecryptVaultItem(record));
+    items[first + index] = keep(QX_TRY(vault.DecryptVaultItem(record)));
     return {};
   });
 }
@@ -99,6 +102,31 @@ Result<std::vector<Item>> ItemAPI::GetAllFromVault(const local::DecryptedVault& 
   auto listing = QX_TRY(readableListing(vault));
   std::vector<Item> items;
   QX_TRY(decryptItems(std::move(listing), vault, items));
+  return items;
+}
+
+Result<std::vector<local::Listed>> ItemAPI::GetKeysFromVault(const local::DecryptedVault& vault) const {
+  const auto keysOf = [](Item item) { return item.Keys(); };
+  QX_TRY(checkReadAccess(vault));
+  // The daemon's copy is opened a share at a time as it is read, so that its records are never all held at once.
+  if (cache::Cache* cache = hub_.Cache()) {
+    std::vector<local::Listed> items;
+    std::vector<model::VaultItem> share;
+    Status opened;
+    const auto open = [&] {
+      opened = decryptItems<local::Listed>(std::move(share), vault, items, keysOf);
+      share.clear();
+      return opened;
+    };
+    const bool hit = cache->EachVaultItem(vault.UUID, [&](model::VaultItem item) -> Status {
+      share.push_back(std::move(item));
+      return share.size() < kItemsAShare ? Status() : open();
+    });
+    QX_TRY(std::move(opened));
+    if (hit && open()) return items;
+  }
+  std::vector<local::Listed> items;
+  QX_TRY(decryptItems<local::Listed>(QX_TRY(readableListing(vault)), vault, items, keysOf));
   return items;
 }
 

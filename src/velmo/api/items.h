@@ -50,6 +50,9 @@ class ItemAPI final : public Resource {
   Result<ItemsAndVaults> GetAllItemsAndVaults() const;
   Result<std::vector<Item>> GetAll() const;
   Result<std::vector<Item>> GetAllFromVault(const local::DecryptedVault& vault) const;
+  // The same, keeping of each item only what a lookup needs, as soon as it is opened: a large vault is never held whole
+  // in clear.
+  Result<std::vector<local::Listed>> GetKeysFromVault(const local::DecryptedVault& vault) const;
   Result<std::vector<model::VaultItem>> GetAllFromVaultEncrypted(std::string_view vaultUUID) const;
   Result<std::vector<Item>> GetAllDocumentItems(const local::DecryptedVault* vault) const;  // null: of all vaults
 

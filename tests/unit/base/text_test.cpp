@@ -65,6 +65,13 @@ TEST(Text, Unicode) {
   EXPECT_TRUE(text::EqualFold("ΣΑΣ \u212A", "σας k"));
   EXPECT_FALSE(text::EqualFold("ß", "ss"));
   EXPECT_FALSE(text::EqualFold("ı", "i"));
+  // The key of a text agrees with EqualFold, invalid bytes included.
+  for (const auto& [one, other] : {std::pair{"ΣΑΣ \u212A", "σας k"}, {"Login 7", "LOGIN 7"}, {"a\xff", "A\xfe"}}) {
+    EXPECT_TRUE(text::EqualFold(one, other));
+    EXPECT_EQ(text::FoldCase(one), text::FoldCase(other));
+  }
+  EXPECT_NE(text::FoldCase("ı"), text::FoldCase("i"));
+  EXPECT_NE(text::FoldCase("ß"), text::FoldCase("ss"));
   EXPECT_EQ(text::ToUpper("straße é"), "STRAßE É");
   EXPECT_EQ(text::NFKD("\u212Bﬁ\xff①"), "A\u030Afi\xff\x31");
   EXPECT_EQ(text::NFC("\u212BA\u030Aﬁ\xff①"), "\u00C5\u00C5ﬁ\xff①");

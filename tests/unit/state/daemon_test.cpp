@@ -315,7 +315,17 @@ TEST_F(Daemon, ServesTheNextCommandUntilAVersionChanges) {
                               next->ReadableVaults() ? 'l' : '-', next->VaultItems("v") ? 's' : '-',
                               next->Item("v", "i") ? 'i' : '-'};
     EXPECT_EQ(hits, expected);
+    // The listing read one item at a time hits and misses alike.
+    std::vector<std::string> streamed;
+    const bool read = next->EachVaultItem("v", [&](model::VaultItem item) {
+      streamed.push_back(item.UUID);
+      return Status();
+    });
+    EXPECT_EQ(read, expected[3] == 's');
+    EXPECT_EQ(streamed, read ? std::vector<std::string>{"i"} : streamed);
   }
+  overview_ = {.KeysetVersion = 7, .Vaults = {{"v", "U", 5, 5, 5}}};
+  EXPECT_FALSE(NextCommand()->EachVaultItem("v", [](model::VaultItem) -> Status { return Fail("no"); }));
 
   // Work that starts before the overview is there sees the daemon's copies, current or not.
   overview_ = {.KeysetVersion = 8, .Vaults = {{"v", "U", 6, 6, 6}}};
