@@ -9,11 +9,12 @@ large="qx read qx://$(qx vault get Production --format json | jq -r .id)/Databas
 small="qx read qx://$(env SSL_CERT_FILE=small/certificate.pem QX_ACCOUNT=small qx vault get Production \
   --format json | jq -r .id)/Database/password"
 check 'the secret by its vault ID' test "$($large)" = db-s3cret
+# The daemon holds one user's objects at a time, and the small account's sign-in took the listing's place.
+check 'the listing of 1,000 vaults in the daemon' qx vault list --format json >/dev/null
 # The same wrapper for each, as the small account needs one.
 figure 1.1 "env QX_CACHE=true $large" "env QX_CACHE=false $large"
 figure 1.3 "env QX_ACCOUNT=$QX_ACCOUNT $large" \
   "env SSL_CERT_FILE=small/certificate.pem QX_ACCOUNT=small $small"
-
 
 # References by title find their items through an index of the vault, as those by ID need none.
 start_sandbox TenThousand=10000 Fifty=50000
