@@ -178,8 +178,8 @@ void Socket::MovingFile(bool moving) {
     spending_.reset();
   } else if (!moving && !spending_) {
     spending_.emplace();
-    // What the send queue still holds of the file is its bytes too, which may take as long as the pace allows. The
-    // queue holds megabytes, and the server takes them only after the last write.
+    // What the send queue still holds of the file is its bytes too, which may take as long as the pace allows: the
+    // queue may hold megabytes, which the server takes only after the last write.
     if (const uint64_t queued = this->queued(); queued > 0 && patience_.BytesPerWindow > 0) {
       tail_ +=
           patience_.Window * static_cast<int64_t>((queued + patience_.BytesPerWindow - 1) / patience_.BytesPerWindow);
