@@ -51,8 +51,9 @@ void logOutput(os::File pipe, std::string name) {
     std::array<char, 4096> buffer;
     size_t logged = 0;
     while (const size_t count = source->Read(buffer).value_or(0)) {
+      // Past the bound, what it writes is only taken off the pipe.
+      if (logged >= kMaxLoggedOutput) continue;
       for (const std::string& line : text::Lines({buffer.data(), count})) {
-        if (logged >= kMaxLoggedOutput) break;
         logged += std::max(line.size(), kLineCost);
         if (logged >= kMaxLoggedOutput) {
           log::Debug(fmt::format("plugin {} wrote more than the log takes; the rest of its output is dropped", name));
