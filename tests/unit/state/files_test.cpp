@@ -134,6 +134,18 @@ TEST_F(SessionFiles, AreListedWithoutReadingALargeFileOfTheDirectory) {
 
   ASSERT_OK(os::Rename(large, kept));
   EXPECT_TRUE(FailsWith(GetAccountShorthandForSessionKey(Key("new")), "is larger than 1 MiB"));
+
+  // So do this terminal's own files, which then fail as an unreadable one would.
+  ASSERT_OK(os::Remove(kept));
+  ASSERT_OK(sessionconfig::SetLatestSigninUser("USER"));
+  ASSERT_OK(sessionconfig::WritePluginProfile("profile", "gh"));
+  for (const std::string& name : MUST(os::ReadDir(MUST(GetSessionDir())))) {
+    const std::string path = path::Join(MUST(GetSessionDir()), name);
+    ASSERT_OK(MUST(os::File::Open(path, O_WRONLY)).Truncate(int64_t{2} << 30));
+  }
+  EXPECT_TRUE(FailsWith(sessionconfig::GetLatestSigninUser(), "is larger than 1 MiB"));
+  EXPECT_TRUE(FailsWith(sessionconfig::ReadPluginProfile("gh"), "is larger than 1 MiB"));
+  EXPECT_LT(ProcessMemory("VmHWM:") - before, 64 << 20);
 }
 
 TEST_F(SessionFiles, OfOneTerminalAreHiddenFromAnother) {
