@@ -527,7 +527,10 @@ TEST_F(ItemTest, AReplyMustBeTheItemAskedForAndNoOlder) {
   };
 
   EXPECT_EQ(Read("qx://Production/Database/password"), "db-s3cret");
-  HTTP().Inject({.Route = route(Box().WebsiteID), .Reply = lastReply(Box().DatabaseID), .Times = Fault::kAlways});
+  HTTP().Inject({.Route = route(Box().WebsiteID),
+                 .Does = Fault::kReplay,
+                 .Replays = route(Box().DatabaseID),
+                 .Times = Fault::kAlways});
   expectRefused(fmt::format("the service answered the request for item \"{}\" with item \"{}\"", Box().WebsiteID,
                             Box().DatabaseID),
                 "db-s3cret");
