@@ -260,6 +260,13 @@ TEST_F(Items, ACachedCopyOfAnotherItemIsNeitherTakenNorKept) {
               ElementsAre(testing::Field(&ItemAPI::Item::UUID, "a")));
   EXPECT_THAT(service_->Bodies(path("v3", "/items/batch")), SizeIs(1));
 
+  // So is a vault's.
+  restartWithCache(1);
+  cached_[fmt::format("/USER/vaults/{}/vault", vault_.UUID)] = json::Encode(MUST(newVault("Other").Encrypt()));
+  service_->Answer(path("v3", ""), json::Encode(MUST(vault_.Encrypt())));
+  EXPECT_EQ(MUST(api_->Items().GetByUUID(vault_.UUID, "a")).VaultUUID, vault_.UUID);
+  EXPECT_THAT(service_->Bodies(path("v3", "")), SizeIs(1));
+
   misfile();
   service_->Answer(path("v1", "/item/a"), 404);
   EXPECT_TRUE(errors::Is(api_->Items().GetByUUIDEncrypted(vault_.UUID, "a"), errors::kNotFound));
