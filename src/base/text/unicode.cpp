@@ -159,7 +159,15 @@ char32_t ToUpper(char32_t rune) {
 
 std::string ToLower(std::string_view text) { return mapRunes(text, ToLower); }
 std::string ToUpper(std::string_view text) { return mapRunes(text, ToUpper); }
-std::string FoldCase(std::string_view text) { return mapRunes(text, fold); }
+std::string FoldCase(std::string_view text) {
+  // Keys are mostly ASCII, where folding is lowering.
+  if (std::ranges::all_of(text, [](char byte) { return (byte & 0x80) == 0; })) {
+    std::string folded(text);
+    for (char& byte : folded) byte = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+    return folded;
+  }
+  return mapRunes(text, fold);
+}
 
 bool EqualFold(std::string_view a, std::string_view b) {
   // A lookup compares one name with thousands, which tend to start alike.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "base/task/pool.h"
 #include "base/text/unicode.h"
 #include "base/url/public_suffix.h"
 
@@ -16,18 +17,28 @@ uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>()(key
 
 // Every text that Match compares under its own rule: the ID, the title and the subtitle with "@" and the title under
 // their folded case, and the registrable domain of an address that ends in it (no other address matches anything).
-// A hash only narrows the search: each candidate is matched in full.
+// A hash only narrows the search: each candidate is matched in full. Folding costs most, so blocks of items are keyed
+// on every core.
 void Listing::index() const {
-  for (uint32_t at = 0; at < items_.size(); ++at) {
-    const local::Listed& item = items_[at];
-    for (const std::string& text : {item.UUID, item.Title, item.Ainfo + "@" + item.Title}) {
-      keys_.emplace_back(hashOf(text::FoldCase(text)), at);
+  constexpr size_t kBlock = 1024;
+  std::vector<std::vector<std::pair<uint64_t, uint32_t>>> blocks((items_.size() + kBlock - 1) / kBlock);
+  const Status keyed = task::ForEach(blocks.size(), std::min(blocks.size(), task::CoreCount()), [&](size_t block) {
+    for (size_t at = block * kBlock; at < std::min(items_.size(), (block + 1) * kBlock); ++at) {
+      const local::Listed& item = items_[at];
+      const auto add = [&](std::string_view key) { blocks[block].emplace_back(hashOf(key), at); };
+      const std::string title = text::FoldCase(item.Title);
+      add(text::FoldCase(item.UUID));
+      add(title);
+      add(text::FoldCase(item.Ainfo + "@") + title);
+      for (const std::string& address : item.URLs) {
+        const std::optional<std::string_view> domain = url::RegistrableDomain(address);
+        if (domain && !domain->empty() && address.ends_with(*domain)) add(*domain);
+      }
     }
-    for (const std::string& address : item.URLs) {
-      const std::optional<std::string_view> domain = url::RegistrableDomain(address);
-      if (domain && !domain->empty() && address.ends_with(*domain)) keys_.emplace_back(hashOf(*domain), at);
-    }
-  }
+    return Status();
+  });
+  (void)keyed;  // the work gives no error
+  for (const auto& block : blocks) keys_.insert(keys_.end(), block.begin(), block.end());
   std::ranges::sort(keys_);
   keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
 }
