@@ -53,6 +53,9 @@ int main(int argc, char** argv) {
   if (!reserveStandardStreams()) return EXIT_FAILURE;
   // Left ignored by our parent, it would lose us the exit status of every child.
   std::signal(SIGCHLD, SIG_DFL);
+  // A file-size limit then fails the write with EFBIG, which says which file could not be written, instead of ending
+  // us unannounced. Children get the default back.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   const auto stopProfile = profiling::Enable(os::Stdout());
   if (!stopProfile) {

@@ -28,14 +28,12 @@ Result<bool> created(const Status& status) {
 
 }  // namespace
 
+// Written beside the path and named only once whole, so that a full disk or a size limit leaves no part of it.
 Result<std::optional<std::string>> OutFile::Write(const qxio::IO& io, std::string_view content) {
-  Result<os::File> file = qxio::CreateFile(Path, Mode.Value(), io, Force);
-  if (!QX_TRY(created(file ? Status() : file.error()))) return std::nullopt;
-  const Status written = file->Write(content);
-  Wrote = written || file->Stat().value_or({}).Size > 0;
-  QX_TRY(written, "could not write to file at {}", Path);
-  QX_TRY(file->Close(), "could not close file {}", Path);
-  return QX_TRY(path::Abs(Path), "could not get absolute path from {}", Path);
+  os::PendingFile file = QX_TRY(os::PendingFile::Create(path::Dir(Path)));
+  QX_TRY(file.Content().Write(content), "could not write to file at {}", Path);
+  QX_TRY(file.Content().Sync(), "could not write to file at {}", Path);
+  return Place(io, file);
 }
 
 Status OutFile::Save(const qxio::IO& io, std::string_view content) {

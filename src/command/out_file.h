@@ -17,7 +17,7 @@ struct OutFile {
   std::string Path;  // empty for standard output
   flag::FileMode Mode;
   bool Force = false;
-  bool Wrote = false;  // whether anything has reached the file, even if writing then failed
+  bool Wrote = false;  // whether the file is in place, even if a later step then failed
 
   // --out-file, with that help, and --file-mode.
   void AddPathFlags(cli::FlagSet& flags, std::string usage);

@@ -241,12 +241,12 @@ Status WriteFile(std::string_view path, std::string_view content, mode_t mode) {
 namespace {
 
 // A temporary that no one can reach until it is complete: the file system keeps it unnamed. Nothing when the file
-// system cannot.
-std::optional<File> openUnnamed(std::string_view directory, mode_t mode) {
+// system cannot. It goes by the name of the file that it is to become.
+std::optional<File> openUnnamed(std::string_view path, mode_t mode) {
   const auto open = [&](const char* name) { return ::open(name, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); };
-  Result<ssize_t> descriptor = callOnPath("open", directory, open);
+  Result<ssize_t> descriptor = callOnPath("open", path::Dir(path), open);
   if (!descriptor) return std::nullopt;
-  return File(static_cast<int>(*descriptor), std::string(directory));
+  return File(static_cast<int>(*descriptor), std::string(path));
 }
 
 // The writer's process ID is part of the temporary name, so that a later writer can tell the temporaries of a writer
@@ -258,12 +258,9 @@ std::string tempPrefix(std::string_view path) {
 
 bool isRunning(pid_t process) { return kill(process, 0) == 0 || errno == EPERM; }
 
-// Whether the name is that of a temporary of ReplaceFile, for any file of the directory, and if so which process wrote
-// it: ".<base name>.tmp-<process ID>-<6 characters>", or without the process ID and its dash from older versions.
-bool isTempName(std::string_view name, std::optional<pid_t>& writer) {
-  const size_t infix = name.rfind(kTempInfix);
-  if (!name.starts_with('.') || infix == std::string_view::npos || infix < 2) return false;
-  std::string_view rest = name.substr(infix + kTempInfix.size());
+// The end of a temporary's name after its prefix: "<process ID>-<6 characters>", or the 6 characters alone from older
+// versions, which name no writer.
+bool parseWriter(std::string_view rest, std::optional<pid_t>& writer) {
   const auto random = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
   if (rest.size() < kTempRandomSize || !std::all_of(rest.end() - kTempRandomSize, rest.end(), random)) return false;
   rest.remove_suffix(kTempRandomSize);
@@ -278,19 +275,27 @@ bool isTempName(std::string_view name, std::optional<pid_t>& writer) {
   return true;
 }
 
+// Whether the name is that of a temporary of ReplaceFile, for any file of the directory:
+// ".<base name>.tmp-<process ID>-<6 characters>".
+bool isReplaceTemp(std::string_view name, std::optional<pid_t>& writer) {
+  const size_t infix = name.rfind(kTempInfix);
+  if (!name.starts_with('.') || infix == std::string_view::npos || infix < 2) return false;
+  return parseWriter(name.substr(infix + kTempInfix.size()), writer);
+}
+
 // Left by an earlier write that was cut short: its writer has ended, or it is older than any write takes. A live
 // writer's temporary is never taken, as its process runs and it was made a moment ago.
-bool isStaleTemp(std::string_view directory, std::string_view name) {
-  std::optional<pid_t> writer;
-  if (!isTempName(name, writer)) return false;
+bool isStale(std::string_view directory, std::string_view name, std::optional<pid_t> writer) {
   if (writer && !isRunning(*writer)) return true;
   const Result<FileInfo> info = Lstat(path::Join(directory, name));
   return info && info->IsRegular() && time::Time::Now() - info->ModTime > kStaleTempAge;
 }
 
-void removeStaleTemps(std::string_view directory) {
+// `parse` tells a temporary's name, and its writer, from any other.
+void removeStaleTemps(std::string_view directory, const auto& parse) {
   for (const std::string& name : ReadDir(directory).value_or({})) {
-    if (isStaleTemp(directory, name)) Ignore(Remove(path::Join(directory, name)));
+    std::optional<pid_t> writer;
+    if (parse(name, writer) && isStale(directory, name, writer)) Ignore(Remove(path::Join(directory, name)));
   }
 }
 
@@ -326,7 +331,7 @@ Result<std::string> linkUnnamed(const File& file, std::string_view directory, st
 Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode) {
   const std::string directory = path::Dir(path);
   const std::string prefix = tempPrefix(path);
-  removeStaleTemps(directory);
+  removeStaleTemps(directory, isReplaceTemp);
 
   const auto fill = [&](File& file) -> Status {
     QX_TRY(file.Write(content), "cannot write data to tempfile {}", Quote(file.Name()));
@@ -339,14 +344,14 @@ Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode)
     if (!name.empty()) Ignore(Remove(name));
   });
   File file;
-  if (std::optional<File> unnamed = openUnnamed(directory, mode)) {
+  if (std::optional<File> unnamed = openUnnamed(path, mode)) {
     file = *std::move(unnamed);
     QX_TRY(fill(file));
     // Without /proc it cannot be named, and the file is written again the old way.
     if (Result<std::string> linked = linkUnnamed(file, directory, prefix)) name = *std::move(linked);
   }
   if (name.empty()) {
-    file = QX_TRY(CreateTemp(directory, fmt::format("{}{}-", prefix, getpid())), "cannot create temp file");
+    file = QX_TRY(CreateOwnTemp(directory, prefix), "cannot create temp file");
     name = file.Name();
     QX_TRY(fill(file));
   }
@@ -399,6 +404,16 @@ Result<File> CreateTemp(std::string_view directory, std::string_view prefix) {
   const ssize_t descriptor =
       QX_TRY(callOnPath("open", name, [&](const char*) { return mkostemp(name.data(), O_CLOEXEC); }));
   return File(static_cast<int>(descriptor), name);
+}
+
+Result<File> CreateOwnTemp(std::string_view directory, std::string_view prefix) {
+  return CreateTemp(directory, fmt::format("{}{}-", prefix, getpid()));
+}
+
+void RemoveStaleTemps(std::string_view directory, std::string_view prefix) {
+  removeStaleTemps(directory, [&](std::string_view name, std::optional<pid_t>& writer) {
+    return name.starts_with(prefix) && parseWriter(name.substr(prefix.size()), writer);
+  });
 }
 
 Result<std::string> MkdirTemp(std::string_view directory, std::string_view prefix) {

@@ -128,6 +128,11 @@ Status Mkfifo(std::string_view path, mode_t mode = 0600);
 
 // A new owner-only entry of the directory, named by the prefix and random characters.
 Result<File> CreateTemp(std::string_view directory, std::string_view prefix);
+// The same for a temporary that must not outlive its writer for long: "<prefix><process ID>-<6 characters>".
+// RemoveStaleTemps removes those of the prefix whose writer has ended or that are over an hour old, as ReplaceFile does
+// its own.
+Result<File> CreateOwnTemp(std::string_view directory, std::string_view prefix);
+void RemoveStaleTemps(std::string_view directory, std::string_view prefix);
 Result<std::string> MkdirTemp(std::string_view directory, std::string_view prefix);
 
 Status Remove(std::string_view path);     // a file or an empty directory

@@ -48,7 +48,9 @@ Result<PendingFile> PendingFile::Create(std::string_view directory) {
   const int descriptor = open(name.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (descriptor >= 0) return PendingFile(File(descriptor, name), "");
   if (!unsupported(errno)) return SystemError("open", directory);
-  File named = QX_TRY(CreateTemp(name, kPrefix));
+  // A writer that was killed left its named file, which may hold plaintext that was never authenticated.
+  RemoveStaleTemps(name, kPrefix);
+  File named = QX_TRY(CreateOwnTemp(name, kPrefix));
   std::string temporaryName = named.Name();
   return PendingFile(std::move(named), std::move(temporaryName));
 }

@@ -8,8 +8,9 @@
 namespace qx::os {
 
 // A file that gets its name only once its content is complete, so that no reader ever sees a part of it. Where the file
-// system allows, it has no name until then, and vanishes with the process; elsewhere it has a random owner-only name
-// beside the target, which is removed on every path but Link.
+// system allows, it has no name until then, and vanishes with the process; elsewhere it has an owner-only name beside
+// the target, ".qx-partial-<process ID>-<6 random characters>", which is removed on every path but Link, and by the
+// next such file of the directory once its writer has ended.
 class PendingFile {
  public:
   // Owner-only, in that directory.

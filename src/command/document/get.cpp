@@ -25,6 +25,20 @@ constexpr char kExample[] = R"(Save a document to a file:
 
 	qx document get "Office lease" --out-file lease.pdf)";
 
+// Keeps the failure to store the download, which is the file's and not that of the request that brought it.
+struct storing final : io::Writer {
+  explicit storing(os::File& file) : File(file) {}
+
+  Status Write(std::string_view bytes) override {
+    Status written = File.Write(bytes);
+    if (!written && !Failure) Failure = written.error();
+    return written;
+  }
+
+  os::File& File;
+  std::optional<Error> Failure;
+};
+
 class documentGetCommand final : public Command {
  public:
   using Command::Command;
@@ -56,8 +70,14 @@ class documentGetCommand final : public Command {
     const auto item = QX_TRY(search::ItemFromQuery(*api, query_, vaultQuery_.Value(), includeArchive_));
     const local::DecryptedVault vault = QX_TRY(VaultForItems(*api, item.VaultUUID));
     // Decrypted beside its target, and released only once authenticated. A failure leaves nothing behind.
-    os::PendingFile file = QX_TRY(os::PendingFile::Create(outFile_.IsSet() ? path::Dir(outFile_.Path) : os::TempDir()));
-    QX_TRY(api->Items().DownloadDocument(vault, item, file.Content()));
+    const std::string directory = outFile_.IsSet() ? path::Dir(outFile_.Path) : os::TempDir();
+    os::PendingFile file = QX_TRY(os::PendingFile::Create(directory));
+    storing content(file.Content());
+    if (const Status downloaded = api->Items().DownloadDocument(vault, item, content); !downloaded) {
+      if (!content.Failure) return downloaded.error();
+      if (outFile_.IsSet()) return WithContext(*content.Failure, "could not write to file at {}", outFile_.Path);
+      return WithContext(*content.Failure, "could not write the document to a temporary file in {}", directory);
+    }
     if (outFile_.IsSet()) return outFile_.SavePlaced(deps_.IO(), file);
     QX_TRY(file.Content().Seek(0));
     return printFrom(file.Content());

@@ -1,0 +1,92 @@
+// Preloaded into qx by the end-to-end tests, to play file systems that a test cannot mount:
+//   NO_TMPFILE=1     opens with O_TMPFILE fail with EOPNOTSUPP, as on NFS, FAT and many FUSE file systems
+//   FULL_AT=<bytes>  a regular file takes no byte past that offset, and a write there fails with ENOSPC
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool refusesUnnamed(int flags) {
+  const char* setting = getenv("NO_TMPFILE");
+  return (flags & O_TMPFILE) == O_TMPFILE && setting != nullptr && strcmp(setting, "1") == 0;
+}
+
+mode_t modeOf(int flags, va_list arguments) {
+  return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+template <class Function>
+Function next(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+int openAt(const char* name, int directory, const char* path, int flags, mode_t mode) {
+  if (refusesUnnamed(flags)) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  using Open = int (*)(int, const char*, int, ...);
+  static const Open real = next<Open>(name);
+  return real(directory, path, flags, mode);
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeOf(flags, arguments);
+  va_end(arguments);
+  return openAt("openat", AT_FDCWD, path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeOf(flags, arguments);
+  va_end(arguments);
+  return openAt("openat64", AT_FDCWD, path, flags, mode);
+}
+
+int openat(int directory, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeOf(flags, arguments);
+  va_end(arguments);
+  return openAt("openat", directory, path, flags, mode);
+}
+
+int openat64(int directory, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeOf(flags, arguments);
+  va_end(arguments);
+  return openAt("openat64", directory, path, flags, mode);
+}
+
+ssize_t write(int descriptor, const void* bytes, size_t count) {
+  using Write = ssize_t (*)(int, const void*, size_t);
+  static const Write real = next<Write>("write");
+  struct stat status {};
+  const char* setting = getenv("FULL_AT");
+  if (setting != nullptr && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+    const off_t limit = static_cast<off_t>(strtoll(setting, nullptr, 10));
+    const off_t offset = lseek(descriptor, 0, SEEK_CUR);
+    if (offset >= limit) {
+      errno = ENOSPC;
+      return -1;
+    }
+    if (offset + static_cast<off_t>(count) > limit) count = static_cast<size_t>(limit - offset);
+  }
+  return real(descriptor, bytes, count);
+}
+}
