@@ -103,5 +103,16 @@ TEST_F(FileSystemTest, KilledDownloadsLeaveNoNamedTemporaryBehind) {
   EXPECT_EQ(MUST(os::ReadFile(Home + "/out/notes")), std::string(200000, 'n'));
 }
 
+using MissingHomeTest = QxTest;
+
+// A home directory that is not there stays so: the configuration cannot be kept, and the error says why.
+TEST_F(MissingHomeTest, IsNeverMade) {
+  Env["HOME"] = Root / "missing";
+  const Outcome outcome = Qx({"plugin", "list"});
+  EXPECT_TRUE(Failed(outcome, fmt::format("the home directory \"{}\" does not exist", Env["HOME"])));
+  EXPECT_EQ(std::count(outcome.Err.begin(), outcome.Err.end(), '\n'), 1) << outcome.Err;
+  EXPECT_FALSE(os::Exists(Env["HOME"]));
+}
+
 }  // namespace
 }  // namespace qx::e2e

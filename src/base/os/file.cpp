@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/os/env.h"
 #include "base/os/path.h"
 #include "base/os/random.h"
 #include "base/result/cleanup.h"
@@ -383,6 +384,10 @@ Status Mkdir(std::string_view path, mode_t mode) {
 }
 
 Status MkdirAll(std::string_view path, mode_t mode) {
+  const std::string home = Getenv("HOME");
+  if (!home.empty() && path::Clean(path) == path::Clean(home) && !Exists(path)) {
+    return Fail("the home directory {} does not exist", Quote(home));
+  }
   Status made = Mkdir(path, mode);
   const std::string_view parent = text::CutLast(text::TrimRight(path, "/"), "/").Before;
   if (!made && IsNotExist(made.error()) && !parent.empty() && text::Contains(text::TrimRight(path, "/"), '/')) {

@@ -123,6 +123,8 @@ Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode 
 Result<std::vector<std::string>> ReadDir(std::string_view path);
 
 Status Mkdir(std::string_view path, mode_t mode = 0700);
+// Missing parents too, but never the home directory: a missing one is the system's choice (HOME=/nonexistent for a
+// service's user), not ours to undo.
 Status MkdirAll(std::string_view path, mode_t mode = 0700);
 Status Mkfifo(std::string_view path, mode_t mode = 0600);
 

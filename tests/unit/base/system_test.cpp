@@ -64,6 +64,23 @@ TEST(File, ReplaceLeavesNoTemporaryFileAndRemoveAllFollowsNoLink) {
   EXPECT_FALSE(os::ReadFile(kept + "\0.txt"s).ok());
 }
 
+// A missing home directory is left missing, whichever of its descendants was asked for; other parents are made.
+TEST(File, MkdirAllMakesNoHomeDirectory) {
+  const TempDir dir;
+  for (const std::string& home : {dir / "home", dir.Path() + "/home/"}) {
+    const ScopedEnv variable("HOME", home);
+    EXPECT_TRUE(
+        FailsWith(os::MkdirAll(dir / "home/.config/qx"), "the home directory " + Quote(home) + " does not exist"));
+    EXPECT_TRUE(FailsWith(os::MkdirAll(home), "does not exist"));
+    EXPECT_FALSE(os::Exists(dir / "home"));
+  }
+  const ScopedEnv variable("HOME", dir / "home");
+  ASSERT_OK(os::MkdirAll(dir / "other/home/a"));
+  ASSERT_OK(os::Mkdir(dir / "home"));
+  ASSERT_OK(os::MkdirAll(dir / "home/.config/qx"));
+  EXPECT_TRUE(MUST(os::Stat(dir / "home/.config/qx")).IsDir());
+}
+
 // Without O_TMPFILE a killed writer leaves its temporary named, and the next write of any file of the directory takes
 // it away; never that of a writer still at work, nor a file that only looks alike.
 TEST(File, ReplaceRemovesTheTemporariesOfDeadWritersOfEveryFile) {
