@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ bool reserveStandardStreams() {
   if (const std::exception_ptr current = std::current_exception()) {
     try {
       std::rethrow_exception(current);
+    } catch (const std::bad_alloc&) {
+      qx::PanicOutOfMemory();
     } catch (const std::exception& failure) {
       what = failure.what();
     } catch (...) {
@@ -46,6 +49,8 @@ bool reserveStandardStreams() {
 
 int main(int argc, char** argv) {
   using namespace qx;
+  // Whichever thread runs out, and whatever it was doing: building the error would need memory too.
+  std::set_new_handler([] { PanicOutOfMemory(); });
   // A core dump or another process of the user could read the keys and secrets in our memory. A child is dumpable
   // again after its exec, as any process is.
   prctl(PR_SET_DUMPABLE, 0);
@@ -66,6 +71,8 @@ int main(int argc, char** argv) {
   int exitCode = EXIT_FAILURE;
   try {
     exitCode = command::Execute(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  } catch (const std::bad_alloc&) {
+    PanicOutOfMemory();
   } catch (const std::exception& failure) {
     Ignore(os::Stderr().Write(command::LogLine(fmt::format("internal failure: {}", failure.what()))));
   }

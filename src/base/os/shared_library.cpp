@@ -1,13 +1,23 @@
 #include "base/os/shared_library.h"
 
 #include <dlfcn.h>
+#include <sys/resource.h>
+
+#include "base/text/strings.h"
 
 namespace qx::os {
 
 Result<SharedLibrary> SharedLibrary::Open(const char* file) {
   void* handle = dlopen(file, RTLD_LAZY | RTLD_LOCAL);
-  if (handle == nullptr) return Error(dlerror());
-  return SharedLibrary(handle);
+  if (handle != nullptr) return SharedLibrary(handle);
+  std::string failure = dlerror();
+  // Where the address space is full the text says only that a segment could not be mapped, and errno is gone.
+  rlimit limit{};
+  if (text::Contains(failure, "failed to map segment") && getrlimit(RLIMIT_AS, &limit) == 0 &&
+      limit.rlim_cur != RLIM_INFINITY) {
+    failure += fmt::format(", with the process's memory limited to {} MiB of address space", limit.rlim_cur >> 20);
+  }
+  return Error(std::move(failure));
 }
 
 Result<void*> SharedLibrary::find(const char* name) const {

@@ -1,5 +1,8 @@
 #include "base/result/error.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -74,6 +77,17 @@ Error FormatContext(Error cause, fmt::string_view format, fmt::format_args args)
 void Panic(std::string_view message) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
   // Not abort(): a core dump would hold secrets.
+  std::_Exit(2);
+}
+
+void PanicOutOfMemory() {
+  // Threads often run out together: the first says so, and the others wait for its exit.
+  static std::atomic_flag said;
+  if (said.test_and_set()) {
+    for (;;) pause();
+  }
+  constexpr std::string_view kMessage = "out of memory\n";
+  if (::write(STDERR_FILENO, kMessage.data(), kMessage.size()) < 0) std::_Exit(2);
   std::_Exit(2);
 }
 

@@ -111,6 +111,9 @@ inline Error WithContext(Error cause) { return cause; }
 
 // Stops the program. Only for faults that no input can cause.
 [[noreturn]] void Panic(std::string_view message);
+// The same when memory has run out: it allocates nothing, so it serves the handler of a failed allocation, on any
+// thread, and the allocators that we hand to libraries.
+[[noreturn]] void PanicOutOfMemory();
 
 }  // namespace qx
 

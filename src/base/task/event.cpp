@@ -54,7 +54,10 @@ Event Spawn(std::function<void()> work) {
       done.Set();
     }).detach();
   } catch (const std::system_error& error) {
-    Panic(fmt::format("cannot start a thread: {}", error.what()));
+    // Under a limit on memory or on processes the system says only "Resource temporarily unavailable".
+    const bool exhausted = error.code() == std::errc::resource_unavailable_try_again;
+    Panic(fmt::format("cannot start a thread{}: {}", exhausted ? ", for want of memory or of processes" : "",
+                      error.what()));
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return done;

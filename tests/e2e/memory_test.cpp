@@ -1,0 +1,37 @@
+#include <algorithm>
+
+#include "e2e/harness.h"
+
+namespace qx::e2e {
+namespace {
+
+class MemoryTest : public QxTest {
+ protected:
+  // The compilation cache is refused below the temporary directory, which everyone can write.
+  MemoryTest() { Env["XDG_CACHE_HOME"] = cache_.Path(); }
+
+  const TempDir cache_{PrivateParent()};
+};
+
+// Memory runs out at a different step for each limit: loading a library, starting a thread, on a helper thread in the
+// middle of a request. Each ends in one line that says so, never in a signal.
+TEST_F(MemoryTest, RunningOutEndsInOneLineNamingMemory) {
+  if (kSanitized) GTEST_SKIP() << "a checked build reserves more address space than any limit tried here";
+  SignIn();
+  Box().Seed.AddLogin(Box().Shared, "Db", "admin", "hunter2");
+  Ok({"environment", "create", "Staging"});
+  for (const char* command : {"qx read qx://Shared/Db/password", "qx environment list"}) {
+    for (int mebibytes = 16; mebibytes <= 72; mebibytes += 4) {
+      const Outcome outcome = Sh(fmt::format("prlimit --as={} {}", mebibytes << 20, command));
+      SCOPED_TRACE(fmt::format("{} in {} MiB", command, mebibytes));
+      ASSERT_NE(outcome.Code, -1) << outcome;
+      if (outcome.Code == 0) continue;
+      EXPECT_THAT(outcome.Err, HasSubstr("memory"));
+      EXPECT_EQ(std::count(outcome.Err.begin(), outcome.Err.end(), '\n'), 1) << outcome.Err;
+      EXPECT_EQ(outcome.Out, "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qx::e2e
