@@ -1,7 +1,6 @@
 #include "records/local/item.h"
 
 #include <algorithm>
-#include <ranges>
 
 #include "base/list/list.h"
 #include "base/text/unicode.h"
@@ -36,13 +35,18 @@ bool hasDomain(std::string_view address, std::string_view domain) {
   return !domain.empty() && address.ends_with(domain) && url::RegistrableDomain(address) == domain;
 }
 
+std::string_view addressOf(std::string_view address) { return address; }
+std::string_view addressOf(const VaultItemURL& entry) { return entry.U; }
+
+// The addresses are those of a listed item or an item's URL entries.
 bool matches(std::string_view uuid, std::string_view title, std::string_view ainfo, const auto& addresses,
              std::string_view query) {
   if (text::EqualFold(uuid, query) || text::EqualFold(title, query)) return true;
   const std::string owner = query.find('@') != query.npos ? std::string(ainfo) + "@" : "";
   if (!owner.empty() && text::EqualFold(owner + std::string(title), query)) return true;
   const std::string_view ownedDomain = !owner.empty() && query.starts_with(owner) ? query.substr(owner.size()) : "";
-  return std::any_of(addresses.begin(), addresses.end(), [&](std::string_view address) {
+  return std::any_of(addresses.begin(), addresses.end(), [&](const auto& entry) {
+    const std::string_view address = addressOf(entry);
     return hasDomain(address, query) || hasDomain(address, ownedDomain);
   });
 }
@@ -73,9 +77,7 @@ void DecryptedVaultItem::AppendTags(std::span<const std::string> tags) {
 }
 
 bool DecryptedVaultItem::Match(std::string_view query) const {
-  const auto addresses =
-      Overview.URLs | std::views::transform([](const VaultItemURL& entry) -> std::string_view { return entry.U; });
-  return matches(UUID, Overview.Title, Overview.Ainfo, addresses, query);
+  return matches(UUID, Overview.Title, Overview.Ainfo, Overview.URLs, query);
 }
 
 Listed DecryptedVaultItem::Keys() const {
