@@ -62,6 +62,7 @@ Result<Response> exchange(Transport& transport, Request& request, bool keepsMeth
     if (keepsMethod && request.Method != "GET" && becomesGet(response, request)) return response;
     if (redirects == kMaxRedirects) return Fail("stopped after {} redirects", kMaxRedirects);
     QX_TRY(follow(response, request));
+    request.BudgetSpent = response.BudgetSpent;
   }
 }
 

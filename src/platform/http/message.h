@@ -8,6 +8,7 @@
 
 #include "base/io/stream.h"
 #include "base/task/context.h"
+#include "base/time/time.h"
 
 namespace qx::http {
 
@@ -63,6 +64,8 @@ struct Request {
   // The request or its reply is a file's bytes, even when held whole, so that Client gives it no deadline of its own.
   // A streamed body or reply always counts as one.
   bool CarriesFile = false;
+  // Of a file call's budget, what its earlier exchanges spent: the budget is the whole call's, redirects included.
+  time::Duration BudgetSpent{};
 };
 
 // Whether the request or its reply is a file's bytes.
@@ -75,6 +78,8 @@ struct Response {
   Headers Header;
   std::string Body;
   std::string Reason;  // as the server sent it; HTTP/2 has none
+  // Request::BudgetSpent, this exchange's share included.
+  time::Duration BudgetSpent{};
 
   // Such as "404 Not Found".
   std::string StatusLine() const;

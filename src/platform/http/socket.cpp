@@ -24,6 +24,8 @@ namespace {
 constexpr int kKeepAliveSeconds = 30;
 constexpr time::Duration kCancelCheck = 20ms;
 constexpr time::Duration kPaceCheck = 1s;
+// A send queue of 2 GiB at 16 KiB in 30 s needs some 45 days.
+constexpr time::Duration kMaxTail = std::chrono::hours(24 * 366);
 
 // One address to try, copied out of the resolver's list.
 struct Address {
@@ -180,9 +182,11 @@ void Socket::MovingFile(bool moving) {
     spending_.emplace();
     // What the send queue still holds of the file is its bytes too, which may take as long as the pace allows: the
     // queue may hold megabytes, which the server takes only after the last write.
-    if (const uint64_t queued = this->queued(); queued > 0 && patience_.BytesPerWindow > 0) {
-      tail_ +=
-          patience_.Window * static_cast<int64_t>((queued + patience_.BytesPerWindow - 1) / patience_.BytesPerWindow);
+    if (const uint64_t queued = this->queued(); queued > 0 && patience_.BytesPerWindow > 0 && patience_.Window > 0s) {
+      // Capped far beyond any real queue, so that a tiny pace cannot overflow the sum.
+      const uint64_t windows = (queued + patience_.BytesPerWindow - 1) / patience_.BytesPerWindow;
+      const uint64_t most = static_cast<uint64_t>(kMaxTail / patience_.Window);
+      tail_ = std::min(tail_ + patience_.Window * static_cast<int64_t>(std::min(windows, most)), kMaxTail);
     }
   }
 }
@@ -198,6 +202,11 @@ uint64_t Socket::taken() {
   const uint64_t fresh = acknowledged - std::min(acknowledged, acknowledged_);
   acknowledged_ = std::max(acknowledged_, acknowledged);
   return fresh;
+}
+
+time::Duration Socket::Spent() const {
+  const time::Duration own = spent_ - patience_.Spent + (spending_ ? spending_->Elapsed() : 0s);
+  return patience_.Spent + std::max(own - tail_, time::Duration{});
 }
 
 time::Duration Socket::unspent() const {

@@ -27,6 +27,7 @@ struct Patience {
   time::Duration Window{};
   uint64_t BytesPerWindow = 0;
   time::Duration Budget{};  // 0 is none
+  time::Duration Spent{};   // of the budget, by the call's earlier exchanges
 };
 
 // The half of an exchange that the pace follows: the bytes written while sending a request, the bytes read while
@@ -47,12 +48,15 @@ class Socket final : public io::Reader, public io::Writer {
   void SetPatience(const Patience& patience) {
     patience_ = patience;
     restartPace(Phase::kReceiving);
-    spent_ = {};
+    spent_ = patience.Spent;
     tail_ = {};
     spending_.emplace();
   }
   // Whether the bytes that move now are a file's, which the budget does not count.
   void MovingFile(bool moving);
+  // Of the budget, what the call has spent so far, for its next exchange. The time left to the send queue's tail is
+  // this exchange's alone.
+  time::Duration Spent() const;
   // Starts measuring the pace afresh if the exchange moves to another phase.
   void Enter(Phase phase) {
     if (phase != phase_) restartPace(phase);

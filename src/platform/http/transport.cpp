@@ -92,11 +92,12 @@ class NetworkTransport final : public Transport {
     QX_TRY(CheckRequest(request));
     const std::string origin = OriginOf(*target);
     const std::string key = origin + " " + ProxyFor(*target);
-    const Patience patience = {.Silence = options_.SilenceLimit,
-                               .Grace = options_.PaceGrace,
-                               .Window = options_.PaceWindow,
-                               .BytesPerWindow = options_.MinBytesPerWindow,
-                               .Budget = CarriesAFile(request) ? options_.FileCallBudget : 0s};
+    Patience patience = {.Silence = options_.SilenceLimit,
+                         .Grace = options_.PaceGrace,
+                         .Window = options_.PaceWindow,
+                         .BytesPerWindow = options_.MinBytesPerWindow,
+                         .Budget = CarriesAFile(request) ? options_.FileCallBudget : 0s,
+                         .Spent = request.BudgetSpent};
     // A request that may change something is never sent twice.
     const bool repeatable = (request.Method == "GET" || request.Method == "HEAD") && request.BodySource == nullptr;
 
@@ -112,7 +113,9 @@ class NetworkTransport final : public Transport {
         connection = QX_TRY(Connection::Open(*target, false, request.Context, patience));
       }
       Exchange exchange = Transfer(*connection, *target, request, options_);
+      patience.Spent = connection->Wire().Spent();
       if (exchange.Reply) {
+        exchange.Reply->BudgetSpent = patience.Spent;
         if (exchange.Reusable) {
           connection->Wire().SetContext({});
           shared().Connections.Return(key, std::move(connection));

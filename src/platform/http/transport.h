@@ -45,9 +45,9 @@ struct TransportOptions {
   time::Duration PaceGrace = 60s;
   time::Duration PaceWindow = 30s;
   uint64_t MinBytesPerWindow = 16 << 10;
-  // For each exchange of a call that carries a file: the most time that may pass, from connecting to the end of the
-  // reply, while the file's bytes are not moving, such as for the head of the reply, the reply to an upload or the
-  // body of an error. 0 is no limit.
+  // For a call that carries a file, its redirects and retries included: the most time that may pass, from connecting
+  // to the end of the reply, while the file's bytes are not moving, such as for the head of the reply, the reply to an
+  // upload or the body of an error. 0 is no limit.
   time::Duration FileCallBudget = kCallDeadline;
 };
 

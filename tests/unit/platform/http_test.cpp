@@ -449,6 +449,18 @@ TEST(FileCall, GivesAllButTheFilesBytesABudget) {
   EXPECT_GT(stopwatch.Elapsed(), 2s);
 }
 
+// The budget is the whole call's: a server cannot renew it by redirecting a download again and again.
+TEST_F(Http, AFileCallsBudgetSpansItsRedirects) {
+  const Client client{.Transport = NewTransport({.FileCallBudget = 1s})};
+  io::StringWriter sink;
+  const time::Stopwatch stopwatch;
+  const Result<Response> reply = client.Do({.URL = plain_ + "/redirect?sleep=0.4", .ReplySink = &sink});
+  EXPECT_TRUE(FailsWith(reply, "the call took longer than its limit of 1s, apart from the file's bytes"))
+      << ErrorText(reply);
+  EXPECT_TRUE(IsTimeout(reply.error()));
+  EXPECT_LT(stopwatch.Elapsed(), 3s);
+}
+
 TEST_F(Http, ThreadsShareConnectionsWithinTheLimitAndChildrenGetNone) {
   const std::string inheritedBefore = Shell("ls /proc/self/fd");
   const Client client = {.Transport = NewTransport({.MaxConnectionsPerHost = 3})};
