@@ -66,6 +66,25 @@ TEST_F(Vault, FromCreationToDeletion) {
   EXPECT_TRUE(Failed(Qx({"vault", "create", "X", "--icon", "yak"}), "no icon for keyword yak found"));
 }
 
+// A proxy that recorded the traffic gives a listing of vaults from before a rename again.
+TEST_F(Vault, AListingMustBeNoOlderThanTheOverview) {
+  constexpr char kListing[] = "GET /api/v1/vaults";
+  EXPECT_EQ(Names("vault list --cache=false"), "Employee,Production,Shared");
+  Ok({"vault", "edit", "Production", "--name", "Live"});
+  StopDaemon();
+  HTTP().Inject({.Route = kListing, .Does = sandbox::Fault::kReplay, .Times = sandbox::Fault::kAlways});
+  for (const char* script : {"qx vault list", "qx vault list --cache=false"}) {
+    const Outcome outcome = Sh(script);
+    EXPECT_TRUE(Failed(outcome, fmt::format("the service answered with an older version of vault \"{}\": its "
+                                            "attribute version is ",
+                                            Box().Production.UUID)))
+        << script;
+    EXPECT_EQ(outcome.Out, "") << script;
+  }
+  HTTP().ClearFaults();
+  EXPECT_EQ(Names("vault list --cache=false"), "Live,Employee,Shared");
+}
+
 TEST_F(Vault, AdministratorsManageANewVaultOnlyIfAllowed) {
   Ok({"vault", "create", "Open", "--allow-admins-to-manage", "T"});
   Ok({"vault", "create", "Closed", "--allow-admins-to-manage", "false"});

@@ -25,6 +25,14 @@ Result<std::shared_ptr<const model::AccountOverview>> Hub::Overview() {
   return cache::Overview(session->UserUUID, [this] { return Account().Overview(); });
 }
 
+// The cache was built on the overview. Without it the overview is fetched first, once a process; an item's usage
+// report needs it anyway.
+Status Hub::KnowVersions() {
+  if (cache_) return {};
+  QX_TRY(Overview());
+  return {};
+}
+
 const std::shared_ptr<request::AuthSource>& Hub::AuthController() const { return client_->Auth(); }
 
 Result<std::unique_ptr<TrustLogClient>> Hub::TrustLog() const {

@@ -53,6 +53,8 @@ class Hub {
 
   // The account's overview: the cache's, or else fetched once a process for the user.
   Result<std::shared_ptr<const model::AccountOverview>> Overview();
+  // To be called before a record of items or vaults is fetched, so that one older than the overview is known to be.
+  Status KnowVersions();
 
   // To be asked before each logged change. Null when the account keeps no trust log.
   Result<std::unique_ptr<TrustLogClient>> TrustLog() const;

@@ -139,7 +139,7 @@ Result<std::vector<model::VaultItem>> ItemAPI::GetAllFromVaultEncrypted(std::str
   cache::Cache* cache = hub_.Cache();
   if (auto cached = cache != nullptr ? cache->VaultItems(vaultUUID) : std::nullopt) return std::move(cached->Items);
 
-  QX_TRY(knowVersions());
+  QX_TRY(hub_.KnowVersions());
   endpoint::Endpoint route = endpoint::VaultItemOverviews(vaultUUID);
   route.Client = overrideClient_;
   auto listing = QX_TRY(client_.Read<model::VaultItemsResponse>(std::move(route), Freshness::Items(vaultUUID)));
@@ -179,7 +179,7 @@ Result<std::vector<model::VaultItem>> ItemAPI::GetBatchFromVaultEncrypted(
 
 Status ItemAPI::fetchBatch(std::string_view vaultUUID, const std::vector<std::string>& itemUUIDs,
                            std::vector<model::VaultItem>& items) const {
-  QX_TRY(knowVersions());
+  QX_TRY(hub_.KnowVersions());
   auto reply = QX_TRY(client_.Read<model::BatchVaultItemResponse>(endpoint::GetBatchFromVault(vaultUUID, itemUUIDs),
                                                                   Freshness::ItemBatch(vaultUUID)));
   for (auto& entry : reply.Items) {
@@ -217,7 +217,7 @@ Result<model::VaultItem> ItemAPI::itemOf(std::string_view vaultUUID, std::string
   auto reply = cachedItem(vaultUUID, itemUUID);
   const bool fetched = !reply;
   if (fetched) {
-    QX_TRY(knowVersions());
+    QX_TRY(hub_.KnowVersions());
     reply = QX_TRY(
         client_.Read<model::VaultItemResponse>(endpoint::VaultItem(vaultUUID, itemUUID), Freshness::Items(vaultUUID)));
   }
@@ -238,14 +238,6 @@ std::optional<model::VaultItemResponse> ItemAPI::cachedItem(std::string_view vau
   log::Warn(fmt::format("Item: dropped cached item {} of vault {}: {}", itemUUID, vaultUUID, admitted.error()));
   cache->DropItem(vaultUUID, itemUUID);
   return std::nullopt;
-}
-
-// The cache judges its copies by the overview it was built on. Without one, the overview is fetched before an item's
-// record is taken, so that a reply older than it is known to be; the usage report needs it anyway.
-Status ItemAPI::knowVersions() const {
-  if (hub_.Cache() != nullptr) return {};
-  QX_TRY(hub_.Overview());
-  return {};
 }
 
 Result<model::VaultItemsResponse> ItemAPI::GetUpdatesWithVersionEncrypted(std::string_view vaultUUID,

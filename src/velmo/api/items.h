@@ -121,7 +121,6 @@ class ItemAPI final : public Resource {
   using Accept = std::function<Status(const model::VaultItem&)>;
   Result<model::VaultItem> itemOf(std::string_view vaultUUID, std::string_view itemUUID, const Accept& accept) const;
   std::optional<model::VaultItemResponse> cachedItem(std::string_view vaultUUID, std::string_view itemUUID) const;
-  Status knowVersions() const;
   void recordItemUsage(std::string_view vaultUUID, std::span<const model::VaultItem> items) const;
 
   enum class Write { kCreate, kUpdate };

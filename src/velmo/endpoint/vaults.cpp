@@ -18,7 +18,8 @@ Endpoint ListVaults(const VaultsFilter& filter, const Attributes& attributes) {
   return Route(kGet, "/api/v1/vaults")
       .Query("group", filter.GroupUUID)
       .Query("user", filter.UserUUID)
-      .Attrs(attributes);
+      .Attrs(attributes)
+      .Asks(request::Asked::Vaults());
 }
 
 Endpoint GetVault(std::string_view vaultUUID, const Attributes& attributes) {

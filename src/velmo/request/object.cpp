@@ -44,6 +44,14 @@ std::optional<uint32_t> overviewContentVersion(std::string_view vaultUUID) {
   return known ? std::optional(known->Content) : std::nullopt;
 }
 
+Status checkVaultVersions(const model::Vault& vault, std::string_view uuid) {
+  const std::optional<KnownVersions> known = KnownVersionsOfVault(uuid);
+  if (!known) return {};
+  const std::string what = fmt::format("vault {}", Quote(uuid));
+  QX_TRY(checkVersion(what, "content", vault.ContentVersion, known->Content));
+  return checkVersion(what, "attribute", vault.AttrVersion, known->Attr);
+}
+
 }  // namespace
 
 Asked Asked::Object(std::string_view uuid, std::string_view vaultUUID) {
@@ -65,6 +73,8 @@ Asked Asked::Listing(std::string_view vaultUUID) { return {.VaultUUID = std::str
 Asked Asked::Write(std::string_view vaultUUID, uint32_t basedOn, std::vector<std::string> itemUUIDs) {
   return {.VaultUUID = std::string(vaultUUID), .ItemUUIDs = std::move(itemUUIDs), .BasedOn = basedOn};
 }
+
+Asked Asked::Vaults() { return {}; }
 
 Asked Asked::FromCache() && {
   Cached = true;
@@ -120,11 +130,13 @@ Status Admit(const model::UpdateVaultItemsResponse& record, const Asked& asked) 
 Status Admit(const model::Vault& record, const Asked& asked) {
   QX_TRY(checkIdentity("vault", record.UUID, asked.UUID));
   if (asked.Cached) return {};
-  const std::optional<KnownVersions> known = KnownVersionsOfVault(asked.UUID);
-  if (!known) return {};
-  const std::string what = fmt::format("vault {}", Quote(asked.UUID));
-  QX_TRY(checkVersion(what, "content", record.ContentVersion, known->Content));
-  return checkVersion(what, "attribute", record.AttrVersion, known->Attr);
+  return checkVaultVersions(record, asked.UUID);
+}
+
+Status Admit(const std::vector<model::Vault>& record, const Asked& asked) {
+  if (asked.Cached) return {};
+  for (const model::Vault& vault : record) QX_TRY(checkVaultVersions(vault, vault.UUID));
+  return {};
 }
 
 Status Admit(const model::User& record, const Asked& asked) { return checkIdentity("user", record.UUID, asked.UUID); }

@@ -39,6 +39,7 @@ struct Asked {
   static Asked Found(std::string_view uuid, std::string_view vaultUUID, std::string_view query);
   static Asked Items(std::string_view vaultUUID, std::vector<std::string> itemUUIDs);
   static Asked Listing(std::string_view vaultUUID);
+  static Asked Vaults();
   static Asked Write(std::string_view vaultUUID, uint32_t basedOn, std::vector<std::string> itemUUIDs);
   Asked FromCache() &&;
 };
@@ -61,6 +62,8 @@ Status Admit(const model::BatchVaultItemResponse& record, const Asked& asked);
 Status Admit(const model::VaultItemsResponse& record, const Asked& asked);
 Status Admit(const model::UpdateVaultItemsResponse& record, const Asked& asked);
 Status Admit(const model::Vault& record, const Asked& asked);
+// A listing of vaults: each that an overview names, no older than it says.
+Status Admit(const std::vector<model::Vault>& record, const Asked& asked);
 Status Admit(const model::User& record, const Asked& asked);
 Status Admit(const model::Group& record, const Asked& asked);
 // Once opened, an item that a listing gave for a query: that item, of that vault, and one that the query still names.
