@@ -270,6 +270,9 @@ TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater)
       {VaultItem("unknown", "i"), R"({"contentVersion":1,"item":{"uuid":"i"}})", ""},
       {GetVault("w"), R"({"uuid":"w","contentVersion":5,"attrVersion":1})", "its attribute version is 1, where 2"},
       {GetVault("w"), R"({"uuid":"v","contentVersion":5,"attrVersion":2})", R"(for vault "w" with vault "v")"},
+      {ListVaults({}, {}), R"([{"uuid":"w","contentVersion":5,"attrVersion":2},{"uuid":"x"}])", ""},
+      {ListVaults({}, {}), R"([{"uuid":"x"},{"uuid":"w","contentVersion":4,"attrVersion":2}])",
+       R"(older version of vault "w": its content version is 4, where 5 is known)"},
       {GetGroup("g"), R"({"uuid":"h"})", R"(for group "g" with group "h")"},
       {NewGetUserEndpoint("u"), R"({"uuid":"v"})", R"(for user "u" with user "v")"},
       {GetBatchFromVault("w", {"i", "j"}), R"({"contentVersion":5,"items":[{"uuid":"j"},null,{"uuid":"i"}]})", ""},
@@ -300,6 +303,7 @@ TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater)
                         : listing                            ? fail(model::VaultItemsResponse())
                         : path.ends_with("/items")           ? fail(model::UpdateVaultItemsResponse())
                         : text::Contains(path, "/item/")     ? fail(model::VaultItemResponse())
+                        : path.ends_with("/vaults")          ? fail(std::vector<model::Vault>())
                         : text::Contains(path, "/vault/")    ? fail(model::Vault())
                         : text::Contains(path, "/group/")    ? fail(model::Group())
                                                              : fail(model::User());
