@@ -1,5 +1,6 @@
 #include "platform/http/reply.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
