@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/json/record.h"
@@ -93,8 +94,11 @@ struct VaultItemsResponse {
 struct VaultItemsStream {
   struct Items {
     std::function<Status(VaultItem)> Take;
+    bool Seen = false;
 
-    Status ReadJSON(json::Reader& reader) const {
+    Status ReadJSON(json::Reader& reader) {
+      // A whole read keeps only the last of two spellings of the member; this one would keep both.
+      if (std::exchange(Seen, true)) return Fail("the listing holds its items twice");
       if (reader.SkipNull()) return {};
       QX_TRY(reader.BeginArray());
       while (QX_TRY(reader.NextElement())) {
@@ -113,10 +117,15 @@ struct VaultItemsStream {
 
   uint32_t ContentVersion = 0;
   Items Listed;
+  // Read only so that the stream refuses what a whole read refuses.
+  std::vector<std::string> DeletedItemUUIDs;
+  bool BatchComplete = false;
 
   static void Describe(auto& self, auto& field) {
     field("contentVersion", self.ContentVersion);
     field("items", self.Listed);
+    field("deletedItemUuids", self.DeletedItemUUIDs, json::kOmitEmpty);
+    field("batchComplete", self.BatchComplete);
   }
 };
 

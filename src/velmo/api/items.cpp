@@ -118,11 +118,12 @@ Result<std::vector<local::Listed>> ItemAPI::GetKeysFromVault(const local::Decryp
       share.clear();
       return opened;
     };
+    // A copy that does not open, wherever the fault lies in it, is left to the whole read below: that refuses it, or
+    // takes it as a miss when it is outdated or malformed further on.
     const bool hit = cache->EachVaultItem(vault.UUID, [&](model::VaultItem item) -> Status {
       share.push_back(std::move(item));
       return share.size() < kItemsAShare ? Status() : open();
     });
-    QX_TRY(std::move(opened));
     if (hit && open()) return items;
   }
   std::vector<local::Listed> items;

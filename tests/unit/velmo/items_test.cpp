@@ -273,6 +273,54 @@ TEST_F(Items, ACachedCopyOfAnotherItemIsNeitherTakenNorKept) {
   EXPECT_FALSE(cached_.contains(key));
 }
 
+// The daemon's listing is opened a share at a time as it is read. Whatever the fault of a copy, and wherever it lies,
+// the keys are those of the whole listing that a read of it all gives, and a failure is that read's failure.
+TEST_F(Items, TheKeysOfACachedListingAreThoseOfTheWholeRead) {
+  const std::string good = json::Encode(sealedNote("a"));
+  const auto copy = [&](uint32_t version, std::string_view first, std::string_view rest, std::string_view before = "") {
+    std::string text = fmt::format(R"({{"contentVersion":{},{}"items":[{})", version, before, first);
+    for (int i = 0; i < 5000; ++i) text += "," + good;
+    return text + std::string(rest);
+  };
+  auto elsewhere = newNote("elsewhere");
+  const std::string misfiled = json::Encode(MUST(newVault("Other").EncryptVaultItem(elsewhere)));
+  const struct {
+    std::string_view name;
+    std::string stored;
+    size_t keys;  // 1: the service's listing
+    bool fails = false;
+  } cases[] = {
+      {"good", copy(2, good, "]}"), 5001},
+      {"outdated, with an item of another vault", copy(1, misfiled, "]}"), 1},
+      {"current, with an item of another vault", copy(2, misfiled, "]}"), 0, true},
+      {"cut short", copy(2, good, R"(,{"uuid")"), 1},
+      {"not JSON past the items", copy(2, good, "]} x"), 1},
+      {"items under two spellings", copy(2, good, "]}", R"("Items":[)" + good + "],"), 5001},
+      {"a member of the wrong type", copy(2, good, R"(],"deletedItemUuids":7})"), 1},
+  };
+  const std::string listing = path("v1", "/items/overviews");
+  service_->Answer(listing, json::Encode(model::VaultItemsResponse{.ContentVersion = 2, .Items = {sealedNote("s")}}));
+  const std::string key = fmt::format("/USER/vaults/{}/overview", vault_.UUID);
+  for (const auto& [name, stored, keys, fails] : cases) {
+    const auto read = [&](const auto& get) {
+      restartWithCache(2);
+      cached_[key] = stored;
+      const size_t asked = service_->Bodies(listing).size();
+      auto got = get();
+      EXPECT_EQ(service_->Bodies(listing).size() - asked, keys == 1 ? 1 : 0) << name;
+      return got;
+    };
+    const auto streamed = read([&] { return api_->Items().GetKeysFromVault(vault_); });
+    const auto whole = read([&] { return api_->Items().GetAllFromVault(vault_); });
+    ASSERT_EQ(streamed.ok(), !fails) << name;
+    ASSERT_EQ(whole.ok(), !fails) << name;
+    if (fails) continue;
+    ASSERT_EQ(streamed->size(), keys) << name;
+    ASSERT_EQ(whole->size(), keys) << name;
+    for (size_t at = 0; at < keys; ++at) EXPECT_EQ((*streamed)[at].UUID, (*whole)[at].UUID) << name;
+  }
+}
+
 TEST_F(Items, DeletionSendsTheWholeItemAndReportsARefusal) {
   auto item = newNote("old");
   const std::string write = path("v3", "/1/items");
