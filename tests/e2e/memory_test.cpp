@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "base/text/strings.h"
 #include "e2e/harness.h"
 
 namespace qx::e2e {
@@ -27,6 +28,9 @@ TEST_F(MemoryTest, RunningOutEndsInOneLineNamingMemory) {
       ASSERT_NE(outcome.Code, -1) << outcome;
       if (outcome.Code == 0) continue;
       EXPECT_THAT(outcome.Err, HasSubstr("memory"));
+      if (text::Contains(outcome.Err, "out of memory")) {
+        EXPECT_EQ(outcome.Code, 1) << outcome;
+      }
       EXPECT_EQ(std::count(outcome.Err.begin(), outcome.Err.end(), '\n'), 1) << outcome.Err;
       EXPECT_EQ(outcome.Out, "");
     }

@@ -87,8 +87,9 @@ void PanicOutOfMemory() {
     for (;;) pause();
   }
   constexpr std::string_view kMessage = "out of memory\n";
-  if (::write(STDERR_FILENO, kMessage.data(), kMessage.size()) < 0) std::_Exit(2);
-  std::_Exit(2);
+  // The status of any failure of the system: 2 is what a wrapped service error gives.
+  if (::write(STDERR_FILENO, kMessage.data(), kMessage.size()) < 0) std::_Exit(EXIT_FAILURE);
+  std::_Exit(EXIT_FAILURE);
 }
 
 }  // namespace qx
