@@ -103,6 +103,21 @@ TEST_F(FileSystemTest, KilledDownloadsLeaveNoNamedTemporaryBehind) {
   EXPECT_EQ(MUST(os::ReadFile(Home + "/out/notes")), std::string(200000, 'n'));
 }
 
+// Where the file system has neither unnamed files nor hard links, as FAT, an output file is still named only once whole
+// and never replaces one that is there unasked.
+TEST_F(FileSystemTest, WithoutHardLinksOutputFilesAreStillPlaced) {
+  const std::string read =
+      fmt::format("NO_TMPFILE=1 NO_LINK=1 {} qx read -o out/read qx://Shared/Db/password", Preload());
+  EXPECT_EQ(Sh(read).Out, Home + "/out/read\n");
+  Root.Write("home/out/read", "kept");
+  EXPECT_TRUE(
+      Failed(Sh(read), "cannot prompt for confirmation. Use the '-f' or '--force' flag to skip confirmation.\n"));
+  EXPECT_EQ(MUST(os::ReadFile(Home + "/out/read")), "kept");
+  EXPECT_EQ(Sh(read + " --force").Out, Home + "/out/read\n");
+  EXPECT_EQ(MUST(os::ReadFile(Home + "/out/read")), "hunter2");
+  EXPECT_THAT(temporariesIn(Home + "/out"), IsEmpty());
+}
+
 using MissingHomeTest = QxTest;
 
 // A home directory that is not there stays so: the configuration cannot be kept, and the error says why.

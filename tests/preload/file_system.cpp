@@ -1,6 +1,7 @@
 // Preloaded into qx by the end-to-end tests, to play file systems that a test cannot mount:
 //   NO_TMPFILE=1     opens with O_TMPFILE fail with EOPNOTSUPP, as on NFS, FAT and many FUSE file systems
 //   FULL_AT=<bytes>  a regular file takes no byte past that offset, and a write there fails with ENOSPC
+//   NO_LINK=1        hard links fail with EPERM, as on FAT
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,10 +14,12 @@
 
 namespace {
 
-bool refusesUnnamed(int flags) {
-  const char* setting = getenv("NO_TMPFILE");
-  return (flags & O_TMPFILE) == O_TMPFILE && setting != nullptr && strcmp(setting, "1") == 0;
+bool isSet(const char* name) {
+  const char* setting = getenv(name);
+  return setting != nullptr && strcmp(setting, "1") == 0;
 }
+
+bool refusesUnnamed(int flags) { return (flags & O_TMPFILE) == O_TMPFILE && isSet("NO_TMPFILE"); }
 
 mode_t modeOf(int flags, va_list arguments) {
   return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
@@ -88,5 +91,25 @@ ssize_t write(int descriptor, const void* bytes, size_t count) {
     if (offset + static_cast<off_t>(count) > limit) count = static_cast<size_t>(limit - offset);
   }
   return real(descriptor, bytes, count);
+}
+
+int link(const char* from, const char* to) {
+  if (isSet("NO_LINK")) {
+    errno = EPERM;
+    return -1;
+  }
+  using Link = int (*)(const char*, const char*);
+  static const Link real = next<Link>("link");
+  return real(from, to);
+}
+
+int linkat(int fromDirectory, const char* from, int toDirectory, const char* to, int flags) {
+  if (isSet("NO_LINK")) {
+    errno = EPERM;
+    return -1;
+  }
+  using Link = int (*)(int, const char*, int, const char*, int);
+  static const Link real = next<Link>("linkat");
+  return real(fromDirectory, from, toDirectory, to, flags);
 }
 }

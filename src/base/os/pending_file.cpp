@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/os/error.h"
@@ -76,9 +77,18 @@ Status PendingFile::Link(std::string_view path, mode_t permissions) {
   if (text::Contains(path, '\0')) return SystemError("link", path, EINVAL);
   QX_TRY(file_.Chmod(permissions & 0777 & ~creationMask()));
   if (temporaryName_.empty()) return linkUnnamed(file_, path);
-  // A hard link, unlike a rename, never replaces what is there.
-  if (link(temporaryName_.c_str(), std::string(path).c_str()) != 0) return SystemError("link", path);
-  discard();
+  // A hard link, unlike a plain rename, never replaces what is there. Where the file system has none (FAT, some FUSE
+  // ones), a rename that is told not to replace does as well.
+  const std::string target(path);
+  if (link(temporaryName_.c_str(), target.c_str()) == 0) {
+    discard();
+    return {};
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return SystemError("link", path);
+  if (renameat2(AT_FDCWD, temporaryName_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    return SystemError("rename", path);
+  }
+  temporaryName_.clear();
   return {};
 }
 
