@@ -540,13 +540,26 @@ TEST_F(Daemon, ThatCannotListenEndsAndOneStartsOnceItCan) {
                         "Exit.\n",
                         socket));
   Ok({"account", "list"});
-  const time::Stopwatch waiting;
-  while (!Processes().empty() && waiting.Elapsed() < 5s + kSlack) time::SystemClock().Sleep(20ms);
+  // The daemon that the command starts comes up a moment after it returns: none may be left once none has been seen
+  // for a while.
+  int quiet = 0;
+  for (const time::Stopwatch waiting; quiet < 15 && waiting.Elapsed() < 5s + kSlack;) {
+    quiet = Processes().empty() ? quiet + 1 : 0;
+    time::SystemClock().Sleep(20ms);
+  }
   EXPECT_THAT(Processes(), IsEmpty());
   EXPECT_FALSE(os::Exists(Root / "run/qx-daemon.pid"));
 
   ASSERT_OK(os::Remove(socket));
   Ok({"account", "list"});
+  // The command does not wait for the daemon that it starts to listen.
+  const auto listening = [&] {
+    const Result<os::FileInfo> info = os::Lstat(socket);
+    return Running().size() == 1 && info && info->IsSocket();
+  };
+  for (const time::Stopwatch starting; !listening() && starting.Elapsed() < 5s + kSlack;) {
+    time::SystemClock().Sleep(20ms);
+  }
   EXPECT_THAT(Running(), SizeIs(1));
   EXPECT_TRUE(MUST(os::Lstat(socket)).IsSocket());
 }

@@ -285,7 +285,7 @@ TEST_F(References, AWarmReadOpensAheadOnlyTheVaultsThatItNames) {
   const auto openedAhead = [&](const Args& args) {
     const Outcome outcome = Qx(args);
     EXPECT_EQ(outcome.Out, "db-s3cret\n");
-    return text::Cut(text::Cut(outcome.Err, "keysets and ").After, " vaults opened ahead").Before;
+    return std::string(text::Cut(text::Cut(outcome.Err, "keysets and ").After, " vaults opened ahead").Before);
   };
   Ok({"read", byID});
   EXPECT_EQ(openedAhead({"read", "--debug", byID}), "1");
