@@ -1,11 +1,15 @@
 #include "runtime/json.h"
 
+#include <bit>
 #include <cstring>
+#include <optional>
 
 namespace qx::json {
 namespace {
 
 constexpr int kMaxDepth = 64;
+constexpr size_t kListedKeys = 16;
+constexpr size_t kShownKeySize = 64;
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 constexpr std::string_view kEscaped = "\"\\/\b\f\n\r\t";
 constexpr std::string_view kEscapeLetters = "\"\\/bfnrt";
@@ -51,6 +55,46 @@ void appendRune(std::string& text, uint32_t rune) {
   for (int i = following; i-- > 0;) text += static_cast<char>(0x80 | (rune >> 6 * i & 0x3F));
 }
 
+// Tells whether the last of an object's member names is new. The first few are compared one by one; past them the names
+// go into an open-addressed table of their indices plus one, so that a large object costs no more than a small one per
+// member.
+class Names {
+ public:
+  explicit Names(const std::vector<std::string>& keys) : keys_(keys) {}
+
+  bool LastIsNew() {
+    const size_t last = keys_.size() - 1;
+    if (last < kListedKeys) {
+      for (size_t i = 0; i < last; ++i) {
+        if (keys_[i] == keys_[last]) return false;
+      }
+      return true;
+    }
+    if (2 * keys_.size() > table_.size()) {
+      table_.assign(std::bit_ceil(4 * keys_.size()), 0);
+      for (size_t i = 0; i < last; ++i) insert(i);
+    }
+    return insert(last);
+  }
+
+ private:
+  bool insert(size_t index) {
+    const std::string& key = keys_[index];
+    uint32_t hash = 2166136261;
+    for (const char c : key) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619;
+    for (size_t slot = hash & (table_.size() - 1);; slot = (slot + 1) & (table_.size() - 1)) {
+      if (table_[slot] == 0) {
+        table_[slot] = static_cast<uint32_t>(index + 1);
+        return true;
+      }
+      if (keys_[table_[slot] - 1] == key) return false;
+    }
+  }
+
+  const std::vector<std::string>& keys_;
+  std::vector<uint32_t> table_;  // its size a power of two
+};
+
 }  // namespace
 
 // Each step gives false when the text is not JSON.
@@ -63,6 +107,9 @@ class Parser {
     skipSpace();
     return rest_.empty();
   }
+
+  // The member name that an object repeated, if that is why the text was refused.
+  const std::optional<std::string>& Repeated() const { return repeated_; }
 
  private:
   using Kind = Value::Kind;
@@ -93,8 +140,14 @@ class Parser {
     // Growing a vector costs more than reading a small record does.
     value.elements_.reserve(8);
     if (object) value.keys_.reserve(8);
+    // Readers differ on which of two members of one name holds, so no reader may take either.
+    Names names(value.keys_);
     do {
       if (object && !(take('"') && readString(value.keys_.emplace_back()) && take(':'))) return false;
+      if (object && !names.LastIsNew()) {
+        repeated_ = value.keys_.back();
+        return false;
+      }
       if (!read(value.elements_.emplace_back(), depth + 1)) return false;
     } while (take(','));
     return take(closer);
@@ -154,6 +207,7 @@ class Parser {
   }
 
   std::string_view rest_;
+  std::optional<std::string> repeated_;
 };
 
 Value::Value() = default;
@@ -217,8 +271,14 @@ Value Object(std::initializer_list<Member> members) {
 
 Result<Value> Parse(std::string_view text) {
   Value value;
-  if (!Parser(text).Document(value)) return Fail("invalid JSON");
-  return value;
+  Parser parser(text);
+  if (parser.Document(value)) return value;
+  if (const std::optional<std::string>& key = parser.Repeated()) {
+    std::string quoted;
+    writeString(quoted, std::string_view(*key).substr(0, kShownKeySize));
+    return Fail("invalid JSON: repeated member name ", quoted);
+  }
+  return Fail("invalid JSON");
 }
 
 void Write(std::string& text, const Value& value) {

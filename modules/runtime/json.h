@@ -70,7 +70,8 @@ struct Member {
 Value Array();
 Value Object(std::initializer_list<Member> members = {});
 
-// The error never quotes the text, which may be secret.
+// The error never quotes the text, which may be secret, but names a member name that an object repeats: such a text is
+// refused.
 Result<Value> Parse(std::string_view text);
 
 void Write(std::string& text, const Value& value);

@@ -10,6 +10,8 @@ namespace qx::json {
 namespace {
 
 constexpr std::string_view kUnexpectedEnd = "unexpected end of JSON input";
+constexpr size_t kListedKeys = 16;
+constexpr size_t kShownKeySize = 64;
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
@@ -98,6 +100,11 @@ Status countIn(Reader& reader, ElementCount& count, bool outer) {
 
 std::string SyntaxError::Message() const {
   return Problem == kUnexpectedEnd ? std::string(Problem) : fmt::format("invalid JSON at byte {}: {}", Offset, Problem);
+}
+
+std::string RepeatedKeyError::Message() const {
+  return fmt::format("invalid JSON at byte {}: repeated member name {}", Offset,
+                     Quote(std::string_view(Key).substr(0, kShownKeySize)));
 }
 
 std::string TypeError::Message() const {
@@ -217,7 +224,9 @@ Result<bool> Reader::NextKey(std::string& key) {
   skipSpace();
   if (!text_.substr(position_).starts_with('"')) return syntaxError("invalid character looking for an object key");
   key.clear();
+  const size_t start = position_;
   QX_TRY(scanString(&key));
+  QX_TRY(noteKey(key, start));
   skipSpace();
   if (!text_.substr(position_).starts_with(':')) return syntaxError("invalid character after object key");
   ++position_;
@@ -245,6 +254,28 @@ Status Reader::begin(Kind kind) {
   if (++depth_ > kMaxDepth) return syntaxError("nested too deeply");
   ++position_;
   first_ = true;
+  if (kind == Kind::kObject) objects_.push_back({keyCount_});
+  return {};
+}
+
+Status Reader::noteKey(const std::string& key, size_t offset) {
+  OpenObject& object = objects_.back();
+  if (object.Many) {
+    if (!object.Many->insert(key).second) return RepeatedKeyError(key, offset);
+    return {};
+  }
+  for (size_t i = object.First; i < keyCount_; ++i) {
+    if (keys_[i] == key) return RepeatedKeyError(key, offset);
+  }
+  if (keyCount_ - object.First == kListedKeys) {
+    object.Many.emplace();
+    for (size_t i = object.First; i < keyCount_; ++i) object.Many->insert(std::move(keys_[i]));
+    object.Many->insert(key);
+    keyCount_ = object.First;
+    return {};
+  }
+  if (keyCount_ == keys_.size()) keys_.emplace_back();
+  keys_[keyCount_++] = key;
   return {};
 }
 
@@ -255,6 +286,10 @@ Result<bool> Reader::next(char closer) {
   if (c == closer) {
     ++position_;
     --depth_;
+    if (closer == '}') {
+      keyCount_ = objects_.back().First;
+      objects_.pop_back();
+    }
     return false;
   }
   if (first) return true;
@@ -326,6 +361,16 @@ Status Validate(std::string_view text) {
   Reader reader(text);
   QX_TRY(reader.ReadRaw());
   return reader.Finish();
+}
+
+Result<bool> HasMember(Reader& reader, std::string_view name) {
+  bool found = false;
+  QX_TRY(reader.BeginObject());
+  for (std::string key; QX_TRY(reader.NextKey(key));) {
+    found = found || key == name;
+    QX_TRY(reader.ReadRaw());
+  }
+  return found;
 }
 
 Result<ElementCount> CountElements(std::string_view text) {

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "base/io/stream.h"
 #include "base/json/value.h"
@@ -21,6 +23,15 @@ struct SyntaxError : ErrorDetail {
   size_t Offset;
 };
 
+// An object names the same member twice. Readers would differ on which one holds, so no reader takes either.
+struct RepeatedKeyError : ErrorDetail {
+  RepeatedKeyError(std::string key, size_t offset) : Key(std::move(key)), Offset(offset) {}
+  std::string Message() const override;
+
+  std::string Key;
+  size_t Offset;
+};
+
 // The text is JSON, but a value does not fit its place.
 struct TypeError : ErrorDetail {
   TypeError(std::string_view found, std::string_view wanted) : Found(found), Wanted(wanted) {}
@@ -32,7 +43,8 @@ struct TypeError : ErrorDetail {
   size_t Offset = 0;  // how far the text had been read
 };
 
-// Pulls values out of a text, which must outlive it. Invalid UTF-8 and lone surrogates read as U+FFFD.
+// Pulls values out of a text, which must outlive it. Invalid UTF-8 and lone surrogates read as U+FFFD. An object that
+// repeats a member name, as decoded, is an error at the second one.
 class Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
@@ -72,16 +84,30 @@ class Reader {
   Status scanString(std::string* decoded);
   Status scanEscape(std::string* decoded);
   Status scanWord(std::string_view word);
+  Status noteKey(const std::string& key, size_t offset);
   Error syntaxError(std::string_view problem) const;
+
+  // The member names of each open object: the first few in a list, past that in a set, so that a large object costs no
+  // more than a small one per member.
+  struct OpenObject {
+    size_t First = 0;
+    std::optional<std::unordered_set<std::string>> Many;
+  };
 
   std::string_view text_;
   size_t position_ = 0;
   int depth_ = 0;
   bool first_ = false;
+  std::vector<OpenObject> objects_;
+  std::vector<std::string> keys_;  // kept with their room, and used up to keyCount_
+  size_t keyCount_ = 0;
 };
 
 Result<Value> Parse(std::string_view text);
 Status Validate(std::string_view text);
+
+// Consumes an object, checked but kept nowhere, and tells whether it has the member.
+Result<bool> HasMember(Reader& reader, std::string_view name);
 
 // How many elements the arrays of a JSON text hold: the outermost value's, if it is an array, and all of them at any
 // depth. It checks the text, and keeps nothing of it.

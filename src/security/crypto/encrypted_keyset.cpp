@@ -30,17 +30,6 @@ Status readKeepingBytes(json::Reader& reader, Record& record) {
   return json::ReadFields(fields, record);
 }
 
-// Consumes an object.
-Result<bool> hasMember(json::Reader& reader, std::string_view name) {
-  bool found = false;
-  QX_TRY(reader.BeginObject());
-  for (std::string key; QX_TRY(reader.NextKey(key));) {
-    found = found || key == name;
-    QX_TRY(reader.ReadRaw());
-  }
-  return found;
-}
-
 }  // namespace
 
 Result<JweB> EncryptedKeysetV1::EncryptV1(std::string_view plaintext) const { return encryptV1(PubKey, plaintext); }
@@ -129,7 +118,7 @@ Status EncryptedKeyset::ReadJSON(json::Reader& reader) {
   if (reader.SkipNull()) return {};
   json::Reader lookahead = reader;
   constexpr std::string_view kFailure = "failed to Unmarshal EncryptedKeysetWrapper data as";
-  if (QX_TRY(hasMember(lookahead, "encSymKey"))) {
+  if (QX_TRY(json::HasMember(lookahead, "encSymKey"))) {
     EncryptedKeysetV1 record;
     QX_TRY(record.ReadJSON(reader), "{} EncryptedKeysetV1", kFailure);
     *this = std::move(record);

@@ -60,6 +60,35 @@ TEST(JSON, RefusesWhatIsNotJSON) {
   }
 }
 
+// Every way in, typed or not, refuses the second of two members of one name, however it is spelled.
+TEST(JSON, RepeatedMemberNamesAreRefusedByEveryReader) {
+  std::string many = "{";
+  for (int i = 0; i < 40; ++i) many += fmt::format(R"("k{}":{},)", i, i);
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"name":"a","name":"b"})", R"(invalid JSON at byte 12: repeated member name "name")"},
+      {R"({"name":"a","n\u0061me":"b"})", R"(repeated member name "name")"},
+      {R"({"list":[{"small":1,"small":2}]})", R"(repeated member name "small")"},
+      {R"({"weights":{"a":1,"a":1}})", R"(repeated member name "a")"},
+      {R"({"extra":{"z":{},"z":[]}})", R"(repeated member name "z")"},
+      {R"({"extra":{"x":{"y":1}},"other":{"y":1,"q":{"y":2},"y":3}})", R"(repeated member name "y")"},
+      {many + R"("k7":0})", R"(repeated member name "k7")"},
+      {many + R"("k39":0})", R"(repeated member name "k39")"},
+  };
+  for (const auto& [text, error] : cases) {
+    EXPECT_TRUE(FailsWith(Decode<Record>(text), error)) << text;
+    EXPECT_TRUE(FailsWith(Parse(text), error)) << text;
+    EXPECT_TRUE(FailsWith(Validate(text), error)) << text;
+    EXPECT_TRUE(FailsWith(CountElements(text), error)) << text;
+    io::StringReader source(text);
+    io::BufferedReader input(source);
+    EXPECT_TRUE(FailsWith(Stream(input).Next(), error)) << text;
+  }
+  for (const char* fine : {R"({"a":{"a":{"a":1}},"b":[{"a":1},{"a":2}]})", R"({"Name":"a","name":"b"})"}) {
+    EXPECT_TRUE(Parse(fine).ok()) << fine;
+  }
+  EXPECT_TRUE(Parse(many + R"("k40":0})").ok());
+}
+
 TEST(JSON, Strings) {
   EXPECT_EQ(MUST(Parse("\"12345678\\ud83d\\ude00\\ud800x\\/\\né\xff\"")).String(), "12345678😀\uFFFDx/\né\uFFFD");
   EXPECT_EQ(Encode(Value("<&>\u2028\x01\t\"é\xff")), R"("\u003c\u0026\u003e\u2028\u0001\t\"é\ufffd")");
