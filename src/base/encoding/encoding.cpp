@@ -10,6 +10,10 @@ namespace {
 
 enum Padding { kUnpadded, kPadded };
 
+// Lenient text may hold line breaks and non-zero bits past its last byte. A strict text has one spelling for its bytes,
+// so that what was signed or hashed cannot be spelled another way.
+enum Strictness { kLenient, kStrict };
+
 // An alphabet of 2^Bits characters. A group is the shortest run of characters that holds whole bytes.
 template <int Bits>
 class Alphabet {
@@ -33,7 +37,7 @@ class Alphabet {
     return text;
   }
 
-  Result<std::string> Decode(std::string_view text, Padding padding) const {
+  Result<std::string> Decode(std::string_view text, Padding padding, Strictness strictness = kLenient) const {
     std::string bytes(text.size() * Bits / 8, '\0');
     char* out = bytes.data();
     size_t position = decodeGroups(text, out);
@@ -42,7 +46,7 @@ class Alphabet {
     uint32_t pending = 0;
     int bits = 0;
     for (; position < text.size() && text[position] != '='; ++position) {
-      if (isLineBreak(text[position])) continue;
+      if (strictness == kLenient && isLineBreak(text[position])) continue;
       const uint8_t value = values_[static_cast<unsigned char>(text[position])];
       if (value == kInvalid) return illegal(position);
       pending = pending << Bits | value;
@@ -50,10 +54,12 @@ class Alphabet {
       if ((bits += Bits) >= 8) *out++ = static_cast<char>(pending >> (bits -= 8));
     }
     if (bits >= Bits) return illegal(position - 1);
+    if (strictness == kStrict && (pending & ((1u << bits) - 1)) != 0) return illegal(position - 1);
 
     size_t missing = padding == kPadded ? wholeGroups(count) - count : 0;
     for (; position < text.size(); ++position) {
-      if (!isLineBreak(text[position]) && (text[position] != '=' || missing-- == 0)) return illegal(position);
+      const bool skipped = strictness == kLenient && isLineBreak(text[position]);
+      if (!skipped && (text[position] != '=' || missing-- == 0)) return illegal(position);
     }
     if (missing > 0) return illegal(position);
     bytes.resize(out - bytes.data());
@@ -116,7 +122,7 @@ std::string RawURLEncode(std::string_view bytes) { return kURLSafe.Encode(bytes,
 
 Result<std::string> Decode(std::string_view text) { return kStandard.Decode(text, kPadded); }
 Result<std::string> RawDecode(std::string_view text) { return kStandard.Decode(text, kUnpadded); }
-Result<std::string> RawURLDecode(std::string_view text) { return kURLSafe.Decode(text, kUnpadded); }
+Result<std::string> RawURLDecode(std::string_view text) { return kURLSafe.Decode(text, kUnpadded, kStrict); }
 
 Result<std::string> RelaxedBase64URLDecodeString(std::string_view text) {
   return RawURLDecode(text::TrimRight(text, "="));

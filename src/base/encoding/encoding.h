@@ -5,7 +5,9 @@
 
 #include "base/result/result.h"
 
-// The encodings of RFC 4648. Decoding errors give a position, never the text. Base64 and base32 skip line breaks.
+// The encodings of RFC 4648. Decoding errors give a position, never the text. Base64 and base32 skip line breaks, but
+// for the URL-safe alphabet, which carries keys and signatures: there a text has one spelling only, without line breaks
+// and with zero bits past its last byte.
 
 namespace qx::base64 {
 
@@ -17,7 +19,7 @@ Result<std::string> Decode(std::string_view text);
 std::string RawEncode(std::string_view bytes);
 Result<std::string> RawDecode(std::string_view text);
 
-// The URL-safe alphabet, without padding.
+// The URL-safe alphabet, without padding, strict.
 std::string RawURLEncode(std::string_view bytes);
 Result<std::string> RawURLDecode(std::string_view text);
 

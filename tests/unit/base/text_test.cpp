@@ -123,6 +123,12 @@ TEST(Encoding, RefusesMalformedText) {
     EXPECT_FALSE(base64::Decode(bad).ok()) << bad;
   }
   for (const char* bad : {"AQ==", "a+b/"}) EXPECT_FALSE(base64::RawURLDecode(bad).ok()) << bad;
+  // Keys and signatures have one spelling: no line breaks, and no bits set past the last byte.
+  for (const char* bad : {"AR", "AAF", "AQ\n", "A\nQ", "AQ\r\n", "AAAAAAAA\nAQ", "AQ\n=="}) {
+    EXPECT_FALSE(base64::RawURLDecode(bad).ok()) << bad;
+    EXPECT_FALSE(base64::RelaxedBase64URLDecodeString(bad).ok()) << bad;
+  }
+  EXPECT_EQ(MUST(base64::Decode("AQ\r\n==")), "\x01");
   for (const char* bad : {"my", "MZX", "M1"}) EXPECT_FALSE(base32::RawDecode(bad).ok()) << bad;
   for (const char* bad : {"a", "0g"}) EXPECT_FALSE(hex::Decode(bad).ok()) << bad;
 }

@@ -114,14 +114,39 @@ TEST(TrustLogModule, RefusesALogThatWasTamperedWith) {
   MUST(service.Send(*ada, action::RemoveUser{"EVE"}));
   const std::vector<std::string> honest = service.Entries;
 
-  const auto signedBy = [&](const char* author, const crypto::ECDSAPrivateKey& key, const auto& named, int number = 3) {
-    const json::Object payload{{"account", "ACME"},
-                               {"number", number},
-                               {"previous", MUST(json::Parse(bookmark))["hash"]},
-                               {"author", author},
-                               {"authorKey", json::ToValue(named.JWK().Public())}};
-    return std::vector{honest[0], honest[1], MUST(key.SignRaw(json::Encode(payload))).CompactSerialize()};
+  const auto payloadOf = [&](const char* author, const auto& named, int number = 3) {
+    return json::Encode(json::Object{{"account", "ACME"},
+                                     {"number", number},
+                                     {"previous", MUST(json::Parse(bookmark))["hash"]},
+                                     {"author", author},
+                                     {"authorKey", json::ToValue(named.JWK().Public())}});
   };
+  const auto signedText = [&](const crypto::ECDSAPrivateKey& key, const std::string& payload) {
+    return std::vector{honest[0], honest[1], MUST(key.SignRaw(payload)).CompactSerialize()};
+  };
+  const auto signedBy = [&](const char* author, const crypto::ECDSAPrivateKey& key, const auto& named, int number = 3) {
+    return signedText(key, payloadOf(author, named, number));
+  };
+  // Bob's name and point, then Eve's point under the same names, signed by Eve: one reader would check Bob and verify
+  // with Eve's key.
+  const auto eveKey = MUST(crypto::ECDSAPrivateKey::Generate("b"));
+  const json::Value evePoint = json::ToValue(eveKey.JWK().Public());
+  std::string twoPoints = payloadOf("BOB", bobKey);
+  twoPoints.insert(twoPoints.find('}', twoPoints.find(R"("authorKey")")),
+                   fmt::format(R"(,"x":{},"y":{})", json::Encode(evePoint["x"]), json::Encode(evePoint["y"])));
+  std::string twoAuthors = payloadOf("BOB", bobKey);
+  twoAuthors.insert(1, R"("author":"EVE",)");
+  // Past a few members, names are looked up another way; the repeat is found there too.
+  std::string manyNames = payloadOf("BOB", bobKey);
+  std::string extra;
+  for (int i = 0; i < 40; ++i) extra += fmt::format(R"("m{}":{},)", i, i);
+  manyNames.insert(manyNames.find(R"("kid")"), extra + R"("m33":0,)");
+  // The same signature spelt otherwise, which would change the entry's hash without the key: unused bits set, and a
+  // line break behind.
+  std::vector<std::string> nudged = signedBy("BOB", bobKey, bobKey);
+  std::vector<std::string> broken = nudged;
+  ++nudged[2].back();
+  broken[2] += "\r\n";
   const std::pair<std::vector<std::string>, const char*> logs[] = {
       {signedBy("BOB", bobKey, bobKey), "(no error)"},
       {{honest[0]}, "no longer holds entry 2"},
@@ -130,6 +155,11 @@ TEST(TrustLogModule, RefusesALogThatWasTamperedWith) {
       {signedBy("BOB", adaKey, bobKey), "entry 3: failed to verify signature"},
       {signedBy("BOB", adaKey, adaKey), "entry 3 is not signed with its author's key"},
       {signedBy("EVE", bobKey, bobKey), "entry 3 is not signed with its author's key"},
+      {signedText(eveKey, twoPoints), R"(repeated member name "x")"},
+      {signedText(bobKey, twoAuthors), R"(repeated member name "author")"},
+      {signedText(bobKey, manyNames), R"(repeated member name "m33")"},
+      {nudged, "entry 3: failed to verify signature: illegal base64 data"},
+      {broken, "entry 3: failed to verify signature: illegal base64 data"},
   };
   for (const auto& [log, message] : logs) {
     service.Entries = log;
