@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/encoding/encoding.h"
+#include "base/list/list.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "security/crypto/openssl.h"
@@ -217,6 +218,13 @@ Result<ECDSAPrivateKey> ECDSAFromJWK(const jwk::ECDSAKey& record) {
 }
 
 Result<ECDSAPublicKey> ToPlatformKey(const jwk::ECDSAPubKey& record) {
+  // A key published for another purpose must not verify, whatever its numbers.
+  if (record.Kty != "EC") return Fail("ECDSA JWK Kty value must be `EC`, got {}", Quote(record.Kty));
+  if (!record.Use.empty() && record.Use != "sig")
+    return Fail("ECDSA JWK is for {}, not for signatures", Quote(record.Use));
+  if (!record.KeyOps.empty() && !list::Contains(record.KeyOps, "verify")) {
+    return Fail("ECDSA JWK key_ops do not allow verify");
+  }
   ECDSAPublicKey key{.KID = record.KID, .CRV = std::string(jwk::kCurveP256), .Alg = std::string(jwk::kES256)};
   key.X = QX_TRY(decodeCoordinate(record.X, "ECDSA JWK X value is not a valid big int"));
   key.Y = QX_TRY(decodeCoordinate(record.Y, "ECDSA JWK Y value is not a valid big int"));

@@ -18,6 +18,7 @@ using openssl::In;
 using openssl::Out;
 
 constexpr std::string_view kJweType = "jose+json";
+constexpr size_t kContentKeySize = 32;  // A256GCM
 
 bool allows(const RSAPublicKey& key, std::string_view operation) { return list::Contains(key.KeyOps, operation); }
 
@@ -29,7 +30,10 @@ Result<const EVP_MD*> hashForAlg(std::string_view alg) {
 
 Result<BigInt> exponentOf(const RSAPublicKey& key) {
   const std::string_view bytes = key.E;
-  BigInt exponent = BigInt::FromBytes(bytes.substr(bytes.size() - std::min(bytes.size(), sizeof(uint64_t))));
+  const std::string_view significant = bytes.substr(std::min(bytes.find_first_not_of('\0'), bytes.size()));
+  // Cut to a word, it would be another key, and what is sent to it could not be opened.
+  if (significant.size() > sizeof(uint64_t)) return Fail("RSA public exponent is too large");
+  BigInt exponent = BigInt::FromBytes(significant);
   // OpenSSL would accept 1, which leaves a message in the clear.
   if (exponent < 3) return Fail("RSA public exponent is too small");
   return exponent;
@@ -132,7 +136,7 @@ Result<JweB> RSAPublicKey::EncryptV1(std::string_view plaintext) const {
 
 Result<Jwe> RSAPublicKey::EncryptV2(std::string_view plaintext) const {
   const JweHeader header{.Typ = std::string(kJweType), .Alg = Alg, .Enc = std::string(kA256GCM), .KID = KID};
-  const SecretBytes contentKey = SecretBytes::Random(32);
+  const SecretBytes contentKey = SecretBytes::Random(kContentKeySize);
   const std::string iv = random::NBytes(kGCMNonceSize);
 
   Jwe message{.Protected = base64::RawURLEncode(json::Encode(header)), .IV = base64::RawURLEncode(iv)};
@@ -223,6 +227,8 @@ Result<std::string> RSAPrivateKey::DecryptV2(const Jwe& message) const {
   if (header.Typ != kJweType) return Fail("Unexpected header.Typ");
 
   const SecretBytes contentKey = SecretBytes::Take(QX_TRY(decrypt(message.EncryptedKey)));
+  // The header names AES-256; a shorter key would open the message with a weaker cipher than it claims.
+  if (contentKey.size() != kContentKeySize) return Fail("the content key is not {} bytes", kContentKeySize);
   const std::string iv = QX_TRY(base64::RelaxedBase64URLDecodeString(message.IV));
   std::string sealed = QX_TRY(base64::RelaxedBase64URLDecodeString(message.Ciphertext));
   sealed += QX_TRY(base64::RelaxedBase64URLDecodeString(message.Tag));

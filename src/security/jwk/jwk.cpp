@@ -53,7 +53,8 @@ ECDSAPubKey ECDSAKey::Public() const {
           .Crv = Crv,
           .X = X,
           .Y = Y,
-          .Alg = Alg};
+          .Alg = Alg,
+          .Use = Use};
 }
 
 Status ECDSAKey::Validate() const { return validate(Crv, Alg); }

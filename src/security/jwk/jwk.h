@@ -103,6 +103,7 @@ struct ECDSAPubKey {
   std::string X;
   std::string Y;
   std::string Alg;
+  std::string Use;  // "sig" or empty, where a key that verifies is read
 
   Status Validate() const;
 
@@ -117,6 +118,7 @@ struct ECDSAPubKey {
     field("x", self.X);
     field("y", self.Y);
     field("alg", self.Alg, json::kOmitEmpty);
+    field("use", self.Use, json::kOmitEmpty);
   }
 };
 
@@ -130,6 +132,7 @@ struct ECDSAKey {
   std::string D;
   std::vector<std::string> KeyOps;
   std::string Alg;
+  std::string Use;
 
   ECDSAPubKey Public() const;
   Status Validate() const;
@@ -146,6 +149,7 @@ struct ECDSAKey {
     field("d", self.D, json::kOmitEmpty);
     field("key_ops", self.KeyOps);
     field("alg", self.Alg, json::kOmitEmpty);
+    field("use", self.Use, json::kOmitEmpty);
   }
 };
 

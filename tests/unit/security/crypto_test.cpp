@@ -1,4 +1,5 @@
 #include "base/encoding/encoding.h"
+#include "base/os/file.h"
 #include "base/task/pool.h"
 #include "base/text/strings.h"
 #include "security/crypto/keyset.h"
@@ -182,6 +183,10 @@ TEST(RSA, DamagedKeysNeverCrashOrGiveOtherPlaintext) {
     return MUST(RSAPublicKeyFromJWK(record)).EncryptV1("content");
   };
   EXPECT_TRUE(FailsWith(encrypt([](auto& key) { key.E = "AQ"; }), "exponent is too small"));
+  // Nine bytes whose low eight are 65537: cut to a word, the key would be another one.
+  EXPECT_TRUE(FailsWith(encrypt([](auto& key) { key.E = base64::RawURLEncode(unhex("010000000000010001")); }),
+                        "exponent is too large"));
+  EXPECT_OK(encrypt([](auto& key) { key.E = base64::RawURLEncode(unhex("000000000000000000010001")); }));
   EXPECT_TRUE(FailsWith(encrypt([](auto& key) { key.KeyOps = {"verify"}; }), "key ops not compatible"));
   EXPECT_TRUE(FailsWith(encrypt([](auto& key) { key.Alg = "RSA1_5"; }), "unsupported"));
   EXPECT_FALSE(encrypt([](auto& key) { key.N = ""; }));
@@ -259,6 +264,89 @@ TEST(ECDSA, ChecksKeys) {
 
   for (const char* text : {R"({"crv":"P-384"})", R"({"crv":"P-256","alg":"ES384"})"}) {
     EXPECT_TRUE(json::Decode<jwk::ECDSAPubKey>(text).error().Is(jwk::ErrValidation));
+  }
+}
+
+// Cases of published vectors, with their source and licence in the file.
+const json::Value& joseVectors() {
+  static const json::Value vectors = MUST(json::Parse(MUST(os::ReadFile(SourcePath("tests/data/jose_vectors.json")))));
+  return vectors;
+}
+
+const json::Value& vector(std::string_view list, int64_t tcId) {
+  for (const json::Value& found : joseVectors()[list].Elements()) {
+    if (found["tcId"].Int() == tcId) return found;
+  }
+  ADD_FAILURE() << "no case " << tcId;
+  static const json::Value none;
+  return none;
+}
+
+Result<std::string> verifyWith(const json::Value& key, std::string_view jws) {
+  const ECDSAPublicKey verifier = QX_TRY(ToPlatformKey(QX_TRY(json::Decode<jwk::ECDSAPubKey>(json::Encode(key)))));
+  return verifier.VerifyRaw(QX_TRY(JWS::Parse(jws)));
+}
+
+// A signature has one spelling: what changes its text without the key is refused, so that a log of signed entries
+// cannot be rewritten and still hash the same way.
+TEST(ECDSA, RefusesEverySpellingOfASignatureButItsOwn) {
+  const json::Value& valid = vector("verify", 18);
+  const std::string jws = valid["jws"].String();
+  EXPECT_EQ(MUST(verifyWith(valid["key"], jws)), "foo");
+  ASSERT_TRUE(jws.ends_with('A'));  // the signature's last character carries two unused bits
+  const std::string respelt[] = {
+      jws.substr(0, jws.size() - 1) + "B",
+      jws.substr(0, jws.size() - 1) + "D",
+      jws.substr(0, jws.size() - 20) + "\n" + jws.substr(jws.size() - 20),
+      jws + "\r\n",
+      jws + "\n",
+  };
+  for (const std::string& text : respelt) {
+    EXPECT_TRUE(FailsWith(verifyWith(valid["key"], text), "illegal base64 data")) << text;
+  }
+}
+
+// A key marked for another use or type does not verify, though its point and the signature are sound.
+TEST(ECDSA, RefusesKeysNotMeantForVerifying) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {354, R"(ECDSA JWK is for "enc", not for signatures)"},  // use "enc"
+      {356, "ECDSA JWK key_ops do not allow verify"},          // key_ops ["encrypt"]
+      {21, R"(ECDSA JWK is for "enc", not for signatures)"},   // use "enc", alg ES256
+      {24, "ECDSA JWK Kty value must be `EC`, got \"RSA\""},   // kty "RSA"
+  };
+  for (const auto& [tcId, error] : cases) {
+    const json::Value& refused = vector("verify", tcId);
+    EXPECT_EQ(refused["result"].String(), "invalid");
+    EXPECT_TRUE(FailsWith(verifyWith(refused["key"], refused["jws"].String()), error)) << tcId;
+  }
+  json::Value key = vector("verify", 18)["key"];
+  key.Set("key_ops", json::Array{"sign", "verify"});
+  EXPECT_OK(verifyWith(key, vector("verify", 18)["jws"].String()));
+}
+
+// The vectors' messages, sealed anew under a header that claims AES-256 whatever the size of the content key.
+TEST(RSA, OpensAnA256GCMMessageOnlyWithA32ByteContentKey) {
+  for (const int64_t tcId : {82, 83, 84}) {
+    const json::Value& found = vector("decrypt", tcId);
+    const RSAPrivateKey key =
+        MUST(RSAPrivateKeyFromJWK(MUST(json::Decode<jwk::RSAPrivateKey>(json::Encode(found["key"])))));
+    const std::vector<std::string> parts = text::Split(found["jwe"].String(), ".");
+    ASSERT_EQ(parts.size(), 5u);
+    const std::string contentKey = MUST(key.DecryptV1({.KID = key.KID, .Enc = key.Alg, .Data = parts[1]}));
+
+    Jwe message{.Protected = base64::RawURLEncode(
+                    R"({"typ":"jose+json","alg":"RSA-OAEP","enc":"A256GCM","kid":"kid-rsa-enc-oaep"})"),
+                .EncryptedKey = parts[1],
+                .IV = parts[2]};
+    const std::string plaintext = unhex(found["pt"].String());
+    const std::string sealed = MUST(SealGCM(contentKey, decoded(parts[2]), plaintext, message.Protected));
+    message.Ciphertext = base64::RawURLEncode(sealed.substr(0, plaintext.size()));
+    message.Tag = base64::RawURLEncode(sealed.substr(plaintext.size()));
+    if (found["enc"].String() == "A256GCM") {
+      EXPECT_EQ(MUST(key.DecryptV2(message)), plaintext);
+    } else {
+      EXPECT_TRUE(FailsWith(key.DecryptV2(message), "the content key is not 32 bytes")) << tcId;
+    }
   }
 }
 
