@@ -27,6 +27,8 @@ TEST_F(RequestTest, SendsToTheSessionsServerAndPrintsWhatItSays) {
 
   HTTP().Inject({.Route = "DELETE /thing"});
   EXPECT_EQ(Ok({"request", "delete", "/thing"}), "Successful delete. Empty response from Velmo.\n");
+  HTTP().Inject({.Route = "DELETE /thing", .Reply = {.Body = "{}"}});
+  EXPECT_EQ(Ok({"request", "delete", "/thing"}), "Successful delete. Empty response from Velmo.\n");
   EXPECT_THAT(Ok({"request", "GET", kAccount, "--session-id", "UNKNOWN"}), StartsWith("Error response from Velmo: "));
   EXPECT_EQ(HTTP().Requests().back().Header.Get("X-Drummalin-Session-ID"), "UNKNOWN");
 }

@@ -60,7 +60,8 @@ class requestCommand final : public Command {
     // A refusal is an answer too: the command is there to show what the service says.
     qxio::SafeWriter out = deps_.IO().Stdout();
     if (sent) return output::Writeln(out, deps_.Flags.Encoding, json::Encode(reply));
-    if (text::Contains(sent.error().Message(), "unexpected end of JSON input")) {
+    if (sent.error().Is(request::kNoSealedData) ||
+        text::Contains(sent.error().Message(), "unexpected end of JSON input")) {
       return out.Print("Successful {}. Empty response from Velmo.\n", method_);
     }
     return out.Print("Error response from Velmo: {}\n", sent.error());

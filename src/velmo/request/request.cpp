@@ -34,6 +34,15 @@ struct SealedReply : crypto::JweB {
   }
 };
 
+// Whether a reply that is not an envelope is an object with "data", or null. A reply can be as large as any, so nothing
+// of it is kept.
+Result<bool> hasData(std::string_view body) {
+  json::Reader reader(body);
+  const bool found = !reader.SkipNull() && QX_TRY(json::HasMember(reader, "data"));
+  QX_TRY(reader.Finish());
+  return found;
+}
+
 std::string timeStamp(time::Time now) {
   const int64_t milliseconds = (now + 500us).UnixMilli();
   return fmt::format("{}.{:03}", milliseconds / 1000, milliseconds % 1000);
@@ -116,7 +125,7 @@ Result<http::Response> Request::DoEncryptedHTTP(const http::Headers& headers) {
     if (!isSuccess(reply)) {
       Ignore(checkSealedReply(reply));  // only to mark a refused session
     } else if (!reply.Body.empty()) {
-      reply.Body = QX_TRY(open(reply.Body));
+      reply.Body = QX_TRY(open(reply.Body)).value_or("");
     }
     return {};
   }));
@@ -237,20 +246,21 @@ Status Request::checkSealedReply(const http::Response& reply) const {
   return status;
 }
 
-Result<std::string> Request::open(std::string_view body) const {
+Result<std::optional<std::string>> Request::open(std::string_view body) const {
   Result<SealedReply> sealed = json::Decode<SealedReply>(body);
   if (!sealed.ok()) {
-    const Result<json::Object> members = json::Decode<json::Object>(body);
-    if (!members.ok()) {
-      return errors::WrapValidationError(members.error(), "failed to Unmarshal response into map[string]interface{}");
+    const Result<bool> sealedData = hasData(body);
+    if (!sealedData.ok()) {
+      return errors::WrapValidationError(sealedData.error(),
+                                         "failed to Unmarshal response into map[string]interface{}");
     }
-    if (!members->contains("data")) return "";
+    if (!*sealedData) return std::nullopt;
     return errors::WrapValidationError(sealed.error(), "failed to Unmarshal response into crypto.JweB");
   }
-  if (!sealed->Payload) return "";
+  if (!sealed->Payload) return std::nullopt;
   sealed->Data = std::move(*sealed->Payload).value_or("");
   Result<std::string> plain = session_->EncryptionKey().DecryptV1(*sealed);
-  if (plain.ok()) return plain;
+  if (plain.ok()) return std::move(*plain);
   const Error damaged = WithContext(plain.error(), "the service's reply is damaged");
   return String(method_) == "GET" ? damaged : http::InDoubt(damaged);
 }
@@ -258,7 +268,12 @@ Result<std::string> Request::open(std::string_view body) const {
 Status Request::readSealedReply(const http::Response& reply, Out out) const {
   return explainRedirect([&]() -> Status {
     QX_TRY(checkSealedReply(reply));
-    return out.Decode(QX_TRY(open(reply.Body)), Asks);
+    const std::optional<std::string> plain = QX_TRY(open(reply.Body));
+    // Complete JSON that is no envelope: a route that answers nothing, or a reply that is not this route's.
+    if (!plain)
+      return out.Wanted() ? errors::WrapValidationError(Error(kNoSealedData), "failed to Unmarshal response")
+                          : Status();
+    return out.Decode(*plain, Asks);
   }());
 }
 

@@ -26,6 +26,10 @@ struct HTTPSendError : ErrorDetail {
   http::Response Reply;
 };
 
+// A sealed call that wanted a payload was answered with JSON that holds none. The request command takes it for an empty
+// answer.
+inline constexpr Sentinel kNoSealedData{"the reply holds no sealed data"};
+
 // Where a reply is decoded to: the address of any JSON record, or nothing to drop the reply. Each reply starts from a
 // fresh record. After a failure the record holds what had been read by then. Given what was asked for, the record has
 // to pass the gate (Admit); a record of a kind that cannot be checked fails.
@@ -44,6 +48,9 @@ class Out {
             return Fail("a reply of this kind cannot be checked to be what was asked for");
           }
         }) {}
+
+  // Whether the caller takes a reply at all.
+  bool Wanted() const { return target_ != nullptr; }
 
   Status Decode(std::string_view text, const std::optional<Asked>& asked = std::nullopt) const {
     return target_ != nullptr ? decode_(text, target_, asked) : Status();
@@ -138,7 +145,8 @@ class Request {
   Result<http::Response> sendSealed(const http::Headers& extra) const;
   Result<http::Response> sendBytes(const StreamedBody& streamed = {}) const;
   Status checkSealedReply(const http::Response& reply) const;
-  Result<std::string> open(std::string_view body) const;
+  // The payload of a sealed reply; none for a JSON object without "data".
+  Result<std::optional<std::string>> open(std::string_view body) const;
   Status readSealedReply(const http::Response& reply, Out out) const;
   Status explainRedirect(Status status) const;
   Result<bool> prepareRetry(const Error& failure);
