@@ -332,6 +332,41 @@ TEST_F(Faults, HostileRepliesEndInAClearError) {
   }
 }
 
+// A reply that is not the route's, as large as a reply may be, is refused as it is read, not after it has been built
+// into a tree; and large replies take turns, so that thirty listings at once do not hold thirty of them.
+TEST_F(Faults, AReplyOfAnotherShapeCostsAFewTimesItsSize) {
+  SignIn();
+  const auto notSealed = [](size_t size) {
+    std::string body = R"({"kid":1,"x":[)";
+    while (body.size() < size) body += "0,";
+    return body + "0]}";
+  };
+  const auto peakMiB = [](const Outcome& outcome) {
+    const std::string_view peak = text::Cut(text::Cut(outcome.Err, "peak ").After, " KiB").Before;
+    return text::ParseUint(peak).value_or(UINT64_MAX) >> 10;
+  };
+  const std::string_view error = "the reply holds no sealed data";
+
+  HTTP().Inject({.Route = "GET /api/v1/vaults", .Reply = {.Body = notSealed(120 << 20)}});
+  const Outcome listed = Sh("/usr/bin/time -f 'peak %M KiB' qx vault list");
+  EXPECT_TRUE(Failed(listed, error));
+  EXPECT_THAT(listed.Err, Not(HasSubstr("unexpected end of JSON input")));
+  if (!kSanitized) {
+    EXPECT_LT(peakMiB(listed), 600) << listed;
+  }
+
+  for (int i = 0; i < 40; ++i) Box().Seed.AddVault(fmt::format("Many {}", i), Box().Owner);
+  HTTP().Inject({.Route = "GET /api/v1/vault/*/items/overviews",
+                 .Reply = {.Body = notSealed(16 << 20)},
+                 .Times = Fault::kAlways});
+  const Outcome many = Sh("/usr/bin/time -f 'peak %M KiB' qx item list");
+  HTTP().ClearFaults();
+  EXPECT_TRUE(Failed(many, error));
+  if (!kSanitized) {
+    EXPECT_LT(peakMiB(many), 300) << many;
+  }
+}
+
 // A server that asks for new keys before each byte is cut off after a few, one that names the host only in its
 // certificate's subject is refused, and a read says why at once, with nothing on standard output.
 TEST_F(Faults, TLSTricksEndInAClearError) {

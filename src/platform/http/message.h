@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,9 @@ struct Response {
   std::string Reason;  // as the server sent it; HTTP/2 has none
   // Request::BudgetSpent, this exchange's share included.
   time::Duration BudgetSpent{};
+  // A large body held in memory keeps one of the few turns that such bodies take, until the last copy of the reply is
+  // gone, so that many large replies at once cost a few times the largest. Move the body out to keep it longer.
+  std::shared_ptr<const void> Turn;
 
   // Such as "404 Not Found".
   std::string StatusLine() const;

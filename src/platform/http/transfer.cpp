@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 #include "base/encoding/encoding.h"
@@ -24,6 +27,10 @@ constexpr size_t kMaxReservation = 64 << 20;
 constexpr size_t kChunkSize = 64 << 10;
 // Small bodies go out with the head, in one packet or TLS record.
 constexpr size_t kMaxJoinedBody = 64 << 10;
+// Replies held in memory take turns past this size, so that many large ones at once cost a few times the largest, not
+// their number times it.
+constexpr uint64_t kSmallReply = 4 << 20;
+constexpr ptrdiff_t kLargeRepliesAtOnce = 2;
 
 bool isToken(std::string_view word) {
   const auto allowed = [](char c) { return text::IsAsciiAlnum(c) || text::Contains("!#$%&'*+-.^_`|~", c); };
@@ -197,6 +204,40 @@ class Inflater {
   bool ended_ = false;
 };
 
+// Turns for large bodies held in memory. A transfer that waits holds no more than a small body, and gives up waiting
+// after a while rather than wait on a holder that itself waits on it, as one whose old reply is still alive may.
+class LargeReplyTurns {
+ public:
+  static Result<std::shared_ptr<const void>> Take(const task::Context& context) {
+    LargeReplyTurns& turns = shared();
+    std::unique_lock lock(turns.mutex_);
+    const auto start = std::chrono::steady_clock::now();
+    while (turns.taken_ >= kLargeRepliesAtOnce && std::chrono::steady_clock::now() - start < kLongestWait) {
+      QX_TRY(context.Check());
+      turns.freed_.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    ++turns.taken_;
+    return std::shared_ptr<const void>(&turns, [](const void*) {
+      LargeReplyTurns& turns = shared();
+      const std::lock_guard lock(turns.mutex_);
+      --turns.taken_;
+      turns.freed_.notify_one();
+    });
+  }
+
+ private:
+  static constexpr auto kLongestWait = std::chrono::seconds(30);
+
+  static LargeReplyTurns& shared() {
+    static LargeReplyTurns turns;
+    return turns;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  ptrdiff_t taken_ = 0;
+};
+
 uint64_t capOf(const Request& request, int status, bool streamed) {
   const uint64_t fallback = streamed ? kMaxStreamedReplySize : kMaxReplySize;
   if (request.MaxReplySize == 0 || status / 100 != 2) return fallback;
@@ -273,6 +314,11 @@ Exchange Transfer(Connection& connection, const url::URL& target, const Request&
   connection.Wire().MovingFile(reply.StatusCode / 100 == 2 && (streamed || (request.CarriesFile && !fileUp)));
   std::array<char, kChunkSize> chunk;
   uint64_t packed = 0;
+  const bool held = !streamed && request.BodyExcerpt == 0;
+  const auto takeTurnPast = [&](uint64_t size) -> Status {
+    if (held && size > kSmallReply && !reply.Turn) reply.Turn = QX_TRY(LargeReplyTurns::Take(request.Context));
+    return {};
+  };
   while (!reader.Done() && !receiver.Full()) {
     const Result<size_t> count = reader.ReadBody(chunk);
     if (!count) {
@@ -284,6 +330,9 @@ Exchange Transfer(Connection& connection, const url::URL& target, const Request&
     const std::string_view bytes(chunk.data(), *count);
     if (packed > receiver.Cap())
       return failed(Fail("the reply is more than the limit of {}", SizeText(receiver.Cap())));
+    if (const Status waited = takeTurnPast(packed); !waited) {
+      return failed(waited.error());
+    }
     if (twice) packedBody.append(bytes);
     Status taken = inflater ? inflater->Feed(bytes, receiver) : receiver.Take(bytes);
     if (!taken) return failed(taken.error());
@@ -295,6 +344,7 @@ Exchange Transfer(Connection& connection, const url::URL& target, const Request&
     if (const Status finished = inflater->Finish(); !finished) return failed(finished.error());
   }
   if (twice) {
+    if (const Status waited = takeTurnPast(receiver.Taken()); !waited) return failed(waited.error());
     reply.Body.reserve(receiver.Taken());
     Receiver keeper(reply, nullptr, receiver.Cap(), 0);
     Inflater again;
