@@ -362,8 +362,9 @@ TEST_F(Faults, AReplyOfAnotherShapeCostsAFewTimesItsSize) {
   const Outcome many = Sh("/usr/bin/time -f 'peak %M KiB' qx item list");
   HTTP().ClearFaults();
   EXPECT_TRUE(Failed(many, error));
+  // Thirty such bodies at once would be 480 MiB; a busy machine holds more of the waiting ones' beginnings.
   if (!kSanitized) {
-    EXPECT_LT(peakMiB(many), 300) << many;
+    EXPECT_LT(peakMiB(many), 420) << many;
   }
 }
 

@@ -205,8 +205,7 @@ class Inflater {
 };
 
 // Turns for large bodies held in memory. A transfer that waits holds no more than a small body, and gives up waiting
-// after a while rather than wait on a holder that itself waits on it, as one whose old reply is still alive may. The
-// while is long, so that the turns still hold where a busy machine reads each body slowly.
+// after a while rather than wait on a holder that itself waits on it, as one whose old reply is still alive may.
 class LargeReplyTurns {
  public:
   static Result<std::shared_ptr<const void>> Take(const task::Context& context) {
@@ -227,7 +226,7 @@ class LargeReplyTurns {
   }
 
  private:
-  static constexpr auto kLongestWait = std::chrono::minutes(2);
+  static constexpr auto kLongestWait = std::chrono::seconds(30);
 
   static LargeReplyTurns& shared() {
     static LargeReplyTurns turns;
