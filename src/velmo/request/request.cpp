@@ -43,6 +43,12 @@ Result<bool> hasData(std::string_view body) {
   return found;
 }
 
+bool isEmptyObject(std::string_view body) {
+  json::Reader reader(body);
+  std::string key;
+  return reader.BeginObject().ok() && !reader.NextKey(key).value_or(true) && reader.Finish().ok();
+}
+
 std::string timeStamp(time::Time now) {
   const int64_t milliseconds = (now + 500us).UnixMilli();
   return fmt::format("{}.{:03}", milliseconds / 1000, milliseconds % 1000);
@@ -257,7 +263,9 @@ Result<std::optional<std::string>> Request::open(std::string_view body) const {
     if (!*sealedData) return std::nullopt;
     return errors::WrapValidationError(sealed.error(), "failed to Unmarshal response into crypto.JweB");
   }
-  if (!sealed->Payload) return std::nullopt;
+  // An empty object is how a route answers nothing: its payload is empty, and a caller that wanted one hears so from
+  // the reader. Any other object without data is not this route's reply.
+  if (!sealed->Payload) return isEmptyObject(body) ? std::optional<std::string>("") : std::nullopt;
   sealed->Data = std::move(*sealed->Payload).value_or("");
   Result<std::string> plain = session_->EncryptionKey().DecryptV1(*sealed);
   if (plain.ok()) return std::move(*plain);
