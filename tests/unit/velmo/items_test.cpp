@@ -301,7 +301,12 @@ TEST_F(Items, TheKeysOfACachedListingAreThoseOfTheWholeRead) {
   const std::string listing = path("v1", "/items/overviews");
   service_->Answer(listing, json::Encode(model::VaultItemsResponse{.ContentVersion = 2, .Items = {sealedNote("s")}}));
   const std::string key = fmt::format("/USER/vaults/{}/overview", vault_.UUID);
-  for (const auto& [name, stored, keys, fails] : cases) {
+  for (const auto& each : cases) {
+    // Named, not bound, as a lambda may not capture a structured binding here.
+    const std::string_view name = each.name;
+    const std::string& stored = each.stored;
+    const size_t keys = each.keys;
+    const bool fails = each.fails;
     const auto read = [&](const auto& get) {
       restartWithCache(2);
       cached_[key] = stored;
