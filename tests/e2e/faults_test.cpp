@@ -335,6 +335,8 @@ TEST_F(Faults, HostileRepliesEndInAClearError) {
 // A reply that is not the route's, as large as a reply may be, is refused as it is read, not after it has been built
 // into a tree; and large replies take turns, so that thirty listings at once do not hold thirty of them.
 TEST_F(Faults, AReplyOfAnotherShapeCostsAFewTimesItsSize) {
+  // What it measures is memory, which a checked build neither keeps small nor reads quickly.
+  if (kSanitized) GTEST_SKIP() << "measures memory";
   SignIn();
   const auto notSealed = [](size_t size) {
     std::string body = R"({"kid":1,"x":[)";
@@ -351,9 +353,7 @@ TEST_F(Faults, AReplyOfAnotherShapeCostsAFewTimesItsSize) {
   const Outcome listed = Sh("/usr/bin/time -f 'peak %M KiB' qx vault list");
   EXPECT_TRUE(Failed(listed, error));
   EXPECT_THAT(listed.Err, Not(HasSubstr("unexpected end of JSON input")));
-  if (!kSanitized) {
-    EXPECT_LT(peakMiB(listed), 600) << listed;
-  }
+  EXPECT_LT(peakMiB(listed), 600) << listed;
 
   for (int i = 0; i < 40; ++i) Box().Seed.AddVault(fmt::format("Many {}", i), Box().Owner);
   HTTP().Inject({.Route = "GET /api/v1/vault/*/items/overviews",
@@ -363,9 +363,7 @@ TEST_F(Faults, AReplyOfAnotherShapeCostsAFewTimesItsSize) {
   HTTP().ClearFaults();
   EXPECT_TRUE(Failed(many, error));
   // Thirty such bodies at once would be 480 MiB; a busy machine holds more of the waiting ones' beginnings.
-  if (!kSanitized) {
-    EXPECT_LT(peakMiB(many), 420) << many;
-  }
+  EXPECT_LT(peakMiB(many), 420) << many;
 }
 
 // A server that asks for new keys before each byte is cut off after a few, one that names the host only in its
