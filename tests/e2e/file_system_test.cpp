@@ -89,6 +89,8 @@ TEST_F(FileSystemTest, KilledDownloadsLeaveNoNamedTemporaryBehind) {
         for i in $(seq 600); do ls -a {} | grep -q qx-partial && break; sleep 0.05; done
         kill -KILL $!; wait $!; ls -a {} | grep -c qx-partial)",
                                           Preload(), target, directory, directory));
+    // A download may be killed before its stall is met, which must not fall on the next one.
+    HTTP().ClearFaults();
     EXPECT_EQ(killed.Out, "1\n") << killed;
   }
   ASSERT_THAT(temporariesIn(Home + "/out"), SizeIs(1));
