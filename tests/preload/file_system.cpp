@@ -44,35 +44,33 @@ int openAt(const char* name, int directory, const char* path, int flags, mode_t 
 
 extern "C" {
 
+// The mode comes after the flags, read where it must be: in the function that takes it.
+#define QX_MODE_AFTER(flags)         \
+  mode_t mode = 0;                   \
+  {                                  \
+    va_list arguments;               \
+    va_start(arguments, flags);      \
+    mode = modeOf(flags, arguments); \
+    va_end(arguments);               \
+  }
+
 int open(const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  const mode_t mode = modeOf(flags, arguments);
-  va_end(arguments);
+  QX_MODE_AFTER(flags);
   return openAt("openat", AT_FDCWD, path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  const mode_t mode = modeOf(flags, arguments);
-  va_end(arguments);
+  QX_MODE_AFTER(flags);
   return openAt("openat64", AT_FDCWD, path, flags, mode);
 }
 
 int openat(int directory, const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  const mode_t mode = modeOf(flags, arguments);
-  va_end(arguments);
+  QX_MODE_AFTER(flags);
   return openAt("openat", directory, path, flags, mode);
 }
 
 int openat64(int directory, const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  const mode_t mode = modeOf(flags, arguments);
-  va_end(arguments);
+  QX_MODE_AFTER(flags);
   return openAt("openat64", directory, path, flags, mode);
 }
 
