@@ -70,7 +70,7 @@ struct Forward<Name, Returned(Args..., ...)> {
   X(BN_num_bits) X(BN_rshift) X(BN_secure_new) X(BN_set_word) X(BN_sub) X(CRYPTO_memcmp) X(ECDSA_SIG_free) \
   X(ECDSA_SIG_get0_r) X(ECDSA_SIG_get0_s) X(ECDSA_SIG_new) X(ECDSA_SIG_set0) X(EC_GROUP_free) X(EC_GROUP_get_curve) \
   X(EC_GROUP_get_order) X(EC_GROUP_new_by_curve_name) X(ERR_clear_error) X(ERR_get_error) X(ERR_peek_error) \
-  X(ERR_reason_error_string) X(EVP_CIPHER_CTX_ctrl) X(EVP_CIPHER_CTX_free) X(EVP_CIPHER_CTX_new) \
+  X(ERR_reason_error_string) X(EVP_CIPHER_CTX_ctrl) X(EVP_CIPHER_CTX_free) X(EVP_CIPHER_CTX_new) X(EVP_CIPHER_fetch) \
   X(EVP_CipherFinal_ex) X(EVP_CipherInit_ex) X(EVP_CipherUpdate) X(EVP_Digest) X(EVP_DigestFinal_ex) \
   X(EVP_DigestInit_ex) X(EVP_DigestUpdate) X(EVP_KDF_CTX_free) X(EVP_MD_CTX_free) X(EVP_MD_CTX_new) \
   X(EVP_KDF_CTX_new) X(EVP_KDF_derive) X(EVP_KDF_fetch) X(EVP_KDF_free) X(EVP_MD_get_size) X(EVP_PKCS82PKEY) \

@@ -27,11 +27,22 @@ OSSL_PARAM bytesParam(const char* name, std::string_view bytes) {
   return OSSL_PARAM_construct_octet_string(name, const_cast<unsigned char*>(In(bytes)), bytes.size());
 }
 
+// Fetched once: a cipher named anew for each message is looked up again under the provider's lock, which is a third of
+// what opening a short message costs, and makes the threads that open a large listing wait on each other.
+const EVP_CIPHER* fetched(const char* name) {
+  const EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr);
+  Require(cipher != nullptr);
+  return cipher;
+}
+
 Result<const EVP_CIPHER*> gcmFor(std::string_view key) {
+  static const EVP_CIPHER* const aes128 = fetched("AES-128-GCM");
+  static const EVP_CIPHER* const aes192 = fetched("AES-192-GCM");
+  static const EVP_CIPHER* const aes256 = fetched("AES-256-GCM");
   switch (key.size()) {
-    case 16: return EVP_aes_128_gcm();
-    case 24: return EVP_aes_192_gcm();
-    case 32: return EVP_aes_256_gcm();
+    case 16: return aes128;
+    case 24: return aes192;
+    case 32: return aes256;
     default: return Fail("invalid AES key size {}", key.size());
   }
 }
