@@ -89,11 +89,12 @@ struct VaultItemsResponse {
   }
 };
 
-// A listing read one item at a time, for one too large to hold whole as records: each item goes to Take as soon as it
-// is read, and an error from Take ends the reading.
+// A listing read one item at a time, for one too large to hold whole as records: the JSON text of each item goes to
+// Take as soon as it is found, to be read by the caller, and lives as long as the text being read. An error from Take
+// ends the reading.
 struct VaultItemsStream {
   struct Items {
-    std::function<Status(VaultItem)> Take;
+    std::function<Status(std::string_view)> Take;
     bool Seen = false;
 
     Status ReadJSON(json::Reader& reader) {
@@ -101,11 +102,7 @@ struct VaultItemsStream {
       if (std::exchange(Seen, true)) return Fail("the listing holds its items twice");
       if (reader.SkipNull()) return {};
       QX_TRY(reader.BeginArray());
-      while (QX_TRY(reader.NextElement())) {
-        VaultItem item;
-        QX_TRY(json::Read(reader, item));
-        QX_TRY(Take(std::move(item)));
-      }
+      while (QX_TRY(reader.NextElement())) QX_TRY(Take(QX_TRY(reader.ReadRaw())));
       return {};
     }
     // What was read went to Take, and none of it is kept to write.

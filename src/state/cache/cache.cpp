@@ -234,7 +234,8 @@ std::optional<model::VaultItemsResponse> Cache::VaultItems(std::string_view vaul
   return listing;
 }
 
-bool Cache::EachVaultItem(std::string_view vaultUUID, const std::function<Status(model::VaultItem)>& take) {
+bool Cache::EachVaultItem(std::string_view vaultUUID, size_t share,
+                          const std::function<Status(std::span<const std::string_view>)>& take) {
   const Lookup lookup(kVaultItems, vaultUUID);
   const auto versions = lookup.VersionsIn(overview_);
   if (!versions) return false;
@@ -243,8 +244,19 @@ bool Cache::EachVaultItem(std::string_view vaultUUID, const std::function<Status
     lookup.Miss(kVaultItems.Absent);
     return false;
   }
-  model::VaultItemsStream listing{.Listed = {take}};
-  if (const Status read = json::DecodeInto(stored, listing); !read) {
+  std::vector<std::string_view> records;
+  const auto give = [&] {
+    Status given = take(records);
+    records.clear();
+    return given;
+  };
+  model::VaultItemsStream listing{.Listed = {[&](std::string_view record) {
+                                    records.push_back(record);
+                                    return records.size() < share ? Status() : give();
+                                  }}};
+  Status read = json::DecodeInto(stored, listing);
+  if (read && !records.empty()) read = give();
+  if (!read) {
     log::Warn(fmt::format("VaultItems: failed to read cached vault items of vault {}: {}", vaultUUID, read.error()));
     return false;
   }

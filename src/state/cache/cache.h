@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,9 +42,11 @@ class Cache {
   std::optional<model::EncryptedKeysets> EncryptedKeysets();
   std::optional<model::Vault> Vault(std::string_view vaultUUID);
   std::optional<model::VaultItemsResponse> VaultItems(std::string_view vaultUUID);
-  // VaultItems one item at a time, for a listing too large to hold whole as records. False on a miss, whatever `take`
-  // was given by then; an error of `take` ends the read as a miss.
-  bool EachVaultItem(std::string_view vaultUUID, const std::function<Status(model::VaultItem)>& take);
+  // VaultItems a share of at most `share` items at a time, for a listing too large to hold whole as records: each share
+  // is the items' JSON texts, which live until `take` returns, so that the caller may read them on many threads. False
+  // on a miss, whatever `take` was given by then; an error of `take` ends the read as a miss.
+  bool EachVaultItem(std::string_view vaultUUID, size_t share,
+                     const std::function<Status(std::span<const std::string_view>)>& take);
   std::optional<model::VaultItemResponse> Item(std::string_view vaultUUID, std::string_view itemUUID);
 
   // Nothing unless every vault of the listing is current and none is missing from it.

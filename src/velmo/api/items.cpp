@@ -37,6 +37,8 @@ Result<T> explainTimeout(Result<T> result, std::string_view what, const local::D
               Quote(vault.Attrs.Name));
 }
 
+size_t workersFor(size_t items) { return std::min(task::CoreCount(), 1 + items / kItemsWorthAThread); }
+
 // Decrypts straight into the end of the list, keeping what `keep` makes of each item, and frees each record as it
 // goes, so that a large vault is not held twice.
 template <class T = Item>
@@ -45,8 +47,7 @@ Status decryptItems(
     T (*keep)(Item) = [](Item item) { return item; }) {
   const size_t first = items.size();
   items.resize(first + encrypted.size());
-  const size_t workers = std::min(task::CoreCount(), 1 + encrypted.size() / kItemsWorthAThread);
-  return task::ForEach(encrypted.size(), workers, [&](size_t index) -> Status {
+  return task::ForEach(encrypted.size(), workersFor(encrypted.size()), [&](size_t index) -> Status {
     const model::VaultItem record = std::move(encrypted[index]);
     items[first + index] = keep(QX_TRY(vault.DecryptVaultItem(record)));
     return {};
@@ -108,23 +109,20 @@ Result<std::vector<Item>> ItemAPI::GetAllFromVault(const local::DecryptedVault& 
 Result<std::vector<local::Listed>> ItemAPI::GetKeysFromVault(const local::DecryptedVault& vault) const {
   const auto keysOf = [](Item item) { return item.Keys(); };
   QX_TRY(checkReadAccess(vault));
-  // The daemon's copy is opened a share at a time as it is read, so that its records are never all held at once.
+  // The daemon's copy is read and opened a share at a time, each record on the threads that open it, so that its
+  // records are never all held at once and the reading is not done on one core.
   if (cache::Cache* cache = hub_.Cache()) {
     std::vector<local::Listed> items;
-    std::vector<model::VaultItem> share;
-    Status opened;
-    const auto open = [&] {
-      opened = decryptItems<local::Listed>(std::move(share), vault, items, keysOf);
-      share.clear();
-      return opened;
-    };
-    // A copy that does not open, wherever the fault lies in it, is left to the whole read below: that refuses it, or
-    // takes it as a miss when it is outdated or malformed further on.
-    const bool hit = cache->EachVaultItem(vault.UUID, [&](model::VaultItem item) -> Status {
-      share.push_back(std::move(item));
-      return share.size() < kItemsAShare ? Status() : open();
-    });
-    if (hit && open()) return items;
+    // A copy that does not read or open, wherever the fault lies in it, is left to the whole read below: that refuses
+    // it, or takes it as a miss when it is outdated or malformed further on.
+    const bool hit =
+        cache->EachVaultItem(vault.UUID, kItemsAShare, [&](std::span<const std::string_view> records) -> Status {
+          auto share = QX_TRY(task::Map(records, workersFor(records.size()), [](std::string_view record) {
+            return json::Decode<model::VaultItem>(record);
+          }));
+          return decryptItems<local::Listed>(std::move(share), vault, items, keysOf);
+        });
+    if (hit) return items;
   }
   std::vector<local::Listed> items;
   QX_TRY(decryptItems<local::Listed>(QX_TRY(readableListing(vault)), vault, items, keysOf));

@@ -317,15 +317,15 @@ TEST_F(Daemon, ServesTheNextCommandUntilAVersionChanges) {
     EXPECT_EQ(hits, expected);
     // The listing read one item at a time hits and misses alike.
     std::vector<std::string> streamed;
-    const bool read = next->EachVaultItem("v", [&](model::VaultItem item) {
-      streamed.push_back(item.UUID);
+    const bool read = next->EachVaultItem("v", 1, [&](std::span<const std::string_view> records) {
+      for (std::string_view record : records) streamed.push_back(MUST(json::Decode<model::VaultItem>(record)).UUID);
       return Status();
     });
     EXPECT_EQ(read, expected[3] == 's');
     EXPECT_EQ(streamed, read ? std::vector<std::string>{"i"} : streamed);
   }
   overview_ = {.KeysetVersion = 7, .Vaults = {{"v", "U", 5, 5, 5}}};
-  EXPECT_FALSE(NextCommand()->EachVaultItem("v", [](model::VaultItem) -> Status { return Fail("no"); }));
+  EXPECT_FALSE(NextCommand()->EachVaultItem("v", 1, [](auto) -> Status { return Fail("no"); }));
 
   // Work that starts before the overview is there sees the daemon's copies, current or not.
   overview_ = {.KeysetVersion = 8, .Vaults = {{"v", "U", 6, 6, 6}}};
@@ -360,6 +360,18 @@ TEST_F(Daemon, KeepsUnchangedItemsOfAChangedVault) {
   listing.Items.pop_back();
   cache->SetVaultItems("v", listing);
   EXPECT_TRUE(cache->Item("v", "0"));
+
+  // The listing read a share at a time: whole shares but the last, in the listing's order.
+  std::vector<size_t> shares;
+  std::vector<std::string> streamed;
+  EXPECT_TRUE(NextCommand()->EachVaultItem("v", 4096, [&](std::span<const std::string_view> records) {
+    shares.push_back(records.size());
+    for (std::string_view record : records) streamed.push_back(MUST(json::Decode<model::VaultItem>(record)).UUID);
+    return Status();
+  }));
+  EXPECT_EQ(shares, (std::vector<size_t>{4096, 4096, 1807}));
+  ASSERT_EQ(streamed.size(), 9'999u);
+  for (size_t i = 0; i < streamed.size(); ++i) EXPECT_EQ(streamed[i], std::to_string(i));
 
   const auto next = NextCommand();
   ASSERT_OK(task::ForEach(10'000, 8, [&](size_t i) -> Status {

@@ -386,5 +386,38 @@ TEST_F(Items, AMalformedVaultListingIsExplainedInTheLog) {
   EXPECT_THAT(lines.Text(), HasSubstr("vault b decoded with no type"));
 }
 
+// The daemon's copy of a listing is read where it is opened: one whose record does not read is fetched anew, and one
+// whose record does not open is the vault's error.
+TEST_F(Items, KeysComeFromTheCachedListingUnlessItDoesNotRead) {
+  const std::string listing = path("v1", "/items/overviews");
+  const std::string key = fmt::format("/USER/vaults/{}/overview", vault_.UUID);
+  service_->Answer(listing, json::Encode(model::VaultItemsResponse{.ContentVersion = 1,
+                                                                   .Items = {sealedNote("a"), sealedNote("b")}}));
+  const auto titles = [&]() -> Result<std::vector<std::string>> {
+    std::vector<std::string> found;
+    for (const local::Listed& item : QX_TRY(api_->Items().GetKeysFromVault(vault_))) found.push_back(item.Title);
+    return found;
+  };
+  restartWithCache(1);
+  EXPECT_THAT(MUST(titles()), ElementsAre("a", "b"));
+  ASSERT_THAT(cached_[key], HasSubstr(R"("uuid":"b")"));
+  restartWithCache(1);
+  EXPECT_THAT(MUST(titles()), ElementsAre("a", "b"));
+  EXPECT_THAT(service_->Bodies(listing), SizeIs(1));
+
+  std::string& copy = cached_[key];
+  copy.replace(copy.find(R"("uuid":"b")"), 10, R"("uuid":7)");
+  restartWithCache(1);
+  EXPECT_THAT(MUST(titles()), ElementsAre("a", "b"));
+  EXPECT_THAT(service_->Bodies(listing), SizeIs(2));
+
+  auto other = newNote("c");
+  cached_[key] = json::Encode(model::VaultItemsResponse{
+      .ContentVersion = 1, .Items = {sealedNote("a"), MUST(newVault("Other").EncryptVaultItem(other))}});
+  restartWithCache(1);
+  EXPECT_FALSE(titles().ok());
+  EXPECT_THAT(service_->Bodies(listing), SizeIs(2));
+}
+
 }  // namespace
 }  // namespace qx::api
