@@ -215,6 +215,32 @@ Result<std::string_view> Reader::ReadRaw() {
   return text_.substr(start, position_ - start);
 }
 
+// A value ends at the comma or closing bracket of what holds it.
+Result<std::string_view> Reader::SkimRaw() {
+  skipSpace();
+  const size_t start = position_;
+  for (size_t depth = 0; position_ < text_.size();) {
+    const char c = text_[position_];
+    if (c == '"') {
+      for (++position_; position_ < text_.size();) {
+        position_ += plainRun(text_.substr(position_));
+        if (position_ >= text_.size()) break;
+        const char stop = text_[position_];
+        position_ += stop == '\\' ? 2 : 1;
+        if (stop == '"') break;
+      }
+      continue;
+    }
+    if ((c == ',' || c == ']' || c == '}') && depth == 0) break;
+    if (c == '{' || c == '[') ++depth;
+    if (c == '}' || c == ']') --depth;
+    ++position_;
+  }
+  if (position_ >= text_.size()) return syntaxError("");
+  if (position_ == start) return syntaxError("invalid character looking for beginning of value");
+  return text_.substr(start, position_ - start);
+}
+
 Status Reader::BeginArray() { return begin(Kind::kArray); }
 Result<bool> Reader::NextElement() { return next(']'); }
 Status Reader::BeginObject() { return begin(Kind::kObject); }

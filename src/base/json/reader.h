@@ -62,6 +62,10 @@ class Reader {
 
   // Checks and skips the next value, and gives its source text.
   Result<std::string_view> ReadRaw();
+  // Skips the next value of an array or object by its brackets and quotes alone, and gives its source text, which only
+  // a reader of that text checks: quicker than ReadRaw where each value of a large array is read on its own, on another
+  // thread.
+  Result<std::string_view> SkimRaw();
 
   // After BeginArray, read one value each time NextElement gives true.
   Status BeginArray();

@@ -90,8 +90,8 @@ struct VaultItemsResponse {
 };
 
 // A listing read one item at a time, for one too large to hold whole as records: the JSON text of each item goes to
-// Take as soon as it is found, to be read by the caller, and lives as long as the text being read. An error from Take
-// ends the reading.
+// Take as soon as it is found, unchecked, to be read by the caller, and lives as long as the text being read. An error
+// from Take ends the reading.
 struct VaultItemsStream {
   struct Items {
     std::function<Status(std::string_view)> Take;
@@ -102,7 +102,7 @@ struct VaultItemsStream {
       if (std::exchange(Seen, true)) return Fail("the listing holds its items twice");
       if (reader.SkipNull()) return {};
       QX_TRY(reader.BeginArray());
-      while (QX_TRY(reader.NextElement())) QX_TRY(Take(QX_TRY(reader.ReadRaw())));
+      while (QX_TRY(reader.NextElement())) QX_TRY(Take(QX_TRY(reader.SkimRaw())));
       return {};
     }
     // What was read went to Take, and none of it is kept to write.

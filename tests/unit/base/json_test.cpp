@@ -89,6 +89,27 @@ TEST(JSON, RepeatedMemberNamesAreRefusedByEveryReader) {
   EXPECT_TRUE(Parse(many + R"("k40":0})").ok());
 }
 
+// Skimming finds an array's values by brackets and quotes alone; what it lets through, reading each value refuses.
+TEST(JSON, SkimmedValuesReadAsTheWholeArrayDoes) {
+  const auto skim = [](std::string_view text) -> Result<std::vector<std::string>> {
+    Reader reader(text);
+    std::vector<std::string> values;
+    QX_TRY(reader.BeginArray());
+    while (QX_TRY(reader.NextElement())) values.emplace_back(QX_TRY(reader.SkimRaw()));
+    QX_TRY(reader.Finish());
+    return values;
+  };
+  EXPECT_THAT(MUST(skim(R"([ {"a":[1,"],}\"{"]} , "x,\\" ,[[]],null])")),
+              testing::ElementsAre(R"({"a":[1,"],}\"{"]} )", R"("x,\\" )", "[[]]", "null"));
+  for (const std::string_view bad : {"[1,]", "[,1]", "[1 2]", "[{]", R"([{"a":}])", R"(["a])", "[1", R"(["\)", "[{}}]",
+                                     "[[}]", "[\"\x01\"]", R"([{"a":1}{"b":2}])"}) {
+    const auto values = skim(bad);
+    EXPECT_FALSE(values && std::ranges::all_of(*values, [](const std::string& value) { return Validate(value).ok(); }))
+        << bad;
+    EXPECT_FALSE(Validate(bad).ok());
+  }
+}
+
 TEST(JSON, Strings) {
   EXPECT_EQ(MUST(Parse("\"12345678\\ud83d\\ude00\\ud800x\\/\\né\xff\"")).String(), "12345678😀\uFFFDx/\né\uFFFD");
   EXPECT_EQ(Encode(Value("<&>\u2028\x01\t\"é\xff")), R"("\u003c\u0026\u003e\u2028\u0001\t\"é\ufffd")");
