@@ -72,11 +72,11 @@ class Batch {
  public:
   using ItemKey = std::pair<std::string, std::string>;  // the IDs of the vault and the item
 
-  explicit Batch(velmo::API& api) : api_(api) {}
+  Batch(velmo::API& api, Lookups expected) : api_(api), expected_(expected) {}
 
   Result<ItemKey> Add(const SecretReference& reference) {
     Wanted& wanted = *QX_TRY(vaultOf(reference.Vault));
-    const Result<std::string> uuid = GetItemUUID(api_, reference.Item, wanted.Vault);
+    const Result<std::string> uuid = GetItemUUID(api_, reference.Item, wanted.Vault, expected_);
     if (!uuid) return Fail("could not resolve item UUID for item {}: {}", reference.Item, uuid.error().Message());
     if (!list::Contains(wanted.ItemUUIDs, *uuid)) wanted.ItemUUIDs.push_back(*uuid);
     wanted.Queries.emplace(*uuid, reference.Item);
@@ -119,6 +119,7 @@ class Batch {
   }
 
   velmo::API& api_;
+  Lookups expected_;
   std::map<std::string, Wanted> byQuery_;
 };
 
@@ -134,7 +135,7 @@ Result<std::string> GetFieldFileOrDocumentValue(velmo::API& api, const SecretRef
 }
 
 Result<std::vector<FieldOrFile>> GetFieldsOrFiles(velmo::API& api, std::span<const SecretReference> references) {
-  Batch batch(api);
+  Batch batch(api, references.size() > 1 ? Lookups::kMany : Lookups::kOne);
   std::vector<Batch::ItemKey> keys;
   for (const SecretReference& reference : references) keys.push_back(QX_TRY(batch.Add(reference)));
   const std::map<Batch::ItemKey, Item> items = QX_TRY(batch.Fetch());

@@ -48,20 +48,54 @@ Result<std::shared_ptr<const Listing>> listingOf(velmo::API& api, const Decrypte
   });
 }
 
-Result<std::vector<Match>> listMatchingItemsInVault(velmo::API& api, std::string_view query,
-                                                    const DecryptedVault& vault) {
-  const auto listing = QX_TRY(listingOf(api, vault));
+// What one pass over a vault's listing kept: the items that matched one query.
+using Kept = std::shared_ptr<const std::vector<local::Listed>>;
+// Marks a vault that a lookup of this process has passed over.
+struct LookedIn {};
+
+std::vector<Match> matchesOf(const Kept& kept, const DecryptedVault& vault) {
   std::vector<Match> matches;
-  for (const local::Listed* item : listing->Matching(query)) {
-    matches.push_back({.Listed = {listing, item}, .Vault = &vault});
-  }
+  for (const local::Listed& item : *kept) matches.push_back({.Listed = {kept, &item}, .Vault = &vault});
   return matches;
+}
+
+// A single lookup keeps of the listing only what matches, and the process remembers that as it would the listing, so
+// that the same lookup again finds the same items. A second lookup in the vault opens the whole listing, and keeps it
+// with its index, as more may follow; so does one of many.
+Result<std::vector<Match>> listMatchingItemsInVault(velmo::API& api, std::string_view query,
+                                                    const DecryptedVault& vault, Lookups expected) {
+  const std::optional<internal::Identity> identity = internal::SessionIdentity(api);
+  cache::InMemory& memo = internal::QueryCache();
+  const std::string key =
+      identity ? cache::VaultItemsKey(vault.UUID, identity->AccountUUID, identity->UserUUID) : std::string();
+  const std::string matchedKey = key + "_" + std::string(query);
+  if (const std::optional<Kept> kept = identity ? memo.Get<Kept>(matchedKey) : std::nullopt) {
+    return matchesOf(*kept, vault);
+  }
+  const bool whole = expected == Lookups::kMany ||
+                     (identity && (memo.Get<std::shared_ptr<const Listing>>(key) || memo.Get<LookedIn>(key)));
+  if (whole) {
+    const auto listing = QX_TRY(listingOf(api, vault));
+    std::vector<Match> matches;
+    for (const local::Listed* item : listing->Matching(query)) {
+      matches.push_back({.Listed = {listing, item}, .Vault = &vault});
+    }
+    return matches;
+  }
+  const auto load = [&]() -> Result<Kept> {
+    return std::make_shared<const std::vector<local::Listed>>(
+        QX_TRY(api.Items().GetKeysFromVault(vault, [&](const local::Listed& item) { return item.Match(query); })));
+  };
+  const Kept kept =
+      identity ? QX_TRY(memo.Get<Kept>(matchedKey, [&](std::string&) { return load(); })) : QX_TRY(load());
+  if (identity) Ignore(memo.Get<LookedIn>(key, [](std::string&) -> Result<LookedIn> { return LookedIn{}; }));
+  return matchesOf(kept, vault);
 }
 
 Result<std::vector<Match>> listMatchingItemsInVaults(velmo::API& api, std::string_view query, const Vaults& vaults) {
   const auto search = [&](const DecryptedVault& vault) -> Result<std::vector<Match>> {
     if (!vault.AllowsReadAccess()) return std::vector<Match>();
-    auto matches = listMatchingItemsInVault(api, query, vault);
+    auto matches = listMatchingItemsInVault(api, query, vault, Lookups::kOne);
     if (!matches && api::IsOutOfReach(matches.error())) return std::vector<Match>();
     return matches;
   };
@@ -186,7 +220,7 @@ Result<std::optional<Item>> getItemByMatch(velmo::API& api, std::string_view que
   }
   const DecryptedVault vault = QX_TRY(VaultFromQuery(api, vaultQuery));
   if (!vault.AllowsReadAccess()) return Fail("You don't have read access to the {} vault.", Quote(vault.Attrs.Name));
-  return pickMatch(api, QX_TRY(listMatchingItemsInVault(api, query, vault)), query, includeArchived);
+  return pickMatch(api, QX_TRY(listMatchingItemsInVault(api, query, vault, Lookups::kOne)), query, includeArchived);
 }
 
 std::string scopeText(std::string_view vaultQuery, bool includeArchived) {
@@ -231,9 +265,10 @@ Result<Item> DocumentFromQuery(velmo::API& api, std::string_view itemQuery, std:
   return item;
 }
 
-Result<std::string> GetItemUUID(velmo::API& api, std::string_view itemQuery, const DecryptedVault& vault) {
+Result<std::string> GetItemUUID(velmo::API& api, std::string_view itemQuery, const DecryptedVault& vault,
+                                Lookups expected) {
   if (uuid::IsShort(itemQuery)) return std::string(itemQuery);
-  std::vector<Match> matches = QX_TRY(listMatchingItemsInVault(api, itemQuery, vault));
+  std::vector<Match> matches = QX_TRY(listMatchingItemsInVault(api, itemQuery, vault, expected));
   if (matches.empty()) return Fail("could not find item {} in vault {}", itemQuery, vault.UUID);
 
   std::erase_if(matches, [](const Match& match) { return match.Listed->Trashed != item_state::kActive; });

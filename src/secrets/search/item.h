@@ -23,7 +23,11 @@ void ForgetItem(const velmo::API& api, const local::DecryptedVaultItem& item);
 Result<local::DecryptedVaultItem> DocumentFromQuery(velmo::API& api, std::string_view itemQuery,
                                                     std::string_view vaultQuery);
 
+// How many lookups by title a caller will make: one of many keeps the vault's whole listing, indexed, for the rest.
+enum class Lookups { kOne, kMany };
+
 // The ID of the one active item of the vault that matches. A query that looks like an ID is returned unchecked.
-Result<std::string> GetItemUUID(velmo::API& api, std::string_view itemQuery, const local::DecryptedVault& vault);
+Result<std::string> GetItemUUID(velmo::API& api, std::string_view itemQuery, const local::DecryptedVault& vault,
+                                Lookups expected = Lookups::kOne);
 
 }  // namespace qx::search

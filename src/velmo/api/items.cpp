@@ -41,10 +41,9 @@ size_t workersFor(size_t items) { return std::min(task::CoreCount(), 1 + items /
 
 // Decrypts straight into the end of the list, keeping what `keep` makes of each item, and frees each record as it
 // goes, so that a large vault is not held twice.
-template <class T = Item>
-Status decryptItems(
-    std::vector<model::VaultItem> encrypted, const local::DecryptedVault& vault, std::vector<T>& items,
-    T (*keep)(Item) = [](Item item) { return item; }) {
+template <class T, class Keep>
+Status decryptItems(std::vector<model::VaultItem> encrypted, const local::DecryptedVault& vault, std::vector<T>& items,
+                    const Keep& keep) {
   const size_t first = items.size();
   items.resize(first + encrypted.size());
   return task::ForEach(encrypted.size(), workersFor(encrypted.size()), [&](size_t index) -> Status {
@@ -52,6 +51,27 @@ Status decryptItems(
     items[first + index] = keep(QX_TRY(vault.DecryptVaultItem(record)));
     return {};
   });
+}
+
+Status decryptItems(std::vector<model::VaultItem> encrypted, const local::DecryptedVault& vault,
+                    std::vector<Item>& items) {
+  return decryptItems(std::move(encrypted), vault, items, [](Item item) { return item; });
+}
+
+// The keys of a share's items that `keep` wants, judged on the threads that open them.
+Status keysOfShare(std::vector<model::VaultItem> share, const local::DecryptedVault& vault,
+                   std::vector<local::Listed>& items, const ItemAPI::KeepListed& keep) {
+  if (!keep) return decryptItems(std::move(share), vault, items, [](Item item) { return item.Keys(); });
+  std::vector<std::optional<local::Listed>> opened;
+  QX_TRY(decryptItems(std::move(share), vault, opened, [&](Item item) -> std::optional<local::Listed> {
+    local::Listed keys = item.Keys();
+    if (!keep(keys)) return std::nullopt;
+    return keys;
+  }));
+  for (std::optional<local::Listed>& item : opened) {
+    if (item) items.push_back(*std::move(item));
+  }
+  return {};
 }
 
 }  // namespace
@@ -106,13 +126,13 @@ Result<std::vector<Item>> ItemAPI::GetAllFromVault(const local::DecryptedVault& 
   return items;
 }
 
-Result<std::vector<local::Listed>> ItemAPI::GetKeysFromVault(const local::DecryptedVault& vault) const {
-  const auto keysOf = [](Item item) { return item.Keys(); };
+Result<std::vector<local::Listed>> ItemAPI::GetKeysFromVault(const local::DecryptedVault& vault,
+                                                             const KeepListed& keep) const {
   QX_TRY(checkReadAccess(vault));
+  std::vector<local::Listed> items;
   // The daemon's copy is read and opened a share at a time, each record on the threads that open it, so that its
   // records are never all held at once and the reading is not done on one core.
   if (cache::Cache* cache = hub_.Cache()) {
-    std::vector<local::Listed> items;
     // A copy that does not read or open, wherever the fault lies in it, is left to the whole read below: that refuses
     // it, or takes it as a miss when it is outdated or malformed further on.
     const bool hit =
@@ -120,12 +140,17 @@ Result<std::vector<local::Listed>> ItemAPI::GetKeysFromVault(const local::Decryp
           auto share = QX_TRY(task::Map(records, workersFor(records.size()), [](std::string_view record) {
             return json::Decode<model::VaultItem>(record);
           }));
-          return decryptItems<local::Listed>(std::move(share), vault, items, keysOf);
+          return keysOfShare(std::move(share), vault, items, keep);
         });
     if (hit) return items;
+    items.clear();
   }
-  std::vector<local::Listed> items;
-  QX_TRY(decryptItems<local::Listed>(QX_TRY(readableListing(vault)), vault, items, keysOf));
+  std::vector<model::VaultItem> listing = QX_TRY(readableListing(vault));
+  for (size_t first = 0; first < listing.size(); first += kItemsAShare) {
+    const auto share = std::span(listing).subspan(first, std::min(kItemsAShare, listing.size() - first));
+    QX_TRY(keysOfShare({std::make_move_iterator(share.begin()), std::make_move_iterator(share.end())}, vault, items,
+                       keep));
+  }
   return items;
 }
 

@@ -51,8 +51,10 @@ class ItemAPI final : public Resource {
   Result<std::vector<Item>> GetAll() const;
   Result<std::vector<Item>> GetAllFromVault(const local::DecryptedVault& vault) const;
   // The same, keeping of each item only what a lookup needs, as soon as it is opened: a large vault is never held whole
-  // in clear.
-  Result<std::vector<local::Listed>> GetKeysFromVault(const local::DecryptedVault& vault) const;
+  // in clear. With `keep`, only the items that it wants; it is called from any thread.
+  using KeepListed = std::function<bool(const local::Listed&)>;
+  Result<std::vector<local::Listed>> GetKeysFromVault(const local::DecryptedVault& vault,
+                                                      const KeepListed& keep = nullptr) const;
   Result<std::vector<model::VaultItem>> GetAllFromVaultEncrypted(std::string_view vaultUUID) const;
   Result<std::vector<Item>> GetAllDocumentItems(const local::DecryptedVault* vault) const;  // null: of all vaults
 

@@ -317,10 +317,16 @@ TEST_F(Items, TheKeysOfACachedListingAreThoseOfTheWholeRead) {
     };
     const auto streamed = read([&] { return api_->Items().GetKeysFromVault(vault_); });
     const auto whole = read([&] { return api_->Items().GetAllFromVault(vault_); });
+    // Those of the cached copy: none of a copy that was given up part of the way.
+    const auto kept = read([&] {
+      return api_->Items().GetKeysFromVault(vault_, [](const local::Listed& item) { return item.Title == "a"; });
+    });
     ASSERT_EQ(streamed.ok(), !fails) << name;
     ASSERT_EQ(whole.ok(), !fails) << name;
+    ASSERT_EQ(kept.ok(), !fails) << name;
     if (fails) continue;
     ASSERT_EQ(streamed->size(), keys) << name;
+    EXPECT_EQ(kept->size(), keys == 1 ? 0 : keys) << name;
     ASSERT_EQ(whole->size(), keys) << name;
     for (size_t at = 0; at < keys; ++at) EXPECT_EQ((*streamed)[at].UUID, (*whole)[at].UUID) << name;
   }
