@@ -1,5 +1,7 @@
 #include "velmo/request/request.h"
 
+#include <utility>
+
 #include "base/list/list.h"
 #include "base/text/unicode.h"
 #include "core/errors/errors.h"
@@ -273,10 +275,11 @@ Result<std::optional<std::string>> Request::open(std::string_view body) const {
   return String(method_) == "GET" ? damaged : http::InDoubt(damaged);
 }
 
-Status Request::readSealedReply(const http::Response& reply, Out out) const {
+// The envelope goes as soon as it is opened, so that a large reply is not held three times while it is read.
+Status Request::readSealedReply(http::Response reply, Out out) const {
   return explainRedirect([&]() -> Status {
     QX_TRY(checkSealedReply(reply));
-    const std::optional<std::string> plain = QX_TRY(open(reply.Body));
+    const std::optional<std::string> plain = QX_TRY(open(std::exchange(reply.Body, {})));
     // Complete JSON that is no envelope: a route that answers nothing, or a reply that is not this route's.
     if (!plain)
       return out.Wanted() ? errors::WrapValidationError(Error(kNoSealedData), "failed to Unmarshal response")

@@ -147,7 +147,7 @@ class Request {
   Status checkSealedReply(const http::Response& reply) const;
   // The payload of a sealed reply; none for a JSON object without "data".
   Result<std::optional<std::string>> open(std::string_view body) const;
-  Status readSealedReply(const http::Response& reply, Out out) const;
+  Status readSealedReply(http::Response reply, Out out) const;
   Status explainRedirect(Status status) const;
   Result<bool> prepareRetry(const Error& failure);
   Status withRenewal(const std::function<Status()>& attempt);
