@@ -41,7 +41,7 @@ Result<Reply> overview(Call& call) {
                                   .SupportsItemUsage = state.SupportsItemUsage};
   if (const auto& robot = call.Me().ServiceAccount) overview.ServiceAccount = {.TokensVersion = robot->TokensVersion};
   for (const auto& [id, vault] : state.Vaults) {
-    if (!state.CombinedAccess(vault, me.UUID)) continue;
+    if (!state.Shows(vault, me.UUID)) continue;
     const model::Vault& record = vault.Record;
     overview.Vaults.push_back({id, record.Type, record.AttrVersion, record.ContentVersion, vault.AccessVersion});
   }

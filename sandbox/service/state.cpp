@@ -15,6 +15,11 @@ void noteMembershipChange(State& state, std::string_view groupUUID, std::string_
   for (const model::VaultAccess& entry : state.EntriesOf(groupUUID)) ++state.Vaults.at(entry.VaultUUID).AccessVersion;
 }
 
+// The right to recover a vault does not show it.
+bool showsTo(const State& state, const model::VaultAccess& entry, std::string_view userUUID) {
+  return entry.ACL != kRecoverOnly && state.Reaches(entry.AccessorUUID, userUUID);
+}
+
 }  // namespace
 
 User* State::UserByEmail(std::string_view email) {
@@ -54,13 +59,17 @@ std::vector<model::VaultAccess> State::EntriesOf(std::string_view accessorUUID) 
 std::optional<model::VaultAccess> State::CombinedAccess(const Vault& vault, std::string_view userUUID) const {
   std::optional<model::VaultAccess> combined;
   for (const model::VaultAccess& entry : vault.Record.Access) {
-    // The right to recover a vault does not show it.
-    if (entry.ACL == kRecoverOnly || !Reaches(entry.AccessorUUID, userUUID)) continue;
+    if (!showsTo(*this, entry, userUUID)) continue;
     if (!combined) combined = entry;
     combined->ACL |= entry.ACL;
     combined->AccessVersion = vault.AccessVersion;
   }
   return combined;
+}
+
+bool State::Shows(const Vault& vault, std::string_view userUUID) const {
+  return std::ranges::any_of(vault.Record.Access,
+                             [&](const model::VaultAccess& entry) { return showsTo(*this, entry, userUUID); });
 }
 
 bool State::Reaches(std::string_view accessorUUID, std::string_view userUUID) const {

@@ -157,6 +157,8 @@ struct State {
 
   // The rights that the user has directly and through groups, with a key that the user can open.
   std::optional<model::VaultAccess> CombinedAccess(const Vault& vault, std::string_view userUUID) const;
+  // Whether the user has any access to the vault that shows it; CombinedAccess without copying the entry and its key.
+  bool Shows(const Vault& vault, std::string_view userUUID) const;
 
   // Whether the accessor is the user, or one of the user's groups.
   bool Reaches(std::string_view accessorUUID, std::string_view userUUID) const;

@@ -104,6 +104,22 @@ TEST_F(Service, SignsInWithAPasswordAndOut) {
   EXPECT_TRUE(errors::Is(lazy->Keysets(), 401));
 }
 
+TEST_F(Service, TheOverviewListsTheVaultsThatTheUserSees) {
+  const local::DecryptedVault recoverable = box_.Seed.AddVault("Recoverable", box_.Robot);
+  box_.Seed.Grant(recoverable, box_.Owner, 0x1);  // the right to recover alone
+  box_.Seed.Grant(box_.Seed.AddVault("Through a group", box_.Robot), box_.TeamMembers, sandbox::kRead);
+  box_.Seed.AddVault("Elsewhere", box_.Robot);
+  const auto api = MUST(
+      velmo::NewAPIWithSessionAndCache(MUST(signIn()).Session, [](api::AccountAPI&) { return velmo::CacheStart(); }));
+  std::set<std::string> listed;
+  for (const model::UserVaultVersions& vault : MUST(api->Account().Overview()).Vaults) listed.insert(vault.UUID);
+  std::set<std::string> seen;
+  for (const local::DecryptedVault& vault : MUST(api->Vaults().GetAll())) seen.insert(vault.UUID);
+  EXPECT_THAT(listed, SizeIs(4));
+  EXPECT_FALSE(listed.contains(recoverable.UUID));
+  EXPECT_EQ(listed, seen);
+}
+
 TEST_F(Service, TakesTheVaultsOpenedAheadAndOpensTheRestInTheirPlaces) {
   const SigninSuccess signedIn = MUST(signIn());
   const auto lazy = velmo::NewLazyAPIWithSession(signedIn.Session);
