@@ -1,8 +1,8 @@
 #include "velmo/request/consistency.h"
 
 #include <algorithm>
-#include <map>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "base/json/record.h"
@@ -51,10 +51,16 @@ std::string& replicaAccount() {
   return accountUUID;
 }
 
-// Vault UUIDs are unique across accounts, so one table serves every account of the process.
+struct VaultIDHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view vaultUUID) const { return std::hash<std::string_view>()(vaultUUID); }
+};
+
+// Vault UUIDs are unique across accounts, so one table serves every account of the process. Hashed, as every overview
+// notes each vault of the account in it, and a command looks up few.
 struct Known {
   std::mutex Mutex;
-  std::map<std::string, KnownVersions, std::less<>> Vaults;
+  std::unordered_map<std::string, KnownVersions, VaultIDHash, std::equal_to<>> Vaults;
 };
 
 Known& known() {
@@ -143,8 +149,9 @@ std::optional<KnownVersions> KnownVersionsOfVault(std::string_view vaultUUID) {
 void NoteOverview(const model::AccountOverview& overview) {
   Known& table = known();
   const std::lock_guard lock(table.Mutex);
+  table.Vaults.reserve(overview.Vaults.size());
   for (const model::UserVaultVersions& vault : overview.Vaults) {
-    KnownVersions& versions = table.Vaults[vault.UUID];
+    KnownVersions& versions = table.Vaults.try_emplace(vault.UUID).first->second;
     raise(versions.Content, vault.ContentVersion);
     raise(versions.Attr, vault.AttrVersion);
     raise(versions.ItemContent, vault.ContentVersion);
