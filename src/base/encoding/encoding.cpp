@@ -29,7 +29,7 @@ class Alphabet {
     char* out = text.data();
     uint32_t pending = 0;
     int bits = 0;
-    for (const unsigned char byte : bytes) {
+    for (const unsigned char byte : bytes.substr(encodeGroups(bytes, out))) {
       pending = pending << 8 | byte;
       for (bits += 8; bits >= Bits;) *out++ = characters_[pending >> (bits -= Bits) & kMask];
     }
@@ -74,6 +74,23 @@ class Alphabet {
   static size_t wholeGroups(size_t size) { return (size + kGroup - 1) / kGroup * kGroup; }
   static bool isLineBreak(char c) { return c == '\r' || c == '\n'; }
   Error illegal(size_t position) const { return Fail("illegal {} data at input byte {}", name_, position); }
+
+  // The bulk of the bytes, eight characters at a time. Gives how many bytes it took, a whole number of groups.
+  size_t encodeGroups(std::string_view bytes, char*& out) const {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const char* characters = characters_.data();
+    char* next = out;
+    size_t position = 0;
+    for (; position + Bits <= bytes.size(); position += Bits) {
+      uint64_t run = 0;
+#pragma GCC unroll 8
+      for (int i = 0; i < Bits; ++i) run = run << 8 | in[position + i];
+#pragma GCC unroll 8
+      for (int i = 7; i >= 0; --i) *next++ = characters[run >> (Bits * i) & kMask];
+    }
+    out = next;
+    return position;
+  }
 
   // The bulk of a text, eight characters at a time. Gives the position of the first run that needs a closer look.
   size_t decodeGroups(std::string_view text, char*& out) const {
