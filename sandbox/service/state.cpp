@@ -73,8 +73,10 @@ bool State::Shows(const Vault& vault, std::string_view userUUID) const {
 }
 
 bool State::Reaches(std::string_view accessorUUID, std::string_view userUUID) const {
+  // Most entries are the user's own, and IDs are unique: no group has a user's ID.
+  if (accessorUUID == userUUID) return true;
   const auto group = Groups.find(accessorUUID);
-  if (group == Groups.end()) return accessorUUID == userUUID;
+  if (group == Groups.end()) return false;
   return std::any_of(group->second.Memberships.begin(), group->second.Memberships.end(),
                      [&](const model::GroupMembership& membership) { return membership.MemberUUID == userUUID; });
 }
