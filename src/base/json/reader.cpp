@@ -1,5 +1,7 @@
 #include "base/json/reader.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -23,13 +25,26 @@ size_t plainRun(std::string_view text) {
   for (uint64_t word = 0; size + sizeof word <= text.size(); size += sizeof word) {
     std::memcpy(&word, text.data() + size, sizeof word);
     const uint64_t borrows = (word - kOnes * ' ') | ((word ^ kOnes * '"') - kOnes) | ((word ^ kOnes * '\\') - kOnes);
-    if (((word | borrows) & kOnes * 0x80) != 0) break;
+    const uint64_t stops = (word | borrows) & kOnes * 0x80;
+    if (stops == 0) continue;
+    // A borrow flags only bytes above the one that made it, so the lowest flag is the first byte that ends the run.
+    if constexpr (std::endian::native == std::endian::little) return size + std::countr_zero(stops) / 8;
+    break;
   }
   for (; size < text.size(); ++size) {
     const auto byte = static_cast<unsigned char>(text[size]);
     if (byte < ' ' || byte >= 0x80 || byte == '"' || byte == '\\') break;
   }
   return size;
+}
+
+// A cheap summary of a member name: where its bit in an object's mask is clear, no earlier name of the object equals
+// it.
+uint64_t nameBit(std::string_view name) {
+  if (name.empty()) return 1;
+  const size_t mix =
+      name.size() * 5 + static_cast<unsigned char>(name.front()) + static_cast<unsigned char>(name.back()) * 3;
+  return uint64_t{1} << (mix % 64);
 }
 
 // The code unit of a leading \uXXXX.
@@ -167,10 +182,21 @@ Result<std::string_view> Reader::ReadNumber() {
 }
 
 Result<std::string> Reader::ReadString() {
-  QX_TRY(expect(Kind::kString));
   std::string decoded;
-  QX_TRY(scanString(&decoded));
+  QX_TRY(ReadString(decoded));
   return decoded;
+}
+
+Status Reader::ReadString(std::string& value) {
+  QX_TRY(expect(Kind::kString));
+  const std::string_view text = QX_TRY(scanString(&value));
+  if (text.data() != value.data()) value.assign(text);
+  return {};
+}
+
+Result<std::string_view> Reader::ReadStringView() {
+  QX_TRY(expect(Kind::kString));
+  return scanString(&scratch_);
 }
 
 Result<Value> Reader::ReadValue() {
@@ -246,12 +272,19 @@ Result<bool> Reader::NextElement() { return next(']'); }
 Status Reader::BeginObject() { return begin(Kind::kObject); }
 
 Result<bool> Reader::NextKey(std::string& key) {
+  std::string_view name;
+  if (!QX_TRY(NextKey(name))) return false;
+  key.assign(name);
+  return true;
+}
+
+Result<bool> Reader::NextKey(std::string_view& key) {
   if (!QX_TRY(next('}'))) return false;
   skipSpace();
   if (!text_.substr(position_).starts_with('"')) return syntaxError("invalid character looking for an object key");
-  key.clear();
   const size_t start = position_;
-  QX_TRY(scanString(&key));
+  key = QX_TRY(scanString(&scratch_));
+  if (key.data() == scratch_.data()) key = decodedKeys_.emplace_front(scratch_);
   QX_TRY(noteKey(key, start));
   skipSpace();
   if (!text_.substr(position_).starts_with(':')) return syntaxError("invalid character after object key");
@@ -280,28 +313,35 @@ Status Reader::begin(Kind kind) {
   if (++depth_ > kMaxDepth) return syntaxError("nested too deeply");
   ++position_;
   first_ = true;
-  if (kind == Kind::kObject) objects_.push_back({keyCount_});
+  if (kind != Kind::kObject) return {};
+  // Room for a few levels of records at once, rather than growing a step at a time in every reader.
+  if (objects_.capacity() == 0) {
+    objects_.reserve(8);
+    keys_.reserve(4 * kListedKeys);
+  }
+  objects_.push_back({keys_.size()});
   return {};
 }
 
-Status Reader::noteKey(const std::string& key, size_t offset) {
+Status Reader::noteKey(std::string_view key, size_t offset) {
   OpenObject& object = objects_.back();
   if (object.Many) {
-    if (!object.Many->insert(key).second) return RepeatedKeyError(key, offset);
+    if (!object.Many->insert(key).second) return RepeatedKeyError(std::string(key), offset);
     return {};
   }
-  for (size_t i = object.First; i < keyCount_; ++i) {
-    if (keys_[i] == key) return RepeatedKeyError(key, offset);
+  const uint64_t bit = nameBit(key);
+  const auto listed = keys_.begin() + static_cast<ptrdiff_t>(object.First);
+  if ((object.Bits & bit) != 0 && std::find(listed, keys_.end(), key) != keys_.end()) {
+    return RepeatedKeyError(std::string(key), offset);
   }
-  if (keyCount_ - object.First == kListedKeys) {
-    object.Many.emplace();
-    for (size_t i = object.First; i < keyCount_; ++i) object.Many->insert(std::move(keys_[i]));
+  object.Bits |= bit;
+  if (keys_.size() - object.First == kListedKeys) {
+    object.Many.emplace(listed, keys_.end());
     object.Many->insert(key);
-    keyCount_ = object.First;
+    keys_.resize(object.First);
     return {};
   }
-  if (keyCount_ == keys_.size()) keys_.emplace_back();
-  keys_[keyCount_++] = key;
+  keys_.push_back(key);
   return {};
 }
 
@@ -313,7 +353,7 @@ Result<bool> Reader::next(char closer) {
     ++position_;
     --depth_;
     if (closer == '}') {
-      keyCount_ = objects_.back().First;
+      keys_.resize(objects_.back().First);
       objects_.pop_back();
     }
     return false;
@@ -324,8 +364,14 @@ Result<bool> Reader::next(char closer) {
   return true;
 }
 
-Status Reader::scanString(std::string* decoded) {
-  for (++position_;;) {
+// From the opening quote. Most strings mean their text as it stands, and give a view of it; the others are decoded into
+// *decoded, if given, and give a view of that.
+Result<std::string_view> Reader::scanString(std::string* decoded) {
+  const size_t first = ++position_;
+  position_ += plainRun(text_.substr(position_));
+  if (position_ < text_.size() && text_[position_] == '"') return text_.substr(first, position_++ - first);
+  if (decoded != nullptr) decoded->assign(text_, first, position_ - first);
+  for (;;) {
     const size_t run = plainRun(text_.substr(position_));
     if (decoded != nullptr) decoded->append(text_, position_, run);
     position_ += run;
@@ -337,7 +383,7 @@ Status Reader::scanString(std::string* decoded) {
       continue;
     }
     position_ += next.Size;
-    if (next.Rune == '"') return {};
+    if (next.Rune == '"') return decoded != nullptr ? std::string_view(*decoded) : std::string_view();
     if (decoded != nullptr) text::AppendRune(*decoded, next.Rune);
   }
 }
@@ -392,7 +438,7 @@ Status Validate(std::string_view text) {
 Result<bool> HasMember(Reader& reader, std::string_view name) {
   bool found = false;
   QX_TRY(reader.BeginObject());
-  for (std::string key; QX_TRY(reader.NextKey(key));) {
+  for (std::string_view key; QX_TRY(reader.NextKey(key));) {
     found = found || key == name;
     QX_TRY(reader.ReadRaw());
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <forward_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,10 @@ class Reader {
   Result<bool> ReadBool();
   Result<std::string_view> ReadNumber();
   Result<std::string> ReadString();
+  // The same into value, whose room it reuses. After a failure value may hold part of the string.
+  Status ReadString(std::string& value);
+  // The same as a view, which lasts until the next call of the reader: no copy of a string that holds no escapes.
+  Result<std::string_view> ReadStringView();
   Result<Value> ReadValue();
 
   // Checks and skips the next value, and gives its source text.
@@ -74,6 +79,8 @@ class Reader {
   // After BeginObject, read one value each time NextKey gives true.
   Status BeginObject();
   Result<bool> NextKey(std::string& key);
+  // The same with a view of the decoded name, which lasts as long as the reader.
+  Result<bool> NextKey(std::string_view& key);
 
   // Fails unless only white space is left.
   Status Finish();
@@ -85,17 +92,18 @@ class Reader {
   Status expect(Kind kind);
   Status begin(Kind kind);
   Result<bool> next(char closer);
-  Status scanString(std::string* decoded);
+  Result<std::string_view> scanString(std::string* decoded);
   Status scanEscape(std::string* decoded);
   Status scanWord(std::string_view word);
-  Status noteKey(const std::string& key, size_t offset);
+  Status noteKey(std::string_view key, size_t offset);
   Error syntaxError(std::string_view problem) const;
 
   // The member names of each open object: the first few in a list, past that in a set, so that a large object costs no
-  // more than a small one per member.
+  // more than a small one per member. Most names find their bit of Bits clear, and are then compared with none.
   struct OpenObject {
     size_t First = 0;
-    std::optional<std::unordered_set<std::string>> Many;
+    uint64_t Bits = 0;
+    std::optional<std::unordered_set<std::string_view>> Many;
   };
 
   std::string_view text_;
@@ -103,8 +111,10 @@ class Reader {
   int depth_ = 0;
   bool first_ = false;
   std::vector<OpenObject> objects_;
-  std::vector<std::string> keys_;  // kept with their room, and used up to keyCount_
-  size_t keyCount_ = 0;
+  // Views of the text, or of decodedKeys_ for the names that escapes or invalid bytes change.
+  std::vector<std::string_view> keys_;
+  std::forward_list<std::string> decodedKeys_;
+  std::string scratch_;
 };
 
 Result<Value> Parse(std::string_view text);

@@ -11,7 +11,7 @@ namespace internal {
 namespace {
 
 Status readBase64(Reader& reader, std::string& bytes) {
-  bytes = reader.SkipNull() ? "" : QX_TRY(base64::Decode(QX_TRY(reader.ReadString())));
+  bytes = reader.SkipNull() ? "" : QX_TRY(base64::Decode(QX_TRY(reader.ReadStringView())));
   return {};
 }
 
@@ -24,30 +24,35 @@ Error inField(Error error, std::string_view key) {
 
 }  // namespace
 
-struct Fields::Field {
-  std::string_view key;
-  void* member;
-  const Operations* operations;
-  unsigned options;
-  bool seenExactly = false;
-};
-
-Fields::Fields() { fields_.reserve(16); }
+Fields::Fields() = default;
 Fields::~Fields() = default;
 
 void Fields::add(std::string_view key, void* member, const Operations& operations, unsigned options) {
   if ((options & kBase64) != 0 && &operations != &kOperations<std::string>) Panic("kBase64 needs a std::string");
-  fields_.push_back({key, member, &operations, options});
+  const Field field{key, member, &operations, options, false};
+  if (size_ < kInline) {
+    inline_[size_++] = field;
+    return;
+  }
+  if (spilled_.empty()) spilled_.assign(inline_, inline_ + size_);
+  spilled_.push_back(field);
+  ++size_;
 }
 
 Fields::Field* Fields::find(std::string_view key) {
-  for (Field& field : fields_) {
-    if (field.key != key) continue;
-    field.seenExactly = true;
-    return &field;
+  const std::span<Field> fields = all();
+  if (next_ < fields.size() && fields[next_].Key == key) {
+    fields[next_].SeenExactly = true;
+    return &fields[next_++];
   }
-  for (Field& field : fields_) {
-    if (text::EqualFold(field.key, key)) return field.seenExactly ? nullptr : &field;
+  for (size_t at = 0; at < fields.size(); ++at) {
+    if (fields[at].Key != key) continue;
+    fields[at].SeenExactly = true;
+    next_ = at + 1;
+    return &fields[at];
+  }
+  for (Field& field : fields) {
+    if (text::EqualFold(field.Key, key)) return field.SeenExactly ? nullptr : &field;
   }
   return nullptr;
 }
@@ -55,31 +60,31 @@ Fields::Field* Fields::find(std::string_view key) {
 Status Fields::Read(Reader& reader) {
   if (reader.SkipNull()) return {};
   QX_TRY(reader.BeginObject());
-  for (std::string key; QX_TRY(reader.NextKey(key));) {
+  for (std::string_view key; QX_TRY(reader.NextKey(key));) {
     const Field* field = find(key);
     if (field == nullptr) {
       QX_TRY(reader.ReadRaw());
       continue;
     }
-    const Status read = (field->options & kBase64) != 0 ? readBase64(reader, *static_cast<std::string*>(field->member))
-                                                        : field->operations->Read(reader, field->member);
-    if (!read) return inField(read.error(), field->key);
+    const Status read = (field->Options & kBase64) != 0 ? readBase64(reader, *static_cast<std::string*>(field->Member))
+                                                        : field->Ops->Read(reader, field->Member);
+    if (!read) return inField(read.error(), field->Key);
   }
   return {};
 }
 
 void Fields::Write(Writer& writer) const {
   writer.BeginObject();
-  for (const Field& field : fields_) {
-    const bool empty = field.operations->IsEmpty(field.member);
-    if (empty && (field.options & kOmitEmpty) != 0) continue;
-    writer.Key(field.key);
-    if (empty && (field.options & kNullIfEmpty) != 0) {
+  for (const Field& field : all()) {
+    const bool empty = field.Ops->IsEmpty(field.Member);
+    if (empty && (field.Options & kOmitEmpty) != 0) continue;
+    writer.Key(field.Key);
+    if (empty && (field.Options & kNullIfEmpty) != 0) {
       writer.Null();
-    } else if ((field.options & kBase64) != 0) {
-      writer.String(base64::Encode(*static_cast<const std::string*>(field.member)));
+    } else if ((field.Options & kBase64) != 0) {
+      writer.String(base64::Encode(*static_cast<const std::string*>(field.Member)));
     } else {
-      field.operations->Write(writer, field.member);
+      field.Ops->Write(writer, field.Member);
     }
   }
   writer.EndObject();
@@ -123,12 +128,11 @@ Status Codec<double>::Read(Reader& reader, double& value) {
 }
 
 Status Codec<std::string>::Read(Reader& reader, std::string& value) {
-  if (!reader.SkipNull()) value = QX_TRY(reader.ReadString());
-  return {};
+  return reader.SkipNull() ? Status() : reader.ReadString(value);
 }
 
 Status Codec<time::Time>::Read(Reader& reader, time::Time& value) {
-  if (!reader.SkipNull()) value = QX_TRY(time::Time::ParseRFC3339(QX_TRY(reader.ReadString())));
+  if (!reader.SkipNull()) value = QX_TRY(time::Time::ParseRFC3339(QX_TRY(reader.ReadStringView())));
   return {};
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,11 +99,24 @@ class Fields {
   void Write(Writer& writer) const;
 
  private:
-  struct Field;
+  struct Field {
+    std::string_view Key;
+    void* Member;
+    const Operations* Ops;
+    unsigned Options;
+    bool SeenExactly;
+  };
   void add(std::string_view key, void* member, const Operations& operations, unsigned options);
   Field* find(std::string_view key);
+  std::span<Field> all() { return spilled_.empty() ? std::span(inline_, size_) : std::span(spilled_); }
+  std::span<const Field> all() const { return const_cast<Fields*>(this)->all(); }
 
-  std::vector<Field> fields_;
+  // A record is read often and has few fields: they stay on the stack unless there are many.
+  static constexpr size_t kInline = 16;
+  Field inline_[kInline];
+  std::vector<Field> spilled_;
+  size_t size_ = 0;
+  size_t next_ = 0;  // where the next key is looked for first, as keys mostly come in the order of the list
 };
 
 Result<int64_t> ReadInt(Reader& reader, int64_t min, int64_t max);

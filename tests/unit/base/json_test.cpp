@@ -1,3 +1,5 @@
+#include <array>
+
 #include "base/json/record.h"
 #include "support/testing.h"
 
@@ -40,6 +42,27 @@ TEST(JSON, RecordsSurviveReadingAndWriting) {
        R"({"name":"","list":null,"weights":{"a":1e-7,"b":42},"blob":"AQ==","extra":{"z":1.0,"a":[]}})"},
   };
   for (const auto& [read, written] : cases) EXPECT_EQ(Encode(MUST(Decode<Record>(read))), written);
+}
+
+// More fields than a record keeps on the stack, read in an order other than the list's.
+struct Wide {
+  static constexpr std::array<std::string_view, 20> kNames = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j",
+                                                              "k", "l", "m", "n", "o", "p", "q", "r", "s", "t"};
+  std::array<int64_t, kNames.size()> Values{};
+
+  static void Describe(auto& self, auto& field) {
+    for (size_t at = 0; at < kNames.size(); ++at) field(kNames[at], self.Values[at]);
+  }
+};
+
+TEST(JSON, ReadsFieldsInAnyOrder) {
+  std::string text = "{";
+  for (size_t at = Wide::kNames.size(); at-- > 0;) text += fmt::format(R"("{}":{},)", Wide::kNames[at], at);
+  text.back() = '}';
+  const Wide wide = MUST(Decode<Wide>(text));
+  for (size_t at = 0; at < wide.Values.size(); ++at) EXPECT_EQ(wide.Values[at], at);
+  EXPECT_EQ(Encode(MUST(Decode<Wide>(Encode(wide)))), Encode(wide));
+  EXPECT_EQ(MUST(Decode<Wide>(R"({"T":1,"s":2,"S":3,"t":4})")).Values[19], 4);
 }
 
 TEST(JSON, MismatchesNameTheKeyAndNeverTheValue) {
