@@ -66,9 +66,20 @@ int& fieldOf(Civil& civil, char conversion) {
   }
 }
 
+constexpr std::string_view kMalformed = "not in the expected format";
+
+Result<Civil> checkedCivil(const Civil& civil) {
+  constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (civil.Month < 1 || civil.Month > 12) return Fail("month out of range");
+  const bool leap = civil.Year % 4 == 0 && (civil.Year % 100 != 0 || civil.Year % 400 == 0);
+  const int monthDays = kMonthDays[civil.Month - 1] + (civil.Month == 2 && leap ? 1 : 0);
+  if (civil.Day < 1 || civil.Day > monthDays) return Fail("day out of range");
+  if (civil.Hour > 23 || civil.Minute > 59 || civil.Second > 59) return Fail("time of day out of range");
+  return civil;
+}
+
 // Consumes what the layout describes from the front of the text.
 Result<Civil> takeCivil(std::string_view layout, std::string_view& text) {
-  constexpr std::string_view kMalformed = "not in the expected format";
   Civil civil;
   for (size_t i = 0; i < layout.size(); ++i) {
     if (layout[i] == '%' && i + 1 < layout.size()) {
@@ -80,11 +91,29 @@ Result<Civil> takeCivil(std::string_view layout, std::string_view& text) {
       return Fail(kMalformed);
     }
   }
-  if (civil.Month < 1 || civil.Month > 12) return Fail("month out of range");
-  const int64_t monthDays = daysFromCivil(civil.Year, civil.Month + 1, 1) - daysFromCivil(civil.Year, civil.Month, 1);
-  if (civil.Day < 1 || civil.Day > monthDays) return Fail("day out of range");
-  if (civil.Hour > 23 || civil.Minute > 59 || civil.Second > 59) return Fail("time of day out of range");
-  return civil;
+  return checkedCivil(civil);
+}
+
+// What takeCivil makes of "%Y-%m-%dT%H:%M:%S", which every record's times begin with, read without a layout.
+Result<Civil> takeDateTime(std::string_view& text) {
+  constexpr std::string_view kShape = "0000-00-00T00:00:00";
+  if (text.size() < kShape.size()) return Fail(kMalformed);
+  for (size_t at = 0; at < kShape.size(); ++at) {
+    if (kShape[at] == '0' ? !text::IsDigit(text[at]) : text[at] != kShape[at]) return Fail(kMalformed);
+  }
+  const auto number = [&](size_t at, size_t digits) {
+    int value = 0;
+    for (const char digit : text.substr(at, digits)) value = value * 10 + (digit - '0');
+    return value;
+  };
+  const Civil civil{.Year = number(0, 4),
+                    .Month = number(5, 2),
+                    .Day = number(8, 2),
+                    .Hour = number(11, 2),
+                    .Minute = number(14, 2),
+                    .Second = number(17, 2)};
+  text.remove_prefix(kShape.size());
+  return checkedCivil(civil);
 }
 
 int takeFraction(std::string_view& text) {
@@ -98,7 +127,7 @@ int takeFraction(std::string_view& text) {
 }
 
 Result<Time> parseRFC3339(std::string_view text) {
-  Civil civil = QX_TRY(takeCivil("%Y-%m-%dT%H:%M:%S", text));
+  Civil civil = QX_TRY(takeDateTime(text));
   civil.Nanosecond = takeFraction(text);
   if (text == "Z") return Time::FromCivil(civil);
 
