@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <type_traits>
 
 #include "base/log/log.h"
 #include "base/task/pool.h"
@@ -58,15 +59,22 @@ Status decryptItems(std::vector<model::VaultItem> encrypted, const local::Decryp
   return decryptItems(std::move(encrypted), vault, items, [](Item item) { return item; });
 }
 
-// The keys of a share's items that `keep` wants, judged on the threads that open them.
-Status keysOfShare(std::vector<model::VaultItem> share, const local::DecryptedVault& vault,
-                   std::vector<local::Listed>& items, const ItemAPI::KeepListed& keep) {
-  if (!keep) return decryptItems(std::move(share), vault, items, [](Item item) { return item.Keys(); });
-  std::vector<std::optional<local::Listed>> opened;
-  QX_TRY(decryptItems(std::move(share), vault, opened, [&](Item item) -> std::optional<local::Listed> {
-    local::Listed keys = item.Keys();
-    if (!keep(keys)) return std::nullopt;
-    return keys;
+// The keys of a share's items that `keep` wants, judged on the threads that open them. Each record is read, when it
+// comes as JSON text, on the same thread and in the same pass.
+template <class Record>
+Status keysOfShare(std::span<Record> share, const local::DecryptedVault& vault, std::vector<local::Listed>& items,
+                   const ItemAPI::KeepListed& keep) {
+  std::vector<std::optional<local::Listed>> opened(share.size());
+  QX_TRY(task::ForEach(share.size(), workersFor(share.size()), [&](size_t index) -> Status {
+    model::VaultItem record{};
+    if constexpr (std::is_same_v<Record, const std::string_view>) {
+      QX_TRY(json::DecodeInto(share[index], record));
+    } else {
+      record = std::move(share[index]);
+    }
+    local::Listed keys = QX_TRY(vault.DecryptVaultItem(record)).Keys();
+    if (!keep || keep(keys)) opened[index] = std::move(keys);
+    return {};
   }));
   for (std::optional<local::Listed>& item : opened) {
     if (item) items.push_back(*std::move(item));
@@ -135,20 +143,15 @@ Result<std::vector<local::Listed>> ItemAPI::GetKeysFromVault(const local::Decryp
   if (cache::Cache* cache = hub_.Cache()) {
     // A copy that does not read or open, wherever the fault lies in it, is left to the whole read below: that refuses
     // it, or takes it as a miss when it is outdated or malformed further on.
-    const bool hit =
-        cache->EachVaultItem(vault.UUID, kItemsAShare, [&](std::span<const std::string_view> records) -> Status {
-          auto share = QX_TRY(task::Map(records, workersFor(records.size()), [](std::string_view record) {
-            return json::Decode<model::VaultItem>(record);
-          }));
-          return keysOfShare(std::move(share), vault, items, keep);
-        });
+    const bool hit = cache->EachVaultItem(
+        vault.UUID, kItemsAShare,
+        [&](std::span<const std::string_view> records) -> Status { return keysOfShare(records, vault, items, keep); });
     if (hit) return items;
     items.clear();
   }
   std::vector<model::VaultItem> listing = QX_TRY(readableListing(vault));
   for (size_t first = 0; first < listing.size(); first += kItemsAShare) {
-    const auto share = std::span(listing).subspan(first, std::min(kItemsAShare, listing.size() - first));
-    QX_TRY(keysOfShare({std::make_move_iterator(share.begin()), std::make_move_iterator(share.end())}, vault, items,
+    QX_TRY(keysOfShare(std::span(listing).subspan(first, std::min(kItemsAShare, listing.size() - first)), vault, items,
                        keep));
   }
   return items;
