@@ -4,6 +4,7 @@
 #include "command/item/categories.h"
 #include "command/item/flags.h"
 #include "command/item/item.h"
+#include "core/errors/errors.h"
 #include "secrets/filters/filters.h"
 #include "secrets/search/vault.h"
 #include "terminal/input/aliases.h"
@@ -11,6 +12,7 @@
 #include "terminal/qxio/printer.h"
 #include "velmo/api/account.h"
 #include "velmo/api/items.h"
+#include "velmo/api/vaults.h"
 
 namespace qx::command {
 namespace {
@@ -58,31 +60,39 @@ class itemListCommand final : public Command {
   }
 
  private:
+  using Printed = api::ItemAPI::Keep<output::PartialItem>;
+
+  // Each item is filtered, and becomes what is printed of it, as soon as it is opened, so that a large listing is held
+  // only as that.
   Result<std::vector<output::PartialItem>> list(velmo::API& api) const {
-    auto [items, vaults] = QX_TRY(vaultQuery_.empty() ? ofAccount(api) : ofVault(api));
-    items = filters::FilterDecryptedVaultItems(std::move(items), QX_TRY(chosenFilters(api)));
+    const std::vector<filters::DecryptedVaultItemFilter> chosen = QX_TRY(chosenFilters(api));
+    const Printed printed = [&](const local::DecryptedVaultItem& item) -> std::optional<output::PartialItem> {
+      if (!filters::KeptByAll(item, chosen)) return std::nullopt;
+      return output::PartialItemFromLocal(item);
+    };
+    auto [records, vaults] = QX_TRY(vaultQuery_.empty() ? ofAccount(api, printed) : ofVault(api, printed));
 
     std::map<std::string_view, std::string_view> vaultNames;
     for (const local::DecryptedVault& vault : vaults) vaultNames[vault.UUID] = vault.Attrs.Name;
-    std::vector<output::PartialItem> records;
-    records.reserve(items.size());
-    for (const local::DecryptedVaultItem& item : items) {
-      records.emplace_back(output::PartialItemFromLocal(item)).Vault.Name = vaultNames[item.VaultUUID];
-    }
-    return records;
+    for (output::PartialItem& record : records) record.Vault.Name = vaultNames[record.Vault.ID];
+    return std::move(records);
   }
 
-  static Result<api::ItemsAndVaults> ofAccount(velmo::API& api) {
+  using Listed = std::pair<std::vector<output::PartialItem>, std::vector<local::DecryptedVault>>;
+
+  static Result<Listed> ofAccount(velmo::API& api, const Printed& printed) {
     api.Items().SetOverrideHTTPClient(ConcurrencySafeHTTPClient(30, 30s));
-    api::ItemsAndVaults all = QX_TRY(api.Items().GetAllItemsAndVaults());
+    std::vector<local::DecryptedVault> vaults = QX_TRY(api.Vaults().GetAll());
+    Result<std::vector<output::PartialItem>> records = api.Items().MapFromVaults(vaults, printed);
+    if (!records) return errors::Wrap(records.error(), "failed to get all items from all vaults");
     const model::Account account = QX_TRY(api.Account().GetInfo({model::account_attr::kTier}));
-    for (local::DecryptedVault& vault : all.Vaults) vault.UpdateVaultDisplayName(account.Type);
-    return all;
+    for (local::DecryptedVault& vault : vaults) vault.UpdateVaultDisplayName(account.Type);
+    return Listed(*std::move(records), std::move(vaults));
   }
 
-  Result<api::ItemsAndVaults> ofVault(velmo::API& api) const {
+  Result<Listed> ofVault(velmo::API& api, const Printed& printed) const {
     const local::DecryptedVault vault = QX_TRY(search::VaultFromQuery(api, vaultQuery_));
-    return api::ItemsAndVaults{QX_TRY(api.Items().GetAllFromVault(vault)), {vault}};
+    return Listed(QX_TRY(api.Items().MapFromVault(vault, printed)), {vault});
   }
 
   Result<std::vector<filters::DecryptedVaultItemFilter>> chosenFilters(velmo::API& api) const {

@@ -50,11 +50,13 @@ DecryptedVaultItemFilter TagsFilter(const std::vector<std::string>& tags) {
 
 bool FavoritesFilter(const local::DecryptedVaultItem& item) { return item.FaveIndex != 0; }
 
+bool KeptByAll(const local::DecryptedVaultItem& item, const std::vector<DecryptedVaultItemFilter>& filters) {
+  return std::ranges::all_of(filters, [&](const DecryptedVaultItemFilter& keeps) { return keeps(item); });
+}
+
 std::vector<local::DecryptedVaultItem> FilterDecryptedVaultItems(std::vector<local::DecryptedVaultItem> items,
                                                                  const std::vector<DecryptedVaultItemFilter>& filters) {
-  std::erase_if(items, [&](const local::DecryptedVaultItem& item) {
-    return !std::ranges::all_of(filters, [&](const DecryptedVaultItemFilter& keeps) { return keeps(item); });
-  });
+  std::erase_if(items, [&](const local::DecryptedVaultItem& item) { return !KeptByAll(item, filters); });
   return items;
 }
 

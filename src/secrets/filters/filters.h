@@ -32,6 +32,9 @@ DecryptedVaultItemFilter TagsFilter(const std::vector<std::string>& tags);
 bool FavoritesFilter(const local::DecryptedVaultItem& item);
 
 // The items that every filter keeps, in their order.
+// Whether every filter keeps the item.
+bool KeptByAll(const local::DecryptedVaultItem& item, const std::vector<DecryptedVaultItemFilter>& filters);
+
 std::vector<local::DecryptedVaultItem> FilterDecryptedVaultItems(std::vector<local::DecryptedVaultItem> items,
                                                                  const std::vector<DecryptedVaultItemFilter>& filters);
 

@@ -38,49 +38,7 @@ Result<T> explainTimeout(Result<T> result, std::string_view what, const local::D
               Quote(vault.Attrs.Name));
 }
 
-size_t workersFor(size_t items) { return std::min(task::CoreCount(), 1 + items / kItemsWorthAThread); }
-
-// Decrypts straight into the end of the list, keeping what `keep` makes of each item, and frees each record as it
-// goes, so that a large vault is not held twice.
-template <class T, class Keep>
-Status decryptItems(std::vector<model::VaultItem> encrypted, const local::DecryptedVault& vault, std::vector<T>& items,
-                    const Keep& keep) {
-  const size_t first = items.size();
-  items.resize(first + encrypted.size());
-  return task::ForEach(encrypted.size(), workersFor(encrypted.size()), [&](size_t index) -> Status {
-    const model::VaultItem record = std::move(encrypted[index]);
-    items[first + index] = keep(QX_TRY(vault.DecryptVaultItem(record)));
-    return {};
-  });
-}
-
-Status decryptItems(std::vector<model::VaultItem> encrypted, const local::DecryptedVault& vault,
-                    std::vector<Item>& items) {
-  return decryptItems(std::move(encrypted), vault, items, [](Item item) { return item; });
-}
-
-// The keys of a share's items that `keep` wants, judged on the threads that open them. Each record is read, when it
-// comes as JSON text, on the same thread and in the same pass.
-template <class Record>
-Status keysOfShare(std::span<Record> share, const local::DecryptedVault& vault, std::vector<local::Listed>& items,
-                   const ItemAPI::KeepListed& keep) {
-  std::vector<std::optional<local::Listed>> opened(share.size());
-  QX_TRY(task::ForEach(share.size(), workersFor(share.size()), [&](size_t index) -> Status {
-    model::VaultItem record{};
-    if constexpr (std::is_same_v<Record, const std::string_view>) {
-      QX_TRY(json::DecodeInto(share[index], record));
-    } else {
-      record = std::move(share[index]);
-    }
-    local::Listed keys = QX_TRY(vault.DecryptVaultItem(record)).Keys();
-    if (!keep || keep(keys)) opened[index] = std::move(keys);
-    return {};
-  }));
-  for (std::optional<local::Listed>& item : opened) {
-    if (item) items.push_back(*std::move(item));
-  }
-  return {};
-}
+std::optional<Item> whole(Item item) { return item; }
 
 }  // namespace
 
@@ -100,12 +58,13 @@ void ItemAPI::SetOverrideHTTPClient(http::Client client) {
 
 Result<ItemsAndVaults> ItemAPI::GetAllItemsAndVaults() const {
   auto vaults = QX_TRY(hub_.Vaults().GetAll());
-  auto items = itemsOf(vaults);
+  auto items = MapFromVaults<Item>(vaults, whole);
   if (!items) return errors::Wrap(items.error(), "failed to get all items from all vaults");
   return ItemsAndVaults{.Items = *std::move(items), .Vaults = std::move(vaults)};
 }
 
-Result<std::vector<Item>> ItemAPI::itemsOf(const std::vector<local::DecryptedVault>& vaults) const {
+Result<std::vector<std::vector<model::VaultItem>>> ItemAPI::listingsOf(
+    const std::vector<local::DecryptedVault>& vaults) const {
   std::vector<std::vector<model::VaultItem>> listings(vaults.size());
   QX_TRY(task::ForEach(vaults.size(), task::kRequestWorkers, [&](size_t index) -> Status {
     if (!vaults[index].AllowsReadAccess()) return {};
@@ -114,48 +73,70 @@ Result<std::vector<Item>> ItemAPI::itemsOf(const std::vector<local::DecryptedVau
     listings[index] = QX_TRY(std::move(listing));
     return {};
   }));
-
-  size_t total = 0;
-  for (const auto& listing : listings) total += listing.size();
-  std::vector<Item> items;
-  items.reserve(total);
-  for (size_t index = 0; index < vaults.size(); ++index) {
-    QX_TRY(decryptItems(std::move(listings[index]), vaults[index], items));
-  }
-  return items;
+  return listings;
 }
 
 Result<std::vector<Item>> ItemAPI::GetAll() const { return QX_TRY(GetAllItemsAndVaults()).Items; }
 
 Result<std::vector<Item>> ItemAPI::GetAllFromVault(const local::DecryptedVault& vault) const {
-  auto listing = QX_TRY(readableListing(vault));
-  std::vector<Item> items;
-  QX_TRY(decryptItems(std::move(listing), vault, items));
-  return items;
+  std::vector<model::VaultItem> listing = QX_TRY(readableListing(vault));
+  return openAll(listing, vault);
 }
 
 Result<std::vector<local::Listed>> ItemAPI::GetKeysFromVault(const local::DecryptedVault& vault,
                                                              const KeepListed& keep) const {
+  return MapFromVault<local::Listed>(vault, [&](Item item) -> std::optional<local::Listed> {
+    local::Listed keys = item.Keys();
+    if (keep && !keep(keys)) return std::nullopt;
+    return keys;
+  });
+}
+
+// The daemon's copy is read and opened a share at a time, each record on the threads that open it, so that its records
+// are never all held at once and the reading is not done on one core.
+Status ItemAPI::eachShare(const local::DecryptedVault& vault, const std::function<Status(Records)>& take,
+                          const std::function<void()>& restart) const {
   QX_TRY(checkReadAccess(vault));
-  std::vector<local::Listed> items;
-  // The daemon's copy is read and opened a share at a time, each record on the threads that open it, so that its
-  // records are never all held at once and the reading is not done on one core.
   if (cache::Cache* cache = hub_.Cache()) {
     // A copy that does not read or open, wherever the fault lies in it, is left to the whole read below: that refuses
     // it, or takes it as a miss when it is outdated or malformed further on.
-    const bool hit = cache->EachVaultItem(
-        vault.UUID, kItemsAShare,
-        [&](std::span<const std::string_view> records) -> Status { return keysOfShare(records, vault, items, keep); });
-    if (hit) return items;
-    items.clear();
+    const bool hit = cache->EachVaultItem(vault.UUID, kItemsAShare,
+                                          [&](std::span<const std::string_view> records) { return take(records); });
+    if (hit) return {};
+    restart();
   }
   std::vector<model::VaultItem> listing = QX_TRY(readableListing(vault));
+  return eachShareOf(listing, take);
+}
+
+Status ItemAPI::eachShareOf(std::span<model::VaultItem> listing, const std::function<Status(Records)>& take) {
   for (size_t first = 0; first < listing.size(); first += kItemsAShare) {
-    QX_TRY(keysOfShare(std::span(listing).subspan(first, std::min(kItemsAShare, listing.size() - first)), vault, items,
-                       keep));
+    QX_TRY(take(listing.subspan(first, std::min(kItemsAShare, listing.size() - first))));
   }
+  return {};
+}
+
+Result<Item> ItemAPI::openAt(const Records& share, size_t index, const local::DecryptedVault& vault) {
+  model::VaultItem record{};
+  if (const auto* text = std::get_if<std::span<const std::string_view>>(&share)) {
+    QX_TRY(json::DecodeInto((*text)[index], record));
+  } else {
+    record = std::move(std::get<std::span<model::VaultItem>>(share)[index]);
+  }
+  return vault.DecryptVaultItem(record);
+}
+
+Result<std::vector<Item>> ItemAPI::openAll(std::span<model::VaultItem> records, const local::DecryptedVault& vault) {
+  std::vector<Item> items;
+  QX_TRY(eachShareOf(records, [&](const Records& share) { return keepShare<Item>(share, vault, items, whole); }));
   return items;
 }
+
+size_t ItemAPI::sizeOf(const Records& share) {
+  return std::visit([](const auto& records) { return records.size(); }, share);
+}
+
+size_t ItemAPI::workersFor(size_t items) { return std::min(task::CoreCount(), 1 + items / kItemsWorthAThread); }
 
 Result<std::vector<model::VaultItem>> ItemAPI::readableListing(const local::DecryptedVault& vault) const {
   QX_TRY(checkReadAccess(vault));
@@ -183,9 +164,7 @@ Result<std::vector<Item>> ItemAPI::GetBatchFromVault(const local::DecryptedVault
     auto fetched = QX_TRY(explainTimeout(GetBatchFromVaultEncrypted(vault.UUID, chunk), "the requested items", vault));
     std::ranges::move(fetched, std::back_inserter(encrypted));
   }
-  std::vector<Item> items;
-  QX_TRY(decryptItems(std::move(encrypted), vault, items));
-  return items;
+  return openAll(encrypted, vault);
 }
 
 Result<std::vector<model::VaultItem>> ItemAPI::GetBatchFromVaultEncrypted(

@@ -8,10 +8,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "base/io/stream.h"
 #include "base/task/context.h"
+#include "base/task/pool.h"
 #include "platform/http/client.h"
 #include "records/local/item.h"
 #include "records/local/vault.h"
@@ -55,6 +57,16 @@ class ItemAPI final : public Resource {
   using KeepListed = std::function<bool(const local::Listed&)>;
   Result<std::vector<local::Listed>> GetKeysFromVault(const local::DecryptedVault& vault,
                                                       const KeepListed& keep = nullptr) const;
+  // Of each item of the listing, what `keep` makes of it, unless it gives nothing, in the listing's order. `keep` is
+  // called on any thread as each item is opened, a share of the listing at a time, so that a large vault is held only
+  // as what it makes of it; the daemon's copy is read as it is opened. Those of all vaults read the vaults' listings
+  // as GetAll does, and give the vaults' items in the vaults' order.
+  template <class T>
+  using Keep = std::function<std::optional<T>(Item)>;
+  template <class T>
+  Result<std::vector<T>> MapFromVault(const local::DecryptedVault& vault, const Keep<T>& keep) const;
+  template <class T>
+  Result<std::vector<T>> MapFromVaults(const std::vector<local::DecryptedVault>& vaults, const Keep<T>& keep) const;
   Result<std::vector<model::VaultItem>> GetAllFromVaultEncrypted(std::string_view vaultUUID) const;
   Result<std::vector<Item>> GetAllDocumentItems(const local::DecryptedVault* vault) const;  // null: of all vaults
 
@@ -117,7 +129,26 @@ class ItemAPI final : public Resource {
 
  private:
   Result<std::vector<model::VaultItem>> readableListing(const local::DecryptedVault& vault) const;
-  Result<std::vector<Item>> itemsOf(const std::vector<local::DecryptedVault>& vaults) const;
+  // Each readable vault's listing, or none for a vault that went out of reach, fetched side by side.
+  Result<std::vector<std::vector<model::VaultItem>>> listingsOf(const std::vector<local::DecryptedVault>& vaults) const;
+
+  // Some records of a listing: as JSON text from the daemon's copy, or as read from the service.
+  using Records = std::variant<std::span<const std::string_view>, std::span<model::VaultItem>>;
+  // Gives a readable vault's listing to `take` a share at a time. When the daemon's copy fails part of the way, through
+  // its fault or that of one of its records, `restart` is called and the whole listing is read.
+  Status eachShare(const local::DecryptedVault& vault, const std::function<Status(Records)>& take,
+                   const std::function<void()>& restart) const;
+  static Status eachShareOf(std::span<model::VaultItem> listing, const std::function<Status(Records)>& take);
+  // The item of the record at that place, read first if it is text. A record that is not is moved from.
+  static Result<Item> openAt(const Records& share, size_t index, const local::DecryptedVault& vault);
+  // Every item of those records, moved from.
+  static Result<std::vector<Item>> openAll(std::span<model::VaultItem> records, const local::DecryptedVault& vault);
+  static size_t sizeOf(const Records& share);
+  static size_t workersFor(size_t items);
+  template <class T>
+  static Status keepShare(const Records& share, const local::DecryptedVault& vault, std::vector<T>& kept,
+                          const Keep<T>& keep);
+
   Status fetchBatch(std::string_view vaultUUID, const std::vector<std::string>& itemUUIDs,
                     std::vector<model::VaultItem>& items) const;
   using Accept = std::function<Status(const model::VaultItem&)>;
@@ -138,6 +169,41 @@ class ItemAPI final : public Resource {
 
 // Whether a listing failed because its vault, or access to it, went away since the vault was listed.
 bool IsOutOfReach(const Error& error);
+
+// Each share is opened on several threads, each item on one.
+template <class T>
+Status ItemAPI::keepShare(const Records& share, const local::DecryptedVault& vault, std::vector<T>& kept,
+                          const Keep<T>& keep) {
+  std::vector<std::optional<T>> opened(sizeOf(share));
+  QX_TRY(task::ForEach(opened.size(), workersFor(opened.size()), [&](size_t index) -> Status {
+    opened[index] = keep(QX_TRY(openAt(share, index, vault)));
+    return {};
+  }));
+  for (std::optional<T>& one : opened) {
+    if (one) kept.push_back(*std::move(one));
+  }
+  return {};
+}
+
+template <class T>
+Result<std::vector<T>> ItemAPI::MapFromVault(const local::DecryptedVault& vault, const Keep<T>& keep) const {
+  std::vector<T> kept;
+  QX_TRY(eachShare(
+      vault, [&](const Records& share) { return keepShare(share, vault, kept, keep); }, [&] { kept.clear(); }));
+  return kept;
+}
+
+template <class T>
+Result<std::vector<T>> ItemAPI::MapFromVaults(const std::vector<local::DecryptedVault>& vaults,
+                                              const Keep<T>& keep) const {
+  std::vector<std::vector<model::VaultItem>> listings = QX_TRY(listingsOf(vaults));
+  std::vector<T> kept;
+  for (size_t index = 0; index < vaults.size(); ++index) {
+    std::vector<model::VaultItem> listing = std::move(listings[index]);  // gone once its vault is done
+    QX_TRY(eachShareOf(listing, [&](const Records& share) { return keepShare(share, vaults[index], kept, keep); }));
+  }
+  return kept;
+}
 
 // Fails with the core error of the first item that the service refused.
 Status CheckWritten(const model::UpdateVaultItemsResponse& reply);
