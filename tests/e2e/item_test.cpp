@@ -682,6 +682,7 @@ TEST_F(ItemTest, BadRequestsChangeNothing) {
       {"qx item list --vault Production --format json | qx item get - --vault Shared", "also piping vault details"},
       {"QX_CONNECT_HOST=http://localhost:1 QX_CONNECT_TOKEN=t qx item get Mail --format json", "a vault has to be"},
       {"qx item list --categories 001", "Unknown item category 001"},
+      {"qx item list --vault Nowhere --categories 001", "\"Nowhere\" isn't a vault in this account."},
       {"echo {} | qx item delete", "<item> is empty."},
       {"qx item move Mail", "destination-vault"},
       {"qx item share Mail --expires-in -1h", "cannot be negative"},

@@ -65,34 +65,35 @@ class itemListCommand final : public Command {
   // Each item is filtered, and becomes what is printed of it, as soon as it is opened, so that a large listing is held
   // only as that.
   Result<std::vector<output::PartialItem>> list(velmo::API& api) const {
+    // The vault is found first, so that a query that names none fails as such whatever the filters say.
+    std::vector<local::DecryptedVault> vaults;
+    if (vaultQuery_.empty()) {
+      api.Items().SetOverrideHTTPClient(ConcurrencySafeHTTPClient(30, 30s));
+      vaults = QX_TRY(api.Vaults().GetAll());
+    } else {
+      vaults.push_back(QX_TRY(search::VaultFromQuery(api, vaultQuery_)));
+    }
     const std::vector<filters::DecryptedVaultItemFilter> chosen = QX_TRY(chosenFilters(api));
     const Printed printed = [&](const local::DecryptedVaultItem& item) -> std::optional<output::PartialItem> {
       if (!filters::KeptByAll(item, chosen)) return std::nullopt;
       return output::PartialItemFromLocal(item);
     };
-    auto [records, vaults] = QX_TRY(vaultQuery_.empty() ? ofAccount(api, printed) : ofVault(api, printed));
+    std::vector<output::PartialItem> records =
+        QX_TRY(vaultQuery_.empty() ? ofAccount(api, vaults, printed) : api.Items().MapFromVault(vaults[0], printed));
 
     std::map<std::string_view, std::string_view> vaultNames;
     for (const local::DecryptedVault& vault : vaults) vaultNames[vault.UUID] = vault.Attrs.Name;
     for (output::PartialItem& record : records) record.Vault.Name = vaultNames[record.Vault.ID];
-    return std::move(records);
+    return records;
   }
 
-  using Listed = std::pair<std::vector<output::PartialItem>, std::vector<local::DecryptedVault>>;
-
-  static Result<Listed> ofAccount(velmo::API& api, const Printed& printed) {
-    api.Items().SetOverrideHTTPClient(ConcurrencySafeHTTPClient(30, 30s));
-    std::vector<local::DecryptedVault> vaults = QX_TRY(api.Vaults().GetAll());
+  static Result<std::vector<output::PartialItem>> ofAccount(velmo::API& api, std::vector<local::DecryptedVault>& vaults,
+                                                            const Printed& printed) {
     Result<std::vector<output::PartialItem>> records = api.Items().MapFromVaults(vaults, printed);
     if (!records) return errors::Wrap(records.error(), "failed to get all items from all vaults");
     const model::Account account = QX_TRY(api.Account().GetInfo({model::account_attr::kTier}));
     for (local::DecryptedVault& vault : vaults) vault.UpdateVaultDisplayName(account.Type);
-    return Listed(*std::move(records), std::move(vaults));
-  }
-
-  Result<Listed> ofVault(velmo::API& api, const Printed& printed) const {
-    const local::DecryptedVault vault = QX_TRY(search::VaultFromQuery(api, vaultQuery_));
-    return Listed(QX_TRY(api.Items().MapFromVault(vault, printed)), {vault});
+    return records;
   }
 
   Result<std::vector<filters::DecryptedVaultItemFilter>> chosenFilters(velmo::API& api) const {
