@@ -284,7 +284,10 @@ Result<bool> Reader::NextKey(std::string_view& key) {
   if (!text_.substr(position_).starts_with('"')) return syntaxError("invalid character looking for an object key");
   const size_t start = position_;
   key = QX_TRY(scanString(&scratch_));
-  if (key.data() == scratch_.data()) key = decodedKeys_.emplace_front(scratch_);
+  if (key.data() == scratch_.data()) {
+    key = decodedKeys_.emplace_front(scratch_);
+    ++decodedCount_;
+  }
   QX_TRY(noteKey(key, start));
   skipSpace();
   if (!text_.substr(position_).starts_with(':')) return syntaxError("invalid character after object key");
@@ -319,7 +322,7 @@ Status Reader::begin(Kind kind) {
     objects_.reserve(8);
     keys_.reserve(4 * kListedKeys);
   }
-  objects_.push_back({keys_.size()});
+  objects_.push_back({keys_.size(), decodedCount_});
   return {};
 }
 
@@ -354,6 +357,7 @@ Result<bool> Reader::next(char closer) {
     --depth_;
     if (closer == '}') {
       keys_.resize(objects_.back().First);
+      for (; decodedCount_ > objects_.back().FirstDecoded; --decodedCount_) decodedKeys_.pop_front();
       objects_.pop_back();
     }
     return false;

@@ -79,7 +79,7 @@ class Reader {
   // After BeginObject, read one value each time NextKey gives true.
   Status BeginObject();
   Result<bool> NextKey(std::string& key);
-  // The same with a view of the decoded name, which lasts as long as the reader.
+  // The same with a view of the decoded name, which lasts until its object ends.
   Result<bool> NextKey(std::string_view& key);
 
   // Fails unless only white space is left.
@@ -102,6 +102,7 @@ class Reader {
   // more than a small one per member. Most names find their bit of Bits clear, and are then compared with none.
   struct OpenObject {
     size_t First = 0;
+    size_t FirstDecoded = 0;  // of decodedKeys_, which go with their object
     uint64_t Bits = 0;
     std::optional<std::unordered_set<std::string_view>> Many;
   };
@@ -111,9 +112,11 @@ class Reader {
   int depth_ = 0;
   bool first_ = false;
   std::vector<OpenObject> objects_;
-  // Views of the text, or of decodedKeys_ for the names that escapes or invalid bytes change.
+  // Views of the text, or of decodedKeys_ for the names that escapes or invalid bytes change, newest first. The names
+  // of a closed object go, so that a long listing of such names is not held whole.
   std::vector<std::string_view> keys_;
   std::forward_list<std::string> decodedKeys_;
+  size_t decodedCount_ = 0;
   std::string scratch_;
 };
 

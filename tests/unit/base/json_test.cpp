@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <array>
 
 #include "base/json/record.h"
@@ -81,6 +83,25 @@ TEST(JSON, RefusesWhatIsNotJSON) {
     EXPECT_TRUE(!value && value.error().As<SyntaxError>()) << bad.substr(0, 20);
     EXPECT_FALSE(Validate(bad).ok());
   }
+}
+
+// A name that escapes spell is kept only while its object is open: a long listing of such records is not held whole.
+TEST(JSON, DecodedNamesGoWithTheirObject) {
+  constexpr int kRecords = 100'000;
+  std::string text = "[";
+  for (int i = 0; i < kRecords; ++i) text += R"({"\u006bey":1},)";
+  text.back() = ']';
+  Reader reader(text);
+  ASSERT_TRUE(reader.BeginArray().ok());
+  const size_t before = mallinfo2().uordblks;
+  for (int i = 0; MUST(reader.NextElement()); ++i) {
+    ASSERT_TRUE(reader.BeginObject().ok());
+    for (std::string_view key; MUST(reader.NextKey(key));) {
+      EXPECT_EQ(key, "key");
+      ASSERT_TRUE(reader.ReadRaw().ok());
+    }
+  }
+  EXPECT_LT(mallinfo2().uordblks, before + 64 * 1024);
 }
 
 // Every way in, typed or not, refuses the second of two members of one name, however it is spelled.
