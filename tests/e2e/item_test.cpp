@@ -547,6 +547,25 @@ TEST_F(ItemTest, AReplyMustBeTheItemAskedForAndNoOlder) {
   EXPECT_EQ(Read("qx://Production/Website/password"), "new-s3cret");
 }
 
+// The same proxy, giving a vault's item listing from before a rename again: neither a list nor a lookup by title, which
+// keeps only what matches, takes it, from the daemon's copy or without one.
+TEST_F(ItemTest, AnItemListingMustBeNoOlderThanTheOverview) {
+  constexpr char kListing[] = "GET /api/v1/vault/*/items/overviews";
+  EXPECT_THAT(Ok({"item", "list", "--vault", "Production", "--cache=false"}), HasSubstr("Website"));
+  Ok({"item", "edit", "Website", "--vault", "Production", "--title", "Renamed"});
+  StopDaemon();
+  HTTP().Inject({.Route = kListing, .Does = Fault::kReplay, .Times = Fault::kAlways});
+  for (const char* script : {"qx item list --vault Production", "qx item list --vault Production --cache=false",
+                             "qx item get Website --vault Production", "qx item get Renamed --vault Production",
+                             "qx item get Renamed --vault Production --cache=false"}) {
+    const Outcome outcome = Sh(script);
+    EXPECT_TRUE(Failed(outcome, "the service answered with an older version of ")) << script << "\n" << outcome;
+    EXPECT_EQ(outcome.Out, "") << script;
+  }
+  HTTP().ClearFaults();
+  EXPECT_THAT(Ok({"item", "get", "Renamed", "--vault", "Production", "--fields", "username"}), Not(IsEmpty()));
+}
+
 // The same proxy, giving a batch from before an edit again, once the daemon no longer holds the item.
 TEST_F(ItemTest, ABatchMustBeNoOlderThanTheOverview) {
   constexpr char kBatch[] = "POST /api/v3/vault/*/items/batch";
