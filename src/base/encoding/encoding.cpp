@@ -1,7 +1,12 @@
 #include "base/encoding/encoding.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <variant>
 
 #include "base/text/strings.h"
 
@@ -21,6 +26,11 @@ class Alphabet {
   consteval Alphabet(std::string_view name, std::string_view characters) : name_(name), characters_(characters) {
     values_.fill(kInvalid);
     for (size_t value = 0; value < characters.size(); ++value) values_[characters[value]] = value;
+    if constexpr (Bits == 6) {
+      for (size_t c = 0; c < values_.size(); ++c) {
+        for (int at = 0; at < 4; ++at) placed_[at][c] = values_[c] == kInvalid ? kStray : values_[c] << (6 * (3 - at));
+      }
+    }
   }
 
   std::string Encode(std::string_view bytes, Padding padding) const {
@@ -40,7 +50,12 @@ class Alphabet {
   Result<std::string> Decode(std::string_view text, Padding padding, Strictness strictness = kLenient) const {
     std::string bytes(text.size() * Bits / 8, '\0');
     char* out = bytes.data();
-    size_t position = decodeGroups(text, out);
+    size_t position = 0;
+    if constexpr (Bits == 6) {
+      position = decodeQuads(text, out, bytes.size());
+    } else {
+      position = decodeGroups(text, out);
+    }
     size_t count = position;
 
     uint32_t pending = 0;
@@ -71,6 +86,11 @@ class Alphabet {
   static constexpr uint32_t kMask = (1 << Bits) - 1;
   static constexpr size_t kGroup = Bits == 6 ? 4 : 8;
 
+  // Base64 characters by their place in a group of four, each value shifted into its bits of the group's three bytes.
+  // A character outside the alphabet has a bit of its own, so that one test of a group's four finds it.
+  static constexpr uint32_t kStray = 1u << 31;
+  using Placed = std::array<std::array<uint32_t, 256>, 4>;
+
   static size_t wholeGroups(size_t size) { return (size + kGroup - 1) / kGroup * kGroup; }
   static bool isLineBreak(char c) { return c == '\r' || c == '\n'; }
   Error illegal(size_t position) const { return Fail("illegal {} data at input byte {}", name_, position); }
@@ -92,7 +112,8 @@ class Alphabet {
     return position;
   }
 
-  // The bulk of a text, eight characters at a time. Gives the position of the first run that needs a closer look.
+  // The bulk of a base32 text, eight characters at a time. Gives the position of the first run that needs a closer
+  // look.
   size_t decodeGroups(std::string_view text, char*& out) const {
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const uint8_t* values = values_.data();
@@ -114,9 +135,41 @@ class Alphabet {
     return position;
   }
 
+  // The bulk of a base64 text, two groups at a time while eight bytes fit the output, then one at a time. Gives the
+  // position of the first group that needs a closer look.
+  size_t decodeQuads(std::string_view text, char*& out, size_t room) const {
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const Placed& placed = placed_;
+    const auto group = [&](size_t at) {
+      return placed[0][in[at]] | placed[1][in[at + 1]] | placed[2][in[at + 2]] | placed[3][in[at + 3]];
+    };
+    char* next = out;
+    size_t position = 0;
+    // Each pair is stored as eight bytes, of which the next pair writes over the last two.
+    const size_t pairs = room < 8 ? 0 : std::min(text.size() / 8, (room - 8) / 6 + 1);
+    for (size_t pair = 0; pair < pairs; ++pair, position += 8, next += 6) {
+      const uint32_t high = group(position);
+      const uint32_t low = group(position + 4);
+      if (((high | low) & kStray) != 0) break;
+      uint64_t run = uint64_t{high} << 40 | uint64_t{low} << 16;
+      if constexpr (std::endian::native == std::endian::little) run = __builtin_bswap64(run);
+      std::memcpy(next, &run, sizeof run);
+    }
+    for (; position + 4 <= text.size(); position += 4, next += 3) {
+      const uint32_t bits = group(position);
+      if ((bits & kStray) != 0) break;
+      next[0] = static_cast<char>(bits >> 16);
+      next[1] = static_cast<char>(bits >> 8);
+      next[2] = static_cast<char>(bits);
+    }
+    out = next;
+    return position;
+  }
+
   std::string_view name_;
   std::string_view characters_;
   std::array<uint8_t, 256> values_{};
+  [[no_unique_address]] std::conditional_t<Bits == 6, Placed, std::monostate> placed_{};
 };
 
 constexpr Alphabet<6> kStandard("base64", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");

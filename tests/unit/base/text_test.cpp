@@ -133,6 +133,75 @@ TEST(Encoding, RefusesMalformedText) {
   for (const char* bad : {"a", "0g"}) EXPECT_FALSE(hex::Decode(bad).ok()) << bad;
 }
 
+// What a decoder made of a text: its bytes in hex, or "@" and the position that it refused.
+std::string outcome(const Result<std::string>& decoded) {
+  if (decoded) return hex::Encode(*decoded);
+  const std::string message = decoded.error().Message();
+  EXPECT_TRUE(message.starts_with("illegal base64 data at input byte ")) << message;
+  return "@" + message.substr(message.rfind(' ') + 1);
+}
+
+// Texts long enough that the bulk of each is decoded whole groups at a time, and their ends one character at a time:
+// each length of the last group, each padding, line breaks, the other alphabet, and bits past the last byte.
+TEST(Encoding, Base64DecodersKeepTheirRulesPastTheBulk) {
+  const std::string bulk = "AAECAwQFBgcICQoL", bytes = "000102030405060708090a0b";
+  const struct {
+    std::string Text;
+    std::string Padded, Raw, URL, Relaxed;
+  } cases[] = {
+      {bulk, bytes, bytes, bytes, bytes},
+      {bulk + "D", "@16", "@16", "@16", "@16"},
+      {bulk + "DA", "@18", bytes + "0c", bytes + "0c", bytes + "0c"},
+      {bulk + "DA0", "@19", bytes + "0c0d", bytes + "0c0d", bytes + "0c0d"},
+      {bulk + "DA0O", bytes + "0c0d0e", bytes + "0c0d0e", bytes + "0c0d0e", bytes + "0c0d0e"},
+      {bulk + "DA==", bytes + "0c", "@18", "@18", bytes + "0c"},
+      {bulk + "DA=", "@19", "@18", "@18", bytes + "0c"},
+      {bulk + "DA===", "@20", "@18", "@18", bytes + "0c"},
+      {bulk + "DA0=", bytes + "0c0d", "@19", "@19", bytes + "0c0d"},
+      {bulk + "DA0==", "@20", "@19", "@19", bytes + "0c0d"},
+      {bulk + "====", "@16", "@16", "@16", bytes},
+      {bulk + "D===", "@16", "@16", "@16", "@16"},
+      {"AAECAwQFBgcIC=oL", "@12", "@12", "@12", "@12"},
+      {"AAECAwQFBgcICQ=L", "@15", "@14", "@14", "@14"},
+      {"AAECAwQFBgcICQo=", "000102030405060708090a", "@15", "@15", "000102030405060708090a"},
+      {bulk + "DB", "@18", bytes + "0c", "@17", "@17"},
+      {bulk + "DA1", "@19", bytes + "0c0d", "@18", "@18"},
+      {bulk + "\nDA==", bytes + "0c", "@19", "@16", "@16"},
+      {bulk + "DA=\n=", bytes + "0c", "@18", "@18", "@18"},
+      {bulk + "\n", bytes, bytes, "@16", "@16"},
+      {"AAECAwQF\r\nBgcICQoL", bytes, bytes, "@8", "@8"},
+      {bulk + "-_-_", "@16", "@16", bytes + "fbffbf", bytes + "fbffbf"},
+      {bulk + "+/+/", bytes + "fbffbf", bytes + "fbffbf", "@16", "@16"},
+  };
+  for (const auto& each : cases) {
+    EXPECT_EQ(outcome(base64::Decode(each.Text)), each.Padded) << Quote(each.Text);
+    EXPECT_EQ(outcome(base64::RawDecode(each.Text)), each.Raw) << Quote(each.Text);
+    EXPECT_EQ(outcome(base64::RawURLDecode(each.Text)), each.URL) << Quote(each.Text);
+    EXPECT_EQ(outcome(base64::RelaxedBase64URLDecodeString(each.Text)), each.Relaxed) << Quote(each.Text);
+  }
+}
+
+TEST(Encoding, Base64DecodersRefuseAStrayCharacterWhereItIs) {
+  const std::string text = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYX";
+  ASSERT_EQ(hex::Encode(MUST(base64::RawURLDecode(text))), "000102030405060708090a0b0c0d0e0f1011121314151617");
+  for (size_t at = 0; at < text.size(); ++at) {
+    for (const char stray : {'*', '.', ' ', '\0', '\x80', '\xff'}) {
+      std::string bad = text;
+      bad[at] = stray;
+      const std::string where = "@" + std::to_string(at);
+      EXPECT_EQ(outcome(base64::Decode(bad)), where) << Quote(bad);
+      EXPECT_EQ(outcome(base64::RawDecode(bad)), where) << Quote(bad);
+      EXPECT_EQ(outcome(base64::RawURLDecode(bad)), where) << Quote(bad);
+      EXPECT_EQ(outcome(base64::RelaxedBase64URLDecodeString(bad)), where) << Quote(bad);
+    }
+    std::string other = text;
+    other[at] = '-';
+    EXPECT_EQ(outcome(base64::RawDecode(other)), "@" + std::to_string(at));
+    other[at] = '/';
+    EXPECT_EQ(outcome(base64::RawURLDecode(other)), "@" + std::to_string(at));
+  }
+}
+
 TEST(Time, KeepsOffsetFractionAndTheYearOne) {
   for (const char* text : {"0001-01-01T00:00:00Z", "2024-02-29T23:59:59.000000001-09:30", "1969-12-31T00:00:00.5Z"}) {
     EXPECT_EQ(MUST(time::Time::ParseRFC3339(text)).RFC3339Nano(), text);
