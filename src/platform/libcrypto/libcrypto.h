@@ -63,7 +63,9 @@ struct Forward<Name, Returned(Args..., ...)> {
 
 // clang-format off
 #define QX_LIBCRYPTO_FUNCTIONS(X) \
-  X(ASN1_INTEGER_set) X(BIO_ctrl) X(BIO_new) X(BIO_new_mem_buf) X(BIO_s_mem) X(BIO_vfree) X(BIO_write) \
+  X(ASN1_INTEGER_set) X(BIO_clear_flags) X(BIO_ctrl) X(BIO_get_data) X(BIO_get_new_index) X(BIO_meth_new) \
+  X(BIO_meth_set_ctrl) X(BIO_meth_set_read_ex) X(BIO_new) X(BIO_new_mem_buf) X(BIO_s_mem) X(BIO_set_data) \
+  X(BIO_set_flags) X(BIO_set_init) X(BIO_vfree) \
   X(BN_CTX_free) X(BN_CTX_secure_new) X(BN_add) X(BN_bin2bn) X(BN_bn2binpad) X(BN_clear_free) X(BN_cmp) X(BN_copy) \
   X(BN_exp) X(BN_gcd) X(BN_get_rfc3526_prime_3072) X(BN_get_rfc3526_prime_4096) X(BN_get_rfc3526_prime_6144) \
   X(BN_get_rfc3526_prime_8192) X(BN_get_word) X(BN_is_zero) X(BN_mod_exp_mont_consttime) X(BN_mul) X(BN_nnmod) \

@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -33,6 +35,9 @@ struct Library {
 };
 
 constexpr size_t kMaxPiece = 64 << 10;
+
+// What one read asks of the transport: a few records, which OpenSSL takes from the buffer in place.
+constexpr size_t kReadAhead = 64 << 10;
 
 // How often a peer may ask for new keys on one connection: by a TLS 1.3 key update, or a TLS 1.2 renegotiation, which
 // is refused. Each is answered with a write, so that a peer asking before each byte would make the connection work for
@@ -148,7 +153,7 @@ class BufferedConnection final : public Connection {
   }
 
   bool Cut() const override { return cut_; }
-  bool Holding() const override { return library_.SSL_pending(ssl_.get()) > 0; }
+  bool Holding() const override { return library_.SSL_pending(ssl_.get()) > 0 || taken_ < held_; }
 
   Result<size_t> Read(std::span<char> buffer) override {
     size_t count = 0;
@@ -170,11 +175,39 @@ class BufferedConnection final : public Connection {
 
  private:
   void attachBuffers() {
-    incoming_ = BIO_new(BIO_s_mem());
+    BIO* incoming = BIO_new(incomingMethod());
+    BIO_set_data(incoming, this);
+    BIO_set_init(incoming, 1);
     outgoing_ = BIO_new(BIO_s_mem());
-    library_.SSL_set_bio(ssl_.get(), incoming_, outgoing_);
+    library_.SSL_set_bio(ssl_.get(), incoming, outgoing_);
     library_.SSL_set_msg_callback(ssl_.get(), noteMessage);
     library_.SSL_ctrl(ssl_.get(), SSL_CTRL_SET_MSG_CALLBACK_ARG, 0, this);
+  }
+
+  // OpenSSL reads the peer's bytes from the connection's buffer, as a memory BIO would from its own, where each read of
+  // the transport would be cleared, copied in and copied out again. An empty buffer asks the caller to fill it.
+  static const BIO_METHOD* incomingMethod() {
+    static const BIO_METHOD* const method = [] {
+      BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "qx incoming");
+      BIO_meth_set_read_ex(made, takeIncoming);
+      BIO_meth_set_ctrl(made, [](BIO*, int command, long, void*) -> long { return command == BIO_CTRL_FLUSH ? 1 : 0; });
+      return made;
+    }();
+    return method;
+  }
+
+  static int takeIncoming(BIO* bio, char* into, size_t size, size_t* taken) {
+    auto& connection = *static_cast<BufferedConnection*>(BIO_get_data(bio));
+    BIO_clear_retry_flags(bio);
+    const size_t count = std::min(size, connection.held_ - connection.taken_);
+    *taken = count;
+    if (count == 0) {
+      BIO_set_retry_read(bio);
+      return 0;
+    }
+    std::memcpy(into, connection.incoming_.get() + connection.taken_, count);
+    connection.taken_ += count;
+    return 1;
   }
 
   // Counts the peer's requests for new keys.
@@ -223,13 +256,18 @@ class BufferedConnection final : public Connection {
   }
 
   Status fill() {
-    std::array<char, 16384> buffer;
-    const size_t count = QX_TRY(in_.Read(buffer));
+    if (!incoming_) incoming_ = std::make_unique_for_overwrite<char[]>(kReadAhead);
+    // OpenSSL asks for more only once it has taken all that there was.
+    std::memmove(incoming_.get(), incoming_.get() + taken_, held_ - taken_);
+    held_ -= taken_;
+    taken_ = 0;
+    if (held_ == kReadAhead) return Fail("tls: the peer's bytes overflow the read buffer");
+    const size_t count = QX_TRY(in_.Read({incoming_.get() + held_, kReadAhead - held_}));
     if (count == 0) {
       cut_ = true;
       return io::ErrEOF;
     }
-    BIO_write(incoming_, buffer.data(), static_cast<int>(count));
+    held_ += count;
     return {};
   }
 
@@ -239,8 +277,11 @@ class BufferedConnection final : public Connection {
   bool cut_ = false;
   Owned<X509> peer_{nullptr, X509_free};
   Owned<SSL> ssl_;
-  BIO* incoming_ = nullptr;  // both belong to ssl_
-  BIO* outgoing_ = nullptr;
+  BIO* outgoing_ = nullptr;  // belongs to ssl_
+  // Read from the transport and not yet taken by OpenSSL: [taken_, held_).
+  std::unique_ptr<char[]> incoming_;
+  size_t taken_ = 0;
+  size_t held_ = 0;
   int keyUpdates_ = 0;
   bool renegotiationAsked_ = false;
 };
