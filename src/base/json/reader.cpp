@@ -17,6 +17,8 @@ constexpr size_t kShownKeySize = 64;
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
+constexpr size_t kPlainUintDigits = 19;  // fewer than overflow 64 bits
+
 // The length of the leading run that a string holds as it stands: ASCII but for controls, quotes and backslashes. Most
 // of what we read is base64, so this goes a word at a time.
 size_t plainRun(std::string_view text) {
@@ -126,6 +128,11 @@ std::string TypeError::Message() const {
   return fmt::format("cannot read JSON {} as {}{}", Found, Wanted, Path.empty() ? "" : " in " + Quote(Path));
 }
 
+// Called for nearly every token, so kept where the compiler can inline it.
+inline void Reader::skipSpace() {
+  while (position_ < text_.size() && isSpace(text_[position_])) ++position_;
+}
+
 Result<Kind> Reader::Peek() {
   skipSpace();
   const char first = position_ < text_.size() ? text_[position_] : '\0';
@@ -179,6 +186,19 @@ Result<std::string_view> Reader::ReadNumber() {
   }
   if (!valid) return syntaxError("invalid character in number");
   return text_.substr(start, position_ - start);
+}
+
+std::optional<uint64_t> Reader::TakePlainUint() {
+  skipSpace();
+  const std::string_view rest = text_.substr(position_, kPlainUintDigits + 1);
+  size_t digits = 0;
+  uint64_t number = 0;
+  for (; digits < rest.size() && text::IsDigit(rest[digits]); ++digits) number = number * 10 + (rest[digits] - '0');
+  // A leading zero, a fraction, an exponent and a longer run are for ReadNumber, which keeps their errors.
+  if (digits == 0 || digits > kPlainUintDigits || (digits > 1 && rest.front() == '0')) return std::nullopt;
+  if (digits < rest.size() && text::Contains(".eE", rest[digits])) return std::nullopt;
+  position_ += digits;
+  return number;
 }
 
 Result<std::string> Reader::ReadString() {
@@ -278,7 +298,38 @@ Result<bool> Reader::NextKey(std::string& key) {
   return true;
 }
 
+// The common shape, a name without escapes right after the bracket or a comma, with no Result on the way. Anything
+// else is left, unconsumed, to the full path.
+bool Reader::nextPlainKey(std::string_view& key) {
+  size_t at = position_;
+  const auto skip = [&] {
+    while (at < text_.size() && isSpace(text_[at])) ++at;
+  };
+  skip();
+  if (at >= text_.size()) return false;
+  if (!first_) {
+    if (text_[at] != ',') return false;
+    ++at;
+    skip();
+  }
+  if (at >= text_.size() || text_[at] != '"') return false;
+  ++at;
+  const size_t size = plainRun(text_.substr(at));
+  if (at + size >= text_.size() || text_[at + size] != '"') return false;
+  const std::string_view name = text_.substr(at, size);
+  at += size + 1;
+  skip();
+  if (at >= text_.size() || text_[at] != ':') return false;
+  // A repeated name goes the full way, which reports it.
+  if (!noteKey(name)) return false;
+  key = name;
+  first_ = false;
+  position_ = at + 1;
+  return true;
+}
+
 Result<bool> Reader::NextKey(std::string_view& key) {
+  if (nextPlainKey(key)) return true;
   if (!QX_TRY(next('}'))) return false;
   skipSpace();
   if (!text_.substr(position_).starts_with('"')) return syntaxError("invalid character looking for an object key");
@@ -288,7 +339,7 @@ Result<bool> Reader::NextKey(std::string_view& key) {
     key = decodedKeys_.emplace_front(scratch_);
     ++decodedCount_;
   }
-  QX_TRY(noteKey(key, start));
+  if (!noteKey(key)) return RepeatedKeyError(std::string(key), start);
   skipSpace();
   if (!text_.substr(position_).starts_with(':')) return syntaxError("invalid character after object key");
   ++position_;
@@ -299,10 +350,6 @@ Status Reader::Finish() {
   skipSpace();
   if (position_ < text_.size()) return syntaxError("invalid character after top-level value");
   return {};
-}
-
-void Reader::skipSpace() {
-  while (position_ < text_.size() && isSpace(text_[position_])) ++position_;
 }
 
 Status Reader::expect(Kind kind) {
@@ -326,26 +373,22 @@ Status Reader::begin(Kind kind) {
   return {};
 }
 
-Status Reader::noteKey(std::string_view key, size_t offset) {
+// Whether the name is new to its object; it is noted if so.
+bool Reader::noteKey(std::string_view key) {
   OpenObject& object = objects_.back();
-  if (object.Many) {
-    if (!object.Many->insert(key).second) return RepeatedKeyError(std::string(key), offset);
-    return {};
-  }
+  if (object.Many) return object.Many->insert(key).second;
   const uint64_t bit = nameBit(key);
   const auto listed = keys_.begin() + static_cast<ptrdiff_t>(object.First);
-  if ((object.Bits & bit) != 0 && std::find(listed, keys_.end(), key) != keys_.end()) {
-    return RepeatedKeyError(std::string(key), offset);
-  }
+  if ((object.Bits & bit) != 0 && std::find(listed, keys_.end(), key) != keys_.end()) return false;
   object.Bits |= bit;
   if (keys_.size() - object.First == kListedKeys) {
     object.Many.emplace(listed, keys_.end());
     object.Many->insert(key);
     keys_.resize(object.First);
-    return {};
+    return true;
   }
   keys_.push_back(key);
-  return {};
+  return true;
 }
 
 Result<bool> Reader::next(char closer) {

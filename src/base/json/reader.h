@@ -58,6 +58,9 @@ class Reader {
 
   Result<bool> ReadBool();
   Result<std::string_view> ReadNumber();
+  // Consumes the next value if it is an integer of up to 19 digits without sign, fraction or exponent, the form of
+  // nearly every number we read; anything else is left for ReadNumber.
+  std::optional<uint64_t> TakePlainUint();
   Result<std::string> ReadString();
   // The same into value, whose room it reuses. After a failure value may hold part of the string.
   Status ReadString(std::string& value);
@@ -89,13 +92,14 @@ class Reader {
 
  private:
   void skipSpace();
+  bool nextPlainKey(std::string_view& key);
   Status expect(Kind kind);
   Status begin(Kind kind);
   Result<bool> next(char closer);
   Result<std::string_view> scanString(std::string* decoded);
   Status scanEscape(std::string* decoded);
   Status scanWord(std::string_view word);
-  Status noteKey(std::string_view key, size_t offset);
+  bool noteKey(std::string_view key);
   Error syntaxError(std::string_view problem) const;
 
   // The member names of each open object: the first few in a list, past that in a set, so that a large object costs no

@@ -90,15 +90,19 @@ void Fields::Write(Writer& writer) const {
   writer.EndObject();
 }
 
+Error OutOfRange(bool isSigned) {
+  return TypeError("number", isSigned ? "an integer in range" : "an unsigned integer in range");
+}
+
 Result<int64_t> ReadInt(Reader& reader, int64_t min, int64_t max) {
   const Result<int64_t> number = text::ParseInt(QX_TRY(reader.ReadNumber()));
-  if (!number || *number < min || *number > max) return TypeError("number", "an integer in range");
+  if (!number || *number < min || *number > max) return OutOfRange(true);
   return number;
 }
 
 Result<uint64_t> ReadUint(Reader& reader, uint64_t max) {
   const Result<uint64_t> number = text::ParseUint(QX_TRY(reader.ReadNumber()));
-  if (!number || *number > max) return TypeError("number", "an unsigned integer in range");
+  if (!number || *number > max) return OutOfRange(false);
   return number;
 }
 

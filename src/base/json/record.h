@@ -121,6 +121,7 @@ class Fields {
 
 Result<int64_t> ReadInt(Reader& reader, int64_t min, int64_t max);
 Result<uint64_t> ReadUint(Reader& reader, uint64_t max);
+Error OutOfRange(bool isSigned);
 Status ReadDocument(std::string_view text, void* value, Status (*read)(Reader&, void*));
 
 }  // namespace internal
@@ -184,6 +185,11 @@ struct Codec<T> {
   using Limits = std::numeric_limits<Integer>;
 
   static Status Read(Reader& reader, T& value) {
+    if (const std::optional<uint64_t> plain = reader.TakePlainUint()) {
+      if (*plain > static_cast<uint64_t>(Limits::max())) return internal::OutOfRange(Limits::is_signed);
+      value = static_cast<T>(*plain);
+      return {};
+    }
     if (reader.SkipNull()) return {};
     if constexpr (Limits::is_signed) {
       value = static_cast<T>(QX_TRY(internal::ReadInt(reader, Limits::min(), Limits::max())));

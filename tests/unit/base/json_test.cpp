@@ -75,6 +75,35 @@ TEST(JSON, MismatchesNameTheKeyAndNeverTheValue) {
   }
 }
 
+struct Numbers {
+  uint64_t Unsigned = 0;
+  int32_t Signed = 0;
+  uint8_t Small = 0;
+
+  static void Describe(auto& self, auto& field) {
+    field("u", self.Unsigned);
+    field("i", self.Signed);
+    field("small", self.Small);
+  }
+};
+
+// Integers take a shorter way than other numbers; both end where their type does.
+TEST(JSON, IntegersReadInFullOrNotAtAll) {
+  const std::pair<const char*, const char*> fine[] = {
+      {R"({"u":18446744073709551615})", R"({"u":18446744073709551615,"i":0,"small":0})"},
+      {R"({"u":9999999999999999999,"i":-2147483648})", R"({"u":9999999999999999999,"i":-2147483648,"small":0})"},
+      {R"( { "u" : 0 , "i":2147483647 ,"small": 255 } )", R"({"u":0,"i":2147483647,"small":255})"},
+  };
+  for (const auto& [read, written] : fine) EXPECT_EQ(Encode(MUST(Decode<Numbers>(read))), written) << read;
+  for (const char* bad : {R"({"small":256})", R"({"i":2147483648})", R"({"u":18446744073709551616})", R"({"u":-1})",
+                          R"({"u":1.0})", R"({"u":1e2})", R"({"i":1E2})"}) {
+    EXPECT_TRUE(FailsWith(Decode<Numbers>(bad), "cannot read JSON number as")) << bad;
+  }
+  for (const char* bad : {R"({"u":01})", R"({"u":00})", R"({"u":1.})", R"({"u":1x})", R"({"u":1 "i":2})"}) {
+    EXPECT_TRUE(FailsWith(Decode<Numbers>(bad), "invalid JSON at byte")) << bad;
+  }
+}
+
 TEST(JSON, RefusesWhatIsNotJSON) {
   for (const std::string& bad : std::vector<std::string>{"", "{", "[1,]", "[,1]", R"({"a":1,})", R"({"a" 1})", "01",
                                                          "1.", "-", "nul", "\"a\nb\"", R"("\x")", R"("\u12")", "{} {}",
