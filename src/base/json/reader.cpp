@@ -196,7 +196,7 @@ std::optional<uint64_t> Reader::TakePlainUint() {
   for (; digits < rest.size() && text::IsDigit(rest[digits]); ++digits) number = number * 10 + (rest[digits] - '0');
   // A leading zero, a fraction, an exponent and a longer run are for ReadNumber, which keeps their errors.
   if (digits == 0 || digits > kPlainUintDigits || (digits > 1 && rest.front() == '0')) return std::nullopt;
-  if (digits < rest.size() && text::Contains(".eE", rest[digits])) return std::nullopt;
+  if (digits < rest.size() && (rest[digits] == '.' || rest[digits] == 'e' || rest[digits] == 'E')) return std::nullopt;
   position_ += digits;
   return number;
 }
@@ -208,6 +208,15 @@ Result<std::string> Reader::ReadString() {
 }
 
 Status Reader::ReadString(std::string& value) {
+  skipSpace();
+  if (position_ < text_.size() && text_[position_] == '"') {
+    const size_t run = plainRun(text_.substr(position_ + 1));
+    if (position_ + 1 + run < text_.size() && text_[position_ + 1 + run] == '"') {
+      value.assign(text_, position_ + 1, run);
+      position_ += run + 2;
+      return {};
+    }
+  }
   QX_TRY(expect(Kind::kString));
   const std::string_view text = QX_TRY(scanString(&value));
   if (text.data() != value.data()) value.assign(text);
