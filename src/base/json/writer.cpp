@@ -1,8 +1,11 @@
 #include "base/json/writer.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "base/json/reader.h"
 #include "base/text/strings.h"
@@ -17,6 +20,44 @@ constexpr std::array<bool, 256> kPlain = [] {
   for (char c = ' '; c <= '~'; ++c) plain[c] = !text::Contains("\"\\<>&", c);
   return plain;
 }();
+
+// The length of the leading run of bytes that kPlain holds. Most of what we write is base64, identifiers and names,
+// so this goes a word at a time where there is a word.
+size_t plainRun(std::string_view text) {
+  constexpr size_t kWord = sizeof(uint64_t);
+  if (std::endian::native != std::endian::little || text.size() < kWord) {
+    return std::ranges::find_if(text, [](char c) { return !kPlain[static_cast<unsigned char>(c)]; }) - text.begin();
+  }
+  // The top bit of each byte of the word at `at` that kPlain does not hold, and perhaps of bytes above it, but of none
+  // below: below ' ' borrows, from 0x7f on carries into the top bit or has it, and a special byte becomes 0, borrowing.
+  const auto stopsAt = [&](size_t at) {
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, kWord);
+    const auto zeroIf = [&](char c) { return (word ^ (kOnes * static_cast<uint8_t>(c))) - kOnes; };
+    const uint64_t flags = (word - kOnes * ' ') | (word + kOnes) | word | zeroIf('"') | zeroIf('\\') | zeroIf('<') |
+                           zeroIf('>') | zeroIf('&');
+    return flags & (kOnes * 0x80);
+  };
+  for (size_t at = 0; at + kWord < text.size(); at += kWord) {
+    if (const uint64_t stops = stopsAt(at); stops != 0) return at + std::countr_zero(stops) / 8;
+  }
+  // The last word, which may overlap the one before it, whose bytes have passed.
+  const size_t last = text.size() - kWord;
+  const uint64_t stops = stopsAt(last);
+  return stops == 0 ? text.size() : last + std::countr_zero(stops) / 8;
+}
+
+// An integer's text, on the stack.
+struct IntegerText {
+  template <class Integer>
+  explicit IntegerText(Integer number)
+      : Size(std::to_chars(Digits.begin(), Digits.end(), number).ptr - Digits.data()) {}
+  std::string_view View() const { return {Digits.data(), Size}; }
+
+  std::array<char, 20> Digits;
+  size_t Size;
+};
 
 bool needsCodeUnits(text::DecodedRune next, const Format& format) {
   const char32_t rune = next.Rune;
@@ -46,8 +87,8 @@ void appendSpecial(std::string& text, text::DecodedRune next, const Format& form
 
 void Writer::Null() { literal("null"); }
 void Writer::Bool(bool flag) { literal(flag ? "true" : "false"); }
-void Writer::Int(int64_t number) { literal(std::to_string(number)); }
-void Writer::Uint(uint64_t number) { literal(std::to_string(number)); }
+void Writer::Int(int64_t number) { literal(IntegerText(number).View()); }
+void Writer::Uint(uint64_t number) { literal(IntegerText(number).View()); }
 void Writer::Double(double number) { literal(std::isfinite(number) ? FormatNumber(number) : "null"); }
 
 void Writer::String(std::string_view text) {
@@ -83,7 +124,8 @@ void Writer::WriteRaw(std::string_view text) {
 
 void Writer::Key(std::string_view key) {
   String(key);
-  text_ += format_.Indent.empty() ? ":" : ": ";
+  text_ += ':';
+  if (!format_.Indent.empty()) text_ += ' ';
   afterKey_ = true;
 }
 
@@ -118,11 +160,14 @@ void Writer::literal(std::string_view text) {
 }
 
 void Writer::quoted(std::string_view text) {
+  // Room for the text as it stands and for what closes the values around it, so that a long one, such as a sealed
+  // reply, is not copied again for its closing quote or brace.
+  constexpr size_t kEnds = 64;
+  if (text_.capacity() - text_.size() < text.size() + 2) text_.reserve(text_.size() + text.size() + kEnds);
   text_ += '"';
   while (true) {
-    size_t run = 0;
-    while (run < text.size() && kPlain[static_cast<unsigned char>(text[run])]) ++run;
-    text_.append(text, 0, run);
+    const size_t run = plainRun(text);
+    text_.append(text.data(), run);
     if (run == text.size()) break;
     const text::DecodedRune next = text::DecodeRune(text.substr(run));
     appendSpecial(text_, next, format_);

@@ -39,6 +39,7 @@ TEST(JSON, RecordsSurviveReadingAndWriting) {
       {"null", R"({"name":"","list":null})"},
       {R"({"maybe":null,"name":null,"other":[{}]})", R"({"name":"","list":null,"maybe":null})"},
       {R"({"maybe":"","SIZE":9007199254740993})", R"({"name":"","size":9007199254740993,"list":null,"maybe":""})"},
+      {R"({"size":-9223372036854775808})", R"({"name":"","size":-9223372036854775808,"list":null})"},
       {R"({"Name":"a","name":"b","NAME":"c","list":[null]})", R"({"name":"b","list":[{"small":0}]})"},
       {R"({"weights":{"b":42.0,"a":1e-7},"blob":"AQ==","extra":{"z": 1.0, "a":[ ]}})",
        R"({"name":"","list":null,"weights":{"a":1e-7,"b":42},"blob":"AQ==","extra":{"z":1.0,"a":[]}})"},
@@ -188,6 +189,26 @@ TEST(JSON, Strings) {
   EXPECT_EQ(Encode(Value("<&>\u2028\x01\t\"é\xff")), R"("\u003c\u0026\u003e\u2028\u0001\t\"é\ufffd")");
   EXPECT_EQ(Encode(Value("<\x7f\U000e0001"), {.EscapeHTML = false, .EscapeUnprintable = true}),
             R"("<\u007f\udb40\udc01")");
+}
+
+// Long strings are scanned a word at a time and short ones a byte at a time: each character is written as it is alone,
+// wherever it stands in a word, in every format.
+TEST(JSON, StringsAreWrittenAsTheirCharactersAreAlone) {
+  std::vector<std::string> pieces = {"é", "\u2028", "\U0001F600", "\U000e0001", "\xe2\x80", "\xf0\x9f\x98"};
+  for (int byte = 0; byte < 256; ++byte) pieces.emplace_back(1, static_cast<char>(byte));
+  for (const Format format : {Format{}, Format{.EscapeHTML = false}, Format{.EscapeUnprintable = true}}) {
+    for (const std::string& piece : pieces) {
+      const std::string alone = Encode(piece, format);
+      for (const size_t before : {0, 1, 5, 7, 8, 9, 15, 16, 17}) {
+        for (const size_t after : {0, 1, 7, 8, 9}) {
+          const std::string text = std::string(before, 'a') + piece + std::string(after, 'z');
+          const std::string expected =
+              '"' + std::string(before, 'a') + alone.substr(1, alone.size() - 2) + std::string(after, 'z') + '"';
+          ASSERT_EQ(Encode(text, format), expected) << testing::PrintToString(piece) << " after " << before << " bytes";
+        }
+      }
+    }
+  }
 }
 
 TEST(JSON, IndentsAsJqDoes) {
