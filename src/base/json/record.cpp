@@ -73,21 +73,18 @@ Status Fields::Read(Reader& reader) {
   return {};
 }
 
-void Fields::Write(Writer& writer) const {
-  writer.BeginObject();
-  for (const Field& field : all()) {
-    const bool empty = field.Ops->IsEmpty(field.Member);
-    if (empty && (field.Options & kOmitEmpty) != 0) continue;
-    writer.Key(field.Key);
-    if (empty && (field.Options & kNullIfEmpty) != 0) {
-      writer.Null();
-    } else if ((field.Options & kBase64) != 0) {
-      writer.String(base64::Encode(*static_cast<const std::string*>(field.Member)));
-    } else {
-      field.Ops->Write(writer, field.Member);
-    }
+void FieldWriter::write(std::string_view key, const void* member, const Operations& operations, unsigned options) {
+  if ((options & kBase64) != 0 && &operations != &kOperations<std::string>) Panic("kBase64 needs a std::string");
+  const bool empty = operations.IsEmpty(member);
+  if (empty && (options & kOmitEmpty) != 0) return;
+  writer_.Key(key);
+  if (empty && (options & kNullIfEmpty) != 0) {
+    writer_.Null();
+  } else if ((options & kBase64) != 0) {
+    writer_.String(base64::Encode(*static_cast<const std::string*>(member)));
+  } else {
+    operations.Write(writer_, member);
   }
-  writer.EndObject();
 }
 
 Error OutOfRange(bool isSigned) {

@@ -96,7 +96,6 @@ class Fields {
   }
 
   Status Read(Reader& reader);
-  void Write(Writer& writer) const;
 
  private:
   struct Field {
@@ -109,7 +108,6 @@ class Fields {
   void add(std::string_view key, void* member, const Operations& operations, unsigned options);
   Field* find(std::string_view key);
   std::span<Field> all() { return spilled_.empty() ? std::span(inline_, size_) : std::span(spilled_); }
-  std::span<const Field> all() const { return const_cast<Fields*>(this)->all(); }
 
   // A record is read often and has few fields: they stay on the stack unless there are many.
   static constexpr size_t kInline = 16;
@@ -117,6 +115,22 @@ class Fields {
   std::vector<Field> spilled_;
   size_t size_ = 0;
   size_t next_ = 0;  // where the next key is looked for first, as keys mostly come in the order of the list
+};
+
+// Writes each member as Describe names it, with no table of the fields on the way.
+class FieldWriter {
+ public:
+  explicit FieldWriter(Writer& writer) : writer_(writer) {}
+
+  template <class T>
+  void operator()(std::string_view key, const T& member, unsigned options = 0) {
+    write(key, &member, kOperations<T>, options);
+  }
+
+ private:
+  void write(std::string_view key, const void* member, const Operations& operations, unsigned options);
+
+  Writer& writer_;
 };
 
 Result<int64_t> ReadInt(Reader& reader, int64_t min, int64_t max);
@@ -136,9 +150,10 @@ Status ReadFields(Reader& reader, Record& record) {
 
 template <class Record>
 void WriteFields(Writer& writer, const Record& record) {
-  internal::Fields fields;
-  Record::Describe(const_cast<Record&>(record), fields);
-  fields.Write(writer);
+  internal::FieldWriter field(writer);
+  writer.BeginObject();
+  Record::Describe(const_cast<Record&>(record), field);
+  writer.EndObject();
 }
 
 template <class T>
