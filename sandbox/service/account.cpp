@@ -40,8 +40,10 @@ Result<Reply> overview(Call& call) {
                                   .UserOverview = {me.CombinedPermissions},
                                   .SupportsItemUsage = state.SupportsItemUsage};
   if (const auto& robot = call.Me().ServiceAccount) overview.ServiceAccount = {.TokensVersion = robot->TokensVersion};
+  const std::vector<std::string_view> accessors = state.AccessorsOf(me.UUID);
+  overview.Vaults.reserve(state.Vaults.size());
   for (const auto& [id, vault] : state.Vaults) {
-    if (!state.Shows(vault, me.UUID)) continue;
+    if (!state.Shows(vault, accessors)) continue;
     const model::Vault& record = vault.Record;
     overview.Vaults.push_back({id, record.Type, record.AttrVersion, record.ContentVersion, vault.AccessVersion});
   }

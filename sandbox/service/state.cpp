@@ -16,8 +16,15 @@ void noteMembershipChange(State& state, std::string_view groupUUID, std::string_
 }
 
 // The right to recover a vault does not show it.
+bool shows(const model::VaultAccess& entry) { return entry.ACL != kRecoverOnly; }
+
 bool showsTo(const State& state, const model::VaultAccess& entry, std::string_view userUUID) {
-  return entry.ACL != kRecoverOnly && state.Reaches(entry.AccessorUUID, userUUID);
+  return shows(entry) && state.Reaches(entry.AccessorUUID, userUUID);
+}
+
+bool hasMember(const model::Group& group, std::string_view userUUID) {
+  return std::ranges::any_of(
+      group.Memberships, [&](const model::GroupMembership& membership) { return membership.MemberUUID == userUUID; });
 }
 
 }  // namespace
@@ -67,18 +74,25 @@ std::optional<model::VaultAccess> State::CombinedAccess(const Vault& vault, std:
   return combined;
 }
 
-bool State::Shows(const Vault& vault, std::string_view userUUID) const {
-  return std::ranges::any_of(vault.Record.Access,
-                             [&](const model::VaultAccess& entry) { return showsTo(*this, entry, userUUID); });
+std::vector<std::string_view> State::AccessorsOf(std::string_view userUUID) const {
+  std::vector<std::string_view> accessors = {userUUID};
+  for (const auto& [id, group] : Groups) {
+    if (hasMember(group, userUUID)) accessors.push_back(id);
+  }
+  return accessors;
+}
+
+bool State::Shows(const Vault& vault, std::span<const std::string_view> accessors) const {
+  return std::ranges::any_of(vault.Record.Access, [&](const model::VaultAccess& entry) {
+    return shows(entry) && std::ranges::find(accessors, entry.AccessorUUID) != accessors.end();
+  });
 }
 
 bool State::Reaches(std::string_view accessorUUID, std::string_view userUUID) const {
   // Most entries are the user's own, and IDs are unique: no group has a user's ID.
   if (accessorUUID == userUUID) return true;
   const auto group = Groups.find(accessorUUID);
-  if (group == Groups.end()) return false;
-  return std::any_of(group->second.Memberships.begin(), group->second.Memberships.end(),
-                     [&](const model::GroupMembership& membership) { return membership.MemberUUID == userUUID; });
+  return group != Groups.end() && hasMember(group->second, userUUID);
 }
 
 void State::Join(model::GroupMembership membership) {

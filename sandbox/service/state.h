@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -157,8 +158,11 @@ struct State {
 
   // The rights that the user has directly and through groups, with a key that the user can open.
   std::optional<model::VaultAccess> CombinedAccess(const Vault& vault, std::string_view userUUID) const;
-  // Whether the user has any access to the vault that shows it; CombinedAccess without copying the entry and its key.
-  bool Shows(const Vault& vault, std::string_view userUUID) const;
+  // The user and the groups that the user is a member of: the accessors whose entries are the user's, the user first.
+  std::vector<std::string_view> AccessorsOf(std::string_view userUUID) const;
+  // Whether an entry of one of the user's accessors shows the vault: CombinedAccess without copying the entry and its
+  // key, and without looking for the user's groups again for each vault.
+  bool Shows(const Vault& vault, std::span<const std::string_view> accessors) const;
 
   // Whether the accessor is the user, or one of the user's groups.
   bool Reaches(std::string_view accessorUUID, std::string_view userUUID) const;
