@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -244,14 +245,14 @@ class Server::Listener {
       Response response = does(Fault::kAnswer) || does(Fault::kReplay) ? fault->Reply : handler_(request);
       if (response.NextMessage) return serveWebSocket(stream, parser.get(), response);
       if (does(Fault::kCorrupt)) corrupt(response.Body);
-      keep(recorded.second, response);
+      const std::shared_ptr<const Response> sent = keep(recorded.second, std::move(response));
 
-      if (does(Fault::kOverlong)) return overlong(stream, response);
-      const size_t size = does(Fault::kTruncate) ? response.Body.size() / 2 : response.Body.size();
-      // One buffer: given two, the TLS stream spins on the spent first one when the second is large.
-      const std::string wire = (does(Fault::kUnframed) ? headOf(response, "Connection: close") : headOf(response))
-                                   .append(response.Body, 0, size);
-      asio::write(stream, asio::buffer(wire));
+      if (does(Fault::kOverlong)) return overlong(stream, *sent);
+      const std::string_view body = sent->Body;
+      // A write each, as the body is large where it matters: given two buffers at once, the TLS stream spins on the
+      // spent first one when the second is large, and one buffer would be a copy of the body.
+      asio::write(stream, asio::buffer(does(Fault::kUnframed) ? headOf(*sent, "Connection: close") : headOf(*sent)));
+      asio::write(stream, asio::buffer(body.substr(0, does(Fault::kTruncate) ? body.size() / 2 : body.size())));
       // Closing leaves out TLS's close_notify.
       if (does(Fault::kTruncate) || does(Fault::kUnframed) || !parser.keep_alive()) return;
     }
@@ -277,11 +278,15 @@ class Server::Listener {
     return {std::nullopt, index};
   }
 
-  void keep(size_t index, const Response& response) {
+  // Keeps the reply in the request's place, and gives it to be sent: the two share it.
+  std::shared_ptr<const Response> keep(size_t index, Response response) {
+    auto sent = std::make_shared<const Response>(std::move(response));
+    auto kept = sent->Body.size() <= kMaxKeptBody
+                    ? sent
+                    : std::make_shared<const Response>(Response{.Status = sent->Status, .Header = sent->Header});
     const std::lock_guard lock(mutex_);
-    if (index < forgotten_) return;
-    replies_[index - forgotten_] = {response.Status, response.Body.size() <= kMaxKeptBody ? response.Body : "",
-                                    response.Header};
+    if (index >= forgotten_) replies_[index - forgotten_] = std::move(kept);
+    return sent;
   }
 
   Handler handler_;
@@ -291,8 +296,8 @@ class Server::Listener {
   std::mutex mutex_;
   std::vector<Fault> faults_;
   std::vector<Request> requests_;
-  std::vector<Response> replies_;  // empty until sent
-  size_t forgotten_ = 0;           // so many came before those kept
+  std::vector<std::shared_ptr<const Response>> replies_;  // null until sent
+  size_t forgotten_ = 0;                                  // so many came before those kept
 
   std::optional<Acceptor> acceptor_;
 };
@@ -336,7 +341,8 @@ std::vector<Response> Server::Replies(std::string_view route) const {
   const std::lock_guard lock(listener_->mutex_);
   std::vector<Response> fitting;
   for (size_t index = 0; index < listener_->requests_.size(); ++index) {
-    if (listener_->requests_[index].Match(route)) fitting.push_back(listener_->replies_[index]);
+    const std::shared_ptr<const Response>& reply = listener_->replies_[index];
+    if (listener_->requests_[index].Match(route)) fitting.push_back(reply ? *reply : Response());
   }
   return fitting;
 }
