@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <iterator>
+
 #include "base/text/strings.h"
 #include "records/model/keysets.h"
 #include "records/model/overview.h"
@@ -29,6 +32,13 @@ Result<Reply> account(Call& call) {
   return account;
 }
 
+// Asks for what an overview reads of a vault some vaults before it reads it: a thousand vaults' records lie apart and
+// are no longer cached when the next overview comes, and each vault would otherwise wait for its loads in turn.
+void prefetch(const std::pair<const std::string, Vault>& entry) {
+  __builtin_prefetch(entry.first.data());
+  for (const model::VaultAccess& access : entry.second.Record.Access) __builtin_prefetch(access.AccessorUUID.data());
+}
+
 Result<Reply> overview(Call& call) {
   const State& state = call.Stored;
   const model::User me = state.UserRecord(call.Me());
@@ -42,7 +52,9 @@ Result<Reply> overview(Call& call) {
   if (const auto& robot = call.Me().ServiceAccount) overview.ServiceAccount = {.TokensVersion = robot->TokensVersion};
   const std::vector<std::string_view> accessors = state.AccessorsOf(me.UUID);
   overview.Vaults.reserve(state.Vaults.size());
+  auto ahead = std::next(state.Vaults.begin(), std::min<ptrdiff_t>(8, std::ssize(state.Vaults)));
   for (const auto& [id, vault] : state.Vaults) {
+    if (ahead != state.Vaults.end()) prefetch(*ahead++);
     if (!state.Shows(vault, accessors)) continue;
     const model::Vault& record = vault.Record;
     overview.Vaults.push_back({id, record.Type, record.AttrVersion, record.ContentVersion, vault.AccessVersion});
