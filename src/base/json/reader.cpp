@@ -1,6 +1,7 @@
 #include "base/json/reader.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -39,6 +40,13 @@ size_t plainRun(std::string_view text) {
   }
   return size;
 }
+
+// The bytes that a string holds as they stand.
+constexpr std::array<bool, 256> kPlainByte = [] {
+  std::array<bool, 256> plain{};
+  for (int c = ' '; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
 
 // A cheap summary of a member name: where its bit in an object's mask is clear, no earlier name of the object equals
 // it.
@@ -322,15 +330,24 @@ bool Reader::nextPlainKey(std::string_view& key) {
     skip();
   }
   if (at >= text_.size() || text_[at] != '"') return false;
+  // Names are short, so a byte at a time.
+  const size_t start = ++at;
+  for (; at < text_.size() && kPlainByte[static_cast<unsigned char>(text_[at])]; ++at) {
+  }
+  if (at >= text_.size() || text_[at] != '"') return false;
+  const std::string_view name = text_.substr(start, at - start);
   ++at;
-  const size_t size = plainRun(text_.substr(at));
-  if (at + size >= text_.size() || text_[at + size] != '"') return false;
-  const std::string_view name = text_.substr(at, size);
-  at += size + 1;
   skip();
   if (at >= text_.size() || text_[at] != ':') return false;
-  // A repeated name goes the full way, which reports it.
-  if (!noteKey(name)) return false;
+  // A new name of a small object is noted here; the rest, a repeated name included, goes the full way.
+  OpenObject& object = objects_.back();
+  const uint64_t bit = nameBit(name);
+  if (!object.Many && (object.Bits & bit) == 0 && keys_.size() - object.First < kListedKeys) {
+    object.Bits |= bit;
+    keys_.push_back(name);
+  } else if (!noteKey(name)) {
+    return false;
+  }
   key = name;
   first_ = false;
   position_ = at + 1;
