@@ -40,7 +40,10 @@ void prefetch(const std::pair<const std::string, Vault>& entry) {
 }
 
 Result<Reply> overview(Call& call) {
-  const State& state = call.Stored;
+  State& state = call.Stored;
+  const std::optional<State::ShownOverview>& last = state.LastOverview;
+  if (last && last->Changes == state.Changes && last->UserUUID == call.Session->UserUUID)
+    return Reply::Bytes(last->Body);
   const model::User me = state.UserRecord(call.Me());
   model::AccountOverview overview{.Notifier = text::ReplaceFirst(state.URL, "https", "wss") + "/notifier",
                                   .AccountVersion = state.Account.AttrVersion,
@@ -59,7 +62,9 @@ Result<Reply> overview(Call& call) {
     const model::Vault& record = vault.Record;
     overview.Vaults.push_back({id, record.Type, record.AttrVersion, record.ContentVersion, vault.AccessVersion});
   }
-  return overview;
+  Reply reply(overview);
+  state.LastOverview = {state.Changes, call.Session->UserUUID, reply.Body};
+  return reply;
 }
 
 Result<Reply> keysets(Call& call) {
@@ -118,7 +123,7 @@ Result<Reply> uploadImage(Call& call) {
 Routes AccountRoutes() {
   return {
       {"GET /api/v3/account", account},
-      {"GET /api/v2/overview", overview},
+      {"GET /api/v2/overview", overview, Route::kSealed, true},
       {"GET /api/v2/account/keysets", keysets},
       {"GET /api/v1/provision/account", provisioningDetails},
       {"GET /api/v3/provision/workspace/settings", workspace},

@@ -154,7 +154,7 @@ Routes ItemRoutes() {
       {"GET /api/v1/vault/*/item/*", get},
       {"POST /api/v3/vault/*/items/batch", batch},
       {"PATCH /api/v3/vault/*/*/items", write},
-      {"POST /api/v3/user/itemusage", reportUsage},
+      {"POST /api/v3/user/itemusage", reportUsage, Route::kSealed, true},
       {"GET /api/v3/itemshare/preflight/*/*", sharePreflight},
       {"POST /api/v3/itemshare", share},
       {"POST /api/v3/file", upload, Route::kUpload},

@@ -80,6 +80,7 @@ struct Route {
   std::string_view Pattern;  // as for Request::Match; the first that fits is taken
   Result<Reply> (*Handle)(Call& call);
   Form Is = kSealed;
+  bool ChangesNoOverview = false;  // nothing that an overview shows can change: the kept overview stays good
 };
 
 using Routes = std::vector<Route>;

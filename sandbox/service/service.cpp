@@ -139,8 +139,9 @@ Response Service::serve(const Request& request) {
   for (const Route& route : routes_) {
     std::optional<std::vector<std::string>> arguments = request.Match(route.Pattern);
     if (!arguments) continue;
-    const Locked state = Lock();
+    const Locked state(mutex_, state_);
     Result<std::string> body = run(route, {*state, request, std::move(*arguments)});
+    if (!route.ChangesNoOverview) ++state->Changes;
     return body ? Response{200, *std::move(body)} : responseTo(body.error());
   }
   return responseTo(Fail("the sandbox has no route {} {}", request.Method, request.Target.Path));

@@ -42,7 +42,12 @@ class Service {
     std::unique_lock<std::mutex> lock_;
     State& state_;
   };
-  Locked Lock() { return {mutex_, state_}; }
+  // What the caller does with the state is not known, so the kept overview goes.
+  Locked Lock() {
+    Locked locked(mutex_, state_);
+    ++locked->Changes;
+    return locked;
+  }
 
   // The request's body in the clear. Its session must still exist.
   Result<json::Value> OpenBody(const Request& request);

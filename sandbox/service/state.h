@@ -151,6 +151,17 @@ struct State {
   // When set, answers each invitation as it is sent, in place of the person invited. It runs with the state locked.
   std::function<void(User&)> Invitee;
 
+  // Counts the routes, and the locks from outside, that may have changed anything since the service started.
+  uint64_t Changes = 0;
+  // The last overview composed, and for whom, kept while Changes stays: with a thousand vaults, composing one is most
+  // of what a warm read costs the service.
+  struct ShownOverview {
+    uint64_t Changes = 0;
+    std::string UserUUID;
+    std::string Body;
+  };
+  std::optional<ShownOverview> LastOverview;
+
   User* UserByEmail(std::string_view email);
   model::Group* GroupByType(std::string_view type);
   std::vector<model::GroupMembership> MembershipsOf(std::string_view userUUID) const;

@@ -120,6 +120,30 @@ TEST_F(Service, TheOverviewListsTheVaultsThatTheUserSees) {
   EXPECT_EQ(listed, seen);
 }
 
+// The service keeps the last overview it composed; it must never give it to another user, or after a change.
+TEST_F(Service, AnOverviewIsComposedAgainForAnotherUserOrAfterAnyChange) {
+  const auto owner = velmo::NewLazyAPIWithSession(MUST(signIn()).Session);
+  const auto robot = velmo::NewLazyAPIWithAuthController(this->robot());
+  const auto vaults = [](const std::shared_ptr<velmo::API>& api) {
+    std::map<std::string, uint32_t> versions;
+    for (const model::UserVaultVersions& vault : MUST(api->Account().Overview()).Vaults) {
+      versions[vault.UUID] = vault.ContentVersion;
+    }
+    return versions;
+  };
+  const std::map<std::string, uint32_t> first = vaults(owner);
+  ASSERT_THAT(first, SizeIs(3));
+  EXPECT_EQ(vaults(owner), first);
+  EXPECT_THAT(vaults(robot), SizeIs(1));
+
+  const std::string production = box_.Production.UUID;
+  ++box_.Service.Lock()->Vaults.at(production).Record.ContentVersion;
+  EXPECT_EQ(vaults(owner).at(production), first.at(production) + 1);
+
+  ASSERT_OK(owner->Vaults().Delete({.UUID = box_.Shared.UUID}));
+  EXPECT_FALSE(vaults(owner).contains(box_.Shared.UUID));
+}
+
 TEST_F(Service, TakesTheVaultsOpenedAheadAndOpensTheRestInTheirPlaces) {
   const SigninSuccess signedIn = MUST(signIn());
   const auto lazy = velmo::NewLazyAPIWithSession(signedIn.Session);
