@@ -51,12 +51,13 @@ size_t plainRun(std::string_view text) {
 // An integer's text, on the stack.
 struct IntegerText {
   template <class Integer>
-  explicit IntegerText(Integer number)
-      : Size(std::to_chars(Digits.begin(), Digits.end(), number).ptr - Digits.data()) {}
+  explicit IntegerText(Integer number) {
+    Size = std::to_chars(Digits.begin(), Digits.end(), number).ptr - Digits.data();
+  }
   std::string_view View() const { return {Digits.data(), Size}; }
 
   std::array<char, 20> Digits;
-  size_t Size;
+  size_t Size = 0;
 };
 
 bool needsCodeUnits(text::DecodedRune next, const Format& format) {
