@@ -7,6 +7,62 @@ namespace {
 
 constexpr std::string_view kCollection = "/api/v1/environments";
 
+// A sealed reply proves only that the service sent it once: a proxy that sees the traffic could give an older one
+// again. So every record of an Environment is held to the highest content version of it that this process has seen, in
+// a listing, a read or a write's reply.
+struct Seen {
+  std::string ID;
+  uint64_t ContentVersion = 0;
+};
+
+std::vector<Seen>& seen() {
+  static auto& all = *new std::vector<Seen>;
+  return all;
+}
+
+// Whether this process has read the listing, which a read by ID alone would have nothing to hold to.
+bool& listed() {
+  static bool read = false;
+  return read;
+}
+
+Status admit(const json::Value& stored) {
+  const std::string_view id = stored["uuid"].String();
+  const uint64_t sent = stored["contentVersion"].Uint();
+  for (Seen& known : seen()) {
+    if (known.ID != id) continue;
+    if (sent < known.ContentVersion) {
+      return Fail("the service answered with an older version of Environment ", id, ": its content version is ",
+                  json::Decimal(sent), ", where ", json::Decimal(known.ContentVersion), " is known");
+    }
+    known.ContentVersion = sent;
+    return {};
+  }
+  seen().push_back({std::string(id), sent});
+  return {};
+}
+
+Error inDoubt(Error failure) {
+  failure.Message += " (the request may have taken effect)";
+  return failure;
+}
+
+// The reply to a write names the Environment written and, for a change, a content version newer than the one the change
+// was sent against: the reply to an earlier write leaves unknown whether the service took this one.
+Status admitWrite(const json::Value& reply, std::string_view id, std::string_view what, const uint64_t* basedOn) {
+  if (reply["uuid"].String() != id) {
+    return inDoubt(Fail("the service answered the ", what, " of Environment ", id, " with Environment \"",
+                        reply["uuid"].String(), "\""));
+  }
+  const uint64_t sent = reply["contentVersion"].Uint();
+  if (basedOn != nullptr && sent <= *basedOn) {
+    return inDoubt(Fail("the service answered the ", what, " of Environment ", id, " with content version ",
+                        json::Decimal(sent), ", where the change was based on ", json::Decimal(*basedOn)));
+  }
+  Status admitted = admit(reply);
+  return admitted ? admitted : inDoubt(std::move(admitted.error()));
+}
+
 // Refuses all but an ID, which keeps a mistyped name out of the request and any text inside its path segment.
 Result<std::string> pathOf(std::string_view id) {
   constexpr size_t kIDLength = 26;
@@ -40,15 +96,23 @@ Result<std::vector<Environment>> openAll(Service& service, const json::Value& li
   return environments;
 }
 
+// The listing's summaries, each no older than what this process has seen of it.
+Result<json::Value> readListing(Service& service) {
+  json::Value reply = QX_TRY(service.Send("GET", kCollection));
+  for (const json::Value& stored : reply["environments"].Elements()) QX_TRY(admit(stored));
+  listed() = true;
+  return reply;
+}
+
 }  // namespace
 
 Result<std::vector<Environment>> ListEnvironments(Service& service) {
-  const json::Value reply = QX_TRY(service.Send("GET", kCollection));
+  const json::Value reply = QX_TRY(readListing(service));
   return openAll(service, reply["environments"]);
 }
 
 Result<std::string> ResolveEnvironment(Service& service, std::string_view query) {
-  const json::Value reply = QX_TRY(service.Send("GET", kCollection));
+  const json::Value reply = QX_TRY(readListing(service));
   for (const json::Value& stored : reply["environments"].Elements()) {
     if (stored["uuid"].String() == query) return std::string(query);
   }
@@ -64,10 +128,14 @@ Result<std::string> ResolveEnvironment(Service& service, std::string_view query)
 }
 
 Result<Environment> LoadEnvironment(Service& service, std::string_view id) {
-  Result<json::Value> stored = service.Send("GET", QX_TRY(pathOf(id)));
+  const std::string path = QX_TRY(pathOf(id));
+  // Without a listing the read goes on, held to what else is known.
+  if (!listed()) Ignore(readListing(service));
+  Result<json::Value> stored = service.Send("GET", path);
   if (!stored && stored.error().Code == kNotFound) return Fail("no Environment has the ID \"", id, "\"");
 
   Environment environment = QX_TRY(open(service, QX_TRY(std::move(stored)), id));
+  QX_TRY(admit(environment.Stored));
   const std::string context = Concat({"can't decrypt the secrets of Environment ", id});
   environment.Secrets = QX_TRY(crypto::Open(environment.Key, environment.Stored["encSecrets"]), context);
   if (!environment.Secrets.IsArray()) return Fail(context, ": they are not a list");
@@ -82,14 +150,17 @@ Result<Environment> CreateEnvironment(Service& service, std::string_view name) {
   body.Set("uuid", id);
   body.Set("encKey", QX_TRY(service.SealForUser(environment.Key)));
   environment.Stored = QX_TRY(service.Send("POST", kCollection, body));
+  QX_TRY(admitWrite(environment.Stored, id, "creation", nullptr));
   return environment;
 }
 
 Status SaveEnvironment(Service& service, Environment& environment) {
   json::Value body = QX_TRY(sealContent(environment));
+  const uint64_t basedOn = environment.Stored["contentVersion"].Uint();
   body.Set("contentVersion", environment.Stored["contentVersion"]);
-  environment.Stored = QX_TRY(service.Send("PUT", QX_TRY(pathOf(environment.ID())), body));
-  return {};
+  const std::string id(environment.ID());
+  environment.Stored = QX_TRY(service.Send("PUT", QX_TRY(pathOf(id)), body));
+  return admitWrite(environment.Stored, id, "change", &basedOn);
 }
 
 Status DeleteEnvironment(Service& service, std::string_view id) {

@@ -171,6 +171,73 @@ TEST_F(Environments, OpenWhatIsSharedAndRefuseWhatIsSwapped) {
   EXPECT_TRUE(Failed(Qx({"environment", "read", other}), "its key belongs to another"));
 }
 
+// A proxy that gives an earlier reply again: no read takes an Environment older than what the process has seen of it,
+// the listing included, and no write that such a reply answers is reported done.
+TEST_F(Environments, AReplyMustBeTheOneAskedForAndNoOlder) {
+  using sandbox::Fault;
+  SignIn();
+  const std::string id = Create("Staging");
+  const std::string other = Create("Other");
+  Ok(Secret({"create", "API_KEY", "--value", "old"}));
+  EXPECT_EQ(Json(Secret({"get", "API_KEY", "--reveal"}))["value"].String(), "old");
+  Ok(Secret({"edit", "API_KEY", "--value", "new"}));
+  Ok({"environment", "read", other});
+
+  HTTP().Inject({.Route = "GET /api/v1/environments/" + id, .Does = Fault::kReplay, .Times = Fault::kAlways});
+  const Args reads[] = {
+      Secret({"get", "API_KEY", "--reveal"}),
+      {"run", "--environment", id, "--no-masking", "--", "printenv", "API_KEY"},
+      {"environment", "get", "Staging"},
+      {"environment", "read", id},
+      Secret({"edit", "API_KEY", "--value", "newer"}),
+  };
+  for (const Args& args : reads) {
+    const Outcome outcome = Qx(args);
+    EXPECT_TRUE(Failed(outcome, "the service answered with an older version of Environment " + id +
+                                    ": its content version is 2, where 3 is known"))
+        << args[1];
+    EXPECT_EQ(outcome.Out, "") << args[1];
+  }
+  HTTP().ClearFaults();
+  HTTP().Inject({.Route = "GET /api/v1/environments/" + id,
+                 .Does = Fault::kReplay,
+                 .Replays = "GET /api/v1/environments/" + other,
+                 .Times = Fault::kAlways});
+  EXPECT_TRUE(Failed(Qx({"environment", "read", id}), "its key belongs to another"));
+  HTTP().ClearFaults();
+
+  HTTP().Inject({.Route = "PUT /api/v1/environments/*", .Does = Fault::kReplay, .Times = Fault::kAlways});
+  const Args writes[] = {
+      Secret({"edit", "API_KEY", "--value", "newer"}),
+      Secret({"create", "LEVEL", "--value", "1"}),
+      Secret({"delete", "API_KEY"}),
+      {"environment", "edit", "Staging", "--name", "Renamed"},
+  };
+  for (const Args& args : writes) {
+    const Outcome outcome = Qx(args);
+    EXPECT_TRUE(Failed(outcome, "the service answered the change of Environment " + id +
+                                    " with content version 3, where the change was based on 3 (the request may "
+                                    "have taken effect)"))
+        << args[2];
+    EXPECT_EQ(outcome.Out, "") << args[2];
+  }
+  HTTP().ClearFaults();
+  HTTP().Inject({.Route = "PUT /api/v1/environments/*",
+                 .Does = Fault::kReplay,
+                 .Replays = "POST /api/v1/environments",
+                 .Times = Fault::kAlways});
+  EXPECT_TRUE(Failed(Qx(Secret({"create", "LEVEL", "--value", "1"})), "with Environment \"" + other + "\""));
+  HTTP().ClearFaults();
+  HTTP().Inject({.Route = "POST /api/v1/environments", .Does = Fault::kReplay});
+  const Outcome created = Qx({"environment", "create", "Third"});
+  EXPECT_TRUE(Failed(created, "the service answered the creation of Environment "));
+  EXPECT_TRUE(Failed(created, "(the request may have taken effect)"));
+  EXPECT_EQ(created.Out, "");
+
+  EXPECT_EQ(Dotenv(), "API_KEY=new\n");
+  EXPECT_THAT(Ok({"environment", "list"}), Not(HasSubstr("Third")));
+}
+
 TEST_F(Environments, WorkThroughTheDesktopApp) {
   UseDesktopApp();
   const std::string id = Create("Staging");
