@@ -160,6 +160,35 @@ TEST_F(Integrations, AnEventsTokenNamesItsDomainAndFeatures) {
   EXPECT_THAT(Box().Service.Lock()->Objects.at("serviceaccount.streaming").Data, SizeIs(2));
 }
 
+// A proxy that gives the replies of an earlier creation again: no account is said to be made, and no token printed.
+TEST_F(Integrations, ACreationIsDoneOnlyWhenItsReplyIsTheAccountMade) {
+  using sandbox::Fault;
+  constexpr char kAccount[] = "POST /api/v3/serviceaccounts";
+  Ok({"events-api", "create", "Audit"});
+  const std::string made = Stored("Audit").Record.UUID;
+  const size_t before = UserCount();
+  const std::vector<std::vector<std::string>> replayed = {{kAccount, "POST /api/v1/objects/serviceaccount.streaming"},
+                                                          {kAccount}};
+  for (const auto& routes : replayed) {
+    for (const std::string& route : routes) HTTP().Inject({.Route = route, .Does = Fault::kReplay});
+    const Outcome outcome = Qx({"events-api", "create", "Replayed"});
+    EXPECT_TRUE(Failed(outcome, "the service answered the request for user \"")) << routes.size();
+    EXPECT_TRUE(Failed(outcome, "with user \"" + made + "\" (the request may have taken effect)"));
+    EXPECT_THAT(outcome.Err, Not(HasSubstr("Only partly done")));
+    EXPECT_EQ(outcome.Out, "");
+    HTTP().ClearFaults();
+  }
+  for (const char* script : {"qx sa create CI --vault Production", "qx connect server create Edge -f"}) {
+    HTTP().Inject({.Route = kAccount, .Does = Fault::kReplay});
+    const Outcome outcome = Sh(script);
+    EXPECT_TRUE(Failed(outcome, "(the request may have taken effect)")) << script;
+    EXPECT_EQ(outcome.Out, "") << script;
+    HTTP().ClearFaults();
+  }
+  EXPECT_EQ(UserCount(), before);
+  EXPECT_FALSE(os::Exists(CredentialsFile));
+}
+
 TEST_F(Integrations, AZivizerTokenOpensTheCredentialsFileAndCarriesTheRightsAskedFor) {
   const auto odd = Box().Seed.AddVault("Odd,one", Box().Owner);
   const auto logs = Box().Seed.AddVault("Logs", Box().Owner);

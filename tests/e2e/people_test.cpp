@@ -209,6 +209,18 @@ TEST_F(People, AProvisionedUserIsConfirmedAndSignsIn) {
   EXPECT_EQ(Ok({"read", "-n", "qx://Shared/Wifi/password"}), "wifi-s3cret");
 }
 
+// A proxy that gives the reply to an earlier provision again: the user is not said to be made.
+TEST_F(People, AProvisionIsDoneOnlyWhenItsReplyIsTheUserMade) {
+  Box().Seed.AddProvisionManagers(Box().Owner);
+  Ok({"user", "provision", "--name", "Noor Hale", "--email", "noor@example.org"});
+  HTTP().Inject({.Route = "POST /api/v1/provision/user", .Does = sandbox::Fault::kReplay});
+  const Outcome outcome = Qx({"user", "provision", "--name", "Ray Holt", "--email", "ray@example.org"});
+  EXPECT_TRUE(Failed(outcome, R"(the service answered the creation of the user whose email is "ray@example.org" )"
+                              R"(with a user whose email is "noor@example.org" (the request may have taken effect))"));
+  EXPECT_EQ(outcome.Out, "");
+  EXPECT_TRUE(HTTP().Requests("PUT /api/v1/provision/user/*/start").size() == 1) << "only Noor's provision starts";
+}
+
 TEST_F(People, ConfirmOneOrAll) {
   Box().Seed.AddProvisionManagers(Box().Owner);
   const sandbox::Member pat = Box().Seed.AddUserInState("Pat Soon", "pat@example.org", "P");

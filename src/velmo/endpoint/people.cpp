@@ -101,7 +101,12 @@ Endpoint SuspendProvisionedUser(std::string_view userUUID) {
 }
 
 Endpoint CreateUserProvision(const model::ProvisionedUserRequest& request) {
-  return Route(kPost, "/api/v1/provision/user").JSON(request);
+  // The service gives the user its ID; the new account key's ID is as fresh.
+  const std::vector<request::SentMember> sent = {
+      {.Name = "email", .Value = request.User.Email},
+      {.Name = "accountKeyUuid", .Value = request.User.AccountKeyUUID, .IfCarried = true},
+  };
+  return Route(kPost, "/api/v1/provision/user").JSON(request).Asks(request::Asked::Created("", sent));
 }
 
 Endpoint StartUserProvision(std::string_view userUUID, bool withToken) {

@@ -13,7 +13,9 @@ Endpoint CreateServiceAccountPreflight(std::string_view accountType) {
 }
 
 Endpoint CreateServiceAccount(const model::CreateServiceAccountRequest& request) {
-  return Route(kPost, "/api/v3/serviceaccounts").JSON(request);
+  return Route(kPost, "/api/v3/serviceaccounts")
+      .JSON(request)
+      .Asks(request::Asked::Created(request.UserRegistration.UUID));
 }
 
 Endpoint FindServiceAccount(std::string_view uuid, const Attributes& attributes) {

@@ -1,6 +1,7 @@
 #include "velmo/request/object.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "base/text/quote.h"
 #include "base/text/strings.h"
@@ -44,6 +45,34 @@ std::optional<uint32_t> overviewContentVersion(std::string_view vaultUUID) {
   return known ? std::optional(known->Content) : std::nullopt;
 }
 
+// Each member that a creation sent, as the record carries it. Members compare without letter case, as the service's
+// identifiers and addresses have none.
+template <class Record>
+Status checkSent(std::string_view kind, const Record& record, const Asked& asked) {
+  for (const SentMember& member : asked.Sent) {
+    std::optional<std::string_view> carried;
+    auto visit = [&](std::string_view name, const auto& value, auto&&...) {
+      if constexpr (std::is_convertible_v<decltype(value), std::string_view>) {
+        if (name == member.Name) carried = value;
+      }
+    };
+    Record::Describe(record, visit);
+    if (member.IfCarried && carried && carried->empty()) continue;
+    if (carried && text::EqualFold(*carried, member.Value)) continue;
+    return Fail("the service answered the creation of the {} whose {} is {} with a {} whose {} is {}", kind,
+                member.Name, Quote(member.Value), kind, member.Name, Quote(carried.value_or("")));
+  }
+  return {};
+}
+
+// A creation's record: the one made, by its UUID where the request sent one, and by what else it sent.
+template <class Record>
+Status checkCreated(std::string_view kind, const Record& record, const Asked& asked) {
+  Status checked = asked.UUID.empty() ? Status() : checkIdentity(kind, record.UUID, asked.UUID);
+  if (checked) checked = checkSent(kind, record, asked);
+  return checked ? checked : Status(http::InDoubt(checked.error()));
+}
+
 Status checkVaultVersions(const model::Vault& vault, std::string_view uuid) {
   const std::optional<KnownVersions> known = KnownVersionsOfVault(uuid);
   if (!known) return {};
@@ -72,6 +101,10 @@ Asked Asked::Listing(std::string_view vaultUUID) { return {.VaultUUID = std::str
 
 Asked Asked::Write(std::string_view vaultUUID, uint32_t basedOn, std::vector<std::string> itemUUIDs) {
   return {.VaultUUID = std::string(vaultUUID), .ItemUUIDs = std::move(itemUUIDs), .BasedOn = basedOn};
+}
+
+Asked Asked::Created(std::string_view uuid, std::vector<SentMember> sent) {
+  return {.UUID = std::string(uuid), .Creation = true, .Sent = std::move(sent)};
 }
 
 Asked Asked::Vaults() { return {}; }
@@ -139,7 +172,9 @@ Status Admit(const std::vector<model::Vault>& record, const Asked& asked) {
   return {};
 }
 
-Status Admit(const model::User& record, const Asked& asked) { return checkIdentity("user", record.UUID, asked.UUID); }
+Status Admit(const model::User& record, const Asked& asked) {
+  return asked.Creation ? checkCreated("user", record, asked) : checkIdentity("user", record.UUID, asked.UUID);
+}
 
 Status Admit(const model::Group& record, const Asked& asked) { return checkIdentity("group", record.UUID, asked.UUID); }
 

@@ -26,6 +26,13 @@ struct VaultItemsResponse;
 // copy under another's key.
 namespace qx::request {
 
+// A member that a creation sent, which the reply's record has to carry as sent.
+struct SentMember {
+  std::string Name;  // as the record's JSON names it
+  std::string Value;
+  bool IfCarried = false;  // checked only where the reply carries it at all
+};
+
 // What a route or a cache read asks for, and so what its record has to be.
 struct Asked {
   std::string UUID;                    // the one object; empty for a batch, a listing or a write
@@ -34,6 +41,8 @@ struct Asked {
   std::optional<uint32_t> BasedOn;     // of a write: the vault content version that it was sent against
   bool Cached = false;                 // a copy whose version the cache has judged against the overview already
   std::string Query;                   // the name, domain or ID by which a listing gave the one item
+  bool Creation = false;               // a creation, whose reply is the record made: by UUID where it sent one
+  std::vector<SentMember> Sent;        // of a creation: what else it set, by which its record is known
 
   static Asked Object(std::string_view uuid, std::string_view vaultUUID = {});
   static Asked Found(std::string_view uuid, std::string_view vaultUUID, std::string_view query);
@@ -41,6 +50,7 @@ struct Asked {
   static Asked Listing(std::string_view vaultUUID);
   static Asked Vaults();
   static Asked Write(std::string_view vaultUUID, uint32_t basedOn, std::vector<std::string> itemUUIDs);
+  static Asked Created(std::string_view uuid, std::vector<SentMember> sent = {});
   Asked FromCache() &&;
 };
 
@@ -56,7 +66,9 @@ struct OlderReplyError : ErrorDetail {
 // one item or vault by its ID, every item of a batch, a vault's listing, and a write's reply, which has to show a
 // vault content version newer than the one the write was based on unless it refuses every item. Identifiers compare
 // without letter case, except those of a batch, which compare as they are. A copy from the cache is judged by its
-// identity only, as the cache has judged its version.
+// identity only, as the cache has judged its version. The reply to a creation has to be the record made: its UUID where
+// the request sent one, and each other member sent; otherwise whether the service made it is unknown, and the failure
+// says that the request may have taken effect.
 Status Admit(const model::VaultItemResponse& record, const Asked& asked);
 Status Admit(const model::BatchVaultItemResponse& record, const Asked& asked);
 Status Admit(const model::VaultItemsResponse& record, const Asked& asked);

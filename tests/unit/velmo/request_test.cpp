@@ -9,6 +9,8 @@
 #include "records/local/vault.h"
 #include "records/model/group.h"
 #include "records/model/item.h"
+#include "records/model/provisioning.h"
+#include "records/model/service_account.h"
 #include "records/model/session.h"
 #include "security/keygen/keygen.h"
 #include "state/sessionfile/sessionfile.h"
@@ -24,6 +26,7 @@
 #include "velmo/endpoint/items.h"
 #include "velmo/endpoint/objects.h"
 #include "velmo/endpoint/people.h"
+#include "velmo/endpoint/service_accounts.h"
 #include "velmo/endpoint/vaults.h"
 #include "velmo/request/jitter.h"
 #include "velmo/velmo.h"
@@ -260,6 +263,11 @@ TEST_F(Pipeline, AFreshReplyKeepsNothingOfTheStaleOne) {
 TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater) {
   using namespace endpoint;
   NoteOverview({.Vaults = {{.UUID = "w", .AttrVersion = 2, .ContentVersion = 5}}});
+  model::ProvisionedUserRequest provision;
+  provision.User.Email = "a@b.example";
+  provision.User.AccountKeyUUID = "K1";
+  model::CreateServiceAccountRequest account;
+  account.UserRegistration.UUID = "S";
   const struct {
     Endpoint Route;
     const char* Reply;
@@ -295,6 +303,16 @@ TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater)
       {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":9})", ""},
       {UpdateVaultItems("w", 5, {{.UUID = "i"}, {.UUID = "j"}}), R"({"contentVersion":5,"failedItems":{"i":101}})",
        R"(change of items "i", "j" with vault content version 5, where the change was based on 5)"},
+      {CreateUserProvision(provision), R"({"uuid":"N","email":"A@b.example","accountKeyUuid":"k1"})", ""},
+      {CreateUserProvision(provision), R"({"uuid":"N","email":"a@b.example"})", ""},
+      {CreateUserProvision(provision), R"({"uuid":"N","email":"a@b.example","accountKeyUuid":"K0"})",
+       R"(the service answered the creation of the user whose accountKeyUuid is "K1" with a user whose )"
+       R"(accountKeyUuid is "K0" (the request may have taken effect))"},
+      {CreateUserProvision(provision), R"({"uuid":"N","accountKeyUuid":"K1"})",
+       R"(the user whose email is "a@b.example" with a user whose email is "" (the request may have taken effect))"},
+      {CreateServiceAccount(account), R"({"uuid":"s"})", ""},
+      {CreateServiceAccount(account), R"({"uuid":"T"})",
+       R"(for user "S" with user "T" (the request may have taken effect))"},
   };
   for (const auto& c : cases) {
     reply({sealed(c.Reply)});
