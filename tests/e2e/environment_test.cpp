@@ -199,6 +199,13 @@ TEST_F(Environments, AReplyMustBeTheOneAskedForAndNoOlder) {
     EXPECT_EQ(outcome.Out, "") << args[1];
   }
   HTTP().ClearFaults();
+  // The listing too: once this process has written a newer version, the listing from before is no answer.
+  HTTP().Inject({.Route = "GET /api/v1/environments", .Does = Fault::kReplay, .Times = Fault::kAlways});
+  const Outcome listed = Qx(Secret({"create", "SEEN", "--value", "1", "--reveal"}));
+  EXPECT_TRUE(Failed(listed, "older version of Environment " + id + ": its content version is 3, where 4 is known"));
+  EXPECT_EQ(listed.Out, "");
+  HTTP().ClearFaults();
+  Ok(Secret({"delete", "SEEN"}));
   HTTP().Inject({.Route = "GET /api/v1/environments/" + id,
                  .Does = Fault::kReplay,
                  .Replays = "GET /api/v1/environments/" + other,
@@ -216,7 +223,7 @@ TEST_F(Environments, AReplyMustBeTheOneAskedForAndNoOlder) {
   for (const Args& args : writes) {
     const Outcome outcome = Qx(args);
     EXPECT_TRUE(Failed(outcome, "the service answered the change of Environment " + id +
-                                    " with content version 3, where the change was based on 3 (the request may "
+                                    " with content version 5, where the change was based on 5 (the request may "
                                     "have taken effect)"))
         << args[2];
     EXPECT_EQ(outcome.Out, "") << args[2];
