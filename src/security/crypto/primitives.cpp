@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
+#include <mutex>
 
 #include "security/crypto/openssl.h"
 
@@ -13,14 +15,55 @@ using openssl::Out;
 using openssl::Require;
 using CipherContext = openssl::Owned<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
 
-const EVP_MD* algorithmOf(Hash hash) {
-  switch (hash) {
-    case Hash::kMD5: return EVP_md5();
-    case Hash::kSHA1: return EVP_sha1();
-    case Hash::kSHA256: return EVP_sha256();
-    case Hash::kSHA512: return EVP_sha512();
+// What each hash function needs of OpenSSL, made at its first use and kept.
+template <class T>
+class PerHash {
+ public:
+  explicit PerHash(T (*make)(Hash)) : make_(make) {}
+
+  T Of(Hash hash) {
+    const auto index = static_cast<size_t>(hash);
+    if (index >= std::size(made_)) Panic("unknown hash function");
+    std::call_once(once_[index], [&] { made_[index] = make_(hash); });
+    return made_[index];
   }
-  Panic("unknown hash function");
+
+ private:
+  T (*const make_)(Hash);
+  std::once_flag once_[4];
+  T made_[4] = {};
+};
+
+char* nameOf(Hash hash) {
+  static char names[][16] = {OSSL_DIGEST_NAME_MD5, OSSL_DIGEST_NAME_SHA1, OSSL_DIGEST_NAME_SHA2_256,
+                             OSSL_DIGEST_NAME_SHA2_512};
+  return names[static_cast<size_t>(hash)];
+}
+
+// Fetched once: a digest given by its old object is fetched again by name at every use.
+const EVP_MD* algorithmOf(Hash hash) {
+  static PerHash<const EVP_MD*> digests([](Hash of) -> const EVP_MD* {
+    const EVP_MD* digest = EVP_MD_fetch(nullptr, nameOf(of), nullptr);
+    Require(digest != nullptr);
+    return digest;
+  });
+  return digests.Of(hash);
+}
+
+using MACContext = openssl::Owned<EVP_MAC_CTX, EVP_MAC_CTX_free>;
+
+// An HMAC context with its digest set, copied for each message: the one-shot HMAC fetches the MAC, and then its digest
+// by name, at every call.
+const EVP_MAC_CTX* macOf(Hash hash) {
+  static PerHash<const EVP_MAC_CTX*> macs([](Hash of) -> const EVP_MAC_CTX* {
+    static EVP_MAC* const hmac = EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr);
+    EVP_MAC_CTX* context = hmac != nullptr ? EVP_MAC_CTX_new(hmac) : nullptr;
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, nameOf(of), 0),
+                                 OSSL_PARAM_construct_end()};
+    Require(context != nullptr && EVP_MAC_CTX_set_params(context, params) == 1);
+    return context;
+  });
+  return macs.Of(hash);
 }
 
 OSSL_PARAM bytesParam(const char* name, std::string_view bytes) {
@@ -87,15 +130,22 @@ std::string Digest(Hash hash, std::string_view data) {
 }
 
 std::string HMAC(Hash hash, std::string_view key, std::string_view data) {
+  const MACContext context(EVP_MAC_CTX_dup(macOf(hash)));
   std::string mac(EVP_MD_get_size(algorithmOf(hash)), '\0');
-  Require(key.size() <= INT_MAX && qx::HMAC(algorithmOf(hash), In(key), static_cast<int>(key.size()), In(data),
-                                            data.size(), Out(mac), nullptr) != nullptr);
+  size_t size = 0;
+  Require(context && EVP_MAC_init(context.get(), In(key), key.size(), nullptr) == 1 &&
+          EVP_MAC_update(context.get(), In(data), data.size()) == 1 &&
+          EVP_MAC_final(context.get(), Out(mac), &size, mac.size()) == 1 && size == mac.size());
   return mac;
 }
 
 SecretBytes HKDF(std::string_view secret, std::string_view salt, std::string_view info, size_t size) {
-  const openssl::Owned<EVP_KDF, EVP_KDF_free> kdf(EVP_KDF_fetch(nullptr, OSSL_KDF_NAME_HKDF, nullptr));
-  const openssl::Owned<EVP_KDF_CTX, EVP_KDF_CTX_free> context(EVP_KDF_CTX_new(kdf.get()));
+  static EVP_KDF* const kdf = [] {
+    EVP_KDF* fetched = EVP_KDF_fetch(nullptr, OSSL_KDF_NAME_HKDF, nullptr);
+    Require(fetched != nullptr);
+    return fetched;
+  }();
+  const openssl::Owned<EVP_KDF_CTX, EVP_KDF_CTX_free> context(EVP_KDF_CTX_new(kdf));
   char digest[] = OSSL_DIGEST_NAME_SHA2_256;
   const OSSL_PARAM params[] = {
       OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
@@ -114,7 +164,7 @@ Result<SecretBytes> PBKDF2(std::string_view password, std::string_view salt, int
   SecretBytes derived = SecretBytes::Zeros(size);
   if (std::max({password.size(), salt.size(), size}) > INT_MAX ||
       PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), In(salt), static_cast<int>(salt.size()),
-                        static_cast<int>(iterations), EVP_sha256(), static_cast<int>(size),
+                        static_cast<int>(iterations), algorithmOf(Hash::kSHA256), static_cast<int>(size),
                         Out(derived.Writable())) != 1) {
     return openssl::Failure("PBKDF2 failed");
   }
@@ -155,7 +205,7 @@ struct SHA256Stream::State {
 };
 
 SHA256Stream::SHA256Stream() : state_(std::make_unique<State>()) {
-  Require(state_->Context && EVP_DigestInit_ex(state_->Context.get(), EVP_sha256(), nullptr) == 1);
+  Require(state_->Context && EVP_DigestInit_ex(state_->Context.get(), algorithmOf(Hash::kSHA256), nullptr) == 1);
 }
 SHA256Stream::SHA256Stream(SHA256Stream&&) noexcept = default;
 SHA256Stream& SHA256Stream::operator=(SHA256Stream&&) noexcept = default;

@@ -78,13 +78,22 @@ struct RSAPrivateKey::Secret {
   SecretBytes Q;
   SecretBytes Qi;
 
-  // OpenSSL's key keeps its Montgomery and blinding values, which cost as much as a decryption.
-  const Result<openssl::Key>& Native(const RSAPublicKey& key) {
-    std::call_once(once_, [&] { native_.emplace(makeNative(key)); });
-    return *native_;
+  // A context ready to decrypt, copied for each message. OpenSSL's key keeps its Montgomery and blinding values, which
+  // cost as much as a decryption, and starting a context fetches the algorithm and its digests by name each time.
+  Result<openssl::KeyContext> Decryptor(const RSAPublicKey& key) {
+    std::call_once(once_, [&] { prepared_.emplace(prepare(key)); });
+    if (!*prepared_) return prepared_->error();
+    openssl::KeyContext context(EVP_PKEY_CTX_dup((*prepared_)->get()));
+    if (!context) return openssl::Failure("invalid RSA key");
+    return context;
   }
 
  private:
+  Result<openssl::KeyContext> prepare(const RSAPublicKey& key) const {
+    const openssl::Key native = QX_TRY(makeNative(key));
+    return startOAEP(native, key.Alg, EVP_PKEY_decrypt_init);
+  }
+
   Result<openssl::Key> makeNative(const RSAPublicKey& key) const {
     const openssl::Number e = {OSSL_PKEY_PARAM_RSA_E, QX_TRY(exponentOf(key))};
     const openssl::Number n = {OSSL_PKEY_PARAM_RSA_N, BigInt::FromBytes(key.N)};
@@ -104,7 +113,7 @@ struct RSAPrivateKey::Secret {
   }
 
   std::once_flag once_;
-  std::optional<Result<openssl::Key>> native_;
+  std::optional<Result<openssl::KeyContext>> prepared_;
 };
 
 Fingerprint NewRSAFingerprint(std::string_view exponent, std::string_view modulus, std::vector<std::string> uses) {
@@ -197,9 +206,7 @@ Status RSAPrivateKey::checkCanDecrypt() const {
 
 Result<std::string> RSAPrivateKey::decrypt(std::string_view encodedCiphertext) const {
   const std::string ciphertext = QX_TRY(base64::RelaxedBase64URLDecodeString(encodedCiphertext));
-  const Result<openssl::Key>& native = secret_->Native(*this);
-  if (!native) return native.error();
-  const openssl::KeyContext context = QX_TRY(startOAEP(*native, Alg, EVP_PKEY_decrypt_init));
+  const openssl::KeyContext context = QX_TRY(secret_->Decryptor(*this));
 
   std::string plaintext(N.size(), '\0');
   size_t size = plaintext.size();
