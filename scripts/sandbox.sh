@@ -6,7 +6,9 @@ enter_scratch_home() {
   scratch=$(mktemp -d)
   trap leave_scratch_home EXIT
   unset "${!QX_@}" XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME
-  export HOME=$scratch TMPDIR=$scratch XDG_RUNTIME_DIR=$scratch
+  # Signing in without a terminal saves no new device, so a script names its own, as this one does.
+  QX_DEVICE=$(od -An -N13 -tx1 /dev/urandom | tr -d ' \n')
+  export HOME=$scratch TMPDIR=$scratch XDG_RUNTIME_DIR=$scratch QX_DEVICE
 }
 
 leave_scratch_home() {

@@ -42,7 +42,9 @@ QxTest::QxTest()
           {"PATH", programDirectory() + ":" + os::Getenv("PATH")},
           {"LANG", "C.UTF-8"},
           {"TERM", "xterm"},
-          {"TZ", "UTC"}} {
+          {"TZ", "UTC"},
+          // As a script must, since a sign-in without a terminal saves no new device.
+          {"QX_DEVICE", sandbox::NewID()}} {
   for (const char* variable : {"HOME", "TMPDIR", "XDG_RUNTIME_DIR"}) MUST(os::Mkdir(Env[variable]));
   for (const char* variable : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
     if (const auto value = os::LookupEnv(variable)) Env[variable] = *value;

@@ -9,6 +9,7 @@
 
 #include "base/encoding/encoding.h"
 #include "base/os/file.h"
+#include "base/text/pattern.h"
 #include "base/text/strings.h"
 #include "e2e/harness.h"
 
@@ -154,6 +155,32 @@ TEST_F(Signin, AScriptMustGiveThePasswordAndNameItsDevice) {
   EXPECT_TRUE(
       Failed(Qx({"signin"}, Box().Owner.Password), "No saved device ID. Set the QX_DEVICE environment variable"));
   EXPECT_THAT(HTTP().Requests(), IsEmpty());
+}
+
+// The address check and the question for the sign-in methods come first, and save no device on their way.
+TEST_F(Signin, AScriptAddingAnAccountInAFreshHomeMustNameItsDevice) {
+  const sandbox::Member& ada = Box().Owner;
+  Env.erase("QX_DEVICE");
+  Env["QX_SECRET_KEY"] = ada.SecretKey.String();
+  const std::string add = fmt::format("qx account add --address {} --email {} <<<{}", Box().Service.URL(), ada.Email,
+                                      text::ShellQuote(ada.Password));
+  const text::Pattern named("'export QX_DEVICE=([a-z0-9]{26})'\\n$");
+  std::set<std::string> suggested;
+  for (int run = 0; run < 2; ++run) {
+    const Outcome refused = Sh(add);
+    ASSERT_TRUE(Failed(refused, "No saved device ID. Set the QX_DEVICE environment variable and try again: 'export"));
+    const auto id = named.Find(refused.Err);
+    ASSERT_TRUE(id) << refused;
+    suggested.emplace((*id)[1]);
+  }
+  EXPECT_THAT(suggested, SizeIs(2));
+  EXPECT_THAT(HTTP().Requests("POST /api/v2/auth/methods"), SizeIs(2));
+  EXPECT_THAT(HTTP().Requests("POST /api/v3/auth/start"), IsEmpty());
+  EXPECT_FALSE(os::ReadFile(Home + "/.config/qx/config").ok());
+
+  Env["QX_DEVICE"] = *suggested.begin();
+  EXPECT_EQ(Sh(add).Code, 0);
+  EXPECT_THAT(Box().Service.Lock()->UserByEmail(ada.Email)->Devices, Contains(*suggested.begin()));
 }
 
 TEST_F(Signin, AsksForASecondFactorOnceAndForAChangedSecretKey) {
@@ -412,10 +439,11 @@ TEST_F(Signin, AccountsAddedAtOnceAllStay) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(shorthands, expected);
   EXPECT_THAT(Json({"account", "list"}).Elements(), SizeIs(50));
-  // All signed in as the one device that the file keeps.
+  // All signed in as the one device that the script names, which no file keeps.
   std::set<std::string> registered = devices();
   for (const std::string& known : before) registered.erase(known);
-  EXPECT_THAT(registered, ElementsAre(config["device"].String()));
+  EXPECT_THAT(registered, ElementsAre(Env["QX_DEVICE"]));
+  EXPECT_EQ(config["device"].String(), "");
 }
 
 TEST_F(Signin, AKilledWriteLeavesNoCopyBehind) {
@@ -518,6 +546,7 @@ TEST_F(Signin, ChangesAreFlushedAndThenTheirDirectory) {
 
 TEST_F(Signin, ATerminalUserIsLedToAFirstAccount) {
   Box();
+  Env.erase("QX_DEVICE");
   Terminal terminal(CommandOf({"qx", "account", "get"}));
   terminal.Expect("Do you want to add an account manually now? [Y/n] ");
   terminal.SendLine("");
@@ -525,6 +554,11 @@ TEST_F(Signin, ATerminalUserIsLedToAFirstAccount) {
   terminal.Expect("Now run 'eval $(qx signin)' to sign in.");
   EXPECT_EQ(terminal.Wait().Code, 1);
   EXPECT_THAT(terminal.Transcript(), testing::AllOf(Not(HasSubstr("[ERROR]")), Not(HasSubstr(Box().Owner.Password))));
+  // The device that the first request named is the one that the sign-in saved and registered.
+  const std::string device = MUST(json::Parse(MUST(os::ReadFile(Home + "/.config/qx/config"))))["device"].String();
+  EXPECT_THAT(HTTP().Requests("POST /api/v2/auth/methods").at(0).Header.Get("QX-User-Agent"),
+              HasSubstr("|" + device + "|"));
+  EXPECT_THAT(Box().Service.Lock()->UserByEmail(Box().Owner.Email)->Devices, Contains(device));
 
   Terminal unevaluated(CommandOf({"qx", "signin"}));
   unevaluated.Expect("Output of 'qx signin' is meant to be executed by your terminal.");

@@ -57,44 +57,9 @@ std::string qxUserAgent(const model::Device& device) {
                     "|");
 }
 
-struct Shared {
-  std::mutex Mutex;
-  std::optional<Device> Record;
-};
-
-Shared& shared() {
-  static auto* state = new Shared;  // never destroyed: a usage report may still be on its way at exit
-  return *state;
-}
-
-// The caller holds the mutex, so that parallel first requests do not each make up a device ID.
-Result<Device*> record() {
-  if (!shared().Record) shared().Record = QX_TRY(BuildDevice());
-  return &*shared().Record;
-}
-
-}  // namespace
-
-Result<Device> CurrentDevice() {
-  const std::lock_guard lock(shared().Mutex);
-  return *QX_TRY(record());
-}
-
-Status ReplaceUUID(std::string_view uuid) {
-  const std::lock_guard lock(shared().Mutex);
-  QX_TRY(record())->ModelDevice.UUID = uuid;
-  return {};
-}
-
-Status ReplaceUserAgent(std::string_view product) {
-  const std::lock_guard lock(shared().Mutex);
-  QX_TRY(record())->ModelDevice.UserAgent = userAgent(product);
-  return {};
-}
-
-Result<Device> BuildDevice() {
+Device buildDevice(std::string uuid) {
   model::Device device;
-  device.UUID = QX_TRY(ReadOrCreateDeviceUUID());
+  device.UUID = std::move(uuid);
   device.ClientName = kClientName;
   device.ClientVersion = settings::kBuildNumber;
   device.Name = os::Hostname().value_or("cli");
@@ -104,6 +69,65 @@ Result<Device> BuildDevice() {
   device.UserAgent = userAgent(kClientName);
   return Device{device, qxUserAgent(device)};
 }
+
+struct Shared {
+  std::mutex Mutex;
+  std::optional<Device> Record;
+  std::string Unsaved;  // the record's device ID while no configuration holds it
+};
+
+Shared& shared() {
+  static auto* state = new Shared;  // never destroyed: a usage report may still be on its way at exit
+  return *state;
+}
+
+// The caller holds the mutex, so that parallel first requests do not each make up a device ID.
+Result<Device*> record(bool save) {
+  Shared& state = shared();
+  if (!state.Record) {
+    std::string id = QX_TRY(ReadDeviceUUID());
+    if (id.empty()) state.Unsaved = id = QX_TRY(CreateNewDeviceUUID());
+    state.Record = buildDevice(std::move(id));
+  }
+  if (save && !state.Unsaved.empty()) {
+    const std::string kept = QX_TRY(SaveDeviceUUID(state.Unsaved));
+    // Another process in the same home saved one first; that is the device's, here too.
+    if (kept != state.Unsaved) {
+      if (state.Record->ModelDevice.UUID == state.Unsaved) state.Record->ModelDevice.UUID = kept;
+      model::Device named = state.Record->ModelDevice;
+      named.UUID = kept;
+      state.Record->QxUserAgent = qxUserAgent(named);
+    }
+    state.Unsaved.clear();
+  }
+  return &*state.Record;
+}
+
+}  // namespace
+
+Result<Device> CurrentDevice() {
+  const std::lock_guard lock(shared().Mutex);
+  return *QX_TRY(record(true));
+}
+
+Result<Device> DeviceForRequest() {
+  const std::lock_guard lock(shared().Mutex);
+  return *QX_TRY(record(false));
+}
+
+Status ReplaceUUID(std::string_view uuid) {
+  const std::lock_guard lock(shared().Mutex);
+  QX_TRY(record(true))->ModelDevice.UUID = uuid;
+  return {};
+}
+
+Status ReplaceUserAgent(std::string_view product) {
+  const std::lock_guard lock(shared().Mutex);
+  QX_TRY(record(true))->ModelDevice.UserAgent = userAgent(product);
+  return {};
+}
+
+Result<Device> BuildDevice() { return buildDevice(QX_TRY(ReadOrCreateDeviceUUID())); }
 
 std::string OSVersion(std::string_view osRelease) {
   for (const std::string& line : text::Split(osRelease, "\n")) {

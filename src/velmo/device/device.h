@@ -14,8 +14,13 @@ struct Device {
   std::string QxUserAgent;  // the value of the QX-User-Agent header
 };
 
-// The process's record, built on first use. That may save a new device ID in the configuration. Safe from any thread.
+// The process's record, built on first use. Its device ID is saved in the configuration unless it is known already
+// (QX_DEVICE, the configuration). Safe from any thread.
 Result<Device> CurrentDevice();
+
+// The same record, for the headers of a request, but a new device ID is not saved: sending a request registers no
+// device, so that the sign-in can still tell that a script has none. A later CurrentDevice saves the same ID.
+Result<Device> DeviceForRequest();
 
 // These change the process's record for all later requests. QxUserAgent keeps the ID that it was built with.
 Status ReplaceUUID(std::string_view uuid);

@@ -33,16 +33,21 @@ Result<bool> HasExistingDeviceUUID() { return !QX_TRY(getExistingDeviceUUID()).e
 
 Result<std::string> CreateNewDeviceUUID() { return QX_TRY(uuid::New()).Short(); }
 
-Result<std::string> ReadOrCreateDeviceUUID() {
+Result<std::string> ReadDeviceUUID() {
   std::string id = QX_TRY(getExistingDeviceUUID());
-  if (id.empty()) {
-    // Commands started at once in a new home would each make one; the first stored is the device's.
-    id = QX_TRY(config::KeepDeviceUUID(QX_TRY(CreateNewDeviceUUID())));
-  } else if (id == QX_TRY(readLocalDeviceFile())) {
+  if (!id.empty() && id == QX_TRY(readLocalDeviceFile())) {
     QX_TRY(config::SetDeviceUUID(id));
     QX_TRY(safety::DeleteFile(QX_TRY(legacyPath())));
   }
   return id;
 }
+
+Result<std::string> ReadOrCreateDeviceUUID() {
+  std::string id = QX_TRY(ReadDeviceUUID());
+  return id.empty() ? SaveDeviceUUID(QX_TRY(CreateNewDeviceUUID())) : id;
+}
+
+// Commands started at once in a new home would each make one; the first stored is the device's.
+Result<std::string> SaveDeviceUUID(std::string_view uuid) { return config::KeepDeviceUUID(uuid); }
 
 }  // namespace qx::device

@@ -192,7 +192,7 @@ std::string Request::describeTarget() const {
 }
 
 Result<http::Headers> Request::assembleHeaders(const http::Headers& extra) const {
-  const device::Device self = QX_TRY(device::CurrentDevice());
+  const device::Device self = QX_TRY(device::DeviceForRequest());
   http::Headers headers;
   const auto setUnlessEmpty = [&](std::string_view name, std::string_view value) {
     if (!value.empty()) headers.Set(name, value);

@@ -39,6 +39,21 @@ TEST(DeviceUUID, MovesOutOfTheLegacyFile) {
   EXPECT_TRUE(FailsWith(ReadOrCreateDeviceUUID(), "too broad"));
 }
 
+// A request saves no device. The first ID saved, by this process or by another in the same home, is the record's.
+TEST(Device, ARequestSavesNoDeviceAndTheFirstSavedIsTheRecords) {
+  Machine machine;
+  const std::string sent = MUST(DeviceForRequest()).ModelDevice.UUID;
+  EXPECT_FALSE(MUST(HasExistingDeviceUUID()));
+  EXPECT_EQ(MUST(DeviceForRequest()).ModelDevice.UUID, sent);
+
+  ASSERT_OK(config::SetDeviceUUID(kID));
+  const Device record = MUST(CurrentDevice());
+  EXPECT_EQ(record.ModelDevice.UUID, kID);
+  EXPECT_THAT(record.QxUserAgent, HasSubstr("|" + kID + "|"));
+  EXPECT_EQ(MUST(DeviceForRequest()).QxUserAgent, record.QxUserAgent);
+  EXPECT_EQ(MUST(config::GetDeviceUUID()), kID);
+}
+
 TEST(Device, NamesAValidIntegrationInTheUserAgent) {
   Machine machine;
   const ScopedEnv device("QX_DEVICE", kID);
