@@ -1,3 +1,5 @@
+#include "base/encoding/encoding.h"
+#include "base/result/cleanup.h"
 #include "base/text/unicode.h"
 #include "e2e/plugin_fixture.h"
 #include "sandbox/sts/sts.h"
@@ -52,6 +54,39 @@ TEST_F(AWSPlugin, TheProfileOptionIsTakenOffTheCommandLine) {
     EXPECT_TRUE(Failed(refused, "--profile flag was specified without a value"));
     EXPECT_EQ(refused.Out, "");
   }
+}
+
+// aws-vault keeps a key in pass, while the environment holds another: either can be imported.
+TEST_F(AWSPlugin, ImportsFromTheKeyringOfAWSVaultBesideTheEnvironment) {
+  App();
+  Env["GNUPGHOME"] = Home + "/.gnupg";
+  Env["DISABLE_KWALLET"] = "1";
+  Env["AWS_ACCESS_KEY_ID"] = "AKIAFROMENVIRONMENT";
+  Env["AWS_SECRET_ACCESS_KEY"] = "environment-secret";
+  Root.Write("home/.aws/config", "[profile work]\nregion = eu-west-1\n");
+  const std::string kept = base64::Encode(R"({"AccessKeyID":"AKIAFROMKEYRING","SecretAccessKey":"keyring-secret"})");
+  const Cleanup stopAgent = [&] { Sh("gpgconf --kill gpg-agent"); };
+  const Outcome stored =
+      Sh("mkdir -m 700 ~/.gnupg && gpg -q --batch --passphrase '' --quick-gen-key qx@example.com future-default && "
+         "pass init qx@example.com && pass insert -m work",
+         fmt::format(R"({{"Key":"work","Data":"{}"}})", kept));
+  ASSERT_EQ(stored.Code, 0) << stored;
+
+  Terminal terminal(CommandOf({"qx", "plugin", "credential", "import", "aws"}));
+  terminal.Expect("Environment variables");
+  terminal.Expect("Pass (work)");
+  terminal.Send(fmt::format("Pass{}", keys::kEnter));
+  terminal.Expect("[default: \"AWS Access Key (work)\"]");
+  terminal.SendLine("");
+  terminal.Expect("Select the vault");
+  terminal.Send(fmt::format("Expand{}", keys::kEnter));
+  terminal.Expect("Production");
+  terminal.SendLine("Production");
+  EXPECT_EQ(terminal.Wait().Code, 0) << terminal.Screen();
+  EXPECT_THAT(terminal.Screen(), HasSubstr("Securely saved \"AWS Access Key (work)\""));
+  EXPECT_EQ(Ok({"item", "get", "AWS Access Key (work)", "--reveal", "--fields",
+                "label=access key id,label=secret access key,label=default region"}),
+            "AKIAFROMKEYRING,keyring-secret,eu-west-1\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "plugins/catalog/names.h"
 #include "plugins/sdk/importer/file.h"
 #include "plugins/sdk/importer/importer.h"
+#include "plugins/sdk/importer/source.h"
 
 namespace qx::aws {
 namespace {
@@ -127,7 +128,7 @@ sdk::Importer TryCredentialsFile() {
 sdk::Importer TryAWSVaultBackends() {
   return [](const sdk::ImportInput&, sdk::ImportOutput& out) {
     for (const keyring::Backend backend : keyring::AvailableBackends()) {
-      sdk::ImportAttempt& attempt = out.NewAttempt({.Other = {.Type = describe(backend)}});
+      sdk::ImportAttempt& attempt = out.NewAttempt(importer::SourceOther(describe(backend), ""));
       if (const Status status = importBackend(backend, attempt); !status) return attempt.AddError(status.error());
     }
   };
