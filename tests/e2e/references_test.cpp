@@ -194,14 +194,14 @@ TEST_F(References, ListTheCandidatesOfAnAmbiguousName) {
                                {"sections", json::Array{SectionOf("", "", {FieldOf("k", "key", "string", "1")})}}}});
   EXPECT_TRUE(Failed(Qx({"read", "qx://Production/Both/key"}), "the item has more than one matching \"key\" field"));
 
-  // An earlier reference to one of the two by its ID settles nothing.
+  // An earlier reference to one of the two by its ID settles their exact name, and no other spelling of it.
   const std::string other = Seed().AddVault("production", Box().Owner).UUID;
-  Env["A"] = "qx://" + Box().Production.UUID + "/Website/password";
-  Env["B"] = "qx://Production/Website/password";
-  const Outcome outcome = Qx({"run", "--", "true"});
+  const std::string byID = "{{ qx://" + Box().Production.UUID + "/Website/password }} ";
+  EXPECT_EQ(Ok({"inject"}, byID + "{{ qx://Production/Website/password }}"), "web-s3cret web-s3cret\n");
+  const Outcome outcome = Qx({"inject"}, byID + "{{ qx://PRODUCTION/Website/password }}");
   EXPECT_TRUE(
-      Failed(outcome, "More than one vault matches \"Production\". Try again and specify the vault by its ID: \n"));
-  EXPECT_TRUE(Failed(outcome, "\t* for the vault \"Production\": " + other + "\n"));
+      Failed(outcome, "More than one vault matches \"PRODUCTION\". Try again and specify the vault by its ID: \n"));
+  EXPECT_TRUE(Failed(outcome, "\t* for the vault \"PRODUCTION\": " + other + "\n"));
 }
 
 TEST_F(References, ListTheCandidatesOfAnAmbiguousIDPersonalVaultOrServiceAccount) {
@@ -248,20 +248,18 @@ TEST_F(References, AreFetchedInBatchesAndThenNotAgain) {
   EXPECT_THAT(Routes(), ElementsAre("GET /api/v2/overview", kUsageRoute, kUsageRoute, kUsageRoute));
 }
 
-// Each spelling of a vault is a lookup of its own, and so a batch of its own; its ID is no new spelling.
-TEST_F(References, AVaultSpelledTwoWaysIsFetchedTwiceButByItsIDOnce) {
-  const std::string input = "{{ qx://Production/Database/username }} {{ qx://production/Database/password }}\n";
-  EXPECT_EQ(Ok({"inject", "--cache=false"}, input), "app db-s3cret\n");
-  const std::vector<sandbox::Request> batches = HTTP().Requests(kBatchRoute);
-  ASSERT_THAT(batches, SizeIs(2));
-  EXPECT_EQ(batches[0].Target.Path, batches[1].Target.Path);
-
-  // A vault named again by its ID is the one already found.
-  HTTP().ForgetRequests();
-  const std::string byID =
-      "{{ qx://Production/Database/username }} {{ qx://" + Box().Production.UUID + "/Database/password }}\n";
-  EXPECT_EQ(Ok({"inject", "--cache=false"}, byID), "app db-s3cret\n");
-  EXPECT_THAT(HTTP().Requests(kBatchRoute), SizeIs(1));
+// Each spelling of a vault is a lookup of its own, but the vault is one batch; its ID or its name once found is no new
+// spelling.
+TEST_F(References, AVaultSpelledTwoWaysOrByItsIDIsFetchedOnce) {
+  const std::string id = Box().Production.UUID;
+  for (const std::string& input :
+       std::vector<std::string>{"{{ qx://Production/Database/username }} {{ qx://production/Database/password }}",
+                                "{{ qx://Production/Database/username }} {{ qx://" + id + "/Database/password }}",
+                                "{{ qx://" + id + "/Database/username }} {{ qx://Production/Database/password }}"}) {
+    HTTP().ForgetRequests();
+    EXPECT_EQ(Ok({"inject", "--cache=false"}, input), "app db-s3cret\n") << input;
+    EXPECT_THAT(HTTP().Requests(kBatchRoute), SizeIs(1)) << input;
+  }
 }
 
 TEST_F(References, AWarmReadFetchesNothingButSeesAChange) {

@@ -87,7 +87,7 @@ class Batch {
     api_.Items().StartItemUsageBuffering();
     const Cleanup report = [this] { api_.Items().FinishItemUsageBuffering(); };
     std::map<ItemKey, Item> items;
-    for (const auto& [query, wanted] : byQuery_) {
+    for (const Wanted& wanted : wanted_) {
       for (Item& item : QX_TRY(api_.Items().GetBatchFromVault(wanted.Vault, wanted.ItemUUIDs))) {
         const auto [first, last] = wanted.Queries.equal_range(item.UUID);
         for (auto asked = first; asked != last; ++asked) {
@@ -106,21 +106,24 @@ class Batch {
     std::multimap<std::string, std::string> Queries;  // by item UUID, the texts that found it
   };
 
-  // The name of a vault that was found by its ID may still be ambiguous, so only the very same text, or the vault's ID,
-  // is not looked up. Each text that is looked up has a batch of its own, even where two name one vault.
+  // An earlier reference's vault is taken again for its ID or its exact name, even where that name would be ambiguous
+  // on its own; the first one used wins.
   Result<Wanted*> vaultOf(const std::string& query) {
-    if (const auto known = byQuery_.find(query); known != byQuery_.end()) return &known->second;
-    for (auto& [text, wanted] : byQuery_) {
-      if (wanted.Vault.UUID == query) return &wanted;
+    for (Wanted& wanted : wanted_) {
+      if (wanted.Vault.UUID == query || wanted.Vault.Attrs.Name == query) return &wanted;
     }
     const local::DecryptedVault vault = QX_TRY(VaultFromQuery(api_, query, {model::vault_attr::kCombinedAccess}));
     if (!vault.AllowsReadAccess()) return Fail("you don't have read access to the {} vault", Quote(vault.Attrs.Name));
-    return &byQuery_.try_emplace(query, Wanted{vault}).first->second;
+    // Another spelling of a vault already found adds to its batch.
+    for (Wanted& wanted : wanted_) {
+      if (wanted.Vault.UUID == vault.UUID) return &wanted;
+    }
+    return &wanted_.emplace_back(Wanted{vault});
   }
 
   velmo::API& api_;
   Lookups expected_;
-  std::map<std::string, Wanted> byQuery_;
+  std::vector<Wanted> wanted_;  // in the order first used
 };
 
 }  // namespace
