@@ -329,6 +329,20 @@ TEST_F(ItemTest, NamesTheLastEditorEvenOneWhoHasLeft) {
   HTTP().Inject({.Route = "GET /api/*/user/" + Box().Owner.UUID, .Reply = {.Status = 404}, .Times = 2});
   EXPECT_THAT(Ok({"item", "edit", "Mail", "username=c"}), HasSubstr("by " + Box().Owner.UUID));
   EXPECT_THAT(Ok({"item", "get", "Mail"}), HasSubstr("by " + Box().Owner.UUID));
+
+  // Every human-readable run asks who that is, and a failure to say ends it; JSON does not ask.
+  const std::string route = "GET /api/*/user/" + Box().Owner.UUID;
+  HTTP().Inject({.Route = route, .Reply = {.Status = 500}, .Times = 100});
+  HTTP().ForgetRequests();
+  for (const Args& args :
+       {Args{"item", "get", "Mail", "--fields", "username"}, Args{"item", "get", "Mail", "--fields", "type=string"},
+        Args{"item", "get", "Mail", "--share-link"}}) {
+    EXPECT_TRUE(Failed(Qx(args), "Internal Server Error")) << args.back();
+  }
+  const size_t asked = HTTP().Requests(route).size();
+  EXPECT_GE(asked, 3u);
+  EXPECT_EQ(Json({"item", "get", "Mail", "--fields", "username", "--format", "json"})["value"].String(), "c");
+  EXPECT_THAT(HTTP().Requests(route), SizeIs(asked));
 }
 
 TEST_F(ItemTest, OneTimeCodesAreOathtools) {

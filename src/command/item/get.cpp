@@ -208,9 +208,9 @@ class itemGetCommand final : public Command {
     refsyntax::GenerateReferences(item);
     if (item.Category == "SSH_KEY") QX_TRY(IntroduceOpenSSHValue(item, reveal_, deps_.Flags.Format));
     if (isJSON()) return {};
+    QX_TRY(NameLastEditor(*QX_TRY(sessionOf(client)), item));
     if (!reveal_) item.HideConcealedFields();
-    // Only the whole item shows its editor.
-    return fields_.empty() && !shareLink_ ? NameLastEditor(*QX_TRY(sessionOf(client)), item) : Status();
+    return {};
   }
 
   template <class Record>
