@@ -564,7 +564,9 @@ using Offline = QxTest;
 TEST_F(Offline, EnvListsReferencesAndRunNeedsNoAccountWithoutAny) {
   EXPECT_EQ(Ok({"run", "--", "echo", "-", "--help"}), "- --help\n");
   EXPECT_TRUE(Failed(Qx({"run"}), "expected at least 1 arguments but got 0 instead"));
-  EXPECT_TRUE(Failed(Qx({"read", kPassword}), "error initializing client: "));
+  const Outcome unread = Qx({"read", kPassword});
+  EXPECT_TRUE(Failed(unread, "No accounts configured for use with Torvane CLI."));
+  EXPECT_THAT(unread.Err, Not(HasSubstr("ERROR")));
 
   Env.insert({{"A", " qx://v/i/f "}, {"B", "qx://v/i"}, {"C", "plain"}, {"D", "qx://v/i/s/f?attr=otp"}});
   for (const Args& args : {Args{"env"}, Args{"env", "ls"}, Args{"env", "list"}}) EXPECT_EQ(Ok(args), "A\nD\n");

@@ -243,6 +243,19 @@ TEST_F(Signin, EachAccountModeHasItsMessage) {
   EXPECT_THAT(guidance.Err, testing::AllOf(StartsWith(std::string(kNoAccounts)), EndsWith("/connect/\n")));
   EXPECT_TRUE(Failed(Qx({"signin"}), kNoAccounts));
   EXPECT_TRUE(Failed(Qx({"whoami"}), "no account found for filter \n"));
+  // The guidance, or the offer declined, is all that a command that reads secrets has to say.
+  for (const std::string command : {"qx read qx://Production/Database/password </dev/null",
+                                    "echo '{{ qx://Production/Database/password }}' | qx inject",
+                                    "A=qx://Production/Database/password qx run -- true </dev/null"}) {
+    const Outcome unread = Sh(command);
+    EXPECT_EQ(unread.Code, 1) << command;
+    EXPECT_THAT(unread.Err, testing::AllOf(StartsWith(std::string(kNoAccounts)), EndsWith("/connect/\n"))) << command;
+  }
+  Terminal declined(CommandOf({"qx", "read", "qx://Production/Database/password"}));
+  declined.Expect("Do you want to add an account manually now? [Y/n] ");
+  declined.SendLine("n");
+  EXPECT_EQ(declined.Wait().Code, 1);
+  EXPECT_THAT(declined.Transcript(), Not(HasSubstr("ERROR")));
 
   Add(Box().Owner, "ada");
   Add(AddBob(), "bob");

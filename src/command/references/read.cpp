@@ -1,3 +1,4 @@
+#include "command/errors.h"
 #include "command/references/commands.h"
 #include "command/references/delivery.h"
 #include "secrets/client/client.h"
@@ -52,6 +53,7 @@ class readCommand final : public Command {
   Status Run() override {
     Result<std::string> secret = refsyntax::GetSecret(*deps_.NewClient(), reference_);
     if (!secret) {
+      if (secret.error().Is(ErrSilent)) return secret.error();  // what there was to say has been said
       const Error cause = secret.error().Is(search::ErrEnvironmentVault) ? search::ErrEnvironmentVault : secret.error();
       return Fail("could not read secret '{}': {}", reference_, cause.Message());
     }
