@@ -117,6 +117,7 @@ Result<Reply> changeLanguage(Call& call) {
 Result<Reply> proposeEmail(Call& call) {
   const User* user = QX_TRY(editableUser(call, QX_TRY(member<std::string>(call, "userUuid"))));
   const auto email = QX_TRY(member<std::string>(call, "email"));
+  QX_TRY(CheckEmailAddress(email));
   if (call.Stored.UserByEmail(email) != nullptr) return Refusal(409);
   call.Stored.EmailChanges.push_back({.UUID = NewID(), .State = "P", .Email = email, .PrevEmail = user->Record.Email});
   return Reply();

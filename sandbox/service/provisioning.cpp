@@ -18,6 +18,7 @@ Result<User*> userInTransfer(const Call& call, std::string_view state) {
 }
 
 Status checkNewUser(const Call& call, const model::ProvisionedUserRequest& request) {
+  QX_TRY(CheckEmailAddress(request.User.Email));
   if (call.Stored.UserByEmail(request.User.Email) != nullptr || call.Stored.Vaults.contains(request.Vault.UUID)) {
     return Refusal(409);
   }

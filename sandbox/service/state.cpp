@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/text/quote.h"
+#include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "security/random/random.h"
 
@@ -148,6 +150,17 @@ model::PartialUser Summary(const model::User& user) {
           .State = user.State,
           .Type = user.Type,
           .CombinedPermissions = user.CombinedPermissions};
+}
+
+Status CheckEmailAddress(std::string_view email) {
+  const text::Halves parts = text::Cut(email, "@");
+  const std::vector<std::string> labels = text::Split(parts.After, ".");
+  const bool printable = std::all_of(email.begin(), email.end(), [](unsigned char c) { return c > ' ' && c != 0x7f; });
+  if (email.size() > 254 || !printable || parts.Before.empty() || text::Contains(parts.After, "@") ||
+      labels.size() < 2 || std::any_of(labels.begin(), labels.end(), [](const auto& label) { return label.empty(); })) {
+    return Fail("{} is not an email address", Quote(email));
+  }
+  return {};
 }
 
 std::string NewID() { return random::ClientUUID(); }

@@ -194,6 +194,10 @@ time::Time Now();
 
 model::PartialUser Summary(const model::User& user);
 
+// What the service takes for an e-mail address: a name, "@" and a domain of at least two labels, in at most 254 bytes
+// and without blanks or controls. Anything else fails the request as a bad one.
+Status CheckEmailAddress(std::string_view email);
+
 // A new identifier. Those of accounts, users and sessions are in upper case.
 std::string NewID();
 std::string NewUpperCaseID();

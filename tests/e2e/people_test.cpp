@@ -198,6 +198,11 @@ TEST_F(People, AProvisionedUserIsConfirmedAndSignsIn) {
   Box().Seed.AddProvisionManagers(Box().Owner);
   Box().Seed.AddLogin(Box().Shared, "Wifi", "guest", "wifi-s3cret");
 
+  // As the service answers an address that is not one.
+  const Outcome refused = Qx({"user", "provision", "--name", "Noor Hale", "--email", "not-an-email"});
+  EXPECT_TRUE(Failed(refused, "\"not-an-email\" is not an email address")) << refused;
+  EXPECT_EQ(refused.Out, "");
+
   const std::string id = Json(provision)["id"].String();
   EXPECT_TRUE(Failed(Qx({"user", "confirm", id}), "this user cannot be confirmed"));
   const sandbox::Member noor = Box().Seed.AcceptInvitation(id);
