@@ -11,6 +11,9 @@
 //
 // The account has the group "Provision Managers", and whoever it provisions accepts the invitation at once, so that a
 // new person can be taken through confirmation, suspension and deletion.
+//
+// The update check and the download hosts are served too, with no newer release, behind the proxy that HTTPS_PROXY
+// names in DIRECTORY/env. It leads no other host anywhere.
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -24,7 +27,9 @@
 #include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "sandbox/desktop/app.h"
+#include "sandbox/http/proxy.h"
 #include "sandbox/sandbox.h"
+#include "sandbox/update/releases.h"
 
 namespace qx::sandbox {
 namespace {
@@ -58,7 +63,7 @@ Result<std::unique_ptr<DesktopApp>> serveDesktopApp(Sandbox& sandbox, const std:
   return app;
 }
 
-Status announce(Sandbox& sandbox, const std::string& directory) {
+Status announce(Sandbox& sandbox, const Proxy& proxy, const std::string& directory) {
   const std::string certificate = path::Join(directory, "certificate.pem");
   QX_TRY(os::WriteFile(certificate, sandbox.Certificate.PEM));
 
@@ -70,6 +75,7 @@ Status announce(Sandbox& sandbox, const std::string& directory) {
       {"SANDBOX_PASSWORD", sandbox.Owner.Password},
       {"SANDBOX_SECRET_KEY", sandbox.Owner.SecretKey.String()},
       {"SANDBOX_SERVICE_ACCOUNT_TOKEN", sandbox.Robot.Token},
+      {"HTTPS_PROXY", proxy.URL()},
   };
   std::string script;
   for (const auto& [name, value] : variables) script += fmt::format("export {}={}\n", name, text::ShellQuote(value));
@@ -97,7 +103,9 @@ Status serve(std::span<char*> arguments) {
   for (const char* argument : vaults) QX_TRY(addLogins(sandbox, argument));
   std::unique_ptr<DesktopApp> app;
   if (withApp) app = QX_TRY(serveDesktopApp(sandbox, root));
-  QX_TRY(announce(sandbox, root));
+  Proxy proxy;
+  const Releases releases(sandbox.Certificate, proxy);
+  QX_TRY(announce(sandbox, proxy, root));
   int received = 0;
   sigwait(&stop, &received);
   return {};

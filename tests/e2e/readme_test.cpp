@@ -68,5 +68,20 @@ TEST_F(Readme, ItsFiguresAreThoseOfThePluginList) {
   EXPECT_EQ((*figures)[2], std::to_string(plugins.size()));
 }
 
+// The sandbox of scripts/try and scripts/bench, started as they start it: signed in from a script, as it reaches the
+// update check, and as it refuses what a service would.
+TEST_F(Readme, TheTryShellsSandboxSignsInAnswersTheUpdateCheckAndRefusesABadAddress) {
+  const Outcome outcome = Sh(fmt::format(R"sh(set -e
+    source {}
+    enter_scratch_home
+    start_sandbox
+    qx update
+    qx user provision --name "Noor Hale" --email not-an-email || echo "exit $?")sh",
+                                         text::ShellQuote(SourcePath("scripts/sandbox.sh"))));
+  EXPECT_EQ(outcome.Out, "Torvane command-line tool 2.45.0-beta.02.\n\nYou're using the latest beta version.\nexit 8\n")
+      << outcome;
+  EXPECT_THAT(outcome.Err, EndsWith("(400) Bad Request: \"not-an-email\" is not an email address\n"));
+}
+
 }  // namespace
 }  // namespace qx::e2e
