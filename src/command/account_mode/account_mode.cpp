@@ -1,12 +1,9 @@
 // Decides whose session a command uses: a service account's, the desktop app's, or the one that `qx signin` saved.
 
-#include <future>
 #include <memory>
 #include <optional>
-#include <system_error>
 
 #include "base/log/log.h"
-#include "base/task/thread.h"
 #include "command/account_mode/accounts.h"
 #include "command/account_mode/app_signin.h"
 #include "command/account_mode/item_usage.h"
@@ -36,10 +33,10 @@ namespace {
 // Making the TLS context takes a millisecond or two; a slow start of it must not hold the work back for longer.
 constexpr time::Duration kTLSPatience = 20ms;
 
-// The daemon's copies of one user's keysets and vault listing, being read on a thread of their own.
+// The daemon's copies of one user's keysets and vault listing, being read on the thread that will open them.
 struct Peeked {
   std::string UserUUID;
-  std::shared_future<api::OpenedAhead::Likely> Copies;
+  std::unique_ptr<api::OpenedAhead> Ahead;
 };
 
 // Only the vaults that the command will open: opening the others costs an RSA decryption each, which a command that
@@ -58,16 +55,9 @@ api::OpenedAhead::Likely readCopies(std::string_view user, const api::VaultScope
   return copies;
 }
 
-std::optional<Peeked> peek(std::string user, const api::VaultScope& scope) {
-  auto read = std::make_shared<std::packaged_task<api::OpenedAhead::Likely()>>(
-      [user, scope] { return readCopies(user, scope); });
-  Peeked peeked{std::move(user), read->get_future().share()};
-  try {
-    task::StartThread([read] { (*read)(); }).detach();
-  } catch (const std::system_error&) {
-    return std::nullopt;  // then the work ahead reads them itself
-  }
-  return peeked;
+Peeked peek(std::string user, const api::VaultScope& scope) {
+  auto ahead = std::make_unique<api::OpenedAhead>([user, scope] { return readCopies(user, scope); });
+  return {std::move(user), std::move(ahead)};
 }
 
 // What every account mode comes to.
@@ -111,7 +101,9 @@ Result<SignedIn> useSavedSession(const Dependencies& deps, const config::Config&
     if (const auto account = session::AccountMatching(filter)) copies = peek(account->UserUUID, *ahead);
   }
   const auto saved = session::Init(filter, deps.Flags.Session);
-  if (saved) return SignedIn{auth::NewStaticSessionAuthController(*saved), (*saved)->UserUUID, *saved, copies};
+  if (saved) {
+    return SignedIn{auth::NewStaticSessionAuthController(*saved), (*saved)->UserUUID, *saved, std::move(copies)};
+  }
 
   if (saved.error().Is(session::ErrAccountNotFound) && !config.HasAccount("")) {
     QX_TRY(guideToFirstAccount(deps.IO(), config));
@@ -142,7 +134,7 @@ Result<SignedIn> decideAccountMode(const Dependencies& deps, const Ahead& ahead,
 }
 
 // Without a cache the command is only slower, so a failure here is not the user's concern.
-velmo::CacheStart initCache(const Dependencies& deps, const SignedIn& signedIn, const api::VaultScope& scope,
+velmo::CacheStart initCache(const Dependencies& deps, SignedIn& signedIn, const api::VaultScope& scope,
                             api::AccountAPI& account) {
   log::Debug("cache setting", {{"cache", deps.Flags.Cache}, {"source", deps.Flags.CacheSource}});
   if (!deps.Flags.Cache) return {};
@@ -150,14 +142,19 @@ velmo::CacheStart initCache(const Dependencies& deps, const SignedIn& signedIn, 
   // as much as fetching it, so they are opened meanwhile. A daemon that this process started holds nothing yet.
   std::unique_ptr<api::OpenedAhead> ahead;
   if (signedIn.Session && deps.DaemonStartTime.IsZero()) {
-    const auto likely = [user = signedIn.UserUUID, peeked = signedIn.Copies, scope, tlsReady = http::Preload()] {
-      api::OpenedAhead::Likely copies =
-          peeked && peeked->UserUUID == user ? peeked->Copies.get() : readCopies(user, scope);
-      // RSA work on other cores while the TLS context is made slows the handshake that the overview waits for.
-      tlsReady.WaitFor(kTLSPatience);
-      return copies;
-    };
-    ahead = std::make_unique<api::OpenedAhead>(signedIn.Session, likely);
+    // RSA work on other cores while the TLS context is made slows the handshake that the overview waits for.
+    const auto tlsReady = [tlsReady = http::Preload()] { tlsReady.WaitFor(kTLSPatience); };
+    if (signedIn.Copies && signedIn.Copies->UserUUID == signedIn.UserUUID) {
+      ahead = std::move(signedIn.Copies->Ahead);
+      ahead->Open(signedIn.Session, tlsReady);
+    } else {
+      const auto likely = [user = signedIn.UserUUID, scope, tlsReady] {
+        api::OpenedAhead::Likely copies = readCopies(user, scope);
+        tlsReady();
+        return copies;
+      };
+      ahead = std::make_unique<api::OpenedAhead>(signedIn.Session, likely);
+    }
   }
   const auto fetchOverview = [&account] { return account.Overview(); };
   auto cache = cache::InitDefaultCache(signedIn.UserUUID, deps.DaemonStartTime, fetchOverview).value_or(nullptr);
@@ -175,7 +172,7 @@ std::shared_ptr<velmo::API> trackSessionAPI(std::shared_ptr<velmo::API> api) {
 
 Result<std::shared_ptr<velmo::API>> Dependencies::InitSessionForAccount(std::string_view account,
                                                                         const api::VaultScope& scope) {
-  const SignedIn signedIn = QX_TRY(decideAccountMode(*this, scope, account));
+  SignedIn signedIn = QX_TRY(decideAccountMode(*this, scope, account));
   const auto cacheInit = [&](api::AccountAPI& source) { return initCache(*this, signedIn, scope, source); };
   return trackSessionAPI(QX_TRY(velmo::NewAPIWithAuthControllerAndCache(signedIn.Source, cacheInit, trustLog())));
 }

@@ -172,28 +172,38 @@ struct OpenedAhead::State {
     std::string Records;
     Taken Result;
   };
+  struct Given {
+    std::optional<crypto::MUK> Key;  // a copy, as the session may change while they are opened
+    std::function<void()> Ready;
+  };
 
   std::shared_ptr<model::Session> Session;
   std::optional<crypto::MUK> Key;  // that opened them
+  std::promise<Given> Giving;
+  bool Gave = false;
   std::future<std::optional<Opened>> Work;
   std::thread Worker;
 
   ~State() {
+    if (!Gave) Giving.set_value({});
     if (Worker.joinable()) Worker.join();
   }
 };
 
 OpenedAhead::OpenedAhead(std::shared_ptr<model::Session> session, std::function<Likely()> likely)
-    : state_(std::make_unique<State>()) {
-  if (!session || !session->MUK) return;
-  state_->Key = session->MUK;
-  state_->Session = std::move(session);
+    : OpenedAhead(std::move(likely)) {
+  Open(std::move(session));
+}
+
+OpenedAhead::OpenedAhead(std::function<Likely()> likely) : state_(std::make_unique<State>()) {
   try {
     auto work = std::make_shared<std::packaged_task<std::optional<State::Opened>()>>(
-        [key = *state_->Key, likely = std::move(likely)] {
+        [likely = std::move(likely), given = state_->Giving.get_future()]() mutable {
           const Likely copies = likely();
-          if (!copies.Keysets) return std::optional<State::Opened>();
-          return std::optional<State::Opened>({recordsOf(*copies.Keysets), openAhead(key, copies)});
+          const State::Given session = given.get();
+          if (!copies.Keysets || !session.Key) return std::optional<State::Opened>();
+          if (session.Ready) session.Ready();
+          return std::optional<State::Opened>({recordsOf(*copies.Keysets), openAhead(*session.Key, copies)});
         });
     std::future<std::optional<State::Opened>> opened = work->get_future();
     state_->Worker = task::StartThread([work] { (*work)(); });
@@ -206,11 +216,20 @@ OpenedAhead::OpenedAhead(std::shared_ptr<model::Session> session, std::function<
 // The state waits for its thread.
 OpenedAhead::~OpenedAhead() = default;
 
+void OpenedAhead::Open(std::shared_ptr<model::Session> session, std::function<void()> ready) {
+  if (std::exchange(state_->Gave, true)) return;
+  if (session && session->MUK) state_->Key = session->MUK;
+  state_->Session = std::move(session);
+  state_->Giving.set_value({state_->Key, std::move(ready)});
+}
+
 std::optional<OpenedAhead::Taken> OpenedAhead::Take(const std::shared_ptr<model::Session>& session,
                                                     const model::EncryptedKeysets& fetched) {
-  if (!state_->Work.valid()) return std::nullopt;
+  // Without the session, the work would wait for it for ever.
+  if (!state_->Work.valid() || !state_->Gave) return std::nullopt;
   std::optional<State::Opened> opened = state_->Work.get();
-  if (!opened || session != state_->Session || !session->MUK || !sameKey(*session->MUK, *state_->Key)) {
+  if (!opened || session != state_->Session || !session || !session->MUK || !state_->Key ||
+      !sameKey(*session->MUK, *state_->Key)) {
     return std::nullopt;
   }
   if (opened->Records != recordsOf(fetched)) return std::nullopt;

@@ -53,9 +53,14 @@ class OpenedAhead {
     std::vector<model::Vault> Vaults;
   };
 
-  // Finds the likely copies on that thread too.
+  // Finds the likely copies on that thread too, and opens them with the session's key.
   OpenedAhead(std::shared_ptr<model::Session> session, std::function<Likely()> likely);
+  // Starts finding them before the session is open, on the thread that opens them once `Open` gives it the session.
+  explicit OpenedAhead(std::function<Likely()> likely);
   ~OpenedAhead();
+
+  // Once. What `ready` waits for is waited for after the copies are found and before they are opened.
+  void Open(std::shared_ptr<model::Session> session, std::function<void()> ready = {});
 
   struct Taken {
     Result<OpenKeysets> Keysets;
