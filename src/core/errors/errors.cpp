@@ -16,23 +16,18 @@ struct SerializedError {
 std::string causeText(const Error& error) { return error.Err ? error.Err->Message() : ""; }
 std::string codePrefix(const Error& error) { return error.Code == 0 ? "" : fmt::format("({}) ", error.Code); }
 
-// Some wrappers take their cause's own text as their message; that text is said once.
-std::string titleOf(const Error& error, std::string_view cause, std::string_view form) {
-  if (error.ClientMsg.empty() || error.ClientMsg == cause) return "";
-  return fmt::vformat(form, fmt::make_format_args(error.ClientMsg));
-}
-
 }  // namespace
 
+// A message is said even where it repeats its cause's text, as some wrappers take that text for their message.
 std::string Error::Message() const {
-  const std::string cause = causeText(*this);
-  return fmt::format("{}: {}{}{}", String(Type), codePrefix(*this), titleOf(*this, cause, "({}), "), cause);
+  const std::string title = ClientMsg.empty() ? "" : fmt::format("({}), ", ClientMsg);
+  return fmt::format("{}: {}{}{}", String(Type), codePrefix(*this), title, causeText(*this));
 }
 
 std::string Error::ErrorShort() const {
   const Error& innermost = UnwrapAll();
-  const std::string cause = causeText(innermost);
-  return codePrefix(innermost) + titleOf(innermost, cause, "{}: ") + cause;
+  const std::string title = innermost.ClientMsg.empty() ? "" : innermost.ClientMsg + ": ";
+  return codePrefix(innermost) + title + causeText(innermost);
 }
 
 std::string Error::ErrorJSON() const { return json::Encode(SerializedError{causeText(*this), Code}); }

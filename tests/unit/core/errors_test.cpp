@@ -66,10 +66,9 @@ TEST(WrapError, MovesTheKindOutward) {
   }
   EXPECT_EQ(WrapValidationError(std::nullopt, "bad").Message(), "Validation: (bad), ");
   EXPECT_EQ(Wrapf(Fail("cause"), "step {}", 2).As<Error>()->ErrorShort(), "step 2: cause");
-  // A wrapper whose message is its cause's own text says it once.
-  const qx::Error cut = Fail("Patch \"/a\": cut short");
-  EXPECT_EQ(WrapNetworkError(cut, cut.Message()).As<Error>()->ErrorShort(), cut.Message());
-  EXPECT_EQ(WrapNetworkError(cut, cut.Message()).Message(), "Network: " + cut.Message());
+  // A message that is its cause's own text is said all the same.
+  EXPECT_EQ(WrapNetworkError(Fail("x y"), "x y").As<Error>()->ErrorShort(), "x y: x y");
+  EXPECT_EQ(WrapNetworkError(Fail("x y"), "x y").Message(), "Network: (x y), x y");
   EXPECT_EQ(String(static_cast<ErrorType>(13)), "Unknown");
 }
 
