@@ -10,10 +10,14 @@ SystemError::SystemError(std::string_view operation, std::string_view path, int 
     : Code(code), Operation(operation), Path(path) {}
 
 std::string SystemError::Message() const {
-  const char* description = strerrordesc_np(Code);
-  std::string reason = description != nullptr ? description : fmt::format("errno {}", Code);
+  return fmt::format("{}{}{}: {}", Operation, Path.empty() ? "" : " ", Path, ErrnoText(Code));
+}
+
+std::string ErrnoText(int code) {
+  const char* description = strerrordesc_np(code);
+  std::string reason = description != nullptr ? description : fmt::format("errno {}", code);
   if (text::IsAsciiUpper(reason[0]) && text::IsAsciiLower(reason[1])) reason[0] += 'a' - 'A';
-  return fmt::format("{}{}{}: {}", Operation, Path.empty() ? "" : " ", Path, reason);
+  return reason;
 }
 
 bool HasCode(const Error& error, int code) {

@@ -18,6 +18,9 @@ struct SystemError : ErrorDetail {
   std::string Path;
 };
 
+// The system's text for an errno value, such as "no such file or directory".
+std::string ErrnoText(int code);
+
 // Whether the chain holds a SystemError with that errno value.
 bool HasCode(const Error& error, int code);
 bool IsNotExist(const Error& error);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "base/os/error.h"
 #include "base/os/path.h"
 #include "base/task/event.h"
 #include "secrets/subprocess/masking/masker.h"
@@ -111,8 +112,8 @@ void relay(const qxio::IO& io, const os::Process& process, SignalTrap::Caught si
   const int number = signal.Number;
   if (number == 0 || number == SIGCHLD || hasHadIt(process, signal)) return;
   if (kill(process.ID(), number) == 0 || errno == ESRCH) return;
-  const Error failure = os::SystemError("kill");
-  Ignore(io.Stderr().Print("error while propagating signal to process: {}\n", failure));
+  const std::string reason = os::ErrnoText(errno);
+  Ignore(io.Stderr().Print("error while propagating signal to process: {}\n", reason));
 }
 
 bool asksToEnd(int number) { return number == SIGINT || number == SIGTERM || number == SIGHUP || number == SIGQUIT; }

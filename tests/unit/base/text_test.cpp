@@ -34,6 +34,7 @@ TEST(Error, ChainKeepsIdentityAndTypeUnlessCut) {
   EXPECT_EQ(typed.Message(), "loading: open /x: no such file or directory");
   EXPECT_TRUE(os::IsNotExist(typed));
   EXPECT_EQ(typed.Outermost<os::SystemError>(), nullptr);
+  EXPECT_EQ(os::ErrnoText(EPERM), "operation not permitted");
 }
 
 TEST(Text, QuoteEscapesWhatATerminalWouldActOn) {
