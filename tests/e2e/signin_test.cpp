@@ -103,7 +103,7 @@ TEST_F(Signin, AddRefusesBadDetailsAndSavesNothing) {
   Env["SSL_CERT_FILE"] = roots;
   EXPECT_TRUE(Failed(mismatch,
                      "Couldn't connect to the sign-in address you provided. Check the address and your network "
-                     "connection, then try again.: Get \"https://my.torvane.localhost:"));
+                     "connection, then try again. Get \"https://my.torvane.localhost:"));
   EXPECT_TRUE(Failed(mismatch, "tls: the server's certificate is not trusted: hostname mismatch")) << mismatch;
 
   HTTP().Inject({.Route = "POST /api/v2/auth/methods", .Reply = {.Body = R"({"authMethods":[{"type":"SSO"}]})"}});

@@ -120,9 +120,10 @@ Result<config::AccountInformation> PromptAndGetAccountCredentials(AccountDetails
   const std::string server = "https://" + address.Host;
   // The cause, such as a certificate that names another host, is often what the user has to mend.
   if (const auto reply = CompressionDisabledHTTPClient().Get(server); !reply) {
-    return WithContext(reply.error(),
-                       "Couldn't connect to the sign-in address you provided. Check the address and your network "
-                       "connection, then try again.");
+    return Fail(
+        "Couldn't connect to the sign-in address you provided. Check the address and your network connection, then "
+        "try again. {}",
+        reply.error());
   }
 
   if (const Status valid = validator::InspectEmail(given.Email); !valid) {
