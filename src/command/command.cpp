@@ -11,7 +11,7 @@ using Args = std::span<const std::string>;
 
 bool readsPipe(const qxio::IO& io, Piped when, Args args) {
   if (!features::IsFeatureEnabled(features::kPipedInput) || !io.IsInputPiped()) return false;
-  return when == Piped::kWithArgs || args.empty() || (args.size() == 1 && args.front() == "-");
+  return when != Piped::kInsteadOfArgs || args.empty() || (args.size() == 1 && args.front() == "-");
 }
 
 }  // namespace
@@ -31,9 +31,13 @@ void Command::handlePipedInput(Piped when, const std::function<Restore()>& remem
     input::InputReader reader(deps.IO().Stdin());
     bool handled = false;
     while (const auto element = QX_TRY(reader.Next())) {
-      if (!element->IsJSON && when == Piped::kWithArgs) break;
+      if (!element->IsJSON && when == Piped::kJSONWithArgs) break;
       restore();
-      QX_TRY(element->IsJSON ? decode(element->Text) : assign(Args(&element->Text, 1)));
+      if (element->IsJSON) {
+        QX_TRY(decode(element->Text));
+      } else if (when == Piped::kInsteadOfArgs) {
+        QX_TRY(assign(Args(&element->Text, 1)));
+      }
       if (const Status ran = runOnce(args); !ran) return reader.Wrap(ran.error());
       handled = true;
     }

@@ -43,7 +43,8 @@ namespace qx::command {
 // When a pipe on standard input is read.
 enum class Piped {
   kInsteadOfArgs,  // without an argument, or with only "-"; a plain line then stands for the argument
-  kWithArgs,       // whatever the arguments; input that is not JSON is ignored
+  kWithArgs,       // whatever the arguments; a plain line runs the command as its command line stands
+  kJSONWithArgs,   // whatever the arguments; input that is not JSON is ignored
 };
 
 class Command {

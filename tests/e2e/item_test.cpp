@@ -696,6 +696,8 @@ TEST_F(ItemTest, BadRequestsChangeNothing) {
       {"qx item create --template missing.json", "failed to open template file"},
       {"qx item create --template login.json --category login", "only specify the category in one location"},
       {": | qx item create", "invalid JSON in piped input"},
+      {"printf 'a\\nb\\n' | qx item create --category login", "unable to process line 1: invalid JSON in piped input"},
+      {"echo Mail | qx item edit Mail title=x", "unable to process line 1: invalid JSON provided"},
       {": | qx item create --template login.json", "from template and stdin at the same time"},
       {R"(echo '{"title": "x"}' | qx item create)", "Provide a category"},
       {"qx item get --format json " + key + " | qx item create --category ssh", "piped input is not supported"},

@@ -39,7 +39,8 @@ class SecretWriteCommand : public Command {
   template <class Self>
   void RegisterShared(Self& self, cli::Command& cmd, std::string environmentUsage) {
     registerInputs(cmd, std::move(environmentUsage));
-    HandlePipedInput(self, Piped::kWithArgs);
+    // A line of text would otherwise write the same secret once a line.
+    HandlePipedInput(self, Piped::kJSONWithArgs);
     blameUnreadableInputOnUsage(cmd);
   }
 

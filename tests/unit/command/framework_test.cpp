@@ -70,7 +70,8 @@ class probeCommand final : public Command {
   using Command::Command;
 
   void Register(cli::Command& cmd) override {
-    cmd.About = {.Use = when == Piped::kWithArgs ? "edit" : "get", .Aliases = {"show"}, .Short = "Probe"};
+    const char* use = when == Piped::kWithArgs ? "edit" : when == Piped::kJSONWithArgs ? "write" : "get";
+    cmd.About = {.Use = use, .Aliases = {"show"}, .Short = "Probe"};
     cmd.Flags.Add("tags", tags_, "Tags.");
     cmd.Flags.Add("tag", tags_, "", {.Hidden = true});
     cmd.Flags.Add("vault", vault_, "Look in this `vault`.");
@@ -103,7 +104,8 @@ struct Tree {
     Root.PersistentFlags.Add("account", Deps.Flags.Account, "");
     Root.PersistentFlags.Add("debug", Deps.Flags.Debug, "");
     AddGroup(Root, Deps, {.Use = "item", .Aliases = {"items"}, .Short = "Manage items"},
-             {Add<probeCommand<Piped::kInsteadOfArgs>>, Add<probeCommand<Piped::kWithArgs>>});
+             {Add<probeCommand<Piped::kInsteadOfArgs>>, Add<probeCommand<Piped::kWithArgs>>,
+              Add<probeCommand<Piped::kJSONWithArgs>>});
   }
 
   // The output, then the error.
@@ -129,7 +131,10 @@ TEST(PipedInput, RunsOnceForEachElementFromTheCommandLineState) {
       {"item get x", R"([{"id":"a"}])", "(x  )"},
       {"item get -", "", "(-  )"},
       {"item edit x", R"({"vault":"w"} {})", "(x w )(x  )"},
-      {"item edit x", "a\nb\n", "(x  )"},
+      {"item edit x", "a\nb\n", "(x  )(x  )"},
+      {"item edit bad", "a\nb\n", "unable to process line 1: refused"},
+      {"item write x", R"({"vault":"w"} {})", "(x w )(x  )"},
+      {"item write x", "a\nb\n", "(x  )"},
       {"item get", R"([{"id":"a"},{"id":"bad"},{"id":"c"}])", "(a  )unable to process element 2: refused"},
       {"item get", "a\n\nbad\n", "(a  )unable to process line 3: refused"},
   };
@@ -176,6 +181,7 @@ Commands:
   edit           Probe
   list           More
   archive        More
+  write          Probe
 
 Flags:
   -h, --help   Get help with item.
