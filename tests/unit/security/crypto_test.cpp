@@ -319,9 +319,20 @@ TEST(ECDSA, RefusesKeysNotMeantForVerifying) {
     EXPECT_EQ(refused["result"].String(), "invalid");
     EXPECT_TRUE(FailsWith(verifyWith(refused["key"], refused["jws"].String()), error)) << tcId;
   }
-  json::Value key = vector("verify", 18)["key"];
+  // Only a key for signatures, or for no stated use, verifies; an unstated type is no type.
+  const json::Value& sound = vector("verify", 18);
+  const std::pair<const char*, const char*> marked[] = {{"use", "wrap"}, {"use", "SIG"}, {"kty", ""}, {"kty", "ec"}};
+  for (const auto& [name, value] : marked) {
+    json::Value key = sound["key"];
+    key.Set(name, value);
+    EXPECT_FALSE(verifyWith(key, sound["jws"].String()).ok()) << name << " " << value;
+  }
+  json::Value key = sound["key"];
   key.Set("key_ops", json::Array{"sign", "verify"});
-  EXPECT_OK(verifyWith(key, vector("verify", 18)["jws"].String()));
+  key.Set("use", "sig");
+  EXPECT_OK(verifyWith(key, sound["jws"].String()));
+  key.Set("use", "");
+  EXPECT_OK(verifyWith(key, sound["jws"].String()));
 }
 
 // The vectors' messages, sealed anew under a header that claims AES-256 whatever the size of the content key.
