@@ -109,6 +109,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.headers.get("Proxy-Authorization", PROXY_CREDENTIALS) != PROXY_CREDENTIALS:
             return self.reply(status=407)
         upstream = socket.create_connection(secure.server_address)
+        if self.path.endswith(":8444"):  # a tunnel that is slow to open
+            time.sleep(0.7)
         if self.path.endswith(":8443"):
             self.wfile.write(b"HTTP/1.1 100 Continue\r\n\r\n")
         self.reply()

@@ -461,6 +461,28 @@ TEST_F(Http, AFileCallsBudgetSpansItsRedirects) {
   EXPECT_LT(stopwatch.Elapsed(), 3s);
 }
 
+// What comes before the file's bytes counts as much as what comes after them: a slow tunnel or an earlier redirect,
+// and then a slow reply, each within the budget but not together. Without a pace, what the send queue holds of the
+// file adds nothing to the budget.
+TEST_F(Http, AFileCallsBudgetCountsBothSidesOfTheFile) {
+  const Client client{.Transport = NewTransport({.MinBytesPerWindow = 0, .FileCallBudget = 1s})};
+  const ScopedEnv proxy("HTTPS_PROXY", plain_);
+  const auto upload = [&](const std::string& url) {
+    return client.Do({.Method = "POST", .URL = url, .Body = "file", .CarriesFile = true});
+  };
+  // A failed call leaves no connection to take up, so each call here opens its own tunnel.
+  for (const char* url : {"https://far.example:8444/?sleep=0.7",
+                          "https://far.example/redirect?status=307&sleep=0.7&to=%2F%3Fsleep%3D0.7"}) {
+    const time::Stopwatch stopwatch;
+    const Result<Response> reply = upload(url);
+    EXPECT_TRUE(FailsWith(reply, "the call took longer than its limit of 1s, apart from the file's bytes"))
+        << url << ": " << ErrorText(reply);
+    EXPECT_LT(stopwatch.Elapsed(), 3s);
+  }
+  EXPECT_OK(upload("https://far.example:8444/"));
+  EXPECT_OK(upload("https://far.example/?sleep=0.7"));
+}
+
 TEST_F(Http, ThreadsShareConnectionsWithinTheLimitAndChildrenGetNone) {
   const std::string inheritedBefore = Shell("ls /proc/self/fd");
   const Client client = {.Transport = NewTransport({.MaxConnectionsPerHost = 3})};
