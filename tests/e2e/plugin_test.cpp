@@ -1,8 +1,11 @@
+#include <unistd.h>
+
 #include <span>
 
 #include "base/json/record.h"
 #include "base/os/env.h"
 #include "base/os/path.h"
+#include "base/result/cleanup.h"
 #include "base/text/strings.h"
 #include "e2e/plugin_fixture.h"
 
@@ -12,6 +15,7 @@ namespace {
 using sandbox::FieldOf;
 using sandbox::SectionOf;
 using testing::AllOf;
+using testing::AnyOf;
 
 constexpr std::string_view kLocate = "Locate your";
 constexpr std::string_view kScope = "Configure when the chosen credential(s) will be used";
@@ -141,12 +145,30 @@ TEST_F(PluginCommandTest, AnInitThatDoesNotFinishLeavesTheAliasFileAsItWas) {
               AllOf(HasSubstr("Successfully set up authentication for GitHub CLI."), Not(HasSubstr("The last step"))));
 }
 
-// Though the file is written last, one that cannot take the alias stops the set-up before its first question.
-TEST_F(PluginCommandTest, AnAliasFileThatCannotBeReadStopsInitBeforeAnyQuestion) {
+// Though the file is written last, one that cannot take the alias stops the set-up before its first question: one
+// that cannot be read, and one that can be read but not written.
+TEST_F(PluginCommandTest, AnAliasFileThatCannotTakeTheAliasStopsInitBeforeAnyQuestion) {
   addToken("one");
-  ASSERT_OK(os::MkdirAll(ConfigDir + "/plugins.sh"));
+  const std::string file = ConfigDir + "/plugins.sh";
+  ASSERT_OK(os::MkdirAll(file));
   EXPECT_THAT(onTerminal("qx plugin init gh", 1), AllOf(HasSubstr("plugins.sh"), Not(HasSubstr(kLocate))));
   EXPECT_FALSE(os::Exists(ConfigDir + "/plugins/gh.json"));
+
+  ASSERT_OK(os::RemoveAll(file));
+  ASSERT_EQ(Root.Write("home/.config/qx/plugins.sh", "# mine\n", 0644), file);
+  // The owner may write whatever its mode, and root whatever its owner, but no one writes an immutable file.
+  if (geteuid() != 0) {
+    ASSERT_OK(os::Chmod(file, 0444));
+  } else if (Shell(fmt::format("chattr +i {} 2>/dev/null && echo set || true", text::ShellQuote(file))).empty()) {
+    GTEST_SKIP() << "running as root on a file system where chattr +i cannot be set, nothing keeps a file unwritten";
+  }
+  const Cleanup writable([&] { Shell(fmt::format("chattr -i {} 2>/dev/null || true", text::ShellQuote(file))); });
+  EXPECT_THAT(
+      onTerminal("qx plugin init gh", 1),
+      AllOf(HasSubstr("plugins.sh"), AnyOf(HasSubstr("operation not permitted"), HasSubstr("permission denied")),
+            Not(HasSubstr(kLocate))));
+  EXPECT_FALSE(os::Exists(ConfigDir + "/plugins/gh.json"));
+  EXPECT_EQ(MUST(os::ReadFile(file)), "# mine\n");
 }
 
 TEST_F(PluginCommandTest, TheTerminalWinsOverDirectoriesAndTheyOverTheGlobalDefault) {
