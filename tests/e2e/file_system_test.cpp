@@ -29,11 +29,6 @@ class FileSystemTest : public QxTest {
     Box().Seed.AddDocument(Box().Shared, "Notes", "notes.txt", std::string(200000, 'n'));
     MUST(os::Mkdir(Home + "/out"));
   }
-
-  // What runs qx in a script with the preload, or with nothing.
-  std::string Preload() const { return "LD_PRELOAD=" + path::Join(path::Dir(MUST(os::Executable())), kLibrary); }
-
-  static constexpr char kLibrary[] = "libqx_file_system_faults.so";
 };
 
 // A size limit and a full disk are errors that name the file; what was being written is not left in part.
@@ -47,7 +42,7 @@ TEST_F(FileSystemTest, ASizeLimitOrAFullDiskFailsTheWriteAndLeavesNoPart) {
   const auto limits = [&](int kibibytes) {
     return std::vector<std::tuple<std::string, std::string, std::string>>{
         {fmt::format("ulimit -f {}", kibibytes), "", "file too large"},
-        {"true", fmt::format("FULL_AT={} {}", kibibytes * 1024, Preload()), "no space left on device"}};
+        {"true", fmt::format("FULL_AT={} {}", kibibytes * 1024, FaultPreload()), "no space left on device"}};
   };
   const std::pair<int, std::string> commands[] = {
       {4, "qx inject -i template -o out/injected"},
@@ -88,7 +83,7 @@ TEST_F(FileSystemTest, KilledDownloadsLeaveNoNamedTemporaryBehind) {
     const Outcome killed = Sh(fmt::format(R"(NO_TMPFILE=1 {} qx document get Notes --force {} &
         for i in $(seq 600); do ls -a {} | grep -q qx-partial && break; sleep 0.05; done
         kill -KILL $!; wait $!; ls -a {} | grep -c qx-partial)",
-                                          Preload(), target, directory, directory));
+                                          FaultPreload(), target, directory, directory));
     // A download may be killed before its stall is met, which must not fall on the next one.
     HTTP().ClearFaults();
     EXPECT_EQ(killed.Out, "1\n") << killed;
@@ -98,7 +93,7 @@ TEST_F(FileSystemTest, KilledDownloadsLeaveNoNamedTemporaryBehind) {
   const Outcome again =
       Sh(fmt::format("NO_TMPFILE=1 {} qx document get Notes -o out/notes && "
                      "NO_TMPFILE=1 {} qx document get Notes --force > /dev/null",
-                     Preload(), Preload()));
+                     FaultPreload(), FaultPreload()));
   EXPECT_EQ(again.Code, 0) << again;
   EXPECT_THAT(temporariesIn(Home + "/out"), IsEmpty());
   EXPECT_THAT(temporariesIn(Env["TMPDIR"]), IsEmpty());
@@ -109,7 +104,7 @@ TEST_F(FileSystemTest, KilledDownloadsLeaveNoNamedTemporaryBehind) {
 // and never replaces one that is there unasked.
 TEST_F(FileSystemTest, WithoutHardLinksOutputFilesAreStillPlaced) {
   const std::string read =
-      fmt::format("NO_TMPFILE=1 NO_LINK=1 {} qx read -o out/read qx://Shared/Db/password", Preload());
+      fmt::format("NO_TMPFILE=1 NO_LINK=1 {} qx read -o out/read qx://Shared/Db/password", FaultPreload());
   EXPECT_EQ(Sh(read).Out, Home + "/out/read\n");
   Root.Write("home/out/read", "kept");
   EXPECT_TRUE(

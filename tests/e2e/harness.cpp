@@ -134,6 +134,10 @@ Outcome QxTest::run(const os::Command& command, std::string_view input) {
 
 // By the directories in its environment rather than its PID file, which a new daemon may not have written yet. Only a
 // process that may trace others can read the environment of a daemon, so without that power the PID file has to do.
+std::string QxTest::FaultPreload() {
+  return "LD_PRELOAD=" + path::Join(programDirectory(), "libqx_file_system_faults.so");
+}
+
 // A killed daemon holds its lock until it has died, and one starting in the background may come after the first look,
 // so the search goes on until it finds none alive: a daemon started next would otherwise find the lock held and leave.
 void QxTest::StopDaemon() {

@@ -80,6 +80,9 @@ class QxTest : public ::testing::Test {
 
   void StopDaemon();
 
+  // What goes before qx in a script to preload the faults of tests/preload into it.
+  static std::string FaultPreload();
+
   TempDir Root;
   const std::string Home = Root / "home";  // also the working directory
   std::map<std::string, std::string> Env;

@@ -497,6 +497,15 @@ TEST_F(References, RunLetsTheChildHaveOneInterruptAndRelaysWhatQxIsSent) {
   }
 }
 
+// A signal that cannot be passed on, as to a child of another user, is said, and the child goes on.
+TEST_F(References, RunSaysWhyASignalDidNotReachTheChild) {
+  const Outcome outcome = Sh(fmt::format(
+      "NO_KILL=1 {} qx run -- env -u LD_PRELOAD sh -c 'kill -TERM $PPID; sleep 0.5; echo went on'", FaultPreload()));
+  EXPECT_EQ(outcome.Out, "went on\n");
+  EXPECT_EQ(outcome.Err, "error while propagating signal to process: operation not permitted\n");
+  EXPECT_EQ(outcome.Code, 0);
+}
+
 TEST_F(References, RunKeepsQxAndItsDaemonButNotTheChildOutOfCoreDumps) {
   Env["S"] = kPassword;
   const std::string pidFile = Env["XDG_RUNTIME_DIR"] + "/qx-daemon.pid";

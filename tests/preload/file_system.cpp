@@ -1,13 +1,17 @@
-// Preloaded into qx by the end-to-end tests, to play file systems that a test cannot mount:
+// Preloaded into qx by the end-to-end tests, to play file systems that a test cannot mount, and a child that it may
+// not signal:
 //   NO_TMPFILE=1     opens with O_TMPFILE fail with EOPNOTSUPP, as on NFS, FAT and many FUSE file systems
 //   FULL_AT=<bytes>  a regular file takes no byte past that offset, and a write there fails with ENOSPC
 //   NO_LINK=1        hard links fail with EPERM, as on FAT
+//   NO_KILL=1        a signal sent with kill fails with EPERM, as to a process of another user; signal 0 still
+//                    tells whether a process lives
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +93,16 @@ ssize_t write(int descriptor, const void* bytes, size_t count) {
     if (offset + static_cast<off_t>(count) > limit) count = static_cast<size_t>(limit - offset);
   }
   return real(descriptor, bytes, count);
+}
+
+int kill(pid_t process, int signal) {
+  if (signal != 0 && isSet("NO_KILL")) {
+    errno = EPERM;
+    return -1;
+  }
+  using Kill = int (*)(pid_t, int);
+  static const Kill real = next<Kill>("kill");
+  return real(process, signal);
 }
 
 int link(const char* from, const char* to) {
