@@ -23,7 +23,6 @@ namespace qx::e2e {
 using Args = std::vector<std::string>;
 
 // A checked build runs many times slower, so add kSlack to every upper limit on a command's time.
-inline constexpr bool kSanitized = QX_SANITIZED;
 inline constexpr time::Duration kSlack = kSanitized ? 15s : 0s;
 
 struct Outcome {

@@ -71,6 +71,10 @@ class TempDir {
 // only the second. When neither will do, the first, and the test fails saying why.
 std::string PrivateParent();
 
+// Whether this is a checked build, whose allocator keeps freed memory aside for a while and whose shadow of each byte
+// costs more.
+inline constexpr bool kSanitized = QX_SANITIZED;
+
 // A figure of a process's memory from the kernel, such as "VmRSS:" now or "VmHWM:" at its peak, in bytes.
 int64_t ProcessMemory(std::string_view field, std::string_view process = "self");
 

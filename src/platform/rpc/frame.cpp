@@ -52,6 +52,10 @@ Status FrameReader::Commit(size_t count) {
   return {};
 }
 
+void FrameReader::ReserveWhole() {
+  if (size_) payload_.reserve(*size_);
+}
+
 std::optional<std::string> FrameReader::Take() {
   if (!size_ || filled_ < *size_) return std::nullopt;
   std::string frame = std::move(payload_);

@@ -42,6 +42,13 @@ class FrameReader {
   // Whether some bytes of a frame, its length included, have arrived.
   bool Partial() const { return lengthFilled_ > 0; }
   bool InLength() const { return !size_; }
+  // The frame's length, once it has come, and how much of the rest has.
+  std::optional<size_t> Length() const { return size_; }
+  size_t Arrived() const { return filled_; }
+
+  // Makes room for the whole frame at once, for a reader that has counted its length against a bound: the frame is then
+  // never copied to grow, which for a while would hold it twice.
+  void ReserveWhole();
 
  private:
   size_t maxSize_;

@@ -34,6 +34,7 @@ struct Client {
   rpc::FrameReader Calls;
   std::deque<Value> Replies;  // the front one sent in part
   size_t Sent = 0;
+  size_t Counted = 0;      // of the cache's bound, by the frame on its way
   time::Duration Since{};  // of the daemon's uptime, when it connected or last finished a call or a reply
 };
 
@@ -116,8 +117,10 @@ class Server {
         if (!(client.Replies.empty() ? readCalls(client) : sendReplies(client))) client.Socket = {};
       }
     }
-    std::erase_if(clients_, [&](const Client& client) {
-      return !client.Socket.IsOpen() || uptime_.Elapsed() - client.Since >= limits_.Idle;
+    std::erase_if(clients_, [&](Client& client) {
+      const bool gone = !client.Socket.IsOpen() || uptime_.Elapsed() - client.Since >= limits_.Idle;
+      if (gone) uncount(client);
+      return gone;
     });
     if (watched[0].revents != 0) accept();
   }
@@ -150,7 +153,7 @@ class Server {
       const ssize_t count = recv(client.Socket.Descriptor(), space.data(), space.size(), MSG_DONTWAIT);
       if (count < 0 && errno == EINTR) continue;
       if (count < 0) return errno == EAGAIN;
-      if (count == 0 || !client.Calls.Commit(static_cast<size_t>(count))) return false;
+      if (count == 0 || !client.Calls.Commit(static_cast<size_t>(count)) || !countFrame(client)) return false;
       bytes += static_cast<size_t>(count);
       if (std::optional<std::string> frame = client.Calls.Take()) {
         ++calls;
@@ -160,11 +163,38 @@ class Server {
     return true;
   }
 
-  bool answer(Client& client, std::string_view frame) {
+  // A frame that has filled the reader's first step counts against the cache's bound, at its whole length, before it
+  // takes more; one that does not fit closes its connection, which its command takes as a miss. A few clients that each
+  // sent most of a large frame would otherwise take gigabytes. A frame that stops within its first step holds no more
+  // than that, and so every connection at once no more than 16 MiB, and costs the cache nothing.
+  bool countFrame(Client& client) {
+    const std::optional<size_t> length = client.Calls.Length();
+    if (client.Counted != 0 || !length || *length <= rpc::FrameReader::kFirstStep ||
+        client.Calls.Arrived() < rpc::FrameReader::kFirstStep) {
+      return true;
+    }
+    if (!cache_.Reserve(*length)) {
+      Print(
+          fmt::format("Refused a call of {} bytes: what is on its way to the cache leaves no room for it.\n", *length));
+      return false;
+    }
+    client.Counted = *length;
+    client.Calls.ReserveWhole();
+    return true;
+  }
+
+  void uncount(Client& client) {
+    cache_.Release(client.Counted);
+    client.Counted = 0;
+  }
+
+  bool answer(Client& client, std::string& frame) {
+    // What the frame holds is the cache's to count from here on, if it keeps it.
+    uncount(client);
     const Result<rpc::Call> call = rpc::ParseCall(frame);
     if (!call) return false;
     lastCall_ = client.Since = uptime_.Elapsed();
-    Result<Value> result = cache_.Answer(call->Method, call->Argument);
+    Result<Value> result = cache_.Answer(call->Method, call->Argument, &frame);
     Value body = result ? *std::move(result) : std::make_shared<const std::string>(result.error().Message());
     Result<std::string> start = rpc::FrameStart(rpc::ReplyHead(call->ID, result.ok()), body->size());
     if (!start) return false;

@@ -10,7 +10,12 @@ namespace {
 
 Value yesOrNo(bool yes) { return std::make_shared<const std::string>(yes ? kYes : ""); }
 
-size_t cost(std::string_view key, std::string_view data) { return key.size() + data.size() + kEntryCost; }
+// A key as the report shows it. Keys are short paths, but one that is not would take four times its size, escaped.
+std::string shown(std::string_view key) {
+  constexpr size_t kShownKey = 1 << 10;
+  if (key.size() <= kShownKey) return Quote(key);
+  return fmt::format("{}... ({} bytes)", Quote(key.substr(0, kShownKey)), key.size());
+}
 
 // The first entry after all those whose keys have the prefix.
 template <class Entries>
@@ -35,57 +40,78 @@ void eraseBetweenPrefixes(Entries& entries, std::vector<std::string_view> prefix
 
 }  // namespace
 
-Result<Value> MemoryCache::Answer(std::string_view method, std::string_view argument) {
+Result<Value> MemoryCache::Answer(std::string_view method, std::string_view argument, std::string* frame) {
   if (method == kGetMethod) return get(argument);
-  if (method == kSetMethod) return set(argument);
+  if (method == kSetMethod) return set(argument, frame);
   if (method == kRemoveMethod) return remove(argument);
   if (method == kKeepAllMethod) return keepAll(argument);
   return Fail("unknown method {}", Quote(method));
 }
 
+bool MemoryCache::Reserve(size_t bytes) {
+  const std::lock_guard lock(mutex_);
+  if (bytes > maxHeld_ || !makeRoom(bytes)) return false;
+  arriving_ += bytes;
+  return true;
+}
+
+void MemoryCache::Release(size_t bytes) {
+  const std::lock_guard lock(mutex_);
+  arriving_ -= std::min(bytes, arriving_);
+}
+
 size_t MemoryCache::Held() {
   const std::lock_guard lock(mutex_);
-  return held_;
+  return held_ + arriving_ + stillHeld_;
 }
 
 Value MemoryCache::get(std::string_view key) {
   const std::lock_guard lock(mutex_);
   const auto found = entries_.find(key);
   const bool hit = found != entries_.end();
-  report_(fmt::format("Looking up {}: {}\n", Quote(key), hit ? "hit" : "miss"));
+  report_(fmt::format("Looking up {}: {}\n", shown(key), hit ? "hit" : "miss"));
   if (!hit) return std::make_shared<const std::string>();
   use(found);
   return found->second.Data;
 }
 
-Result<Value> MemoryCache::set(std::string_view argument) {
+Result<Value> MemoryCache::set(std::string_view argument, std::string* frame) {
   rpc::Unpacker payload(argument);
   const std::string_view key = QX_TRY(payload.Field());
   const std::string_view data = payload.Rest();
-  report_(fmt::format("Saving {}: {} bytes\n", Quote(key), data.size()));
+  report_(fmt::format("Saving {}: {} bytes\n", shown(key), data.size()));
   const std::lock_guard lock(mutex_);
   // The value it replaces makes room for it, and would be outdated if it stayed.
   if (const auto found = entries_.find(key); found != entries_.end()) erase(found);
-  const size_t needed = cost(key, data);
+  // A frame that ends with the data becomes the value, and brings the room that it has.
+  const bool takesFrame = frame != nullptr && !data.empty() && data.data() >= frame->data() &&
+                          data.data() + data.size() == frame->data() + frame->size();
+  const size_t needed = key.size() + (takesFrame ? frame->capacity() : data.size()) + kEntryCost;
   if (needed > maxHeld_) {
-    report_(fmt::format("Not keeping {}: it is over the {} bytes that the cache holds\n", Quote(key), maxHeld_));
+    report_(fmt::format("Not keeping {}: it is over the {} bytes that the cache holds\n", shown(key), maxHeld_));
     return yesOrNo(false);
   }
-  // Before the copy, so that the daemon never holds more than the bound and the one call.
-  while (held_ + needed > maxHeld_) {
-    const std::string_view oldest = byUse_.begin()->second;
-    report_(fmt::format("Dropping {} to make room\n", Quote(oldest)));
-    erase(entries_.find(oldest));
+  // Before the copy, so that the daemon never holds more than the bound.
+  if (!makeRoom(needed)) {
+    report_(fmt::format("Not keeping {}: what is on its way to the cache leaves no room for it\n", shown(key)));
+    return yesOrNo(false);
   }
-  const auto stored =
-      entries_.emplace(std::string(key), Entry{.Data = std::make_shared<const std::string>(data)}).first;
+  std::string storedKey(key);
+  Value value;
+  if (takesFrame) {
+    frame->erase(0, static_cast<size_t>(data.data() - frame->data()));
+    value = std::make_shared<const std::string>(std::move(*frame));
+  } else {
+    value = std::make_shared<const std::string>(data);
+  }
+  const auto stored = entries_.emplace(std::move(storedKey), Entry{.Data = std::move(value), .Cost = needed}).first;
   held_ += needed;
   use(stored);
   return yesOrNo(false);
 }
 
 Value MemoryCache::remove(std::string_view key) {
-  report_(fmt::format("Removing {}\n", Quote(key)));
+  report_(fmt::format("Removing {}\n", shown(key)));
   const std::lock_guard lock(mutex_);
   const auto found = entries_.find(key);
   if (found == entries_.end()) return yesOrNo(false);
@@ -95,12 +121,30 @@ Value MemoryCache::remove(std::string_view key) {
 
 Result<Value> MemoryCache::keepAll(std::string_view argument) {
   std::vector<std::string_view> prefixes;
-  for (rpc::Unpacker list(argument); !list.Rest().empty();) prefixes.push_back(QX_TRY(list.Field()));
+  for (rpc::Unpacker list(argument); !list.Rest().empty();) {
+    if (prefixes.size() == kMaxPrefixes) return Fail("a KeepAll of more than {} prefixes", kMaxPrefixes);
+    prefixes.push_back(QX_TRY(list.Field()));
+  }
   const std::lock_guard lock(mutex_);
   const size_t before = entries_.size();
   eraseBetweenPrefixes(entries_, std::move(prefixes), [this](Entries::iterator entry) { return erase(entry); });
   report_(fmt::format("KeepAll ({} removed)\n", before - entries_.size()));
   return yesOrNo(entries_.size() < before);
+}
+
+bool MemoryCache::makeRoom(size_t bytes) {
+  std::erase_if(dropped_, [&](const Dropped& dropped) {
+    if (dropped.Data.use_count() > 1) return false;
+    stillHeld_ -= dropped.Cost;
+    return true;
+  });
+  if (arriving_ + stillHeld_ + bytes > maxHeld_) return false;
+  while (!byUse_.empty() && held_ + arriving_ + stillHeld_ + bytes > maxHeld_) {
+    const std::string_view oldest = byUse_.begin()->second;
+    report_(fmt::format("Dropping {} to make room\n", shown(oldest)));
+    erase(entries_.find(oldest));
+  }
+  return held_ + arriving_ + stillHeld_ + bytes <= maxHeld_;
 }
 
 void MemoryCache::use(Entries::iterator entry) {
@@ -111,7 +155,13 @@ void MemoryCache::use(Entries::iterator entry) {
 
 MemoryCache::Entries::iterator MemoryCache::erase(Entries::iterator entry) {
   byUse_.erase(entry->second.LastUse);
-  held_ -= cost(entry->first, *entry->second.Data);
+  held_ -= entry->second.Cost;
+  // A reply that its client has yet to take keeps the value alive, and so counted.
+  if (entry->second.Data.use_count() > 1) {
+    const size_t cost = entry->second.Cost - entry->first.size();
+    dropped_.push_back({.Data = std::move(entry->second.Data), .Cost = cost});
+    stillHeld_ += cost;
+  }
   return entries_.erase(entry);
 }
 

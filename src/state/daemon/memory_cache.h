@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result/result.h"
 #include "platform/http/message.h"
@@ -26,11 +27,14 @@ using Value = std::shared_ptr<const std::string>;
 // Takes progress messages, line breaks included.
 using Report = std::function<void(std::string_view)>;
 
-// The most that the daemon holds, keys and values, each entry counted with kEntryCost more. Every value is a record
+// The most that the daemon holds, keys and values, each entry counted with kEntryCost more, together with the large
+// calls on their way to it and the values that it has dropped while a reply still holds them. Every value is a record
 // that a command read from the service, in a reply of at most http::kMaxReplySize: the largest fits with as much again
 // of others, while the listing of a vault of 10,000 items takes about 6 MB.
 inline constexpr size_t kMaxHeld = 2 * http::kMaxReplySize;
 inline constexpr size_t kEntryCost = 128;
+// A KeepAll names two prefixes; a list of millions would take four times its frame.
+inline constexpr size_t kMaxPrefixes = 1 << 12;
 
 // What the daemon holds. Safe from any thread, if the report is. Where a value would take it past its bound, it drops
 // those least recently stored or found until the value fits, and keeps none that alone is over it: to a command, a
@@ -39,23 +43,39 @@ class MemoryCache {
  public:
   explicit MemoryCache(Report report, size_t maxHeld = kMaxHeld) : report_(std::move(report)), maxHeld_(maxHeld) {}
 
-  Result<Value> Answer(std::string_view method, std::string_view argument);
+  // Where the frame is given, the argument points into it, and a value that is kept takes the frame's memory rather
+  // than a copy of it.
+  Result<Value> Answer(std::string_view method, std::string_view argument, std::string* frame = nullptr);
 
-  // The bytes counted against the bound.
+  // Room for a call on its way, counted against the bound until it is released. Values least recently used are
+  // dropped to make it; it is refused where calls on their way and dropped values that replies still hold leave too
+  // little.
+  bool Reserve(size_t bytes);
+  void Release(size_t bytes);
+
+  // The bytes counted against the bound: what is kept, on its way, and dropped but still held.
   size_t Held();
 
  private:
   struct Entry {
     Value Data;
+    size_t Cost = 0;
     uint64_t LastUse = 0;
   };
   using Entries = std::map<std::string, Entry, std::less<>>;
+  // Dropped, and still held by a reply that its client has yet to take.
+  struct Dropped {
+    Value Data;
+    size_t Cost = 0;
+  };
 
   Value get(std::string_view key);
-  Result<Value> set(std::string_view argument);
+  Result<Value> set(std::string_view argument, std::string* frame);
   Value remove(std::string_view key);
   Result<Value> keepAll(std::string_view argument);
 
+  // Drops entries until `bytes` more fit; false, dropping none, where they cannot.
+  bool makeRoom(size_t bytes);
   void use(Entries::iterator entry);
   Entries::iterator erase(Entries::iterator entry);
 
@@ -64,8 +84,11 @@ class MemoryCache {
   std::mutex mutex_;
   Entries entries_;
   std::map<uint64_t, std::string_view> byUse_;  // the keys of entries_, least recently used first
+  std::vector<Dropped> dropped_;
   uint64_t uses_ = 0;
-  size_t held_ = 0;
+  size_t held_ = 0;       // by entries_
+  size_t arriving_ = 0;   // by calls on their way
+  size_t stillHeld_ = 0;  // by dropped_
 };
 
 }  // namespace qx::daemon

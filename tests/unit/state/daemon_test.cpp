@@ -15,6 +15,7 @@
 #include "base/task/pool.h"
 #include "base/text/strings.h"
 #include "platform/rpc/frame.h"
+#include "platform/rpc/rpc.h"
 #include "records/model/item.h"
 #include "records/model/keysets.h"
 #include "records/model/overview.h"
@@ -453,6 +454,108 @@ TEST_F(Daemon, DropsWhatItCannotHold) {
   for (const char* key : {"1", "2", "3", "4"}) ASSERT_OK(backend->Set(key, std::string(1 << 20, key[0])));
   EXPECT_EQ(MUST(backend->Get("1")), "");
   EXPECT_EQ(MUST(backend->Get("4")), std::string(1 << 20, '4'));
+  kill(process.ID(), SIGKILL);
+  Ignore(process.Wait());
+}
+
+// Calls on their way and values that a reply still holds once dropped count against the same bound as what is kept.
+TEST(MemoryCache, CountsWhatIsOnItsWayAndWhatRepliesStillHold) {
+  constexpr size_t kHundred = 1 + 100 + kEntryCost;
+  std::string report;
+  MemoryCache cache([&](std::string_view line) { report += line; }, 3 * kHundred);
+  const auto set = [&](std::string_view key) {
+    return MUST(cache.Answer(kSetMethod, rpc::Packer().Field(key).Rest(std::string(100, key[0])).Take()));
+  };
+  const auto hit = [&](std::string_view key) { return !MUST(cache.Answer(kGetMethod, key))->empty(); };
+  for (const char* key : {"a", "b", "c"}) set(key);
+  EXPECT_TRUE(cache.Reserve(kHundred));
+  EXPECT_FALSE(hit("a"));
+  EXPECT_TRUE(hit("c"));
+  Value reply = MUST(cache.Answer(kGetMethod, "b"));
+  EXPECT_FALSE(cache.Reserve(2 * kHundred));  // b is dropped, but its reply holds it
+  EXPECT_EQ(cache.Held(), kHundred + kHundred - 1);
+  EXPECT_FALSE(hit("b"));
+  reply.reset();
+  EXPECT_TRUE(cache.Reserve(2 * kHundred));
+  set("d");
+  EXPECT_THAT(report, EndsWith("Not keeping \"d\": what is on its way to the cache leaves no room for it\n"));
+  cache.Release(3 * kHundred);
+  EXPECT_EQ(cache.Held(), 0U);
+
+  // A kept value takes its frame's memory.
+  const std::string data(200, 'e');
+  std::string frame = rpc::Packer().Number(1).Field(kSetMethod).Rest(rpc::Packer().Field("e").Rest(data).Take()).Take();
+  const rpc::Call call = MUST(rpc::ParseCall(frame));
+  const char* const memory = frame.data();
+  MUST(cache.Answer(call.Method, call.Argument, &frame));
+  const Value kept = MUST(cache.Answer(kGetMethod, "e"));
+  EXPECT_EQ(*kept, data);
+  EXPECT_EQ(kept->data(), memory) << "copied";
+
+  // Nothing that a call names takes many times its size.
+  report.clear();
+  set(std::string(1 << 20, 'k'));
+  EXPECT_LT(report.size(), 4U << 10);
+  std::string prefixes;
+  for (size_t i = 0; i <= kMaxPrefixes; ++i) prefixes += rpc::Packer().Field("").Take();
+  EXPECT_FALSE(cache.Answer(kKeepAllMethod, prefixes).ok());
+}
+
+// Clients that each send most of a large frame and stop: those that do not fit beside the others are refused, so that
+// the daemon stays within its bound, and a command's read is still answered. A large record that is kept becomes the
+// memory of its frame, with no copy.
+TEST_F(Daemon, StaysWithinItsBoundWhateverItsClientsSend) {
+  if (kSanitized) GTEST_SKIP() << "a checked build's allocator keeps freed memory aside, so its peak says little";
+  const os::File log = MUST(os::File::Open(home_ / "log", O_WRONLY | O_CREAT));
+  os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}, .Stdout = &log}));
+  ASSERT_TRUE(eventually([] { return NewRPCBackend().ok(); }));
+  ASSERT_OK(MUST(NewRPCBackend())->Set("small", "y"));
+  const auto memory = [&](std::string_view field) { return ProcessMemory(field, std::to_string(process.ID())); };
+  const auto connections = [&] { return MUST(os::ReadDir(fmt::format("/proc/{}/fd", process.ID()))).size(); };
+  const size_t idle = connections();
+  const int64_t before = memory("VmRSS:");
+  const int64_t bound = before + kMaxHeld + (16 << 20);
+
+  const std::string path = MUST(SocketPath());
+  const std::string bytes(150 << 20, 'x');
+  const struct { size_t Clients, Frame, Sent; } floods[] = {{8, 250 << 20, 150 << 20}, {64, 16 << 20, 12 << 20}};
+  for (const auto& [clients, frame, sent] : floods) {
+    SCOPED_TRACE(fmt::format("{} clients", clients));
+    std::vector<os::File> flood;
+    std::vector<std::thread> senders;
+    for (size_t i = 0; i < clients; ++i) {
+      const os::File& client = flood.emplace_back(MUST(os::DialUnix(path)));
+      ASSERT_EQ(fcntl(client.Descriptor(), F_SETFL, 0), 0);
+      senders.emplace_back([&client, frame, sent, &bytes] {
+        const std::string length = rpc::Packer().Number(static_cast<uint32_t>(frame)).Take();
+        if (send(client.Descriptor(), length.data(), length.size(), MSG_NOSIGNAL) < 0) return;
+        for (size_t done = 0; done < sent;) {
+          const ssize_t count = send(client.Descriptor(), bytes.data() + done, sent - done, MSG_NOSIGNAL);
+          if (count <= 0) return;
+          done += static_cast<size_t>(count);
+        }
+      });
+    }
+    for (std::thread& sender : senders) sender.join();
+    const Result<std::string> read = MUST(NewRPCBackend())->Get("small");
+    ASSERT_OK(read);
+    EXPECT_THAT(*read, testing::AnyOf("y", "")) << "a hit, or at worst a miss";
+    EXPECT_LT(memory("VmHWM:"), bound) << "before the flood " << before;
+    flood.clear();
+    ASSERT_TRUE(eventually([&] { return connections() <= idle; }));
+  }
+
+  // Sent by hand, as a command waits a second for each call.
+  os::File setter = MUST(os::DialUnix(path));
+  setter.SetContext(task::Context().WithTimeout(60s));
+  ASSERT_OK(setter.Write(
+      MUST(rpc::FrameStart(rpc::Packer().Number(1).Field(kSetMethod).Field("large").Take(), bytes.size()))));
+  ASSERT_OK(setter.Write(bytes));
+  ASSERT_OK(rpc::ReadFrame(setter));
+  EXPECT_LT(memory("VmHWM:"), bound) << "before the floods " << before;
+  const std::string output = MUST(os::ReadFile(log.Name()));
+  EXPECT_THAT(output, HasSubstr(fmt::format("Saving \"large\": {} bytes\n", bytes.size())));
+  EXPECT_THAT(output, Not(HasSubstr("Not keeping")));
   kill(process.ID(), SIGKILL);
   Ignore(process.Wait());
 }
