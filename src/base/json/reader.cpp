@@ -13,8 +13,6 @@ namespace qx::json {
 namespace {
 
 constexpr std::string_view kUnexpectedEnd = "unexpected end of JSON input";
-constexpr size_t kListedKeys = 16;
-constexpr size_t kShownKeySize = 64;
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
@@ -47,15 +45,6 @@ constexpr std::array<bool, 256> kPlainByte = [] {
   for (int c = ' '; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
   return plain;
 }();
-
-// A cheap summary of a member name: where its bit in an object's mask is clear, no earlier name of the object equals
-// it.
-uint64_t nameBit(std::string_view name) {
-  if (name.empty()) return 1;
-  const size_t mix =
-      name.size() * 5 + static_cast<unsigned char>(name.front()) + static_cast<unsigned char>(name.back()) * 3;
-  return uint64_t{1} << (mix % 64);
-}
 
 // The code unit of a leading \uXXXX.
 std::optional<char32_t> codeUnit(std::string_view text) {
@@ -125,11 +114,6 @@ Status countIn(Reader& reader, ElementCount& count, bool outer) {
 
 std::string SyntaxError::Message() const {
   return Problem == kUnexpectedEnd ? std::string(Problem) : fmt::format("invalid JSON at byte {}: {}", Offset, Problem);
-}
-
-std::string RepeatedKeyError::Message() const {
-  return fmt::format("invalid JSON at byte {}: repeated member name {}", Offset,
-                     Quote(std::string_view(Key).substr(0, kShownKeySize)));
 }
 
 std::string TypeError::Message() const {
@@ -339,15 +323,6 @@ bool Reader::nextPlainKey(std::string_view& key) {
   ++at;
   skip();
   if (at >= text_.size() || text_[at] != ':') return false;
-  // A new name of a small object is noted here; the rest, a repeated name included, goes the full way.
-  OpenObject& object = objects_.back();
-  const uint64_t bit = nameBit(name);
-  if (!object.Many && (object.Bits & bit) == 0 && keys_.size() - object.First < kListedKeys) {
-    object.Bits |= bit;
-    keys_.push_back(name);
-  } else if (!noteKey(name)) {
-    return false;
-  }
   key = name;
   first_ = false;
   position_ = at + 1;
@@ -359,13 +334,11 @@ Result<bool> Reader::NextKey(std::string_view& key) {
   if (!QX_TRY(next('}'))) return false;
   skipSpace();
   if (!text_.substr(position_).starts_with('"')) return syntaxError("invalid character looking for an object key");
-  const size_t start = position_;
   key = QX_TRY(scanString(&scratch_));
   if (key.data() == scratch_.data()) {
     key = decodedKeys_.emplace_front(scratch_);
     ++decodedCount_;
   }
-  if (!noteKey(key)) return RepeatedKeyError(std::string(key), start);
   skipSpace();
   if (!text_.substr(position_).starts_with(':')) return syntaxError("invalid character after object key");
   ++position_;
@@ -391,30 +364,9 @@ Status Reader::begin(Kind kind) {
   first_ = true;
   if (kind != Kind::kObject) return {};
   // Room for a few levels of records at once, rather than growing a step at a time in every reader.
-  if (objects_.capacity() == 0) {
-    objects_.reserve(8);
-    keys_.reserve(4 * kListedKeys);
-  }
-  objects_.push_back({keys_.size(), decodedCount_});
+  if (objects_.capacity() == 0) objects_.reserve(8);
+  objects_.push_back(decodedCount_);
   return {};
-}
-
-// Whether the name is new to its object; it is noted if so.
-bool Reader::noteKey(std::string_view key) {
-  OpenObject& object = objects_.back();
-  if (object.Many) return object.Many->insert(key).second;
-  const uint64_t bit = nameBit(key);
-  const auto listed = keys_.begin() + static_cast<ptrdiff_t>(object.First);
-  if ((object.Bits & bit) != 0 && std::find(listed, keys_.end(), key) != keys_.end()) return false;
-  object.Bits |= bit;
-  if (keys_.size() - object.First == kListedKeys) {
-    object.Many.emplace(listed, keys_.end());
-    object.Many->insert(key);
-    keys_.resize(object.First);
-    return true;
-  }
-  keys_.push_back(key);
-  return true;
 }
 
 Result<bool> Reader::next(char closer) {
@@ -425,8 +377,7 @@ Result<bool> Reader::next(char closer) {
     ++position_;
     --depth_;
     if (closer == '}') {
-      keys_.resize(objects_.back().First);
-      for (; decodedCount_ > objects_.back().FirstDecoded; --decodedCount_) decodedKeys_.pop_front();
+      for (; decodedCount_ > objects_.back(); --decodedCount_) decodedKeys_.pop_front();
       objects_.pop_back();
     }
     return false;

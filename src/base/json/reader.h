@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "base/io/stream.h"
@@ -24,15 +23,6 @@ struct SyntaxError : ErrorDetail {
   size_t Offset;
 };
 
-// An object names the same member twice. Readers would differ on which one holds, so no reader takes either.
-struct RepeatedKeyError : ErrorDetail {
-  RepeatedKeyError(std::string key, size_t offset) : Key(std::move(key)), Offset(offset) {}
-  std::string Message() const override;
-
-  std::string Key;
-  size_t Offset;
-};
-
 // The text is JSON, but a value does not fit its place.
 struct TypeError : ErrorDetail {
   TypeError(std::string_view found, std::string_view wanted) : Found(found), Wanted(wanted) {}
@@ -44,8 +34,8 @@ struct TypeError : ErrorDetail {
   size_t Offset = 0;  // how far the text had been read
 };
 
-// Pulls values out of a text, which must outlive it. Invalid UTF-8 and lone surrogates read as U+FFFD. An object that
-// repeats a member name, as decoded, is an error at the second one.
+// Pulls values out of a text, which must outlive it. Invalid UTF-8 and lone surrogates read as U+FFFD. An object may
+// repeat a member name: every reader here takes the last one, as a record does (record.h).
 class Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
@@ -99,26 +89,16 @@ class Reader {
   Result<std::string_view> scanString(std::string* decoded);
   Status scanEscape(std::string* decoded);
   Status scanWord(std::string_view word);
-  bool noteKey(std::string_view key);
   Error syntaxError(std::string_view problem) const;
-
-  // The member names of each open object: the first few in a list, past that in a set, so that a large object costs no
-  // more than a small one per member. Most names find their bit of Bits clear, and are then compared with none.
-  struct OpenObject {
-    size_t First = 0;
-    size_t FirstDecoded = 0;  // of decodedKeys_, which go with their object
-    uint64_t Bits = 0;
-    std::optional<std::unordered_set<std::string_view>> Many;
-  };
 
   std::string_view text_;
   size_t position_ = 0;
   int depth_ = 0;
   bool first_ = false;
-  std::vector<OpenObject> objects_;
-  // Views of the text, or of decodedKeys_ for the names that escapes or invalid bytes change, newest first. The names
-  // of a closed object go, so that a long listing of such names is not held whole.
-  std::vector<std::string_view> keys_;
+  // For each open object, how many of decodedKeys_ came before it.
+  std::vector<size_t> objects_;
+  // The names that escapes or invalid bytes change, newest first. Those of a closed object go, so that a long listing
+  // of such names is not held whole.
   std::forward_list<std::string> decodedKeys_;
   size_t decodedCount_ = 0;
   std::string scratch_;

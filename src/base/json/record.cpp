@@ -41,18 +41,14 @@ void Fields::add(std::string_view key, void* member, const Operations& operation
 
 Fields::Field* Fields::find(std::string_view key) {
   const std::span<Field> fields = all();
-  if (next_ < fields.size() && fields[next_].Key == key) {
-    fields[next_].SeenExactly = true;
-    return &fields[next_++];
-  }
+  if (next_ < fields.size() && fields[next_].Key == key) return &fields[next_++];
   for (size_t at = 0; at < fields.size(); ++at) {
     if (fields[at].Key != key) continue;
-    fields[at].SeenExactly = true;
     next_ = at + 1;
     return &fields[at];
   }
   for (Field& field : fields) {
-    if (text::EqualFold(field.Key, key)) return field.SeenExactly ? nullptr : &field;
+    if (text::EqualFold(field.Key, key)) return &field;
   }
   return nullptr;
 }
@@ -61,11 +57,12 @@ Status Fields::Read(Reader& reader) {
   if (reader.SkipNull()) return {};
   QX_TRY(reader.BeginObject());
   for (std::string_view key; QX_TRY(reader.NextKey(key));) {
-    const Field* field = find(key);
+    Field* field = find(key);
     if (field == nullptr) {
       QX_TRY(reader.ReadRaw());
       continue;
     }
+    if (std::exchange(field->Seen, true)) field->Ops->Clear(field->Member);
     const Status read = (field->Options & kBase64) != 0 ? readBase64(reader, *static_cast<std::string*>(field->Member))
                                                         : field->Ops->Read(reader, field->Member);
     if (!read) return inField(read.error(), field->Key);

@@ -39,9 +39,17 @@ void StoredObject::eraseIf(std::string_view key, bool (*condition)(const json::V
   if (std::erase_if(stored, doomed) > 0) text_ = json::Encode(stored);
 }
 
+// The last of the keys that match one of ours gives its value when read, and keys are written in byte order: a stored
+// key in another letter case that sorts after ours would read back as the value that an edit replaced, so it goes.
 void StoredObject::overlay(json::Writer& writer, std::string_view known) const {
   json::Object merged = parseMembers(known);
-  merged.merge(parseMembers(text_));  // takes only the keys that are missing
+  json::Object stored = parseMembers(text_);
+  std::erase_if(stored, [&](const auto& member) {
+    return std::any_of(merged.begin(), merged.lower_bound(member.first), [&](const auto& ours) {
+      return ours.first != member.first && text::EqualFold(ours.first, member.first);
+    });
+  });
+  merged.merge(stored);  // takes only the keys that are missing
   json::Write(writer, merged);
 }
 

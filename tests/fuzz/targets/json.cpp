@@ -18,23 +18,10 @@ size_t elementsIn(const json::Value& value) {
   return count;
 }
 
-const json::RepeatedKeyError* repeatedIn(const Result<json::Value>& value) {
-  return value.ok() ? nullptr : value.error().As<json::RepeatedKeyError>();
-}
-
-// The module's reader is laxer about numbers and white space and stricter about surrogates, but takes the same value
-// from what both read, and refuses the same repeated member names. The host reads invalid UTF-8 as U+FFFD, so two names
-// that differ in it are one name to the host alone.
-void requireModuleAgrees(std::string_view input, const Result<json::Value>& value) {
-  const module_json::Reading module = module_json::Read(input);
-  const json::RepeatedKeyError* repeated = repeatedIn(value);
-  const bool moduleRepeated = module.Error.starts_with("invalid JSON: repeated member name");
+// The module's reader is laxer about numbers and white space and stricter about surrogates, and refuses an object that
+// repeats a member name, of which the host takes the last: so a text that both read is refused or read one way.
+void requireModuleAgrees(const Result<json::Value>& value, const module_json::Reading& module) {
   if (value.ok() && module.Ok) REQUIRE(Must(json::Parse(module.Text)) == *value);
-  if (moduleRepeated) REQUIRE(!value.ok());
-  if (moduleRepeated && repeated != nullptr && text::IsValidUTF8(input)) {
-    REQUIRE(module.Error == module_json::RepeatedError(repeated->Key));
-  }
-  if (module.Ok && repeated != nullptr) REQUIRE(repeated->Key.find("\uFFFD") != std::string::npos);
 }
 
 }  // namespace
@@ -48,14 +35,12 @@ void Run(std::string_view input) {
   }));
 
   const Result<json::Value> value = json::Parse(input);
-  requireModuleAgrees(input, value);
-  const Status valid = json::Validate(input);
-  REQUIRE(value.ok() == valid.ok());
-  REQUIRE((repeatedIn(value) != nullptr) == (!valid && valid.error().As<json::RepeatedKeyError>() != nullptr));
+  requireModuleAgrees(value, module_json::Read(input));
+  REQUIRE(value.ok() == json::Validate(input).ok());
   const Result<json::ElementCount> count = json::CountElements(input);
   REQUIRE(value.ok() == count.ok());
   if (!value) return;
-  REQUIRE(count->All == elementsIn(*value));
+  REQUIRE(count->All >= elementsIn(*value));  // a repeated member keeps only its last value
   REQUIRE(count->Outer == (value->GetKind() == json::Kind::kArray ? value->Elements().size() : 0));
 
   io::StringReader source{std::string(input)};

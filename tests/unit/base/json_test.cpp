@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/json/record.h"
+#include "fuzz/module_json.h"
 #include "support/testing.h"
 
 namespace qx::json {
@@ -40,7 +41,7 @@ TEST(JSON, RecordsSurviveReadingAndWriting) {
       {R"({"maybe":null,"name":null,"other":[{}]})", R"({"name":"","list":null,"maybe":null})"},
       {R"({"maybe":"","SIZE":9007199254740993})", R"({"name":"","size":9007199254740993,"list":null,"maybe":""})"},
       {R"({"size":-9223372036854775808})", R"({"name":"","size":-9223372036854775808,"list":null})"},
-      {R"({"Name":"a","name":"b","NAME":"c","list":[null]})", R"({"name":"b","list":[{"small":0}]})"},
+      {R"({"Name":"a","name":"b","NAME":"c","list":[null]})", R"({"name":"c","list":[{"small":0}]})"},
       {R"({"weights":{"b":42.0,"a":1e-7},"blob":"AQ==","extra":{"z": 1.0, "a":[ ]}})",
        R"({"name":"","list":null,"weights":{"a":1e-7,"b":42},"blob":"AQ==","extra":{"z":1.0,"a":[]}})"},
   };
@@ -134,33 +135,70 @@ TEST(JSON, DecodedNamesGoWithTheirObject) {
   EXPECT_LT(mallinfo2().uordblks, before + 64 * 1024);
 }
 
-// Every way in, typed or not, refuses the second of two members of one name, however it is spelled.
-TEST(JSON, RepeatedMemberNamesAreRefusedByEveryReader) {
+// Every way in, typed or not, takes the last of the members that one name or member matches, however it is spelled,
+// and nothing of the earlier ones.
+TEST(JSON, TheLastOfRepeatedMembersHolds) {
   std::string many = "{";
   for (int i = 0; i < 40; ++i) many += fmt::format(R"("k{}":{},)", i, i);
-  const std::pair<std::string, std::string> cases[] = {
-      {R"({"name":"a","name":"b"})", R"(invalid JSON at byte 12: repeated member name "name")"},
-      {R"({"name":"a","n\u0061me":"b"})", R"(repeated member name "name")"},
-      {R"({"list":[{"small":1,"small":2}]})", R"(repeated member name "small")"},
-      {R"({"weights":{"a":1,"a":1}})", R"(repeated member name "a")"},
-      {R"({"extra":{"z":{},"z":[]}})", R"(repeated member name "z")"},
-      {R"({"extra":{"x":{"y":1}},"other":{"y":1,"q":{"y":2},"y":3}})", R"(repeated member name "y")"},
-      {many + R"("k7":0})", R"(repeated member name "k7")"},
-      {many + R"("k39":0})", R"(repeated member name "k39")"},
+  const std::pair<std::string, std::string> records[] = {
+      {R"({"name":"a","name":"b"})", R"({"name":"b","list":null})"},
+      {R"({"name":"a","n\u0061me":"b"})", R"({"name":"b","list":null})"},
+      {R"({"NAME":"b","name":"a"})", R"({"name":"a","list":null})"},
+      {R"({"list":[{"small":1,"small":2}],"List":[{"small":3}]})", R"({"name":"","list":[{"small":3}]})"},
+      {R"({"weights":{"a":1,"b":2},"weights":{"a":3}})", R"({"name":"","list":null,"weights":{"a":3}})"},
+      {R"({"maybe":"x","maybe":null})", R"({"name":"","list":null,"maybe":null})"},
+      {R"({"extra":{"z":{},"z":[]},"extra":{"y":1,"y":2}})", R"({"name":"","list":null,"extra":{"y":1,"y":2}})"},
   };
-  for (const auto& [text, error] : cases) {
-    EXPECT_TRUE(FailsWith(Decode<Record>(text), error)) << text;
-    EXPECT_TRUE(FailsWith(Parse(text), error)) << text;
-    EXPECT_TRUE(FailsWith(Validate(text), error)) << text;
-    EXPECT_TRUE(FailsWith(CountElements(text), error)) << text;
-    io::StringReader source(text);
+  for (const auto& [text, written] : records) EXPECT_EQ(Encode(MUST(Decode<Record>(text))), written) << text;
+
+  struct Case {
+    std::string Text;
+    std::string Member;  // the one looked at
+    std::string Value;
+  };
+  const Case values[] = {
+      {R"({"a":{"x":1},"a":{"y":2}})", "a", R"({"y":2})"},
+      {R"({"z":{"y":1,"q":{"y":2},"y":3}})", "z", R"({"q":{"y":2},"y":3})"},
+      {many + R"("k7":"last"})", "k7", R"("last")"},
+      {many + R"("k39":"last"})", "k39", R"("last")"},
+  };
+  for (const Case& c : values) {
+    EXPECT_EQ(Encode(MUST(Parse(c.Text))[c.Member]), c.Value) << c.Text;
+    EXPECT_OK(Validate(c.Text));
+    io::StringReader source(c.Text);
     io::BufferedReader input(source);
-    EXPECT_TRUE(FailsWith(Stream(input).Next(), error)) << text;
+    EXPECT_EQ(MUST(Stream(input).Next()), c.Text);
   }
-  for (const char* fine : {R"({"a":{"a":{"a":1}},"b":[{"a":1},{"a":2}]})", R"({"Name":"a","name":"b"})"}) {
-    EXPECT_TRUE(Parse(fine).ok()) << fine;
+  EXPECT_EQ(MUST(CountElements(R"({"a":[1,2],"a":[3]})")).All, 3u);
+}
+
+// A text that both the host and a module read is refused by the module where the host would take the last of repeated
+// members, and read alike where the module takes it. Past sixteen members the module finds a repeat another way.
+TEST(JSON, TheModulesRefuseWhatTheHostReadsAsItsLastMember) {
+  std::string wide = R"({"first":0)";
+  for (int i = 1; i < 20; ++i) wide += fmt::format(R"(,"m{}":{})", i, i);
+  const std::string key = R"({"crv":"P-256","kid":"k","kty":"EC","x":"AAAA","y":"BBBB")";
+  const std::pair<std::string, std::string> repeated[] = {
+      {R"({"notesPlain":"a","notesPlain":"b"})", "notesPlain"},
+      {R"({"x":1,"x":2})", "x"},
+      {R"({"a":0,"x":1,"x":2})", "x"},
+      {key + R"(,"y":"CCCC"})", "y"},
+      {R"({"author":"BOB","authorKey":)" + key + R"(,"x":"CCCC"}})", "x"},
+      {wide + R"(,"first":1})", "first"},
+      {wide + R"(,"m1":1})", "m1"},
+      {wide + R"(,"m19":1})", "m19"},
+  };
+  for (const auto& [text, name] : repeated) {
+    EXPECT_EQ(module_json::Read(text).Error, fmt::format(R"(invalid JSON: repeated member name "{}")", name)) << text;
+    EXPECT_OK(Parse(text));
   }
-  EXPECT_TRUE(Parse(many + R"("k40":0})").ok());
+  for (const std::string& text :
+       std::vector<std::string>{R"({"notesPlain":"a","NotesPlain":"b"})", key + "}", wide + "}",
+                                R"({"a":{"x":1},"b":{"x":2},"c":[{"x":3},{"x":4}]})"}) {
+    const module_json::Reading module = module_json::Read(text);
+    ASSERT_TRUE(module.Ok) << text << ": " << module.Error;
+    EXPECT_EQ(MUST(Parse(module.Text)), MUST(Parse(text))) << text;
+  }
 }
 
 // Skimming finds an array's values by brackets and quotes alone; what it lets through, reading each value refuses.

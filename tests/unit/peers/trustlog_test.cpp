@@ -134,6 +134,10 @@ TEST(TrustLogModule, RefusesALogThatWasTamperedWith) {
   std::string twoPoints = payloadOf("BOB", bobKey);
   twoPoints.insert(twoPoints.find('}', twoPoints.find(R"("authorKey")")),
                    fmt::format(R"(,"x":{},"y":{})", json::Encode(evePoint["x"]), json::Encode(evePoint["y"])));
+  // Eve's y right after Bob's, which a reader that compares a name only with those before the one just read misses.
+  std::string sideBySide = payloadOf("BOB", bobKey);
+  const size_t bobY = sideBySide.find(R"("y":")", sideBySide.find(R"("authorKey")"));
+  sideBySide.insert(sideBySide.find('"', bobY + 5) + 1, fmt::format(R"(,"y":{})", json::Encode(evePoint["y"])));
   std::string twoAuthors = payloadOf("BOB", bobKey);
   twoAuthors.insert(1, R"("author":"EVE",)");
   // Past a few members, names are looked up another way; the repeat is found there too.
@@ -141,6 +145,10 @@ TEST(TrustLogModule, RefusesALogThatWasTamperedWith) {
   std::string extra;
   for (int i = 0; i < 40; ++i) extra += fmt::format(R"("m{}":{},)", i, i);
   manyNames.insert(manyNames.find(R"("kid")"), extra + R"("m33":0,)");
+  // The entry's first name again, once its names are looked up that other way.
+  std::string firstAgain = payloadOf("BOB", bobKey);
+  ASSERT_TRUE(firstAgain.starts_with(R"({"account":"ACME",)"));
+  firstAgain.insert(firstAgain.size() - 1, "," + extra + R"("account":"ACME")");
   // The same signature spelt otherwise, which would change the entry's hash without the key: unused bits set, and a
   // line break behind.
   std::vector<std::string> nudged = signedBy("BOB", bobKey, bobKey);
@@ -158,6 +166,8 @@ TEST(TrustLogModule, RefusesALogThatWasTamperedWith) {
       {signedText(eveKey, twoPoints), R"(repeated member name "x")"},
       {signedText(bobKey, twoAuthors), R"(repeated member name "author")"},
       {signedText(bobKey, manyNames), R"(repeated member name "m33")"},
+      {signedText(eveKey, sideBySide), R"(repeated member name "y")"},
+      {signedText(bobKey, firstAgain), R"(repeated member name "account")"},
       {nudged, "entry 3: failed to verify signature: illegal base64 data"},
       {broken, "entry 3: failed to verify signature: illegal base64 data"},
   };

@@ -35,9 +35,9 @@ TEST(ItemDetails, UnknownKeysTravelWithTheirRecords) {
             R"({"name":"","title":""},{"name":"a","title":"","x":1}],"z":{"a":"\u003c","b":9007199254740993}})");
 }
 
-// A key spelled in another case is read, and kept beside ours when the record is written. An exactly spelled key wins
-// over such a variant wherever it stands, as ours is written in byte order and a variant in lower case sorts after it:
-// were the last to win, an edit would read back as the value it replaced.
+// A key spelled in another case is read, and kept beside ours when the record is written if it sorts before ours. Of
+// several keys that match ours the last one holds, so one that sorts after ours goes: an edit would read back as the
+// value it replaced.
 TEST(ItemDetails, KeysInAnotherCaseAreReadAndKept) {
   ItemDetails read = details("003", R"({"NotesPlain":"old"})");
   EXPECT_EQ(read.NotesPlain, "old");
@@ -51,7 +51,22 @@ TEST(ItemDetails, KeysInAnotherCaseAreReadAndKept) {
     edited.NotesPlain = "new";
     EXPECT_EQ(details("003", json::Encode(edited)).NotesPlain, "new") << stored;
   }
-  EXPECT_EQ(details("003", R"({"notesPlain":"exact","NOTESPLAIN":"later"})").NotesPlain, "exact");
+}
+
+// Another client may have written a key twice, or in two letter cases: the last one gives the value, and an unknown
+// key keeps its last.
+TEST(ItemDetails, TheLastOfRepeatedKeysHolds) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"notesPlain":"a","notesPlain":"b"})", "b"},
+      {R"({"notesPlain":"a","NotesPlain":"b"})", "b"},
+      {R"({"NotesPlain":"b","notesPlain":"a"})", "a"},
+      {R"({"notesPlain":"exact","NOTESPLAIN":"later"})", "later"},
+  };
+  for (const auto& [document, notes] : cases) EXPECT_EQ(details("003", document).NotesPlain, notes) << document;
+
+  ItemDetails read = details("003", R"({"other":1,"notesPlain":"a","other":{"kept":2},"other":"last"})");
+  read.NotesPlain = "new";
+  EXPECT_EQ(json::Encode(read), R"({"notesPlain":"new","other":"last","passwordHistory":[],"sections":[]})");
 }
 
 TEST(ItemDetails, RemovedFieldsStayRemoved) {

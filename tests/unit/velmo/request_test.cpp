@@ -121,7 +121,7 @@ TEST_F(Pipeline, RefusesRepliesThatAreNotSealedForIt) {
            {{.StatusCode = 200, .Body = R"({"kid":1,"uuid":"plain"})"}, "the reply holds no sealed data"},
            {{.StatusCode = 200, .Body = " { } "}, "unexpected end of JSON input"},
            {{.StatusCode = 200, .Body = R"({"x":[0,0]})"}, "the reply holds no sealed data"},
-           {{.StatusCode = 200, .Body = R"({"kid":"k","kid":"k","data":""})"}, R"(repeated member name "kid")"},
+           {{.StatusCode = 200, .Body = R"({"kid":"S0","kid":"k","data":""})"}, "decrypt message with KID k using"},
            {sealed("{}", "OTHER"), "wrong Key"},
            {tampered, "authentication failed"},
            {{.StatusCode = 204}, "(204)"},
