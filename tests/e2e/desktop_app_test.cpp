@@ -265,6 +265,13 @@ TEST_F(DesktopAppTest, EnvironmentOverPolicyOverSetting) {
   EXPECT_FALSE(usesApp());
   EXPECT_TRUE(usesApp("QX_BIOMETRIC_UNLOCK_ENABLED=true"));
   EXPECT_THAT(Qx({"signin"}).Err, AllOf(HasSubstr(kNoAccounts), Not(HasSubstr("Turn on"))));
+  // Written by another hand: of the members that one key matches, in any letter case, the last holds, and a repeated
+  // member that nothing reads changes nothing.
+  constexpr char kRepeated[] =
+      R"({"cli-integration":{"definition":{"enabled":false,"enableCliIntegration":true,"Enabled":true,)"
+      R"("enableCliIntegration":false,"note":1,"note":2}},"version":1,"version":2})";
+  MUST(os::Chmod(Root.Write("home/.config/Torvane/settings/policies.json", kRepeated), 0600));
+  EXPECT_FALSE(usesApp());
   writePolicy(true, 0644);
   EXPECT_TRUE(usesApp());
 
