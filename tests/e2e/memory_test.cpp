@@ -37,5 +37,24 @@ TEST_F(MemoryTest, RunningOutEndsInOneLineNamingMemory) {
   }
 }
 
+// No frame holds a large buffer, and the threads that qx starts have stacks of their own size, whatever the limit.
+TEST_F(MemoryTest, ASmallStackIsEnoughForTheCommandsThatReachTheService) {
+  if (kSanitized) GTEST_SKIP() << "a checked build's frames take several times the stack";
+  SignIn();
+  Box().Seed.AddLogin(Box().Shared, "Db", "admin", "hunter2");
+  Box().Seed.AddDocument(Box().Shared, "Notes", "notes.txt", "a note");
+  for (const char* command :
+       {"qx read qx://Shared/Db/password", "qx item get Db --fields username", "qx document get Notes"}) {
+    StopDaemon();
+    // The first starts a daemon under the same limit, and the second reads its copies.
+    for (const char* warmth : {"cold", "warm"}) {
+      const Outcome outcome = Sh(fmt::format("ulimit -s 64; {}", command));
+      SCOPED_TRACE(fmt::format("{}, {}", command, warmth));
+      EXPECT_EQ(outcome.Code, 0) << outcome;
+      EXPECT_EQ(outcome.Err, "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qx::e2e

@@ -132,11 +132,15 @@ class Exchange {
     if (input_.empty()) ours_[0] = File();
   }
 
+  // Straight into what it collects, rather than through a buffer on the stack.
   static Status drain(File& pipe, std::string& collected) {
-    std::array<char, 65536> buffer;
-    const size_t count = QX_TRY(pipe.Read(buffer));
-    collected.append(buffer.data(), count);
-    return count == 0 ? pipe.Close() : Status();
+    constexpr size_t kStep = 64 << 10;
+    const size_t before = collected.size();
+    collected.resize(before + kStep);
+    const Result<size_t> count = pipe.Read(std::span(collected).subspan(before));
+    collected.resize(before + count.value_or(0));
+    if (!count) return count.error();
+    return *count == 0 ? pipe.Close() : Status();
   }
 
   std::array<File, 3> ours_;

@@ -24,14 +24,19 @@ Result<std::string> convert(const char* from, const char* to, std::string_view t
   std::string converted;
   char* input = const_cast<char*>(text.data());
   size_t inputLeft = text.size();
+  // Straight into the result, rather than through a buffer on the stack.
+  constexpr size_t kStep = 16 << 10;
   while (inputLeft > 0) {
-    char buffer[16384];
-    char* output = buffer;
-    size_t outputLeft = sizeof buffer;
-    if (iconv(converter, &input, &inputLeft, &output, &outputLeft) == static_cast<size_t>(-1) && errno != E2BIG) {
+    const size_t before = converted.size();
+    converted.resize(before + kStep);
+    char* output = converted.data() + before;
+    size_t outputLeft = kStep;
+    const bool failed = iconv(converter, &input, &inputLeft, &output, &outputLeft) == static_cast<size_t>(-1);
+    const int error = errno;
+    converted.resize(before + kStep - outputLeft);
+    if (failed && error != E2BIG) {
       return Fail("invalid or unsupported character at input byte {}", text.size() - inputLeft);
     }
-    converted.append(buffer, output);
   }
   return converted;
 }

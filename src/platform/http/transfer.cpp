@@ -5,7 +5,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -179,18 +178,17 @@ class Inflater {
 
   Status Feed(std::string_view bytes, Receiver& receiver) {
     if (!ready_) return Fail("cannot unpack the reply: out of memory");
-    std::array<char, kChunkSize> output;
     stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
     stream_.avail_in = static_cast<uInt>(bytes.size());
     while (!ended_ && (stream_.avail_in > 0 || stream_.avail_out == 0)) {
-      stream_.next_out = reinterpret_cast<Bytef*>(output.data());
-      stream_.avail_out = static_cast<uInt>(output.size());
+      stream_.next_out = reinterpret_cast<Bytef*>(output_.data());
+      stream_.avail_out = static_cast<uInt>(output_.size());
       const int outcome = inflate(&stream_, Z_NO_FLUSH);
       if (outcome != Z_OK && outcome != Z_STREAM_END && outcome != Z_BUF_ERROR) {
         return Fail("the reply's gzip data is corrupt");
       }
       ended_ = outcome == Z_STREAM_END;
-      QX_TRY(receiver.Take({output.data(), output.size() - stream_.avail_out}));
+      QX_TRY(receiver.Take({output_.data(), output_.size() - stream_.avail_out}));
       if (receiver.Full() || (outcome == Z_BUF_ERROR && stream_.avail_in == 0)) break;
     }
     return {};
@@ -200,6 +198,7 @@ class Inflater {
 
  private:
   z_stream stream_{};
+  std::string output_ = std::string(kChunkSize, '\0');  // not on the stack, which a small limit leaves too little of
   bool ready_ = false;
   bool ended_ = false;
 };
@@ -312,7 +311,8 @@ Exchange Transfer(Connection& connection, const url::URL& target, const Request&
   }
 
   connection.Wire().MovingFile(reply.StatusCode / 100 == 2 && (streamed || (request.CarriesFile && !fileUp)));
-  std::array<char, kChunkSize> chunk;
+  // Not on the stack, which a small limit leaves too little of.
+  std::string chunk(kChunkSize, '\0');
   uint64_t packed = 0;
   const bool held = !streamed && request.BodyExcerpt == 0;
   const auto takeTurnPast = [&](uint64_t size) -> Status {
