@@ -8,8 +8,29 @@
 #include <utility>
 
 namespace qx::task {
+namespace {
+
+// What a thread's stack may take, as under the usual limit. std::thread takes the size from the default attributes,
+// which otherwise follow the limit on the main thread's stack: 64 KiB under `ulimit -s 64`, too little for a TLS
+// handshake, and a gigabyte a thread under a limit of one.
+constexpr size_t kStackSize = 8 << 20;
+
+void sizeStacks() {
+  static const bool sized = [] {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    const bool set =
+        pthread_attr_setstacksize(&attributes, kStackSize) == 0 && pthread_setattr_default_np(&attributes) == 0;
+    pthread_attr_destroy(&attributes);
+    return set;
+  }();
+  static_cast<void>(sized);
+}
+
+}  // namespace
 
 std::thread StartThread(std::function<void()> work, int alsoAvoid) {
+  sizeStacks();
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   cpu_set_t away;

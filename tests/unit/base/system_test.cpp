@@ -1,13 +1,16 @@
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
 #include "base/log/log.h"
+#include "base/os/env.h"
 #include "base/os/file.h"
 #include "base/os/path.h"
 #include "base/os/process.h"
@@ -210,6 +213,33 @@ TEST(Task, TheCallerDoesTheFirstWorkAndNewThreadsKeepEveryCPU) {
   task::StartThread([&] { ran = sched_getaffinity(0, sizeof theirs, &theirs) == 0; }).join();
   ASSERT_TRUE(ran);
   EXPECT_TRUE(CPU_EQUAL(&mine, &theirs));
+}
+
+// Run as `thread-stack`, the program says how large the stack of a thread that it starts is.
+[[gnu::constructor]] void sayThreadStack(int argc, char** argv) {
+  if (argc != 2 || std::string_view(argv[1]) != "thread-stack") return;
+  size_t size = 0;
+  task::StartThread([&] {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
+    pthread_attr_getstacksize(&attributes, &size);
+    pthread_attr_destroy(&attributes);
+  }).join();
+  std::printf("%zu\n", size);
+  std::fflush(stdout);
+  _exit(0);
+}
+
+// The stack of a thread follows no limit of the main thread's: a small one would not hold a TLS handshake, a large
+// one would take address space by the gigabyte.
+TEST(Task, AThreadsStackIsOfItsOwnSize) {
+  for (const char* limit : {"64", "1048576"}) {
+    // A limit above the hard one cannot be set, and is not tried.
+    const std::string size =
+        Shell(fmt::format("if ulimit -s {} 2>/dev/null; then exec {} thread-stack; fi", limit, MUST(os::Executable())));
+    if (size.empty() && std::string_view(limit) != "64") continue;
+    EXPECT_EQ(size, fmt::format("{}\n", 8 << 20)) << limit << " KiB";
+  }
 }
 
 TEST(Task, AnExceptionOnTheCallersThreadWaitsForTheOthers) {
