@@ -45,13 +45,16 @@ api::OpenedAhead::Likely readCopies(std::string_view user, const api::VaultScope
   cache::Peek daemon(user);
   api::OpenedAhead::Likely copies{daemon.EncryptedKeysets()};
   if (!copies.Keysets) return copies;
+  copies.OpenedKeysets = daemon.OpenedKeysets();
   if (!scope.IDs) {
     copies.Vaults = daemon.ReadableVaults().value_or(std::vector<model::Vault>());
-    return copies;
+  } else {
+    for (const std::string& id : *scope.IDs) {
+      if (std::optional<model::Vault> vault = daemon.Vault(id)) copies.Vaults.push_back(*std::move(vault));
+    }
   }
-  for (const std::string& id : *scope.IDs) {
-    if (std::optional<model::Vault> vault = daemon.Vault(id)) copies.Vaults.push_back(*std::move(vault));
-  }
+  // What they opened to before spares their RSA decryptions.
+  for (const model::Vault& vault : copies.Vaults) copies.OpenedVaults.push_back(daemon.OpenedVault(vault.UUID));
   return copies;
 }
 

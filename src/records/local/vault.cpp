@@ -5,6 +5,7 @@
 #include "core/uuid/uuid.h"
 #include "records/model/user.h"
 #include "security/crypto/keyset.h"
+#include "security/crypto/openings.h"
 #include "security/keygen/keygen.h"
 
 namespace qx::local {
@@ -12,15 +13,22 @@ namespace {
 
 constexpr uint64_t kAllClients = 0xFFFFFFFF;
 
-Result<crypto::SymmetricKey> decryptedKeyForVault(const KeysetLookup& lookup, const model::Vault& vault) {
+Result<crypto::SymmetricKey> openVaultKey(const crypto::JweB& message, const crypto::Keyset& keyset,
+                                          crypto::Openings* openings) {
+  if (openings == nullptr) return crypto::DecryptSymmetricKey(message, keyset);
+  return crypto::DecryptSymmetricKey(message, crypto::Remembering(keyset, *openings));
+}
+
+Result<crypto::SymmetricKey> decryptedKeyForVault(const KeysetLookup& lookup, const model::Vault& vault,
+                                                  crypto::Openings* openings) {
   const auto& combined = vault.CombinedAccess;
   if (combined) {
     const auto keyset = QX_TRY(lookup(combined->EncVaultKey.KID));
-    if (keyset) return crypto::DecryptSymmetricKey(combined->EncVaultKey, *keyset);
+    if (keyset) return openVaultKey(combined->EncVaultKey, *keyset, openings);
   }
   for (const model::VaultAccess& access : vault.Access) {
     const auto keyset = QX_TRY(lookup(access.EncryptedBy));
-    if (keyset) return crypto::DecryptSymmetricKey(access.EncVaultKey, *keyset);
+    if (keyset) return openVaultKey(access.EncVaultKey, *keyset, openings);
   }
   if (combined) return Fail("keyset {} for vault {} not found", combined->EncVaultKey.KID, vault.UUID);
   return Fail("encKey not found for vault {}", vault.UUID);
@@ -102,8 +110,9 @@ void DecryptedVault::UpdateVaultDisplayName(std::string_view accountType) {
   if (Type == model::vault_type::kPersonal) Attrs.Name = model::PersonalVaultName(accountType);
 }
 
-Result<DecryptedVault> DecryptVault(const KeysetLookup& lookup, const model::Vault& vault) {
-  auto key = QX_TRY(decryptedKeyForVault(lookup, vault));
+Result<DecryptedVault> DecryptVault(const KeysetLookup& lookup, const model::Vault& vault,
+                                    crypto::Openings* openings) {
+  auto key = QX_TRY(decryptedKeyForVault(lookup, vault, openings));
   auto attrs = QX_TRY(decryptedAttrsForVault(key, vault));
   return DecryptedVault{vault, std::move(attrs), std::move(key)};
 }

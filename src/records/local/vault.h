@@ -13,6 +13,7 @@
 #include "security/crypto/symmetric_key.h"
 
 namespace qx::crypto {
+class Openings;
 struct Keyset;
 struct KeysetV1;
 }  // namespace qx::crypto
@@ -85,7 +86,9 @@ struct DecryptedVault : model::VaultInfo {
 // The keyset of a key ID, or null when the caller does not hold it.
 using KeysetLookup = std::function<Result<std::shared_ptr<const crypto::Keyset>>(std::string_view kid)>;
 
-Result<DecryptedVault> DecryptVault(const KeysetLookup& lookup, const model::Vault& vault);
+// With openings, the RSA decryption of the vault's key is taken from there when they hold it, and noted there else.
+Result<DecryptedVault> DecryptVault(const KeysetLookup& lookup, const model::Vault& vault,
+                                    crypto::Openings* openings = nullptr);
 
 // All of them in their order, or the failure of the first that does not open. The lookup is called from several
 // threads.

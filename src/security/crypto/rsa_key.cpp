@@ -6,6 +6,7 @@
 
 #include "base/encoding/encoding.h"
 #include "base/list/list.h"
+#include "base/log/log.h"
 #include "security/crypto/openssl.h"
 #include "security/crypto/primitives.h"
 #include "security/crypto/secret_record.h"
@@ -205,6 +206,7 @@ Status RSAPrivateKey::checkCanDecrypt() const {
 }
 
 Result<std::string> RSAPrivateKey::decrypt(std::string_view encodedCiphertext) const {
+  if (log::Enabled(log::Level::kDebug)) log::Debug("RSA decryption", {{"kid", KID}});
   const std::string ciphertext = QX_TRY(base64::RelaxedBase64URLDecodeString(encodedCiphertext));
   const openssl::KeyContext context = QX_TRY(secret_->Decryptor(*this));
 

@@ -9,6 +9,7 @@
 #include "platform/rpc/frame.h"
 #include "records/model/item.h"
 #include "records/model/keysets.h"
+#include "records/model/opened.h"
 #include "records/model/overview.h"
 #include "records/model/permissions.h"
 #include "records/model/vault.h"
@@ -57,6 +58,21 @@ constexpr Messages kItem = {
     .Outdated = "Item: cached item {1} of vault {0} is outdated - invalidating",
     .Hit = "Item: cache hit on item {1} of vault {0}",
 };
+constexpr Messages kOpenedKeysets = {
+    .NoOverview = "OpenedKeysets: Cache's account overview is nil, cache will not be looked up for opened keysets",
+    .Absent = "OpenedKeysets: cache miss on opened keysets",
+    .Undecodable = "OpenedKeysets: failed to unmarshal cached opened keysets: {2}",
+    .Outdated = "OpenedKeysets: cached opened keysets are outdated - invalidating",
+    .Hit = "OpenedKeysets: cache hit on opened keysets",
+};
+constexpr Messages kOpenedVault = {
+    .NoOverview = "OpenedVault: Cache's account overview is nil, cache will not be looked up for opened vault {0}",
+    .NotInOverview = "OpenedVault: vault {0} is not present in cache vault overview",
+    .Absent = "OpenedVault: cache miss on opened vault {0}",
+    .Undecodable = "OpenedVault: failed to unmarshal cached opened vault {0}: {2}",
+    .Outdated = "OpenedVault: cached opened vault {0} is outdated - invalidating",
+    .Hit = "OpenedVault: cache hit on opened vault {0}",
+};
 constexpr Messages kReadableVaults = {
     .NoOverview = "ReadableVaults: Cache's account overview is nil, cache will not be looked up for all vaults",
     .NotInOverview = "ReadableVaults: vault {2} is not present in cache vault overview",
@@ -72,6 +88,7 @@ void debug(fmt::format_string<const Args&...> format, const Args&... args) {
 }
 
 std::string keysetsKeyOf(std::string_view userUUID) { return fmt::format("/{}/keysets", userUUID); }
+std::string openedKeysetsKeyOf(std::string_view userUUID) { return keysetsKeyOf(userUUID) + "/opened"; }
 std::string vaultsKeyOf(std::string_view userUUID) { return fmt::format("/{}/vaults", userUUID); }
 std::string vaultKeyOf(std::string_view userUUID, std::string_view vaultUUID, std::string_view name) {
   return fmt::format("{}/{}/{}", vaultsKeyOf(userUUID), vaultUUID, name);
@@ -152,6 +169,12 @@ bool listingMayOmit(std::string_view vaultType) { return isOneOf(vaultType, "DGR
 bool isCurrent(const model::Vault& vault, const model::UserVaultVersions& versions) {
   return vault.ContentVersion >= versions.ContentVersion && vault.AttrVersion >= versions.AttrVersion &&
          (!vault.CombinedAccess || vault.CombinedAccess->AccessVersion == versions.AccessVersion);
+}
+
+// A copy of what a vault opened to names the versions of the vault, its combined access among them, as it was then.
+bool isCurrent(const model::OpenedCopy& copy, const model::UserVaultVersions& versions) {
+  return copy.Version >= versions.ContentVersion && copy.AttrVersion >= versions.AttrVersion &&
+         copy.AccessVersion == versions.AccessVersion;
 }
 
 // The first vault of the overview that a listing must hold and does not.
@@ -271,6 +294,23 @@ std::optional<model::VaultItemResponse> Cache::Item(std::string_view vaultUUID, 
   return item;
 }
 
+std::optional<model::OpenedCopy> Cache::OpenedKeysets() {
+  const Lookup lookup(kOpenedKeysets);
+  if (!lookup.HasOverview(overview_)) return std::nullopt;
+  auto copy = lookup.Load<model::OpenedCopy>(*backend_, openedKeysetsKeyOf(userUUID_));
+  if (copy && !lookup.Judge(copy->Version >= overview_->KeysetVersion)) copy.reset();
+  return copy;
+}
+
+std::optional<model::OpenedCopy> Cache::OpenedVault(std::string_view vaultUUID) {
+  const Lookup lookup(kOpenedVault, vaultUUID);
+  const auto versions = lookup.VersionsIn(overview_);
+  if (!versions) return std::nullopt;
+  auto copy = lookup.Load<model::OpenedCopy>(*backend_, vaultKey(vaultUUID, "opened"));
+  if (copy && !lookup.Judge(isCurrent(*copy, *versions))) copy.reset();
+  return copy;
+}
+
 std::optional<std::vector<model::Vault>> Cache::ReadableVaults() {
   const Lookup lookup(kReadableVaults);
   if (!lookup.HasOverview(overview_)) return std::nullopt;
@@ -295,6 +335,15 @@ void Cache::SetEncryptedKeysets(const model::EncryptedKeysets& keysets) {
   const Status stored = backend_->Set(keysetsKey(), json::Encode(keysets));
   if (!stored) return log::Warn(fmt::format("SetEncryptedKeysets: Failed to cache keyset: {}", stored.error()));
   debug("SetEncryptedKeysets: Successfully cached keyset");
+}
+
+void Cache::SetOpenedKeysets(const model::OpenedCopy& copy) {
+  logStore(backend_->Set(openedKeysetsKeyOf(userUUID_), json::Encode(copy)), "SetOpenedKeysets", "opened keysets");
+}
+
+void Cache::SetOpenedVault(const model::OpenedCopy& copy) {
+  logStore(backend_->Set(vaultKey(copy.UUID, "opened"), json::Encode(copy)), "SetOpenedVault",
+           "opened vault " + copy.UUID);
 }
 
 void Cache::SetVault(const model::Vault& vault) {
@@ -409,6 +458,12 @@ std::optional<std::vector<model::Vault>> Peek::ReadableVaults() {
 
 std::optional<model::Vault> Peek::Vault(std::string_view vaultUUID) {
   return read<model::Vault>(vaultKeyOf(userUUID_, vaultUUID, "vault"));
+}
+
+std::optional<model::OpenedCopy> Peek::OpenedKeysets() { return read<model::OpenedCopy>(openedKeysetsKeyOf(userUUID_)); }
+
+std::optional<model::OpenedCopy> Peek::OpenedVault(std::string_view vaultUUID) {
+  return read<model::OpenedCopy>(vaultKeyOf(userUUID_, vaultUUID, "opened"));
 }
 
 }  // namespace qx::cache

@@ -19,6 +19,7 @@
 namespace qx::model {
 struct AccountOverview;
 struct EncryptedKeysets;
+struct OpenedCopy;
 struct Vault;
 struct VaultItem;
 struct VaultItemResponse;
@@ -51,6 +52,12 @@ class Cache {
 
   // Nothing unless every vault of the listing is current and none is missing from it.
   std::optional<std::vector<model::Vault>> ReadableVaults();
+
+  // What the keysets and a vault opened to, kept beside them: judged by the versions that it names, as the records are.
+  std::optional<model::OpenedCopy> OpenedKeysets();
+  std::optional<model::OpenedCopy> OpenedVault(std::string_view vaultUUID);
+  void SetOpenedKeysets(const model::OpenedCopy& copy);
+  void SetOpenedVault(const model::OpenedCopy& copy);  // filed under the copy's vault
 
   void SetEncryptedKeysets(const model::EncryptedKeysets& keysets);
   void SetVault(const model::Vault& vault);  // only with its combined access
@@ -107,6 +114,8 @@ class Peek {
   std::optional<model::EncryptedKeysets> EncryptedKeysets();
   std::optional<std::vector<model::Vault>> ReadableVaults();
   std::optional<model::Vault> Vault(std::string_view vaultUUID);  // as a lookup of that one vault has kept it
+  std::optional<model::OpenedCopy> OpenedKeysets();
+  std::optional<model::OpenedCopy> OpenedVault(std::string_view vaultUUID);
 
  private:
   template <class T>

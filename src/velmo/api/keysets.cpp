@@ -13,14 +13,37 @@
 #include "base/task/pool.h"
 #include "base/task/thread.h"
 #include "core/errors/errors.h"
+#include "platform/rpc/frame.h"
 #include "records/model/session.h"
+#include "security/crypto/primitives.h"
+#include "security/random/random.h"
 #include "state/cache/cache.h"
 #include "velmo/endpoint/account.h"
+#include "velmo/request/object.h"
 
 namespace qx::api {
 
+namespace {
+
+Result<std::shared_ptr<crypto::Keyset>> openWith(const crypto::EncryptedKeyset& record, const crypto::Keyset& parent,
+                                                 crypto::Openings* openings) {
+  if (openings == nullptr) return record.Decrypt(parent);
+  return record.Decrypt(crypto::Remembering(parent, *openings));
+}
+
+// Whether opening the record costs no RSA decryption, as the openings hold the one that it takes.
+bool isHeld(const crypto::EncryptedKeyset& record, const crypto::Keyset& parent, const crypto::Openings* openings) {
+  if (openings == nullptr) return false;
+  std::optional<std::string> entry;
+  if (const auto v1 = record.AsV1(); v1 && (*v1)->EncSymKey) entry = crypto::Openings::EntryOf(parent, *(*v1)->EncSymKey);
+  if (const auto v2 = record.AsV2(); v2 && (*v2)->EncKeyData) entry = crypto::Openings::EntryOf(parent, *(*v2)->EncKeyData);
+  return entry && openings->Find(*entry);
+}
+
+}  // namespace
+
 Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::EncryptedKeysets& encrypted,
-                                   const AlongsideKeysets& alongside) {
+                                   const AlongsideKeysets& alongside, crypto::Openings* openings) {
   OpenKeysets open;
   std::map<std::string, const crypto::Keyset*> byID;
   const auto add = [&](std::shared_ptr<const crypto::Keyset> keyset) {
@@ -56,6 +79,8 @@ Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::Encrypte
       std::stable_partition(ready.begin(), ready.end(),
                             [&](size_t index) { return alongside.Awaits(encrypted.Keysets[index].GetUUID()); });
     }
+    // What the openings hold costs no RSA decryption, and is left to the pass itself.
+    std::erase_if(ready, [&](size_t index) { return isHeld(encrypted.Keysets[index], *parents[index], openings); });
     std::vector<std::optional<Result<std::shared_ptr<crypto::Keyset>>>> early(count);
     const Alongside besides = alongside.Work ? alongside.Work(open.List) : Alongside();
     if (const size_t work = ready.size() + besides.size(); ready.size() > 1 || !besides.empty()) {
@@ -65,7 +90,7 @@ Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::Encrypte
           return Status{};
         }
         const size_t index = ready[at];
-        const auto& keyset = early[index].emplace(encrypted.Keysets[index].Decrypt(*parents[index]));
+        const auto& keyset = early[index].emplace(openWith(encrypted.Keysets[index], *parents[index], openings));
         // What waits for this keyset alone starts here at once, rather than after the slowest of the pass.
         if (alongside.Work && keyset.ok() && *keyset) {
           crypto::Keysets withIt = open.List;
@@ -87,13 +112,104 @@ Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::Encrypte
       const auto parent = byID.find(*parentID);
       if (parent == byID.end()) continue;
       const bool openedEarly = early[index] && parents[index] == parent->second;
-      if (auto keyset = QX_TRY(openedEarly ? *std::move(early[index]) : record.Decrypt(*parent->second))) {
+      if (auto keyset =
+              QX_TRY(openedEarly ? *std::move(early[index]) : openWith(record, *parent->second, openings))) {
         add(std::move(keyset));
       }
       opened[index] = progress = true;
     }
   }
   return open;
+}
+
+namespace {
+
+constexpr std::string_view kSealLabel = "qx opened keys";
+
+// A copy as it would be made of the records: all but what it seals.
+model::OpenedCopy nameOf(const model::EncryptedKeysets& keysets) {
+  return {.Version = static_cast<uint32_t>(keysets.Version), .Records = Sealer::RecordsOf(keysets)};
+}
+
+model::OpenedCopy nameOf(const model::Vault& vault, std::string_view keysets) {
+  return {
+      .UUID = vault.UUID,
+      .Version = vault.ContentVersion,
+      .AttrVersion = vault.AttrVersion,
+      .AccessVersion = vault.CombinedAccess ? vault.CombinedAccess->AccessVersion : 0,
+      .Records = crypto::SHA256(rpc::Packer().Field(crypto::SHA256(json::Encode(vault))).Rest(keysets).Take()),
+  };
+}
+
+bool sameName(const model::OpenedCopy& one, const model::OpenedCopy& other) {
+  return one.UUID == other.UUID && one.Version == other.Version && one.AttrVersion == other.AttrVersion &&
+         one.AccessVersion == other.AccessVersion && one.Records == other.Records;
+}
+
+}  // namespace
+
+std::optional<Sealer> Sealer::Of(const model::Session& session) {
+  if (!session.MUK || session.RawKey.empty()) return std::nullopt;
+  const crypto::SecretBytes secret =
+      crypto::SecretBytes::Take(rpc::Packer().Field(session.RawKey).Field(session.MUK->Key.Key).Take());
+  return Sealer(crypto::HKDF(secret, session.UUID, kSealLabel), session.UUID);
+}
+
+std::string Sealer::RecordsOf(const model::EncryptedKeysets& keysets) {
+  return crypto::SHA256(json::Encode(keysets.Keysets));
+}
+
+Result<model::OpenedCopy> Sealer::Seal(const model::EncryptedKeysets& keysets, const crypto::Openings& openings) const {
+  return seal(nameOf(keysets), openings);
+}
+
+Result<model::OpenedCopy> Sealer::Seal(const model::Vault& vault, std::string_view keysets,
+                                       const crypto::Openings& openings) const {
+  return seal(nameOf(vault, keysets), openings);
+}
+
+std::optional<crypto::Openings> Sealer::Open(const model::OpenedCopy& copy,
+                                             const model::EncryptedKeysets& keysets) const {
+  return open(copy, nameOf(keysets));
+}
+
+std::optional<crypto::Openings> Sealer::Open(const model::OpenedCopy& copy, const model::Vault& vault,
+                                             std::string_view keysets) const {
+  return open(copy, nameOf(vault, keysets));
+}
+
+Result<model::OpenedCopy> Sealer::seal(model::OpenedCopy copy, const crypto::Openings& openings) const {
+  copy.Nonce = random::NBytes(crypto::kGCMNonceSize);
+  copy.Sealed = QX_TRY(crypto::SealGCM(key_, copy.Nonce, openings.Pack(), additionalData(copy)));
+  return copy;
+}
+
+std::optional<crypto::Openings> Sealer::open(const model::OpenedCopy& copy, const model::OpenedCopy& expected) const {
+  if (!sameName(copy, expected)) {
+    log::Debug(fmt::format("opened keys: the copy beside {} names other records", copy.UUID.empty() ? "the keysets" : copy.UUID));
+    return std::nullopt;
+  }
+  Result<std::string> packed = crypto::OpenGCM(key_, copy.Nonce, copy.Sealed, additionalData(copy));
+  Result<crypto::Openings> openings = packed ? crypto::Openings::Unpack(crypto::SecretBytes::Take(*std::move(packed)))
+                                             : Result<crypto::Openings>(packed.error());
+  if (!openings) {
+    log::Debug(fmt::format("opened keys: the copy beside {} does not open: {}",
+                           copy.UUID.empty() ? "the keysets" : copy.UUID, openings.error()));
+    return std::nullopt;
+  }
+  return *std::move(openings);
+}
+
+std::string Sealer::additionalData(const model::OpenedCopy& copy) const {
+  return rpc::Packer()
+      .Field(kSealLabel)
+      .Field(session_)
+      .Field(copy.UUID)
+      .Number(copy.Version)
+      .Number(copy.AttrVersion)
+      .Number(copy.AccessVersion)
+      .Rest(copy.Records)
+      .Take();
 }
 
 namespace {
@@ -111,13 +227,47 @@ std::string_view firstKeyOf(const model::Vault& vault) {
   return vault.Access.empty() ? std::string_view() : vault.Access.front().EncryptedBy;
 }
 
+// What opening one vault ahead gave, and what it took.
+struct AheadVault {
+  std::optional<local::DecryptedVault> Opened;
+  crypto::Keysets Used;
+  crypto::Openings Openings;  // from the copy that the daemon keeps, if it opened
+};
+
 // Each vault is opened as soon as the keyset that holds its key is, side by side with the keysets that are still to
 // open. Only a vault whose every lookup finds a keyset counts: opening one of the others later may fetch the keysets
-// again, and taking it from here would skip that request.
-OpenedAhead::Taken openAhead(const crypto::MUK& key, const OpenedAhead::Likely& copies) {
+// again, and taking it from here would skip that request. What the daemon keeps of what they opened to before is
+// taken where it names these very records; when it holds every RSA decryption, nothing is worth sharing out.
+OpenedAhead::Taken openAhead(const crypto::MUK& key, const std::optional<Sealer>& sealer,
+                             const OpenedAhead::Likely& copies) {
   const std::vector<model::Vault>& records = copies.Vaults;
-  std::vector<std::optional<local::DecryptedVault>> opened(records.size());
-  std::vector<crypto::Keysets> used(records.size());
+  const std::string keysetRecords = Sealer::RecordsOf(*copies.Keysets);
+  std::optional<crypto::Openings> keysetOpenings;
+  if (sealer && copies.OpenedKeysets) keysetOpenings = sealer->Open(*copies.OpenedKeysets, *copies.Keysets);
+  bool allHeld = keysetOpenings.has_value();
+  std::vector<AheadVault> ahead(records.size());
+  for (size_t at = 0; at < records.size(); ++at) {
+    const auto& copy = at < copies.OpenedVaults.size() ? copies.OpenedVaults[at] : std::nullopt;
+    std::optional<crypto::Openings> held;
+    if (sealer && copy) held = sealer->Open(*copy, records[at], keysetRecords);
+    allHeld = allHeld && held.has_value();
+    if (held) ahead[at].Openings = *std::move(held);
+  }
+  if (!keysetOpenings) keysetOpenings.emplace();
+
+  const auto openVault = [&](size_t at, const crypto::Keysets& open) {
+    const local::KeysetLookup lookup = [&](std::string_view kid) -> Result<std::shared_ptr<const crypto::Keyset>> {
+      if (auto keyset = crypto::KeysetWithKID(open, kid)) {
+        ahead[at].Used.push_back(keyset);
+        return keyset;
+      }
+      return Fail("keyset {} is not open", kid);
+    };
+    if (Result<local::DecryptedVault> vault = local::DecryptVault(lookup, records[at], &ahead[at].Openings)) {
+      ahead[at].Opened = *std::move(vault);
+    }
+  };
+
   std::vector<bool> started(records.size());
   std::mutex startedMutex;  // the pass's threads ask for work too
   AlongsideKeysets openVaults;
@@ -134,22 +284,16 @@ OpenedAhead::Taken openAhead(const crypto::MUK& key, const OpenedAhead::Likely& 
     for (size_t at = 0; at < records.size(); ++at) {
       if (started[at] || !crypto::KeysetWithKID(open, firstKeyOf(records[at]))) continue;
       started[at] = true;
-      work.emplace_back([&, at, open] {
-        const local::KeysetLookup lookup = [&](std::string_view kid) -> Result<std::shared_ptr<const crypto::Keyset>> {
-          if (auto keyset = crypto::KeysetWithKID(open, kid)) {
-            used[at].push_back(keyset);
-            return keyset;
-          }
-          return Fail("keyset {} is not open", kid);
-        };
-        if (Result<local::DecryptedVault> vault = local::DecryptVault(lookup, records[at]))
-          opened[at] = *std::move(vault);
-      });
+      work.emplace_back([&, at, open] { openVault(at, open); });
     }
     return work;
   };
-  Result<OpenKeysets> keysets = DecryptKeysets(key, *copies.Keysets, openVaults);
+  Result<OpenKeysets> keysets =
+      DecryptKeysets(key, *copies.Keysets, allHeld ? AlongsideKeysets() : openVaults, &*keysetOpenings);
   if (!keysets) return {std::move(keysets), {}};
+  if (allHeld) {
+    for (size_t at = 0; at < records.size(); ++at) openVault(at, keysets->List);
+  }
 
   // Each keyset that opened a vault must be the one that the load keeps under its ID: one opened early may have been
   // set aside, and one that opened later with the same ID hides both from lookups.
@@ -158,11 +302,18 @@ OpenedAhead::Taken openAhead(const crypto::MUK& key, const OpenedAhead::Likely& 
   };
   OpenedVaults byRecord;
   for (size_t at = 0; at < records.size(); ++at) {
-    if (opened[at] && std::ranges::all_of(used[at], kept)) {
-      byRecord.emplace(json::Encode(records[at]), *std::move(opened[at]));
+    if (!ahead[at].Opened || !std::ranges::all_of(ahead[at].Used, kept)) continue;
+    std::optional<model::OpenedCopy> copy;
+    if (sealer && ahead[at].Openings.Grew()) {
+      if (auto sealed = sealer->Seal(records[at], keysetRecords, ahead[at].Openings)) copy = *std::move(sealed);
     }
+    byRecord.emplace(json::Encode(records[at]), OpenedVault{*std::move(ahead[at].Opened), std::move(copy)});
   }
-  return {std::move(keysets), std::move(byRecord)};
+  std::optional<model::OpenedCopy> keysetsCopy;
+  if (sealer && keysetOpenings->Grew()) {
+    if (auto sealed = sealer->Seal(*copies.Keysets, *keysetOpenings)) keysetsCopy = *std::move(sealed);
+  }
+  return {std::move(keysets), std::move(byRecord), std::move(keysetsCopy)};
 }
 
 }  // namespace
@@ -174,6 +325,7 @@ struct OpenedAhead::State {
   };
   struct Given {
     std::optional<crypto::MUK> Key;  // a copy, as the session may change while they are opened
+    std::optional<Sealer> Seal;      // of the same session
     std::function<void()> Ready;
   };
 
@@ -197,14 +349,16 @@ OpenedAhead::OpenedAhead(std::shared_ptr<model::Session> session, std::function<
 
 OpenedAhead::OpenedAhead(std::function<Likely()> likely) : state_(std::make_unique<State>()) {
   try {
-    auto work = std::make_shared<std::packaged_task<std::optional<State::Opened>()>>(
-        [likely = std::move(likely), given = state_->Giving.get_future()]() mutable {
-          const Likely copies = likely();
-          const State::Given session = given.get();
-          if (!copies.Keysets || !session.Key) return std::optional<State::Opened>();
-          if (session.Ready) session.Ready();
-          return std::optional<State::Opened>({recordsOf(*copies.Keysets), openAhead(*session.Key, copies)});
-        });
+    auto work = std::make_shared<std::packaged_task<std::optional<State::Opened>()>>([likely = std::move(likely),
+                                                                                      given =
+                                                                                          state_->Giving
+                                                                                              .get_future()]() mutable {
+      const Likely copies = likely();
+      const State::Given session = given.get();
+      if (!copies.Keysets || !session.Key) return std::optional<State::Opened>();
+      if (session.Ready) session.Ready();
+      return std::optional<State::Opened>({recordsOf(*copies.Keysets), openAhead(*session.Key, session.Seal, copies)});
+    });
     std::future<std::optional<State::Opened>> opened = work->get_future();
     state_->Worker = task::StartThread([work] { (*work)(); });
     state_->Work = std::move(opened);
@@ -220,7 +374,8 @@ void OpenedAhead::Open(std::shared_ptr<model::Session> session, std::function<vo
   if (std::exchange(state_->Gave, true)) return;
   if (session && session->MUK) state_->Key = session->MUK;
   state_->Session = std::move(session);
-  state_->Giving.set_value({state_->Key, std::move(ready)});
+  std::optional<Sealer> seal = state_->Session ? Sealer::Of(*state_->Session) : std::nullopt;
+  state_->Giving.set_value({state_->Key, std::move(seal), std::move(ready)});
 }
 
 std::optional<OpenedAhead::Taken> OpenedAhead::Take(const std::shared_ptr<model::Session>& session,
@@ -291,11 +446,57 @@ void KeysetController::UseAhead(std::unique_ptr<OpenedAhead> ahead) {
 }
 
 std::optional<local::DecryptedVault> KeysetController::OpenedAheadVault(const model::Vault& record) {
-  const std::lock_guard lock(vaultsMutex_);
-  if (openedVaults_.empty()) return std::nullopt;
-  const auto found = openedVaults_.find(json::Encode(record));
-  if (found == openedVaults_.end()) return std::nullopt;
-  return found->second;
+  std::optional<model::OpenedCopy> copy;
+  std::optional<local::DecryptedVault> vault;
+  {
+    const std::lock_guard lock(vaultsMutex_);
+    if (openedVaults_.empty()) return std::nullopt;
+    const auto found = openedVaults_.find(json::Encode(record));
+    if (found == openedVaults_.end()) return std::nullopt;
+    // The record has passed the gate now, so the copy of what it opened to may be kept beside it, once.
+    copy = std::exchange(found->second.Copy, std::nullopt);
+    vault = found->second.Vault;
+  }
+  keep(copy, false);
+  return vault;
+}
+
+Result<local::DecryptedVault> KeysetController::OpenVault(const model::Vault& record,
+                                                          const local::KeysetLookup& lookup) {
+  if (auto opened = OpenedAheadVault(record)) return *std::move(opened);
+  const Sealer* seal = cache_ && record.CombinedAccess ? sealer() : nullptr;
+  if (seal == nullptr) return local::DecryptVault(lookup, record);
+  QX_TRY(All());
+  const auto loadedRecords = [&] {
+    const std::lock_guard lock(mutex_);
+    return loadedRecords_;
+  };
+  const std::string keysets = loadedRecords();
+  std::optional<crypto::Openings> held;
+  const std::optional<model::OpenedCopy> copy = cache_->OpenedVault(record.UUID);
+  if (copy && request::Admit(*copy, request::Asked::Object(record.UUID, record.UUID).FromCache())) {
+    held = seal->Open(*copy, record, keysets);
+  }
+  crypto::Openings openings = held ? *std::move(held) : crypto::Openings();
+  local::DecryptedVault vault = QX_TRY(local::DecryptVault(lookup, record, &openings));
+  // Keysets loaded again meanwhile would name other records.
+  if (openings.Grew() && loadedRecords() == keysets) {
+    if (auto sealed = seal->Seal(record, keysets, openings)) keep(*sealed, false);
+  }
+  return vault;
+}
+
+const Sealer* KeysetController::sealer() {
+  std::call_once(sealerKnown_, [&] {
+    if (const auto session = client_.Session(); session.ok() && *session) sealer_ = Sealer::Of(**session);
+  });
+  return sealer_ ? &*sealer_ : nullptr;
+}
+
+void KeysetController::keep(const std::optional<model::OpenedCopy>& copy, bool keysets) {
+  if (!copy || !cache_) return;
+  if (keysets) return cache_->SetOpenedKeysets(*copy);
+  cache_->SetOpenedVault(*copy);
 }
 
 Status KeysetController::load() {
@@ -304,16 +505,33 @@ Status KeysetController::load() {
   std::optional<OpenedAhead::Taken> taken;
   if (ahead) taken = ahead->Take(QX_TRY(client_.Session()), encrypted);
   OpenedVaults vaults;
+  loadedRecords_ = Sealer::RecordsOf(encrypted);
   if (taken) {
     loaded_ = QX_TRY(std::move(taken->Keysets));
     vaults = std::move(taken->Vaults);
+    keep(taken->KeysetsCopy, true);
     log::Debug(fmt::format("keysets: took the keysets and {} vaults opened ahead", vaults.size()));
   } else {
-    loaded_ = QX_TRY(DecryptKeysets(encrypted));
+    loaded_ = QX_TRY(decryptKeeping(encrypted));
   }
   const std::lock_guard lock(vaultsMutex_);
   openedVaults_ = std::move(vaults);
   return {};
+}
+
+Result<OpenKeysets> KeysetController::decryptKeeping(const model::EncryptedKeysets& encrypted) {
+  const Sealer* seal = cache_ ? sealer() : nullptr;
+  if (seal == nullptr) return DecryptKeysets(encrypted);
+  const auto session = QX_TRY(client_.Session());
+  if (!session->MUK) return Fail("the session has no master unlock key");
+  std::optional<crypto::Openings> held;
+  if (const std::optional<model::OpenedCopy> copy = cache_->OpenedKeysets()) held = seal->Open(*copy, encrypted);
+  crypto::Openings openings = held ? *std::move(held) : crypto::Openings();
+  OpenKeysets opened = QX_TRY(api::DecryptKeysets(*session->MUK, encrypted, {}, &openings));
+  if (openings.Grew()) {
+    if (auto sealed = seal->Seal(encrypted, openings)) keep(*sealed, true);
+  }
+  return opened;
 }
 
 Status KeysetController::ensureKeysets() {

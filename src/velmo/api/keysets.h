@@ -11,11 +11,16 @@
 
 #include "records/local/vault.h"
 #include "records/model/keysets.h"
+#include "records/model/opened.h"
 #include "security/crypto/keyset.h"
+#include "security/crypto/openings.h"
 #include "velmo/api/client.h"
 
 namespace qx::cache {
 class Cache;
+}
+namespace qx::model {
+class Session;
 }
 
 namespace qx::api {
@@ -36,12 +41,49 @@ struct AlongsideKeysets {
   std::function<bool(std::string_view keysetID)> Awaits;
 };
 
-// Opens every keyset to which a chain of keys leads from the master unlock key, and leaves the others out.
+// Opens every keyset to which a chain of keys leads from the master unlock key, and leaves the others out. With
+// openings, the RSA decryptions that they hold are taken from there, and those made are noted there.
 Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::EncryptedKeysets& encrypted,
-                                   const AlongsideKeysets& alongside = {});
+                                   const AlongsideKeysets& alongside = {}, crypto::Openings* openings = nullptr);
+
+// What a session seals the copies of what its keysets and vaults opened to with (model::OpenedCopy). Its key is
+// derived from the session key and the master unlock key, which only the session's file holds: nothing that the
+// daemon holds leads to it, and no copy opens once the file is gone.
+class Sealer {
+ public:
+  static std::optional<Sealer> Of(const model::Session& session);  // none without a master unlock key
+
+  // How a copy names the keysets' records: a digest of them as they would be sent.
+  static std::string RecordsOf(const model::EncryptedKeysets& keysets);
+
+  // A copy of the openings, naming the keysets, or the vault and the keysets that opened it (named by RecordsOf).
+  Result<model::OpenedCopy> Seal(const model::EncryptedKeysets& keysets, const crypto::Openings& openings) const;
+  Result<model::OpenedCopy> Seal(const model::Vault& vault, std::string_view keysets,
+                                 const crypto::Openings& openings) const;
+
+  // What the copy keeps when it names those very records and opens under this session's key; any other is a miss.
+  std::optional<crypto::Openings> Open(const model::OpenedCopy& copy, const model::EncryptedKeysets& keysets) const;
+  std::optional<crypto::Openings> Open(const model::OpenedCopy& copy, const model::Vault& vault,
+                                       std::string_view keysets) const;
+
+ private:
+  Sealer(crypto::SecretBytes key, std::string session) : key_(std::move(key)), session_(std::move(session)) {}
+  Result<model::OpenedCopy> seal(model::OpenedCopy copy, const crypto::Openings& openings) const;
+  std::optional<crypto::Openings> open(const model::OpenedCopy& copy, const model::OpenedCopy& expected) const;
+  std::string additionalData(const model::OpenedCopy& copy) const;
+
+  crypto::SecretBytes key_;
+  std::string session_;  // its ID
+};
+
+// A vault opened from its record, and the copy of what opening it took that is still to be kept beside the record.
+struct OpenedVault {
+  local::DecryptedVault Vault;
+  std::optional<model::OpenedCopy> Copy;
+};
 
 // Vaults opened from their records, by those records as they would be sent.
-using OpenedVaults = std::map<std::string, local::DecryptedVault, std::less<>>;
+using OpenedVaults = std::map<std::string, OpenedVault, std::less<>>;
 
 // Keysets, and the vaults that they open, opened on a thread of their own from copies that are likely the current ones,
 // such as the cache's before the overview can tell, so that the work overlaps the wait. They count only for the very
@@ -51,6 +93,9 @@ class OpenedAhead {
   struct Likely {
     std::optional<model::EncryptedKeysets> Keysets;  // nothing means nothing to open
     std::vector<model::Vault> Vaults;
+    // What they opened to before, as the daemon keeps it; one a vault, or none.
+    std::optional<model::OpenedCopy> OpenedKeysets;
+    std::vector<std::optional<model::OpenedCopy>> OpenedVaults;
   };
 
   // Finds the likely copies on that thread too, and opens them with the session's key.
@@ -65,6 +110,7 @@ class OpenedAhead {
   struct Taken {
     Result<OpenKeysets> Keysets;
     OpenedVaults Vaults;  // those each of whose keys was among the keysets
+    std::optional<model::OpenedCopy> KeysetsCopy;  // to keep, when opening them cost RSA decryptions
   };
 
   // The outcome of opening `fetched` with `session`'s key, when that is what was opened here.
@@ -99,6 +145,10 @@ class KeysetController {
   // The vault that `record` opens to, when it was opened ahead with the keysets that are loaded.
   std::optional<local::DecryptedVault> OpenedAheadVault(const model::Vault& record);
 
+  // The vault that `record` opens to: opened ahead, or else with `lookup` and what the cache keeps of what it opened to
+  // before, which it then keeps anew if opening it cost an RSA decryption.
+  Result<local::DecryptedVault> OpenVault(const model::Vault& record, const local::KeysetLookup& lookup);
+
   // These two neither use nor change what is loaded.
   Result<model::EncryptedKeysets> AllEncrypted() const;
   Result<OpenKeysets> DecryptKeysets(const model::EncryptedKeysets& encrypted) const;
@@ -106,16 +156,25 @@ class KeysetController {
  private:
   Status load();
   Status ensureKeysets();
+  Result<OpenKeysets> decryptKeeping(const model::EncryptedKeysets& encrypted);
 
   const Client client_;
   const std::shared_ptr<cache::Cache> cache_;
 
+  // The copies that the session seals, once known.
+  const Sealer* sealer();
+  void keep(const std::optional<model::OpenedCopy>& copy, bool keysets);
+
   std::mutex mutex_;
   OpenKeysets loaded_;
+  std::string loadedRecords_;  // Sealer::RecordsOf those that loaded_ was opened from
   std::unique_ptr<OpenedAhead> ahead_;
 
   std::mutex vaultsMutex_;
   OpenedVaults openedVaults_;  // only while loaded_ holds the keysets that opened them
+
+  std::once_flag sealerKnown_;
+  std::optional<Sealer> sealer_;
 };
 
 }  // namespace qx::api

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/log/log.h"
+#include "base/task/pool.h"
 #include "core/errors/errors.h"
 #include "records/model/user.h"
 #include "state/cache/cache.h"
@@ -162,8 +163,7 @@ local::KeysetLookup VaultAPI::keysetLookup() const {
 }
 
 Result<local::DecryptedVault> VaultAPI::Decrypt(const model::Vault& vault) const {
-  if (auto opened = hub_.KeysetController().OpenedAheadVault(vault)) return *std::move(opened);
-  return local::DecryptVault(keysetLookup(), vault);
+  return hub_.KeysetController().OpenVault(vault, keysetLookup());
 }
 
 Result<std::vector<local::DecryptedVault>> VaultAPI::Decrypt(const std::vector<model::Vault>& vaults) const {
@@ -175,7 +175,12 @@ Result<std::vector<local::DecryptedVault>> VaultAPI::Decrypt(const std::vector<m
     opened.push_back(hub_.KeysetController().OpenedAheadVault(vault));
     if (!opened.back()) rest.push_back(vault);
   }
-  std::vector<local::DecryptedVault> decrypted = QX_TRY(local::DecryptVaults(rest, keysetLookup()));
+  // Each that the cache keeps no copy of costs an RSA decryption: from two on a thread each wins (local::DecryptVaults).
+  const local::KeysetLookup lookup = keysetLookup();
+  std::vector<local::DecryptedVault> decrypted =
+      QX_TRY(task::Map(rest, std::min(task::CoreCount(), rest.size()), [&](const model::Vault& vault) {
+        return hub_.KeysetController().OpenVault(vault, lookup);
+      }));
   auto next = decrypted.begin();
   std::vector<local::DecryptedVault> all;
   all.reserve(opened.size());

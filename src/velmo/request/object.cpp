@@ -10,6 +10,7 @@
 #include "records/local/item.h"
 #include "records/model/group.h"
 #include "records/model/item.h"
+#include "records/model/opened.h"
 #include "records/model/user.h"
 #include "records/model/vault.h"
 #include "velmo/request/consistency.h"
@@ -170,6 +171,16 @@ Status Admit(const std::vector<model::Vault>& record, const Asked& asked) {
   if (asked.Cached) return {};
   for (const model::Vault& vault : record) QX_TRY(checkVaultVersions(vault, vault.UUID));
   return {};
+}
+
+Status Admit(const model::OpenedCopy& record, const Asked& asked) {
+  QX_TRY(checkIdentity("vault", record.UUID, asked.UUID));
+  if (asked.Cached) return {};
+  const std::optional<KnownVersions> known = KnownVersionsOfVault(asked.UUID);
+  if (!known) return {};
+  const std::string what = fmt::format("the keys of vault {}", Quote(asked.UUID));
+  QX_TRY(checkVersion(what, "content", record.Version, known->Content));
+  return checkVersion(what, "attribute", record.AttrVersion, known->Attr);
 }
 
 Status Admit(const model::User& record, const Asked& asked) {
