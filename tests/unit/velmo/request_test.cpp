@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include "base/encoding/encoding.h"
+#include "base/log/log.h"
 #include "base/os/file.h"
 #include "base/task/pool.h"
 #include "base/text/strings.h"
@@ -9,10 +11,14 @@
 #include "records/local/vault.h"
 #include "records/model/group.h"
 #include "records/model/item.h"
+#include "records/model/opened.h"
+#include "records/model/overview.h"
 #include "records/model/provisioning.h"
 #include "records/model/service_account.h"
 #include "records/model/session.h"
 #include "security/keygen/keygen.h"
+#include "state/cache/cache.h"
+#include "state/daemon/backend.h"
 #include "state/sessionfile/sessionfile.h"
 #include "support/scripted_transport.h"
 #include "unit/velmo/machine.h"
@@ -559,6 +565,218 @@ TEST_F(Pipeline, KeysetsAndVaultsOpenedAheadCountOnlyForTheRecordsAndSessionThat
   model::EncryptedKeysets twins = current;
   twins.Keysets.insert(twins.Keysets.begin(), twin);
   EXPECT_THAT(load(session, twins, twins), ElementsAre("me", "child", "me", "Shared"));
+}
+
+
+// A vault whose key is encrypted to that keyset, with its combined access, as the cache keeps vaults.
+model::Vault vaultFor(const NamedKeysets& keysets, std::string_view name, std::string keyset) {
+  const auto key = std::make_shared<crypto::KeysetV1>(keysets.Named(std::move(keyset)));
+  local::DecryptedVault vault =
+      MUST(local::NewVault(name, "U", {local::NewVaultAccessDescriptor("user", "USER", 0x20, key)}));
+  vault.CombinedAccess = vault.Access[0];
+  return MUST(vault.Encrypt());
+}
+
+// How many RSA decryptions the work makes.
+size_t rsaDecryptions(const std::function<void()>& work) {
+  io::StringWriter lines;
+  log::SetOutput(&lines);
+  log::SetLevel(log::Level::kDebug);
+  work();
+  log::SetLevel(log::Level::kOff);
+  log::SetOutput(nullptr);
+  return text::Count(lines.Text(), "RSA decryption");
+}
+
+TEST_F(Pipeline, ACopyOfWhatKeysetsAndVaultsOpenedToOpensOnlyForItsSessionAndItsVeryRecords) {
+  const NamedKeysets keysets;
+  const crypto::MUK muk = crypto::MUKFromRawBytes(kKey);
+  const model::EncryptedKeysets current = {.Version = 3, .Keysets = {keysets.Stored("child", "me"), keysets.Primary()}};
+  const model::Vault vault = vaultFor(keysets, "Shared", "child");
+  const std::string records = api::Sealer::RecordsOf(current);
+  const std::shared_ptr<model::Session> session = newSession("S0");
+  const api::Sealer sealer = *api::Sealer::Of(*session);
+
+  crypto::Openings keysetsOpened, vaultOpened;
+  const api::OpenKeysets open = MUST(api::DecryptKeysets(muk, current, {}, &keysetsOpened));
+  const auto lookup = [&](std::string_view kid) { return crypto::KeysetWithKID(open.List, kid); };
+  const local::DecryptedVault opened = MUST(local::DecryptVault(lookup, vault, &vaultOpened));
+  EXPECT_TRUE(keysetsOpened.Grew() && vaultOpened.Grew());
+  const model::OpenedCopy keysetsCopy = MUST(sealer.Seal(current, keysetsOpened));
+  const model::OpenedCopy vaultCopy = MUST(sealer.Seal(vault, records, vaultOpened));
+
+  // Nothing of what they hold is in the clear.
+  for (const std::string& bytes : {json::Encode(keysetsCopy), json::Encode(vaultCopy)}) {
+    for (const std::string_view key : {opened.Key.Key.View(), keysets.Named("child").SymKey.Key.View()}) {
+      EXPECT_THAT(bytes, Not(HasSubstr(key)));
+      EXPECT_THAT(bytes, Not(HasSubstr(base64::RawURLEncode(key))));
+      EXPECT_THAT(bytes, Not(HasSubstr(base64::Encode(key))));
+    }
+  }
+
+  // Taken whole, they open the same records with no RSA decryption.
+  std::optional<crypto::Openings> heldKeysets = sealer.Open(keysetsCopy, current);
+  std::optional<crypto::Openings> heldVault = sealer.Open(vaultCopy, vault, records);
+  ASSERT_TRUE(heldKeysets && heldVault);
+  EXPECT_EQ(rsaDecryptions([&] {
+              const api::OpenKeysets again = MUST(api::DecryptKeysets(muk, current, {}, &*heldKeysets));
+              const auto lookupAgain = [&](std::string_view kid) { return crypto::KeysetWithKID(again.List, kid); };
+              EXPECT_EQ(MUST(local::DecryptVault(lookupAgain, vault, &*heldVault)).Key.Key, opened.Key.Key);
+            }),
+            0);
+  EXPECT_FALSE(heldKeysets->Grew() || heldVault->Grew());
+
+  // Every other session, record, version or keyset is a miss.
+  const auto otherSession = [&](std::string id, std::string key, std::string mukBytes) {
+    return *api::Sealer::Of(model::Session(session->RawURL, std::move(id), crypto::SecretBytes(key),
+                                           crypto::MUKFromRawBytes(mukBytes), "ACCOUNT", "USER"));
+  };
+  for (const api::Sealer& other : {otherSession("S1", kKey, kKey), otherSession("S0", std::string(32, 'o'), kKey),
+                                   otherSession("S0", kKey, std::string(32, 'o'))}) {
+    EXPECT_FALSE(other.Open(keysetsCopy, current));
+    EXPECT_FALSE(other.Open(vaultCopy, vault, records));
+  }
+  EXPECT_FALSE(api::Sealer::Of(model::Session(session->RawURL, "S0", crypto::SecretBytes(kKey), std::nullopt, "A", "U")));
+
+  model::EncryptedKeysets newer = current;
+  ++newer.Version;
+  model::EncryptedKeysets changed = current;
+  changed.Keysets.insert(changed.Keysets.begin(), keysets.Stored("late", "me"));
+  EXPECT_FALSE(sealer.Open(keysetsCopy, newer));
+  EXPECT_FALSE(sealer.Open(keysetsCopy, changed));
+  EXPECT_FALSE(sealer.Open(vaultCopy, vault, api::Sealer::RecordsOf(changed)));
+
+  const model::Vault other = vaultFor(keysets, "Other", "child");
+  model::Vault edited = vault;
+  ++edited.ContentVersion;
+  for (const model::Vault& record : {other, edited}) EXPECT_FALSE(sealer.Open(vaultCopy, record, records));
+  EXPECT_FALSE(sealer.Open(keysetsCopy, vault, records));
+
+  // Nor does a copy relabelled for another record, version or vault open: its seal covers what it names.
+  const auto relabelled = [&](model::OpenedCopy copy, const model::OpenedCopy& as) {
+    copy.UUID = as.UUID;
+    copy.Version = as.Version;
+    copy.AttrVersion = as.AttrVersion;
+    copy.AccessVersion = as.AccessVersion;
+    copy.Records = as.Records;
+    return copy;
+  };
+  for (const model::Vault& record : {other, edited}) {
+    const model::OpenedCopy as = MUST(sealer.Seal(record, records, crypto::Openings()));
+    EXPECT_FALSE(sealer.Open(relabelled(vaultCopy, as), record, records));
+  }
+  EXPECT_FALSE(sealer.Open(relabelled(keysetsCopy, MUST(sealer.Seal(newer, crypto::Openings()))), newer));
+  model::OpenedCopy damaged = vaultCopy;
+  damaged.Sealed.back() ^= 1;
+  EXPECT_FALSE(sealer.Open(damaged, vault, records));
+
+  // The gate takes a vault's copy only as the vault asked for.
+  EXPECT_OK(request::Admit(vaultCopy, request::Asked::Object(vault.UUID, vault.UUID).FromCache()));
+  EXPECT_TRUE(FailsWith(request::Admit(vaultCopy, request::Asked::Object(other.UUID, other.UUID).FromCache()),
+                        "the service answered the request for vault"));
+}
+
+TEST_F(Pipeline, AnOpeningCountsOnlyForTheKeyAndMessageThatGaveIt) {
+  const NamedKeysets keysets;
+  const crypto::KeysetV1 a = keysets.Named("a");
+  crypto::KeysetV1 twin = MUST(keygen::GenerateKeysetV1());  // the same ID, another key pair
+  twin.UUID = twin.EncryptionKeyPair.KID = "a";
+  const crypto::JweB message = MUST(a.EncryptionKeyPair.EncryptV1("secret"));
+  crypto::Openings openings;
+  EXPECT_EQ(MUST(crypto::Remembering(a, openings).DecryptV1(message)), "secret");
+  EXPECT_TRUE(openings.Grew());
+  EXPECT_TRUE(openings.Find(*crypto::Openings::EntryOf(a, message)));
+  const crypto::JweB otherMessage = MUST(a.EncryptionKeyPair.EncryptV1("secret"));
+  const crypto::KeysetV1 b = keysets.Named("b");
+  for (const auto& [key, sent] : {std::pair<const crypto::KeysetV1*, const crypto::JweB*>(&twin, &message),
+                                  {&b, &message},
+                                  {&a, &otherMessage}}) {
+    EXPECT_FALSE(openings.Find(*crypto::Openings::EntryOf(*key, *sent)));
+  }
+  // A symmetric message costs no RSA decryption, and is not kept.
+  EXPECT_FALSE(crypto::Openings::EntryOf(a, MUST(a.SymKey.EncryptV1("plain"))));
+
+  crypto::Openings unpacked = MUST(crypto::Openings::Unpack(openings.Pack()));
+  EXPECT_FALSE(unpacked.Grew());
+  EXPECT_EQ(rsaDecryptions([&] { EXPECT_EQ(MUST(crypto::Remembering(a, unpacked).DecryptV1(message)), "secret"); }), 0);
+  EXPECT_TRUE(FailsWith(crypto::Openings::Unpack(std::string_view("\x05\0\0\0ab", 6)), ""));
+}
+
+// The daemon's store, in memory.
+class StoreBackend final : public daemon::Backend {
+ public:
+  using Store = std::map<std::string, std::string, std::less<>>;
+  explicit StoreBackend(std::shared_ptr<Store> store) : store_(std::move(store)) {}
+
+  Result<std::string> Get(std::string_view key) override {
+    const auto found = store_->find(key);
+    return found == store_->end() ? std::string() : found->second;
+  }
+  Status Set(std::string_view key, std::string_view data) override {
+    (*store_)[std::string(key)] = data;
+    return {};
+  }
+  Result<bool> Remove(std::string_view key) override { return store_->erase(std::string(key)) > 0; }
+  Result<bool> KeepAll(const std::vector<std::string>&) override { return false; }
+
+ private:
+  std::shared_ptr<Store> store_;
+};
+
+TEST_F(Pipeline, ALoadKeepsWhatItsRSADecryptionsOpenedToAndTheNextTakesItWhileItsRecordsAreCurrent) {
+  const NamedKeysets keysets;
+  model::EncryptedKeysets stored = {.Version = 1, .Keysets = {keysets.Stored("child", "me"), keysets.Primary()}};
+  model::Vault vault = vaultFor(keysets, "Shared", "child");
+  std::string name = "Shared";
+  const auto store = std::make_shared<StoreBackend::Store>();
+  const auto versionsOf = [](const model::Vault& of) {
+    return model::UserVaultVersions{.UUID = of.UUID,
+                                    .VaultType = "U",
+                                    .AttrVersion = of.AttrVersion,
+                                    .ContentVersion = of.ContentVersion,
+                                    .AccessVersion = of.CombinedAccess->AccessVersion};
+  };
+  // A command's opening of the keysets and the vault, against a daemon that holds both records.
+  const auto command = [&] {
+    auto overview = std::make_shared<model::AccountOverview>();
+    overview->KeysetVersion = static_cast<uint32_t>(stored.Version);
+    overview->Vaults = {versionsOf(vault)};
+    const auto cache = std::make_shared<cache::Cache>(std::make_unique<StoreBackend>(store), overview, "USER");
+    cache->SetEncryptedKeysets(stored);
+    api::KeysetController controller(client_, cache);
+    return rsaDecryptions([&] {
+      ASSERT_OK(controller.All());
+      const local::KeysetLookup lookup = [&](std::string_view kid) { return controller.KeysetWithKID(kid); };
+      EXPECT_EQ(MUST(controller.OpenVault(vault, lookup)).Attrs.Name, name);
+    });
+  };
+  EXPECT_EQ(command(), 2);
+  EXPECT_EQ(command(), 0);
+  EXPECT_THAT(seen_, IsEmpty());
+
+  // A vault of a newer version, and then keysets of a newer one, open with RSA again, once.
+  ++vault.ContentVersion;
+  EXPECT_EQ(command(), 1);
+  EXPECT_EQ(command(), 0);
+  stored.Keysets.insert(stored.Keysets.begin(), keysets.Stored("late", "me"));
+  ++stored.Version;
+  EXPECT_EQ(command(), 3);
+  EXPECT_EQ(command(), 0);
+
+  // An older copy filed again is judged by the versions it names, and a vault's copy filed under another vault is
+  // refused by the gate.
+  const std::string vaultKey = fmt::format("/USER/vaults/{}/opened", vault.UUID);
+  const std::string current = store->at(vaultKey);
+  model::OpenedCopy older = MUST(json::Decode<model::OpenedCopy>(current));
+  --older.Version;
+  (*store)[vaultKey] = json::Encode(older);
+  EXPECT_EQ(command(), 1);
+  const model::Vault other = vaultFor(keysets, "Other", "child");
+  (*store)[fmt::format("/USER/vaults/{}/opened", other.UUID)] = current;
+  vault = other;
+  name = "Other";
+  EXPECT_EQ(command(), 1);
+  EXPECT_EQ(command(), 0);
 }
 
 }  // namespace
