@@ -104,8 +104,8 @@ TEST_F(OpenedKeys, TheRecordChecksHoldBesideTheCopies) {
   Warm();
   Ok({"vault", "edit", "Production", "--name", "Live"});
   HTTP().Inject({.Route = "GET /api/v1/vaults", .Does = Fault::kReplay, .Times = Fault::kAlways});
-  for (const Args& args : {Args{"read", "qx://Live/Database/password"}, Args{"read", std::string(kReference)},
-                           Args{"vault", "list"}}) {
+  for (const Args& args :
+       {Args{"read", "qx://Live/Database/password"}, Args{"read", std::string(kReference)}, Args{"vault", "list"}}) {
     const Outcome outcome = Qx(args);
     EXPECT_TRUE(Failed(outcome, fmt::format("the service answered with an older version of vault \"{}\": its "
                                             "attribute version is ",

@@ -110,8 +110,7 @@ void DecryptedVault::UpdateVaultDisplayName(std::string_view accountType) {
   if (Type == model::vault_type::kPersonal) Attrs.Name = model::PersonalVaultName(accountType);
 }
 
-Result<DecryptedVault> DecryptVault(const KeysetLookup& lookup, const model::Vault& vault,
-                                    crypto::Openings* openings) {
+Result<DecryptedVault> DecryptVault(const KeysetLookup& lookup, const model::Vault& vault, crypto::Openings* openings) {
   auto key = QX_TRY(decryptedKeyForVault(lookup, vault, openings));
   auto attrs = QX_TRY(decryptedAttrsForVault(key, vault));
   return DecryptedVault{vault, std::move(attrs), std::move(key)};

@@ -73,8 +73,7 @@ Result<Openings> Openings::Unpack(std::string_view packed) {
   return openings;
 }
 
-Result<std::string> Remembering::remembered(std::string entry,
-                                            const std::function<Result<std::string>()>& open) const {
+Result<std::string> Remembering::remembered(std::string entry, const std::function<Result<std::string>()>& open) const {
   if (std::optional<SecretBytes> found = openings_.Find(entry)) return std::string(found->View());
   Result<std::string> opened = open();
   if (opened) openings_.Note(std::move(entry), *opened);

@@ -460,7 +460,9 @@ std::optional<model::Vault> Peek::Vault(std::string_view vaultUUID) {
   return read<model::Vault>(vaultKeyOf(userUUID_, vaultUUID, "vault"));
 }
 
-std::optional<model::OpenedCopy> Peek::OpenedKeysets() { return read<model::OpenedCopy>(openedKeysetsKeyOf(userUUID_)); }
+std::optional<model::OpenedCopy> Peek::OpenedKeysets() {
+  return read<model::OpenedCopy>(openedKeysetsKeyOf(userUUID_));
+}
 
 std::optional<model::OpenedCopy> Peek::OpenedVault(std::string_view vaultUUID) {
   return read<model::OpenedCopy>(vaultKeyOf(userUUID_, vaultUUID, "opened"));

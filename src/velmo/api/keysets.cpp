@@ -35,8 +35,10 @@ Result<std::shared_ptr<crypto::Keyset>> openWith(const crypto::EncryptedKeyset& 
 bool isHeld(const crypto::EncryptedKeyset& record, const crypto::Keyset& parent, const crypto::Openings* openings) {
   if (openings == nullptr) return false;
   std::optional<std::string> entry;
-  if (const auto v1 = record.AsV1(); v1 && (*v1)->EncSymKey) entry = crypto::Openings::EntryOf(parent, *(*v1)->EncSymKey);
-  if (const auto v2 = record.AsV2(); v2 && (*v2)->EncKeyData) entry = crypto::Openings::EntryOf(parent, *(*v2)->EncKeyData);
+  if (const auto v1 = record.AsV1(); v1 && (*v1)->EncSymKey)
+    entry = crypto::Openings::EntryOf(parent, *(*v1)->EncSymKey);
+  if (const auto v2 = record.AsV2(); v2 && (*v2)->EncKeyData)
+    entry = crypto::Openings::EntryOf(parent, *(*v2)->EncKeyData);
   return entry && openings->Find(*entry);
 }
 
@@ -112,8 +114,7 @@ Result<OpenKeysets> DecryptKeysets(const crypto::MUK& muk, const model::Encrypte
       const auto parent = byID.find(*parentID);
       if (parent == byID.end()) continue;
       const bool openedEarly = early[index] && parents[index] == parent->second;
-      if (auto keyset =
-              QX_TRY(openedEarly ? *std::move(early[index]) : openWith(record, *parent->second, openings))) {
+      if (auto keyset = QX_TRY(openedEarly ? *std::move(early[index]) : openWith(record, *parent->second, openings))) {
         add(std::move(keyset));
       }
       opened[index] = progress = true;
@@ -186,7 +187,8 @@ Result<model::OpenedCopy> Sealer::seal(model::OpenedCopy copy, const crypto::Ope
 
 std::optional<crypto::Openings> Sealer::open(const model::OpenedCopy& copy, const model::OpenedCopy& expected) const {
   if (!sameName(copy, expected)) {
-    log::Debug(fmt::format("opened keys: the copy beside {} names other records", copy.UUID.empty() ? "the keysets" : copy.UUID));
+    log::Debug(fmt::format("opened keys: the copy beside {} names other records",
+                           copy.UUID.empty() ? "the keysets" : copy.UUID));
     return std::nullopt;
   }
   Result<std::string> packed = crypto::OpenGCM(key_, copy.Nonce, copy.Sealed, additionalData(copy));

@@ -109,7 +109,7 @@ class OpenedAhead {
 
   struct Taken {
     Result<OpenKeysets> Keysets;
-    OpenedVaults Vaults;  // those each of whose keys was among the keysets
+    OpenedVaults Vaults;                           // those each of whose keys was among the keysets
     std::optional<model::OpenedCopy> KeysetsCopy;  // to keep, when opening them cost RSA decryptions
   };
 

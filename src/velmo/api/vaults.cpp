@@ -175,12 +175,12 @@ Result<std::vector<local::DecryptedVault>> VaultAPI::Decrypt(const std::vector<m
     opened.push_back(hub_.KeysetController().OpenedAheadVault(vault));
     if (!opened.back()) rest.push_back(vault);
   }
-  // Each that the cache keeps no copy of costs an RSA decryption: from two on a thread each wins (local::DecryptVaults).
+  // Each that the cache keeps no copy of costs an RSA decryption: from two on a thread each wins
+  // (local::DecryptVaults).
   const local::KeysetLookup lookup = keysetLookup();
   std::vector<local::DecryptedVault> decrypted =
-      QX_TRY(task::Map(rest, std::min(task::CoreCount(), rest.size()), [&](const model::Vault& vault) {
-        return hub_.KeysetController().OpenVault(vault, lookup);
-      }));
+      QX_TRY(task::Map(rest, std::min(task::CoreCount(), rest.size()),
+                       [&](const model::Vault& vault) { return hub_.KeysetController().OpenVault(vault, lookup); }));
   auto next = decrypted.begin();
   std::vector<local::DecryptedVault> all;
   all.reserve(opened.size());

@@ -567,7 +567,6 @@ TEST_F(Pipeline, KeysetsAndVaultsOpenedAheadCountOnlyForTheRecordsAndSessionThat
   EXPECT_THAT(load(session, twins, twins), ElementsAre("me", "child", "me", "Shared"));
 }
 
-
 // A vault whose key is encrypted to that keyset, with its combined access, as the cache keeps vaults.
 model::Vault vaultFor(const NamedKeysets& keysets, std::string_view name, std::string keyset) {
   const auto key = std::make_shared<crypto::KeysetV1>(keysets.Named(std::move(keyset)));
@@ -636,7 +635,8 @@ TEST_F(Pipeline, ACopyOfWhatKeysetsAndVaultsOpenedToOpensOnlyForItsSessionAndIts
     EXPECT_FALSE(other.Open(keysetsCopy, current));
     EXPECT_FALSE(other.Open(vaultCopy, vault, records));
   }
-  EXPECT_FALSE(api::Sealer::Of(model::Session(session->RawURL, "S0", crypto::SecretBytes(kKey), std::nullopt, "A", "U")));
+  EXPECT_FALSE(
+      api::Sealer::Of(model::Session(session->RawURL, "S0", crypto::SecretBytes(kKey), std::nullopt, "A", "U")));
 
   model::EncryptedKeysets newer = current;
   ++newer.Version;
