@@ -187,6 +187,27 @@ TEST_F(Integrations, ACreationIsDoneOnlyWhenItsReplyIsTheAccountMade) {
   }
   EXPECT_EQ(UserCount(), before);
   EXPECT_FALSE(os::Exists(CredentialsFile));
+
+  // With the preflight given again too, the ID is the earlier account's; its Secret Key is not this request's.
+  const struct {
+    const char* Command;
+    std::vector<std::string> Routes;
+  } whole[] = {
+      {"qx events-api create {}",
+       {"GET /api/v1/serviceaccounts/preflight/D", kAccount, "POST /api/v1/objects/serviceaccount.streaming"}},
+      {"qx sa create {} --vault Production", {"GET /api/v1/serviceaccounts/preflight/M", kAccount}},
+  };
+  for (const auto& [command, routes] : whole) {
+    ASSERT_EQ(Sh(fmt::format(fmt::runtime(command), "First")).Code, 0) << command;
+    const size_t made = UserCount();
+    for (const std::string& route : routes) HTTP().Inject({.Route = route, .Does = Fault::kReplay});
+    const Outcome outcome = Sh(fmt::format(fmt::runtime(command), "Second"));
+    EXPECT_TRUE(Failed(outcome, "the service answered the creation of the user whose accountKeyUuid is ")) << command;
+    EXPECT_TRUE(Failed(outcome, "(the request may have taken effect)")) << command;
+    EXPECT_EQ(outcome.Out, "") << command;
+    HTTP().ClearFaults();
+    EXPECT_EQ(UserCount(), made) << command;
+  }
 }
 
 TEST_F(Integrations, AZivizerTokenOpensTheCredentialsFileAndCarriesTheRightsAskedFor) {

@@ -13,9 +13,14 @@ Endpoint CreateServiceAccountPreflight(std::string_view accountType) {
 }
 
 Endpoint CreateServiceAccount(const model::CreateServiceAccountRequest& request) {
+  // The ID comes from the preflight, whose reply a proxy can give again with the creation's; the new Secret Key's ID is
+  // this request's own.
+  const std::vector<request::SentMember> sent = {
+      {.Name = "accountKeyUuid", .Value = request.UserRegistration.AccountKeyUUID, .IfCarried = true},
+  };
   return Route(kPost, "/api/v3/serviceaccounts")
       .JSON(request)
-      .Asks(request::Asked::Created(request.UserRegistration.UUID));
+      .Asks(request::Asked::Created(request.UserRegistration.UUID, sent));
 }
 
 Endpoint FindServiceAccount(std::string_view uuid, const Attributes& attributes) {

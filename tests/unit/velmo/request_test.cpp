@@ -274,6 +274,7 @@ TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater)
   provision.User.AccountKeyUUID = "K1";
   model::CreateServiceAccountRequest account;
   account.UserRegistration.UUID = "S";
+  account.UserRegistration.AccountKeyUUID = "K2";
   const struct {
     Endpoint Route;
     const char* Reply;
@@ -319,6 +320,10 @@ TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater)
       {CreateServiceAccount(account), R"({"uuid":"s"})", ""},
       {CreateServiceAccount(account), R"({"uuid":"T"})",
        R"(for user "S" with user "T" (the request may have taken effect))"},
+      {CreateServiceAccount(account), R"({"uuid":"S","accountKeyUuid":"k2"})", ""},
+      {CreateServiceAccount(account), R"({"uuid":"S","accountKeyUuid":"K1"})",
+       R"(the creation of the user whose accountKeyUuid is "K2" with a user whose accountKeyUuid is "K1" (the request )"
+       R"(may have taken effect))"},
   };
   for (const auto& c : cases) {
     reply({sealed(c.Reply)});
