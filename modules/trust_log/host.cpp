@@ -48,7 +48,10 @@ Result<json::Value> outcomeOfChange(Block block) {
   const std::string_view type = reply["type"].String();
   if (type == "success") return reply["body"];
   if (type == "http_error") return httpError("the change was refused", reply, "http_body");
-  if (type != "connect_error") return Error{kTransport, "the change could not be sent"};
+  // Neither refused nor answered in a way that can be taken: the request may have reached the service all the same.
+  if (type != "connect_error") {
+    return Error{kTransport, "the change got no answer that could be taken (the request may have taken effect)"};
+  }
   const json::Value detail = json::Object({{"code", reply["code"]}, {"message", reply["message"]}});
   return Error{kConnect, "the change was refused", json::Encode(detail)};
 }

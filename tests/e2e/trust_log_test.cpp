@@ -85,6 +85,25 @@ TEST_F(TrustLog, IntegrationsAreLoggedAsUsers) {
   EXPECT_THAT(Kinds(), ElementsAre("AddUser", "RemoveUser", "AddUser"));
 }
 
+// A creation sent from inside the log whose reply is an earlier creation's is not done, and may have taken effect.
+TEST_F(TrustLog, ACreationAnsweredWithAnEarlierOnesReplyIsInDoubt) {
+  SignIn();
+  TurnOn();
+  Ok({"events-api", "create", "Audit"});
+  const size_t users = Box().Service.Lock()->Users.size();
+  HTTP().Inject({.Route = "POST /api/v3/serviceaccounts", .Does = sandbox::Fault::kReplay, .Times = 2});
+  const Outcome account = Qx({"sa", "create", "CI", "--vault", "Production"});
+  EXPECT_TRUE(Failed(account,
+                     "failed to create service account: trustlog [transport]: the change got no answer that "
+                     "could be taken (the request may have taken effect)"));
+  EXPECT_EQ(account.Out, "");
+  const Outcome events = Qx({"events-api", "create", "Replayed"});
+  EXPECT_TRUE(Failed(events, "something went wrong while communicating with the server"));
+  EXPECT_EQ(events.Out, "");
+  EXPECT_EQ(Box().Service.Lock()->Users.size(), users);
+  EXPECT_THAT(Kinds(), ElementsAre("AddUser"));
+}
+
 TEST_F(TrustLog, ALapsedSessionIsRenewedOrReported) {
   Box().Service.Lock()->Users.at(Box().Robot.UUID).Record.CombinedPermissions = ~uint64_t{0} >> 1;
   TurnOn();
