@@ -315,9 +315,18 @@ TEST_F(Bridge, Failures) {
   EXPECT_TRUE(Failed(long_, "create user failed with status 409: Refused  [ERROR] forged line[2Jxxx"));
   EXPECT_THAT(long_.Err, AllOf(Not(HasSubstr("\n[ERROR]")), HasSubstr("xxx...")));
   EXPECT_LT(long_.Err.size(), 2000);
-  const json::Value forged = json::Object{{"id", "N\nID: forged"}, {"userName", "a@b\tc"}, {"displayName", "Eve"}};
+  const json::Value forged =
+      json::Object{{"id", "N\nID: forged"}, {"userName", "NOOR@example.org"}, {"displayName", "Eve\tHale"}};
   bridge_.HTTP().Inject({.Reply = {.Status = 201, .Body = json::Encode(forged)}});
-  EXPECT_THAT(Ok(provision_), AllOf(HasSubstr("N ID: forged"), Not(HasSubstr("\nID: forged")), HasSubstr("a@b c")));
+  EXPECT_THAT(Ok(provision_), AllOf(HasSubstr("N ID: forged"), Not(HasSubstr("\nID: forged")), HasSubstr("Eve Hale")));
+  // Nor is another creation's reply taken for this one's.
+  Ok({"user", "provision", "--name", "Ray Holt", "--email", "ray@example.org"});
+  bridge_.HTTP().Inject({.Route = "POST /scim/v2/Users", .Does = sandbox::Fault::kReplay});
+  const Outcome replayed = Qx({"user", "provision", "--name", "Ida Park", "--email", "ida@example.org"});
+  EXPECT_TRUE(Failed(replayed, R"(the SCIM bridge answered the creation of the user whose userName is )"
+                               R"("ida@example.org" with a user whose userName is "ray@example.org" (the request )"
+                               R"(may have taken effect))"));
+  EXPECT_EQ(replayed.Out, "");
 
   // A change is never carried to a server that it was not meant for.
   sandbox::SCIMBridge elsewhere{Box().Service, Box().Certificate};

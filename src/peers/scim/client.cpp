@@ -1,10 +1,12 @@
 #include "peers/scim/client.h"
 
 #include "base/json/record.h"
+#include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "base/url/url.h"
 #include "peers/user_agent.h"
+#include "platform/http/transport.h"
 
 namespace qx::scim {
 namespace {
@@ -80,6 +82,13 @@ Result<User> Client::Create(std::string_view name, std::string_view email, std::
   const http::Response reply = QX_TRY(send("POST", "/Users", json::Encode(request)), "create user request failed");
   if (reply.StatusCode != 200 && reply.StatusCode != 201) return refusal("create", reply);
   User user = QX_TRY(json::Decode<PostResponse>(reply.Body), "failed to parse response");
+  // The reply for another address is another creation's, which leaves unknown whether the bridge made this one.
+  if (!user.Email.empty() && !text::EqualFold(user.Email, email)) {
+    return http::InDoubt(
+        Fail("the SCIM bridge answered the creation of the user whose userName is {} with a user whose "
+             "userName is {}",
+             Quote(email), Quote(text::ForeignLine(user.Email))));
+  }
   for (std::string* text : {&user.ID, &user.Name, &user.Email}) *text = text::ForeignLine(*text);
   return user;
 }
