@@ -22,11 +22,16 @@ leave_scratch_home() {
 # serve_sandbox DIRECTORY ARGUMENT...: starts qx-sandbox, sets served_pid, and waits until DIRECTORY/env is written.
 serve_sandbox() {
   rm -f "$1/env"
-  # In a session of its own, where the terminal's Ctrl-C does not reach it.
+  # In a session of its own, where the terminal's Ctrl-C does not reach it. With job control on, as in an interactive
+  # shell, a background job leads a process group of its own, from which setsid must fork again: $! would then name a
+  # process that has already ended. Without it, the job joins the shell's group and setsid turns into qx-sandbox itself.
+  local monitor=${-//[^m]/}
+  set +m
   setsid qx-sandbox "$@" </dev/null &
   served_pid=$!
+  [[ -z $monitor ]] || set -m
   until [[ -f $1/env ]]; do
-    kill -0 "$served_pid" 2>/dev/null || { echo "the sandbox did not start" >&2 && exit 1; }
+    kill -0 "$served_pid" 2>/dev/null || { echo "the sandbox did not start" >&2 && return 1; }
     sleep 0.05
   done
 }
@@ -46,7 +51,7 @@ sign_in_to_sandbox() {
 start_sandbox() {
   [[ -z ${sandbox_pid:-} ]] || kill "$sandbox_pid" ${other_sandbox_pids[@]+"${other_sandbox_pids[@]}"}
   other_sandbox_pids=()
-  serve_sandbox "$scratch" "$@"
+  serve_sandbox "$scratch" "$@" || return
   sandbox_pid=$served_pid
   # shellcheck source=/dev/null
   source "$scratch/env"
@@ -67,7 +72,7 @@ start_sandbox() {
 # start_sandbox stops it.
 add_sandbox() {
   mkdir -p "$scratch/$1"
-  serve_sandbox "$scratch/$1" "${@:2}"
+  serve_sandbox "$scratch/$1" "${@:2}" || return
   other_sandbox_pids+=("$served_pid")
   (
     # shellcheck source=/dev/null
