@@ -30,7 +30,7 @@ Result<bool> created(const Status& status) {
 
 // Written beside the path and named only once whole, so that a full disk or a size limit leaves no part of it.
 Result<std::optional<std::string>> OutFile::Write(const qxio::IO& io, std::string_view content) {
-  os::PendingFile file = QX_TRY(os::PendingFile::Create(path::Dir(Path)));
+  os::PendingFile file = QX_TRY(os::PendingFile::Create(Path));
   QX_TRY(file.Content().Write(content), "could not write to file at {}", Path);
   QX_TRY(file.Content().Sync(), "could not write to file at {}", Path);
   return Place(io, file);
@@ -42,7 +42,9 @@ Status OutFile::Save(const qxio::IO& io, std::string_view content) {
 }
 
 Result<std::optional<std::string>> OutFile::Place(const qxio::IO& io, os::PendingFile& content) {
-  const Status linked = qxio::CreateExclusively(Path, io, Force, [&] { return content.Link(Path, Mode.Value()); });
+  const Status linked = qxio::CreateExclusively(
+      Path, io, Force, [&] { return content.Link(Path, Mode.Value()); },
+      [&] { return content.Replace(Path, Mode.Value()); });
   if (!QX_TRY(created(linked))) return std::nullopt;
   Wrote = true;
   QX_TRY(content.Content().Close(), "could not close file {}", Path);

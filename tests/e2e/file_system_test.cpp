@@ -1,4 +1,7 @@
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <tuple>
 
 #include "base/os/env.h"
@@ -6,6 +9,7 @@
 #include "base/os/path.h"
 #include "base/text/strings.h"
 #include "e2e/harness.h"
+#include "support/terminal.h"
 
 namespace qx::e2e {
 namespace {
@@ -59,6 +63,8 @@ TEST_F(FileSystemTest, ASizeLimitOrAFullDiskFailsTheWriteAndLeavesNoPart) {
       const Outcome outcome = Sh(script, Box().Owner.Password + "\n");
       EXPECT_EQ(outcome.Code, 1) << outcome;
       EXPECT_THAT(outcome.Err, HasSubstr(says));
+      // The file that could not be written, never its directory, and the configuration by its temporary's name.
+      EXPECT_THAT(outcome.Err, Not(AnyOf(HasSubstr("write out:"), HasSubstr("tempfile \"" + config + "/config\""))));
       EXPECT_EQ(std::count(outcome.Err.begin(), outcome.Err.end(), '\n'), 1) << outcome.Err;
       EXPECT_THAT(MUST(os::ReadDir(Home + "/out")), IsEmpty());
       EXPECT_EQ(MUST(os::ReadDir(config)), kept);
@@ -74,30 +80,100 @@ TEST_F(FileSystemTest, ChildrenDoNotInheritTheIgnoredSizeSignal) {
   EXPECT_EQ(Ok({"run", "--", "grep", "SigIgn", "/proc/self/status"}), "SigIgn:\t0000000000000000\n");
 }
 
-// Where the file system has no unnamed files, a download killed halfway leaves a named temporary, which the next
-// download into that directory removes.
+// Where the file system has no unnamed files, a download to a file killed outright leaves a named temporary, which the
+// next download into that directory removes. One that is printed has no name from the start.
 TEST_F(FileSystemTest, KilledDownloadsLeaveNoNamedTemporaryBehind) {
   for (const std::string target : {"-o out/notes", "> out/printed"}) {
     HTTP().Inject({.Route = kFileRoute, .Does = sandbox::Fault::kStall});
-    const std::string directory = text::Contains(target, "-o") ? "out" : "$TMPDIR";
-    const Outcome killed = Sh(fmt::format(R"(NO_TMPFILE=1 {} qx document get Notes --force {} &
-        for i in $(seq 600); do ls -a {} | grep -q qx-partial && break; sleep 0.05; done
+    const Outcome killed =
+        Sh(fmt::format(R"(NO_TMPFILE=1 {} qx document get Notes --force {} &
+        for i in $(seq 600); do ls -l /proc/$!/fd | grep -q qx-partial && break; sleep 0.05; done
         kill -KILL $!; wait $!; ls -a {} | grep -c qx-partial)",
-                                          FaultPreload(), target, directory, directory));
+                       FaultPreload(), target, text::Contains(target, "-o") ? "out" : "\"$TMPDIR\""));
     // A download may be killed before its stall is met, which must not fall on the next one.
     HTTP().ClearFaults();
-    EXPECT_EQ(killed.Out, "1\n") << killed;
+    EXPECT_EQ(killed.Out, text::Contains(target, "-o") ? "1\n" : "0\n") << killed;
   }
   ASSERT_THAT(temporariesIn(Home + "/out"), SizeIs(1));
-  ASSERT_THAT(temporariesIn(Env["TMPDIR"]), SizeIs(1));
-  const Outcome again =
-      Sh(fmt::format("NO_TMPFILE=1 {} qx document get Notes -o out/notes && "
-                     "NO_TMPFILE=1 {} qx document get Notes --force > /dev/null",
-                     FaultPreload(), FaultPreload()));
+  const Outcome again = Sh(fmt::format("NO_TMPFILE=1 {} qx document get Notes -o out/notes", FaultPreload()));
   EXPECT_EQ(again.Code, 0) << again;
   EXPECT_THAT(temporariesIn(Home + "/out"), IsEmpty());
-  EXPECT_THAT(temporariesIn(Env["TMPDIR"]), IsEmpty());
   EXPECT_EQ(MUST(os::ReadFile(Home + "/out/notes")), std::string(200000, 'n'));
+}
+
+// A signal that qx can catch takes the temporary with it, whether the download was to be printed or saved.
+TEST_F(FileSystemTest, SignalledDownloadsLeaveNothing) {
+  const std::pair<const char*, int> signals[] = {
+      {"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}, {"PIPE", SIGPIPE}};
+  for (const std::string target : {"-o out/notes", "> >(cat >/dev/null)"}) {
+    for (const auto& [signal, number] : signals) {
+      SCOPED_TRACE(target + " " + signal);
+      HTTP().Inject({.Route = kFileRoute, .Does = sandbox::Fault::kStall});
+      // Job control keeps the interrupt from being ignored, as it is for background jobs without it.
+      const Outcome killed = Sh(fmt::format(R"(set -m; NO_TMPFILE=1 {} qx document get Notes --force {} &
+          for i in $(seq 600); do [[ $(ls -l /proc/$!/fd) == *qx-partial* ]] && break; sleep 0.05; done
+          kill -{} $!; wait $!; echo $?; ls -a out "$TMPDIR" | grep -c qx-partial)",
+                                            FaultPreload(), target, signal));
+      HTTP().ClearFaults();
+      EXPECT_EQ(killed.Out, fmt::format("{}\n0\n", 128 + number)) << killed;
+    }
+  }
+  // And one that head leaves with a broken pipe.
+  const Outcome cut =
+      Sh(fmt::format("NO_TMPFILE=1 {} qx document get Notes | head -c 5; echo; ls -a \"$TMPDIR\" | grep -c qx-partial",
+                     FaultPreload()));
+  EXPECT_EQ(cut.Out, "nnnnn\n0\n") << cut;
+}
+
+// A writer that waits for the user's answer keeps its temporary, however old, while others write beside it; and the
+// file that it is to replace stays until the new one takes its place, even if that fails.
+TEST_F(FileSystemTest, AWaitingWriterKeepsItsTemporaryAndTheOldFileUntilTheNewOneIsInPlace) {
+  const std::string read = fmt::format("NO_TMPFILE=1 {} qx read -o out/d qx://Shared/Db/password", FaultPreload());
+  for (const bool lost : {false, true}) {
+    SCOPED_TRACE(lost);
+    Root.Write("home/out/d", "old");
+    Terminal asked(CommandOf({"bash", "-c", read}));
+    asked.Expect("File out/d already exists, overwrite it? [Y/n]");
+    const std::vector<std::string> waiting = temporariesIn(Home + "/out");
+    ASSERT_THAT(waiting, SizeIs(1));
+    const std::string temporary = Home + "/out/" + waiting[0];
+    const Outcome other =
+        Sh(fmt::format("touch -d '2 hours ago' {}; NO_TMPFILE=1 {} qx read -fo out/e qx://Shared/Db/password",
+                       temporary, FaultPreload()));
+    EXPECT_EQ(other.Code, 0) << other;
+    EXPECT_TRUE(os::Exists(temporary));
+    if (lost) MUST(os::Remove(temporary));
+    asked.SendLine("y");
+    EXPECT_EQ(asked.Wait().Code, lost ? 1 : 0) << asked.Transcript();
+    EXPECT_EQ(MUST(os::ReadFile(Home + "/out/d")), lost ? "old" : "hunter2");
+    EXPECT_THAT(temporariesIn(Home + "/out"), IsEmpty());
+  }
+}
+
+// In a shared sticky directory, root sweeps only its own regular files whose writer has ended: not another user's
+// entries, and not one whose writer holds its lock from another PID namespace.
+TEST_F(FileSystemTest, TheSweepTakesOnlyTheUsersOwnFilesOfEndedWriters) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can make entries that another user owns";
+  const std::string shared = Root / "shared";
+  MUST(os::Mkdir(shared, 0777));
+  MUST(os::Chmod(shared, 01777));
+  os::Process gone = MUST(os::Process::Start({.Args = {"true"}}));
+  const int dead = gone.ID();
+  MUST(gone.Wait());
+  const auto entry = [&](std::string_view tail) { return fmt::format("{}/.qx-partial-{}-{}", shared, dead, tail); };
+  for (const std::string& path : {entry("theirs"), entry("mine00"), entry("locked")}) MUST(os::WriteFile(path, "x"));
+  MUST(os::Mkdir(entry("adir00")));
+  for (const std::string& path : {entry("theirs"), entry("adir00")}) ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  os::File held = MUST(os::File::Open(entry("locked")));
+  MUST(held.Lock());
+
+  const Outcome wrote =
+      Sh(fmt::format("NO_TMPFILE=1 {} qx read -o {}/r qx://Shared/Db/password", FaultPreload(), shared));
+  EXPECT_EQ(wrote.Code, 0) << wrote;
+  EXPECT_FALSE(os::Exists(entry("mine00")));
+  for (const std::string& path : {entry("theirs"), entry("adir00"), entry("locked")}) {
+    EXPECT_TRUE(os::Exists(path)) << path;
+  }
 }
 
 // Where the file system has neither unnamed files nor hard links, as FAT, an output file is still named only once whole

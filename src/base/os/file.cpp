@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/os/ending_signal.h"
 #include "base/os/env.h"
 #include "base/os/path.h"
 #include "base/os/random.h"
@@ -242,12 +243,12 @@ Status WriteFile(std::string_view path, std::string_view content, mode_t mode) {
 namespace {
 
 // A temporary that no one can reach until it is complete: the file system keeps it unnamed. Nothing when the file
-// system cannot. It goes by the name of the file that it is to become.
-std::optional<File> openUnnamed(std::string_view path, mode_t mode) {
-  const auto open = [&](const char* name) { return ::open(name, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); };
-  Result<ssize_t> descriptor = callOnPath("open", path::Dir(path), open);
+// system cannot.
+std::optional<File> openUnnamed(std::string_view directory, std::string name, mode_t mode) {
+  const auto open = [&](const char* path) { return ::open(path, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); };
+  Result<ssize_t> descriptor = callOnPath("open", directory.empty() ? "." : directory, open);
   if (!descriptor) return std::nullopt;
-  return File(static_cast<int>(*descriptor), std::string(path));
+  return File(static_cast<int>(*descriptor), std::move(name));
 }
 
 // The writer's process ID is part of the temporary name, so that a later writer can tell the temporaries of a writer
@@ -284,19 +285,37 @@ bool isReplaceTemp(std::string_view name, std::optional<pid_t>& writer) {
   return parseWriter(name.substr(infix + kTempInfix.size()), writer);
 }
 
-// Left by an earlier write that was cut short: its writer has ended, or it is older than any write takes. A live
-// writer's temporary is never taken, as its process runs and it was made a moment ago.
-bool isStale(std::string_view directory, std::string_view name, std::optional<pid_t> writer) {
-  if (writer && !isRunning(*writer)) return true;
-  const Result<FileInfo> info = Lstat(path::Join(directory, name));
-  return info && info->IsRegular() && time::Time::Now() - info->ModTime > kStaleTempAge;
+enum class TempKind { kFile, kDirectory };
+
+// Removes what an earlier writer that was cut short left: an entry of the user's own, of the kind asked for, whose
+// writer has ended. Its process no longer runs, and no one holds its lock, which its writer keeps for as long as it is
+// open, so that a writer in another PID namespace, whose process ID means nothing here, keeps its own. A name from an
+// older version names no process: such a file is taken once it is older than any write takes, and such a directory is
+// left alone, as a run may last for days. A live writer's temporary is never taken, whatever its age.
+void removeIfStale(std::string_view directory, std::string_view name, std::optional<pid_t> writer, TempKind kind) {
+  const std::string path = path::Join(directory, name);
+  const Result<FileInfo> info = Lstat(path);
+  if (!info || info->Owner != geteuid()) return;
+  if (kind == TempKind::kFile ? !info->IsRegular() : !info->IsDir()) return;
+  if (writer ? isRunning(*writer)
+             : kind == TempKind::kDirectory || time::Time::Now() - info->ModTime <= kStaleTempAge) {
+    return;
+  }
+  // Held while the entry goes. Where the file system has no locks, the process ID has to do.
+  Result<File> opened = File::Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (opened) {
+    const Result<FileInfo> now = opened->Stat();
+    if (!now || now->Device != info->Device || now->Inode != info->Inode) return;
+    if (const Result<bool> taken = opened->TryLock(); taken && !*taken) return;
+  }
+  Ignore(kind == TempKind::kFile ? Remove(path) : RemoveAll(path));
 }
 
 // `parse` tells a temporary's name, and its writer, from any other.
-void removeStaleTemps(std::string_view directory, const auto& parse) {
+void removeStaleTemps(std::string_view directory, const auto& parse, TempKind kind = TempKind::kFile) {
   for (const std::string& name : ReadDir(directory).value_or({})) {
     std::optional<pid_t> writer;
-    if (parse(name, writer) && isStale(directory, name, writer)) Ignore(Remove(path::Join(directory, name)));
+    if (parse(name, writer)) removeIfStale(directory, name, writer, kind);
   }
 }
 
@@ -310,21 +329,14 @@ Status syncDirectory(std::string_view directory) {
 
 constexpr std::string_view kNameCharacters = "abcdefghijklmnopqrstuvwxyz0123456789";
 
-// Gives the unnamed file a temporary name beside the target. linkat cannot replace a name, so the final step is a
-// rename from that one.
-Result<std::string> linkUnnamed(const File& file, std::string_view directory, std::string_view prefix) {
-  const std::string source = fmt::format("/proc/self/fd/{}", file.Descriptor());
-  while (true) {
-    std::array<char, 6> random{};
-    QX_TRY(FillRandom(random));
-    std::string name = path::Join(directory, fmt::format("{}{}-", prefix, getpid()));
-    for (const char byte : random) name += kNameCharacters[static_cast<unsigned char>(byte) % kNameCharacters.size()];
-    const Result<ssize_t> linked = callOnPath("link", name, [&](const char* target) {
-      return linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target, AT_SYMLINK_FOLLOW);
-    });
-    if (linked) return name;
-    if (!HasCode(linked.error(), EEXIST)) return linked.error();
+// The sign that a temporary's writer is at work. A file system without locks (NFS without its lock service) leaves
+// only the process ID to tell.
+Status lockOwnTemp(File& file) {
+  const Status locked = file.Lock();
+  for (const int code : {ENOLCK, EOPNOTSUPP, ENOSYS, EINVAL}) {
+    if (!locked && HasCode(locked.error(), code)) return {};
   }
+  return locked;
 }
 
 }  // namespace
@@ -341,24 +353,38 @@ Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode)
     return {};
   };
   std::string name;
+  OnEndingSignal removal;
   Cleanup discard([&] {
     if (!name.empty()) Ignore(Remove(name));
   });
   File file;
-  if (std::optional<File> unnamed = openUnnamed(path, mode)) {
+  // Unnamed, it goes by the name that it is to have, which is taken only once it is whole.
+  std::string planned = QX_TRY(OwnTempName(directory, prefix));
+  if (std::optional<File> unnamed = openUnnamed(directory, std::move(planned), mode)) {
     file = *std::move(unnamed);
+    QX_TRY(lockOwnTemp(file));
     QX_TRY(fill(file));
+    std::string candidate = file.Name();
+    Status linked;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      removal = OnEndingSignal::Remove(candidate);
+      linked = LinkUnnamed(file, candidate);
+      if (linked || !IsExist(linked.error())) break;
+      candidate = QX_TRY(OwnTempName(directory, prefix));
+    }
     // Without /proc it cannot be named, and the file is written again the old way.
-    if (Result<std::string> linked = linkUnnamed(file, directory, prefix)) name = *std::move(linked);
+    if (linked) name = std::move(candidate);
   }
   if (name.empty()) {
     file = QX_TRY(CreateOwnTemp(directory, prefix), "cannot create temp file");
     name = file.Name();
+    removal = OnEndingSignal::Remove(name);
     QX_TRY(fill(file));
   }
   QX_TRY(file.Close(), "can't close tempfile {}", Quote(name));
   QX_TRY(Rename(name, path), "cannot replace {} with tempfile {}", Quote(path), Quote(name));
   discard.Cancel();
+  removal.Disarm();
   QX_TRY(syncDirectory(directory), "{} was replaced, but may not outlast a power cut", Quote(path));
   return {};
 }
@@ -412,13 +438,61 @@ Result<File> CreateTemp(std::string_view directory, std::string_view prefix) {
 }
 
 Result<File> CreateOwnTemp(std::string_view directory, std::string_view prefix) {
-  return CreateTemp(directory, fmt::format("{}{}-", prefix, getpid()));
+  File file = QX_TRY(CreateTemp(directory, fmt::format("{}{}-", prefix, getpid())));
+  if (const Status locked = lockOwnTemp(file); !locked) {
+    Ignore(Remove(file.Name()));
+    return locked.error();
+  }
+  return file;
+}
+
+Result<std::string> OwnTempName(std::string_view directory, std::string_view prefix) {
+  std::array<char, kTempRandomSize> random{};
+  QX_TRY(FillRandom(random));
+  std::string name = path::Join(directory, fmt::format("{}{}-", prefix, getpid()));
+  for (const char byte : random) name += kNameCharacters[static_cast<unsigned char>(byte) % kNameCharacters.size()];
+  return name;
+}
+
+Status LinkUnnamed(const File& file, std::string_view path) {
+  const std::string source = fmt::format("/proc/self/fd/{}", file.Descriptor());
+  const Result<ssize_t> linked = callOnPath("link", path, [&](const char* target) {
+    return linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target, AT_SYMLINK_FOLLOW);
+  });
+  if (linked || !IsNotExist(linked.error())) return statusOf(linked);
+  // No /proc: the call that needs none may be allowed instead.
+  return statusOf(callOnPath("link", path, [&](const char* target) {
+    return linkat(file.Descriptor(), "", AT_FDCWD, target, AT_EMPTY_PATH);
+  }));
 }
 
 void RemoveStaleTemps(std::string_view directory, std::string_view prefix) {
   removeStaleTemps(directory, [&](std::string_view name, std::optional<pid_t>& writer) {
     return name.starts_with(prefix) && parseWriter(name.substr(prefix.size()), writer);
   });
+}
+
+Result<OwnTempDir> MkdirOwnTemp(std::string_view directory, std::string_view prefix) {
+  OwnTempDir made;
+  made.Path = QX_TRY(MkdirTemp(directory, fmt::format("{}{}-", prefix, getpid())));
+  const Status locked = [&]() -> Status {
+    made.Lock = QX_TRY(File::Open(made.Path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+    return lockOwnTemp(made.Lock);
+  }();
+  if (!locked) {
+    Ignore(Remove(made.Path));
+    return locked.error();
+  }
+  return made;
+}
+
+void RemoveStaleTempDirs(std::string_view directory, std::string_view prefix) {
+  removeStaleTemps(
+      directory,
+      [&](std::string_view name, std::optional<pid_t>& writer) {
+        return name.starts_with(prefix) && parseWriter(name.substr(prefix.size()), writer);
+      },
+      TempKind::kDirectory);
 }
 
 Result<std::string> MkdirTemp(std::string_view directory, std::string_view prefix) {

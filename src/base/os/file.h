@@ -115,8 +115,9 @@ Status WriteFile(std::string_view path, std::string_view content, mode_t mode = 
 // Writes a temporary file beside the path, flushes it, renames it and flushes the directory, so that readers, crashes
 // and power cuts see either the old content or the new. Where the file system allows, the temporary has no name until
 // it is complete, and then only for the moment before the rename. That name is ".", the base name, ".tmp-", the process
-// ID, "-" and random characters; each call removes those of any file of the directory whose writer has ended, or that
-// are over an hour old. A failure after the rename says so: the new content is in place.
+// ID, "-" and random characters; each call removes those of any file of the directory that RemoveStaleTemps would
+// remove, and a signal that ends the process removes its own. A failure after the rename says so: the new content is
+// in place.
 Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode = 0600);
 
 // The names of the entries, sorted.
@@ -130,11 +131,27 @@ Status Mkfifo(std::string_view path, mode_t mode = 0600);
 
 // A new owner-only entry of the directory, named by the prefix and random characters.
 Result<File> CreateTemp(std::string_view directory, std::string_view prefix);
-// The same for a temporary that must not outlive its writer for long: "<prefix><process ID>-<6 characters>".
-// RemoveStaleTemps removes those of the prefix whose writer has ended or that are over an hour old, as ReplaceFile does
-// its own.
+// The same for a temporary that must not outlive its writer for long: "<prefix><process ID>-<6 characters>", locked
+// for as long as it is open. RemoveStaleTemps removes those of the prefix whose writer has ended: regular files of the
+// user's own, whose process no longer runs and whose lock no one holds, or, with a name of an older version that
+// gives no process, that are over an hour old. A live writer's is never taken, whatever its age, even by root, nor one
+// whose lock is held by a writer in another PID namespace.
 Result<File> CreateOwnTemp(std::string_view directory, std::string_view prefix);
 void RemoveStaleTemps(std::string_view directory, std::string_view prefix);
+// A new name of that kind, which may be taken by the time it is used.
+Result<std::string> OwnTempName(std::string_view directory, std::string_view prefix);
+// Names a file that was opened with O_TMPFILE; the path must not exist (the error then passes IsExist).
+Status LinkUnnamed(const File& file, std::string_view path);
+
+// The same for a directory, which is locked for as long as Lock is open. RemoveStaleTempDirs removes, with all they
+// hold, the directories of the prefix of the user's own whose writer has ended; one whose name gives no process is
+// left alone.
+struct OwnTempDir {
+  std::string Path;
+  File Lock;
+};
+Result<OwnTempDir> MkdirOwnTemp(std::string_view directory, std::string_view prefix);
+void RemoveStaleTempDirs(std::string_view directory, std::string_view prefix);
 Result<std::string> MkdirTemp(std::string_view directory, std::string_view prefix);
 
 Status Remove(std::string_view path);     // a file or an empty directory

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "base/os/error.h"
+#include "base/os/path.h"
 #include "base/text/strings.h"
 
 namespace qx::os {
@@ -31,27 +32,30 @@ mode_t creationMask() {
   return 022;
 }
 
-Status linkUnnamed(const File& file, std::string_view path) {
-  const std::string target(path);
-  const std::string procPath = fmt::format("/proc/self/fd/{}", file.Descriptor());
-  if (linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
-  if (errno == ENOENT && linkat(file.Descriptor(), "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0) {
-    return {};
-  }
-  return SystemError("link", path);
+// An unnamed file, or nothing where the file system has none.
+Result<std::optional<File>> openUnnamed(const std::string& directory, std::string name) {
+  const int descriptor = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (descriptor >= 0) return File(descriptor, std::move(name));
+  if (!unsupported(errno)) return SystemError("open", directory);
+  // A writer that was killed left its named file, which may hold plaintext that was never authenticated.
+  RemoveStaleTemps(directory, kPrefix);
+  return std::nullopt;
 }
 
 }  // namespace
 
-Result<PendingFile> PendingFile::Create(std::string_view directory) {
-  if (text::Contains(directory, '\0')) return SystemError("open", directory, EINVAL);
-  const std::string name = directory.empty() ? "." : std::string(directory);
-  const int descriptor = open(name.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (descriptor >= 0) return PendingFile(File(descriptor, name), "");
-  if (!unsupported(errno)) return SystemError("open", directory);
-  // A writer that was killed left its named file, which may hold plaintext that was never authenticated.
-  RemoveStaleTemps(name, kPrefix);
-  File named = QX_TRY(CreateOwnTemp(name, kPrefix));
+PendingFile::PendingFile(File file, std::string temporaryName)
+    : file_(std::move(file)), temporaryName_(std::move(temporaryName)) {
+  if (!temporaryName_.empty()) removal_ = OnEndingSignal::Remove(temporaryName_);
+}
+
+Result<PendingFile> PendingFile::Create(std::string_view target) {
+  if (text::Contains(target, '\0')) return SystemError("open", target, EINVAL);
+  const std::string directory = path::Dir(target);
+  if (std::optional<File> unnamed = QX_TRY(openUnnamed(directory, std::string(target)))) {
+    return PendingFile(*std::move(unnamed), "");
+  }
+  File named = QX_TRY(CreateOwnTemp(directory, kPrefix));
   std::string temporaryName = named.Name();
   return PendingFile(std::move(named), std::move(temporaryName));
 }
@@ -63,6 +67,7 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
   discard();
   file_ = std::move(other.file_);
   temporaryName_ = std::exchange(other.temporaryName_, "");
+  removal_ = std::move(other.removal_);
   return *this;
 }
 
@@ -71,12 +76,13 @@ PendingFile::~PendingFile() { discard(); }
 void PendingFile::discard() {
   if (!temporaryName_.empty()) Ignore(Remove(temporaryName_));
   temporaryName_.clear();
+  removal_.Disarm();
 }
 
 Status PendingFile::Link(std::string_view path, mode_t permissions) {
   if (text::Contains(path, '\0')) return SystemError("link", path, EINVAL);
   QX_TRY(file_.Chmod(permissions & 0777 & ~creationMask()));
-  if (temporaryName_.empty()) return linkUnnamed(file_, path);
+  if (temporaryName_.empty()) return LinkUnnamed(file_, path);
   // A hard link, unlike a plain rename, never replaces what is there. Where the file system has none (FAT, some FUSE
   // ones), a rename that is told not to replace does as well.
   const std::string target(path);
@@ -89,7 +95,38 @@ Status PendingFile::Link(std::string_view path, mode_t permissions) {
     return SystemError("rename", path);
   }
   temporaryName_.clear();
+  removal_.Disarm();
   return {};
+}
+
+Status PendingFile::Replace(std::string_view path, mode_t permissions) {
+  if (text::Contains(path, '\0')) return SystemError("rename", path, EINVAL);
+  QX_TRY(file_.Chmod(permissions & 0777 & ~creationMask()));
+  // A rename replaces in one step, but only from a name: an unnamed file gets one beside the target first.
+  for (int attempt = 0; temporaryName_.empty(); ++attempt) {
+    std::string name = QX_TRY(OwnTempName(path::Dir(path), kPrefix));
+    removal_ = OnEndingSignal::Remove(name);
+    const Status linked = LinkUnnamed(file_, name);
+    if (linked) {
+      temporaryName_ = std::move(name);
+    } else if (!IsExist(linked.error()) || attempt == 100) {
+      removal_.Disarm();
+      return linked;
+    }
+  }
+  QX_TRY(Rename(temporaryName_, path));
+  temporaryName_.clear();
+  removal_.Disarm();
+  return {};
+}
+
+Result<File> CreateScratchFile(std::string_view directory) {
+  if (text::Contains(directory, '\0')) return SystemError("open", directory, EINVAL);
+  const std::string name = directory.empty() ? "." : std::string(directory);
+  if (std::optional<File> unnamed = QX_TRY(openUnnamed(name, name))) return *std::move(unnamed);
+  File named = QX_TRY(CreateOwnTemp(name, kPrefix));
+  QX_TRY(Remove(named.Name()));
+  return File(named.Release(), name);
 }
 
 }  // namespace qx::os

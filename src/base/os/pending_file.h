@@ -3,18 +3,19 @@
 #include <string>
 #include <string_view>
 
+#include "base/os/ending_signal.h"
 #include "base/os/file.h"
 
 namespace qx::os {
 
 // A file that gets its name only once its content is complete, so that no reader ever sees a part of it. Where the file
 // system allows, it has no name until then, and vanishes with the process; elsewhere it has an owner-only name beside
-// the target, ".qx-partial-<process ID>-<6 random characters>", which is removed on every path but Link, and by the
-// next such file of the directory once its writer has ended.
+// the target, ".qx-partial-<process ID>-<6 random characters>", which is removed on every path but Link and Replace,
+// by a signal that ends the process, and after SIGKILL by the next such file of the directory (RemoveStaleTemps).
 class PendingFile {
  public:
-  // Owner-only, in that directory.
-  static Result<PendingFile> Create(std::string_view directory);
+  // Owner-only, in the directory of the path that it is to have, and named after that path until it has a name.
+  static Result<PendingFile> Create(std::string_view target);
   PendingFile(PendingFile&& other) noexcept;
   PendingFile& operator=(PendingFile&& other) noexcept;
   ~PendingFile();
@@ -24,14 +25,20 @@ class PendingFile {
   // Gives the file its permissions, as the file-creation mask leaves them, and then the name, which must not exist yet
   // (the error then passes IsExist). The file stays open for reading.
   Status Link(std::string_view path, mode_t permissions);
+  // The same in place of whatever has the name, in one step, so that a failure leaves that as it was.
+  Status Replace(std::string_view path, mode_t permissions);
 
  private:
-  PendingFile(File file, std::string temporaryName)
-      : file_(std::move(file)), temporaryName_(std::move(temporaryName)) {}
+  PendingFile(File file, std::string temporaryName);
   void discard();
 
   File file_;
   std::string temporaryName_;  // empty for an unnamed file, and once linked
+  OnEndingSignal removal_;
 };
+
+// An owner-only file for what is only held on its way elsewhere, such as to standard output. It has no name from the
+// moment it is open, so nothing of it outlives the process.
+Result<File> CreateScratchFile(std::string_view directory);
 
 }  // namespace qx::os

@@ -26,8 +26,8 @@ constexpr char kExample[] = R"(Save a document to a file:
 	qx document get "Office lease" --out-file lease.pdf)";
 
 // Keeps the failure to store the download, which is the file's and not that of the request that brought it.
-struct storing final : io::Writer {
-  explicit storing(os::File& file) : File(file) {}
+struct storingWriter final : io::Writer {
+  explicit storingWriter(os::File& file) : File(file) {}
 
   Status Write(std::string_view bytes) override {
     Status written = File.Write(bytes);
@@ -69,18 +69,24 @@ class documentGetCommand final : public Command {
     }
     const auto item = QX_TRY(search::ItemFromQuery(*api, query_, vaultQuery_.Value(), includeArchive_));
     const local::DecryptedVault vault = QX_TRY(VaultForItems(*api, item.VaultUUID));
-    // Decrypted beside its target, and released only once authenticated. A failure leaves nothing behind.
-    const std::string directory = outFile_.IsSet() ? path::Dir(outFile_.Path) : os::TempDir();
-    os::PendingFile file = QX_TRY(os::PendingFile::Create(directory));
-    storing content(file.Content());
-    if (const Status downloaded = api->Items().DownloadDocument(vault, item, content); !downloaded) {
-      if (!content.Failure) return downloaded.error();
-      if (outFile_.IsSet()) return WithContext(*content.Failure, "could not write to file at {}", outFile_.Path);
-      return WithContext(*content.Failure, "could not write the document to a temporary file in {}", directory);
+    const auto download = [&](os::File& file, std::string_view storing) -> Status {
+      storingWriter content(file);
+      const Status downloaded = api->Items().DownloadDocument(vault, item, content);
+      if (downloaded || !content.Failure) return downloaded;
+      return WithContext(*content.Failure, "{}", storing);
+    };
+    // Decrypted beside its target, and released only once authenticated. A failure leaves nothing behind. What is
+    // printed is held in a file that has no name, so that nothing of it outlives qx.
+    if (outFile_.IsSet()) {
+      os::PendingFile file = QX_TRY(os::PendingFile::Create(outFile_.Path));
+      QX_TRY(download(file.Content(), fmt::format("could not write to file at {}", outFile_.Path)));
+      return outFile_.SavePlaced(deps_.IO(), file);
     }
-    if (outFile_.IsSet()) return outFile_.SavePlaced(deps_.IO(), file);
-    QX_TRY(file.Content().Seek(0));
-    return printFrom(file.Content());
+    const std::string directory = os::TempDir();
+    os::File file = QX_TRY(os::CreateScratchFile(directory));
+    QX_TRY(download(file, fmt::format("could not write the document to a temporary file in {}", directory)));
+    QX_TRY(file.Seek(0));
+    return printFrom(file);
   }
 
  private:

@@ -8,25 +8,11 @@
 namespace qx::prompt {
 namespace {
 
-constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
-
 // Global, because a signal handler needs them.
 int savedDescriptor = -1;
 termios savedSettings;
 
-void restoreAndDie(int number) {
-  tcsetattr(savedDescriptor, TCSANOW, &savedSettings);
-  std::signal(number, SIG_DFL);
-  std::raise(number);
-}
-
-// Signals that are ignored, or that someone else handles, stay as they are.
-void swapHandlers(sighandler_t from, sighandler_t to) {
-  for (const int number : kFatalSignals) {
-    struct sigaction current = {};
-    if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == from) std::signal(number, to);
-  }
-}
+void restore() { tcsetattr(savedDescriptor, TCSANOW, &savedSettings); }
 
 }  // namespace
 
@@ -34,7 +20,7 @@ Status RawMode::Enter() {
   savedDescriptor = terminal_.Descriptor();
   if (tcgetattr(savedDescriptor, &savedSettings) != 0) return os::SystemError("tcgetattr", terminal_.Name());
   active_ = true;
-  swapHandlers(SIG_DFL, restoreAndDie);
+  restoreOnSignal_ = os::OnEndingSignal::Call(restore);
 
   termios raw = savedSettings;
   raw.c_lflag &= ~(ECHO | ECHONL);
@@ -59,8 +45,8 @@ Status RawMode::Suspend() {
 
 void RawMode::leave() {
   if (!std::exchange(active_, false)) return;
-  tcsetattr(savedDescriptor, TCSANOW, &savedSettings);
-  swapHandlers(restoreAndDie, SIG_DFL);
+  restore();
+  restoreOnSignal_.Disarm();
 }
 
 }  // namespace qx::prompt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/os/ending_signal.h"
 #include "base/os/file.h"
 #include "base/result/result.h"
 
@@ -27,6 +28,7 @@ class RawMode {
   const os::File& terminal_;
   Input input_;
   bool active_ = false;
+  os::OnEndingSignal restoreOnSignal_;
 };
 
 }  // namespace qx::prompt

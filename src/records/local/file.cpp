@@ -155,9 +155,9 @@ Result<EncryptedUpload> EncryptedUpload::Prepare(std::string_view name, io::Read
     return upload;
   }
 
-  os::PendingFile spilled = QX_TRY(os::PendingFile::Create(os::TempDir()), "cannot create temp file");
+  os::File spilled = QX_TRY(os::CreateScratchFile(os::TempDir()), "cannot create temp file");
   FileEncryptor encryptor = QX_TRY(FileEncryptor::Make(name, content));
-  QX_TRY(io::Copy(encryptor, spilled.Content()));
+  QX_TRY(io::Copy(encryptor, spilled));
   upload.spilledFile_ = QX_TRY(encryptor.Finish());
   upload.size_ = upload.spilledFile_.EncryptedSize;
   upload.spilled_ = std::move(spilled);
@@ -166,8 +166,8 @@ Result<EncryptedUpload> EncryptedUpload::Prepare(std::string_view name, io::Read
 
 Result<io::Reader*> EncryptedUpload::Body() {
   if (spilled_) {
-    QX_TRY(spilled_->Content().Seek(0));
-    return &spilled_->Content();
+    QX_TRY(spilled_->Seek(0));
+    return &*spilled_;
   }
   QX_TRY(source_->Seek(0));
   encryptor_.reset();

@@ -88,7 +88,7 @@ class EncryptedUpload {
   uint64_t size_ = 0;
   os::File* source_ = nullptr;  // a regular file
   std::optional<FileEncryptor> encryptor_;
-  std::optional<os::PendingFile> spilled_;
+  std::optional<os::File> spilled_;
   EncryptedFile spilledFile_;
 };
 

@@ -27,20 +27,25 @@ Status ConfirmOverwrite(std::string_view path, const IO& io) {
 
 Result<os::File> CreateFile(std::string_view path, mode_t mode, const IO& io, bool force) {
   std::optional<os::File> file;
-  QX_TRY(CreateExclusively(path, io, force, [&]() -> Status {
+  const auto create = [&]() -> Status {
     file = QX_TRY(safety::CreateFile(path, mode & 0777));
     return {};
+  };
+  // Written through once it is open, so the old file has to go first.
+  QX_TRY(CreateExclusively(path, io, force, create, [&]() -> Status {
+    QX_TRY(os::Remove(path), "could not delete existing file");
+    return create();
   }));
   return std::move(*file);
 }
 
-Status CreateExclusively(std::string_view path, const IO& io, bool force, const std::function<Status()>& create) {
+Status CreateExclusively(std::string_view path, const IO& io, bool force, const std::function<Status()>& create,
+                         const std::function<Status()>& replace) {
   const Status created = create();
   if (created.ok() || !os::IsExist(created.error())) return created;
   if (isDevice(path)) return Fail("cannot replace {}: it is a device", path);
   if (!force) QX_TRY(ConfirmOverwrite(path, io));
-  QX_TRY(os::Remove(path), "could not delete existing file");
-  return create();
+  return replace();
 }
 
 }  // namespace qx::qxio

@@ -18,7 +18,8 @@ Status ConfirmOverwrite(std::string_view path, const IO& io);
 Result<os::File> CreateFile(std::string_view path, mode_t mode, const IO& io, bool force);
 
 // The same rules, for a file that `create` makes exclusively: it fails with an error that passes os::IsExist when the
-// path exists.
-Status CreateExclusively(std::string_view path, const IO& io, bool force, const std::function<Status()>& create);
+// path exists. Once replacing it is allowed, `replace` puts the new file in place of the old one.
+Status CreateExclusively(std::string_view path, const IO& io, bool force, const std::function<Status()>& create,
+                         const std::function<Status()>& replace);
 
 }  // namespace qx::qxio

@@ -85,7 +85,8 @@ TEST(File, MkdirAllMakesNoHomeDirectory) {
 }
 
 // Without O_TMPFILE a killed writer leaves its temporary named, and the next write of any file of the directory takes
-// it away; never that of a writer still at work, nor a file that only looks alike.
+// it away; never that of a writer still at work, however old, nor one whose lock is held, nor an entry that only looks
+// alike.
 TEST(File, ReplaceRemovesTheTemporariesOfDeadWritersOfEveryFile) {
   const TempDir dir;
   os::Process gone = MUST(os::Process::Start({.Args = {"true"}}));
@@ -105,9 +106,15 @@ TEST(File, ReplaceRemovesTheTemporariesOfDeadWritersOfEveryFile) {
   const std::string old = dir.Write(".old.tmp-ABCDEF", "secret");
   const std::string stuck = dir.Write(fmt::format(".stuck.tmp-{}-abcdef", live), "secret");
   for (const std::string& path : {old, stuck}) ASSERT_OK(os::SetModTime(path, time::Time::Now() - 2h));
+  // A writer whose process ID means nothing here, as in another PID namespace, and a directory.
+  const std::string locked = dir.Write(fmt::format(".locked.tmp-{}-abcdef", dead), "secret");
+  os::File held = MUST(os::File::Open(locked));
+  ASSERT_OK(held.Lock());
+  ASSERT_OK(os::Mkdir(dir / fmt::format(".dir.tmp-{}-abcdef", dead)));
 
   ASSERT_OK(os::ReplaceFile(dir / "config", "new"));
-  std::vector<std::string> expected = {"config"};
+  std::vector<std::string> expected = {"config", path::Base(stuck), path::Base(locked),
+                                       fmt::format(".dir.tmp-{}-abcdef", dead)};
   for (const auto& [name, kept] : names) {
     if (kept) expected.push_back(name);
   }

@@ -167,7 +167,7 @@ TEST(FileStream, PendingFileAppearsOnlyWhenLinked) {
   io::StringReader source("the content");
   const EncryptedFile file = MUST(EncryptFile("a", source));
   for (const bool damaged : {true, false}) {
-    os::PendingFile pending = MUST(os::PendingFile::Create(dir.Path()));
+    os::PendingFile pending = MUST(os::PendingFile::Create(dir / "out"));
     FileDecryptor decryptor(file.DocumentAttributes(), pending.Content());
     EXPECT_OK(decryptor.Write(file.EncryptedContent.substr(0, damaged ? 20 : std::string::npos)));
     EXPECT_EQ(MUST(os::ReadDir(dir.Path())), std::vector<std::string>{});

@@ -1,0 +1,111 @@
+#include "base/os/ending_signal.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+namespace qx::os {
+namespace {
+
+constexpr int kEnding[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
+
+// A handler may run on any thread and may read only these: a slot is filled before it is marked armed.
+enum : int { kFree, kFilling, kArmed };
+struct Slot {
+  std::atomic<int> State;
+  void (*Function)();
+  char Path[PATH_MAX];
+};
+std::array<Slot, OnEndingSignal::kMaxArmed> slots;
+
+void endAfterWork(int number) {
+  const int saved = errno;
+  for (Slot& slot : slots) {
+    if (slot.State.load() != kArmed) continue;
+    if (slot.Function != nullptr) {
+      slot.Function();
+    } else {
+      unlink(slot.Path);
+    }
+  }
+  errno = saved;
+  // Blocked until the handler returns, and then it has its default effect.
+  std::signal(number, SIG_DFL);
+  std::raise(number);
+}
+
+// Installing and restoring the handlers, which only arming and disarming do.
+std::mutex& guard() {
+  static auto& mutex = *new std::mutex;
+  return mutex;
+}
+int armed = 0;
+bool installed[NSIG];
+
+void install() {
+  for (const int number : kEnding) {
+    struct sigaction current = {};
+    if (sigaction(number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction action = {};
+    action.sa_handler = endAfterWork;
+    action.sa_flags = SA_RESTART;
+    sigfillset(&action.sa_mask);
+    installed[number] = sigaction(number, &action, nullptr) == 0;
+  }
+}
+
+void restore() {
+  for (const int number : kEnding) {
+    struct sigaction current = {};
+    if (!std::exchange(installed[number], false) || sigaction(number, nullptr, &current) != 0) continue;
+    if (current.sa_handler == endAfterWork) std::signal(number, SIG_DFL);
+  }
+}
+
+int arm(void (*function)(), std::string_view path) {
+  if (path.size() >= PATH_MAX || path.find('\0') != std::string_view::npos) return -1;
+  const std::lock_guard lock(guard());
+  for (int index = 0; index < OnEndingSignal::kMaxArmed; ++index) {
+    Slot& slot = slots[index];
+    if (slot.State.load() != kFree) continue;
+    slot.State = kFilling;
+    slot.Function = function;
+    path.copy(slot.Path, path.size());
+    slot.Path[path.size()] = '\0';
+    slot.State = kArmed;
+    if (armed++ == 0) install();
+    return index;
+  }
+  return -1;
+}
+
+}  // namespace
+
+OnEndingSignal::OnEndingSignal(OnEndingSignal&& other) noexcept : slot_(std::exchange(other.slot_, -1)) {}
+
+OnEndingSignal& OnEndingSignal::operator=(OnEndingSignal&& other) noexcept {
+  if (this != &other) {
+    Disarm();
+    slot_ = std::exchange(other.slot_, -1);
+  }
+  return *this;
+}
+
+OnEndingSignal OnEndingSignal::Remove(std::string_view path) { return OnEndingSignal(arm(nullptr, path)); }
+
+OnEndingSignal OnEndingSignal::Call(void (*function)()) { return OnEndingSignal(arm(function, {})); }
+
+void OnEndingSignal::Disarm() {
+  if (slot_ < 0) return;
+  const std::lock_guard lock(guard());
+  slots[std::exchange(slot_, -1)].State = kFree;
+  if (--armed == 0) restore();
+}
+
+}  // namespace qx::os
