@@ -4,6 +4,7 @@
 
 #include "base/json/record.h"
 #include "base/os/env.h"
+#include "base/os/file.h"
 #include "base/os/path.h"
 #include "base/result/cleanup.h"
 #include "base/text/strings.h"
@@ -296,6 +297,28 @@ TEST_F(PluginCommandTest, CredentialFilesAreNamedPipesThatAreGoneAfterwards) {
     EXPECT_EQ(outcome.Out, out) << body;
     EXPECT_EQ(runDirectories(), "") << body;
   }
+}
+
+// A run killed outright leaves its directory, which the next run of the user removes; never that of a run still at
+// work, nor one whose name gives no run.
+TEST_F(PluginCommandTest, TheNextRunRemovesTheDirectoryOfAKilledOne) {
+  UseAsDefault("gh", addToken("one"));
+  InstallTool("gh",
+              "run=(\"$TMPDIR\"/TorvaneShellPlugins-*); echo \"$GH_TOKEN\" >$run/secret; echo $$ >~/tool.pid; "
+              "exec sleep 30");
+  const Outcome killed =
+      Sh("(exec qx plugin run -- gh repo) & until [[ -s tool.pid ]]; do sleep 0.05; done; "
+         "kill -KILL $!; wait; kill $(cat tool.pid); cat \"$TMPDIR\"/TorvaneShellPlugins-*/secret");
+  EXPECT_EQ(killed.Out, "one\n") << killed;
+  const std::vector<std::string> kept = {fmt::format("TorvaneShellPlugins-{}-abcdef", getpid()),
+                                         "TorvaneShellPlugins-ABCDEF"};
+  for (const std::string& name : kept) MUST(os::Mkdir(Env["TMPDIR"] + "/" + name));
+
+  InstallTool("gh", "ls \"$TMPDIR\" | grep -c TorvaneShellPlugins");
+  EXPECT_EQ(RunTool({"gh", "repo"}).Out, "3\n");
+  std::vector<std::string> left = MUST(os::ReadDir(Env["TMPDIR"]));
+  std::erase_if(left, [](const std::string& name) { return !name.starts_with("TorvaneShellPlugins-"); });
+  EXPECT_THAT(left, testing::UnorderedElementsAreArray(kept));
 }
 
 TEST_F(PluginCommandTest, TwoRunsAtOneFixedPathTakeTurnsAndAKilledOneLeavesNoTrap) {

@@ -12,6 +12,9 @@
 namespace qx::runner {
 namespace {
 
+// Followed by the process ID of the run and random characters.
+constexpr std::string_view kRunDirectoryPrefix = "TorvaneShellPlugins-";
+
 Result<plugincache::PluginCache> openCache(const CredentialConfiguration& configuration, const Invocation& invocation) {
   const registry::Plugin& plugin = configuration.Credential.Plugin;
   const plugincache::PluginEntryIndex index{
@@ -123,10 +126,13 @@ Result<subprocess::Child> Provision(std::span<const CredentialConfiguration> con
 
 Status Run(std::span<const CredentialConfiguration> configurations, const qxio::IO& io,
            std::vector<std::string> commandLine, const model::Session& session, const schema::Executable& executable) {
-  const Result<std::string> directory = os::MkdirTemp(os::TempDir(), "TorvaneShellPlugins-");
-  if (!directory) return Fail("cannot create temp dir {}", directory.error());
-  // With all it holds: a tool that rewrites its credential file leaves the secret there.
-  const auto removeDirectory = [&] { Ignore(os::RemoveAll(*directory)); };
+  // Those of runs that were killed outright, with all they hold: a tool that rewrites its credential file leaves the
+  // secret there.
+  os::RemoveStaleTempDirs(os::TempDir(), kRunDirectoryPrefix);
+  const Result<os::OwnTempDir> made = os::MkdirOwnTemp(os::TempDir(), kRunDirectoryPrefix);
+  if (!made) return Fail("cannot create temp dir {}", made.error());
+  const std::string& directory = made->Path;
+  const auto removeDirectory = [&] { Ignore(os::RemoveAll(directory)); };
   const Cleanup cleanup(removeDirectory);
 
   const Result<std::string> home = os::HomeDir();
@@ -134,7 +140,7 @@ Status Run(std::span<const CredentialConfiguration> configurations, const qxio::
   if (!session.MUK) return Fail("the session has no unlock key");
 
   const Invocation invocation{executable, std::move(commandLine), *home,
-                              *directory, session.AccountUUID,    session.MUK->Key.Key};
+                              directory,  session.AccountUUID,    session.MUK->Key.Key};
   subprocess::Child child = QX_TRY(Provision(configurations, invocation));
   const std::vector<std::string> inherited = os::Environ();
   child.Env.insert(child.Env.begin(), inherited.begin(), inherited.end());
