@@ -75,6 +75,21 @@ TEST_F(FileSystemTest, ASizeLimitOrAFullDiskFailsTheWriteAndLeavesNoPart) {
   EXPECT_EQ(MUST(os::ReadFile(Home + "/out/injected")), std::string(20000, 't') + "hunter2");
 }
 
+// A limit on open files is named as the cause wherever it is met.
+TEST_F(FileSystemTest, TooManyOpenFilesIsTheCauseGiven) {
+  int failed = 0;
+  // Where it is met varies from run to run, so each is tried more than once.
+  for (const int most : {5, 5, 6, 6, 6, 7, 7, 8}) {
+    const Outcome outcome = Sh(fmt::format("ulimit -n {}; qx read qx://Shared/Db/password", most));
+    SCOPED_TRACE(most);
+    if (outcome.Code == 0) continue;
+    ++failed;
+    EXPECT_THAT(outcome.Err, testing::ContainsRegex("[Tt]oo many open files"));
+    EXPECT_EQ(std::count(outcome.Err.begin(), outcome.Err.end(), '\n'), 1) << outcome.Err;
+  }
+  EXPECT_GT(failed, 0);
+}
+
 // The limit is ours alone: a child gets every signal's default action back.
 TEST_F(FileSystemTest, ChildrenDoNotInheritTheIgnoredSizeSignal) {
   EXPECT_EQ(Ok({"run", "--", "grep", "SigIgn", "/proc/self/status"}), "SigIgn:\t0000000000000000\n");

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/log/log.h"
+#include "base/os/error.h"
 #include "command/account_mode/accounts.h"
 #include "command/account_mode/app_signin.h"
 #include "command/account_mode/item_usage.h"
@@ -113,6 +114,8 @@ Result<SignedIn> useSavedSession(const Dependencies& deps, const config::Config&
     return ErrSilent;
   }
   if (auto error = AccountFilterError(saved.error(), filter)) return *error;
+  // A limit of the system, such as that of open files, is no missing session.
+  if (os::HasCode(saved.error(), EMFILE) || os::HasCode(saved.error(), ENFILE)) return saved.error();
   if (filter != deps.Flags.Account) {
     return Fail(
         "You are not currently signed in this account. Use 'eval $(qx signin --account {})' before running this "

@@ -321,8 +321,15 @@ Result<SSL_CTX*> clientSettings() {
   // From a hashed directory only the roots that a server needs are read. A bundle is read whole, so only on request.
   if (library->SSL_CTX_load_verify_dir(owned.get(), directory.c_str()) != 1) ERR_clear_error();
   if (!file.empty() && library->SSL_CTX_load_verify_file(owned.get(), file.c_str()) != 1) {
-    ERR_clear_error();
-    return Fail("tls: cannot read the trusted certificates of SSL_CERT_FILE {}", Quote(file));
+    // A file that could not be opened, as under a low limit of open files, says why.
+    int code = 0;
+    for (unsigned long error = 0; (error = ERR_get_error()) != 0;) {
+      if (ERR_GET_LIB(error) == ERR_LIB_SYS && code == 0) code = ERR_GET_REASON(error);
+    }
+    const std::string failed =
+        fmt::format("tls: cannot read the trusted certificates of SSL_CERT_FILE {}", Quote(file));
+    if (code != 0) return WithContext(os::SystemError("open", file, code), "{}", failed);
+    return Fail("{}", failed);
   }
   context = owned.release();
   return context;
