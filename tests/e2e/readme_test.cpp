@@ -4,6 +4,7 @@
 #include "base/text/pattern.h"
 #include "base/text/strings.h"
 #include "e2e/harness.h"
+#include "support/terminal.h"
 
 namespace qx::e2e {
 namespace {
@@ -81,6 +82,18 @@ TEST_F(Readme, TheTryShellsSandboxSignsInAnswersTheUpdateCheckAndRefusesABadAddr
   EXPECT_EQ(outcome.Out, "Torvane command-line tool 2.45.0-beta.02.\n\nYou're using the latest beta version.\nexit 8\n")
       << outcome;
   EXPECT_THAT(outcome.Err, EndsWith("(400) Bad Request: \"not-an-email\" is not an email address\n"));
+}
+
+// As a developer tries it by hand: sourced in an interactive shell, where job control is on.
+TEST_F(Readme, TheSandboxStartsInAnInteractiveShell) {
+  Terminal shell(CommandOf({"bash", "--norc", "--noprofile", "-i"}));
+  shell.SendLine(
+      fmt::format("source {}; enter_scratch_home; start_sandbox && [[ $- == *m* ]] && qx vault list | "
+                  "grep -c Production; echo \"ended $?\"",
+                  text::ShellQuote(SourcePath("scripts/sandbox.sh"))));
+  shell.Expect("1\nended 0");
+  shell.SendLine("exit");
+  EXPECT_EQ(shell.Wait().Code, 0) << shell.Transcript();
 }
 
 }  // namespace
