@@ -77,6 +77,8 @@ TEST_F(FileSystemTest, ASizeLimitOrAFullDiskFailsTheWriteAndLeavesNoPart) {
 
 // A limit on open files is named as the cause wherever it is met.
 TEST_F(FileSystemTest, TooManyOpenFilesIsTheCauseGiven) {
+  // Without descriptors to spare, the sanitizers cannot read the memory map, and take sound objects for broken ones.
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
   int failed = 0;
   // Where it is met varies from run to run, so each is tried more than once.
   for (const int most : {5, 5, 6, 6, 6, 7, 7, 8}) {
