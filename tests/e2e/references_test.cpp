@@ -248,6 +248,24 @@ TEST_F(References, AreFetchedInBatchesAndThenNotAgain) {
   EXPECT_THAT(Routes(), ElementsAre("GET /api/v2/overview", kUsageRoute, kUsageRoute, kUsageRoute));
 }
 
+// Without an overview there is no cache and no usage report, and every read goes on.
+TEST_F(References, AFailingOverviewStopsNoRead) {
+  HTTP().Inject({.Route = "GET /api/v2/overview",
+                 .Reply = {.Status = 500, .Body = R"({"reason":"internal"})"},
+                 .Times = Fault::kAlways});
+  for (const char* cache : {"", " --cache=false"}) {
+    for (const std::string& script :
+         {fmt::format("qx read{} {}", cache, kPassword),
+          fmt::format("qx item get Database --vault Production --fields password --reveal{}", cache),
+          fmt::format("echo '{{{{ {} }}}}' | qx inject{}", kPassword, cache)}) {
+      const Outcome outcome = Sh(script);
+      EXPECT_EQ(outcome.Code, 0) << script << "\n" << outcome;
+      EXPECT_EQ(text::TrimRight(outcome.Out, "\n"), "db-s3cret") << script;
+    }
+  }
+  EXPECT_THAT(HTTP().Requests(kUsageRoute), IsEmpty());
+}
+
 // Each spelling of a vault is a lookup of its own, but the vault is one batch; its ID or its name once found is no new
 // spelling.
 TEST_F(References, AVaultSpelledTwoWaysOrByItsIDIsFetchedOnce) {

@@ -1,5 +1,6 @@
 #include "velmo/api/hub.h"
 
+#include "base/log/log.h"
 #include "records/model/session.h"
 #include "state/cache/cache.h"
 #include "velmo/api/account.h"
@@ -26,11 +27,13 @@ Result<std::shared_ptr<const model::AccountOverview>> Hub::Overview() {
 }
 
 // The cache was built on the overview. Without it the overview is fetched first, once a process; an item's usage
-// report needs it anyway.
-Status Hub::KnowVersions() {
-  if (cache_) return {};
-  QX_TRY(Overview());
-  return {};
+// report needs it anyway. A read goes on without one, held to what the process has seen of each vault.
+void Hub::KnowVersions() {
+  if (cache_) return;
+  if (const auto overview = Overview(); !overview) {
+    log::Debug("the account overview could not be read; records are held to the versions seen",
+               {{"err", overview.error()}});
+  }
 }
 
 const std::shared_ptr<request::AuthSource>& Hub::AuthController() const { return client_->Auth(); }

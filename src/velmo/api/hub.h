@@ -54,7 +54,8 @@ class Hub {
   // The account's overview: the cache's, or else fetched once a process for the user.
   Result<std::shared_ptr<const model::AccountOverview>> Overview();
   // To be called before a record of items or vaults is fetched, so that one older than the overview is known to be.
-  Status KnowVersions();
+  // Without an overview, as when the service fails to give one, the read goes on.
+  void KnowVersions();
 
   // To be asked before each logged change. Null when the account keeps no trust log.
   Result<std::unique_ptr<TrustLogClient>> TrustLog() const;
