@@ -561,6 +561,38 @@ TEST_F(ItemTest, AReplyMustBeTheItemAskedForAndNoOlder) {
   EXPECT_EQ(Read("qx://Production/Website/password"), "new-s3cret");
 }
 
+// The same proxy gives, for one command, the overview and the item from before an edit. The same command saw the vault
+// at its newer version, in its record or in the daemon's copies, and so takes neither the item nor the daemon's copy
+// as outdated.
+TEST_F(ItemTest, AnOverviewReplayedWithTheItemIsOlderThanWhatTheCommandSees) {
+  constexpr char kOverview[] = "GET /api/v2/overview";
+  const std::string item = "GET /api/v1/vault/*/item/" + Box().WebsiteID;
+  StopDaemon();
+  EXPECT_EQ(Ok({"read", "-n", "--cache=false", "qx://Production/Website/password"}), "web-s3cret");
+  const std::vector<sandbox::Response> overviews = HTTP().Replies(kOverview);
+  const std::vector<sandbox::Response> items = HTTP().Replies(item);
+  ASSERT_THAT(overviews, Not(IsEmpty()));
+  ASSERT_THAT(items, Not(IsEmpty()));
+  Ok({"item", "edit", "Website", "--vault", "Production", "password=new-s3cret"});
+  EXPECT_EQ(Ok({"read", "-n", "qx://Production/Website/password"}), "new-s3cret");  // the daemon holds it now
+
+  HTTP().Inject({.Route = kOverview, .Reply = overviews.back(), .Times = Fault::kAlways});
+  HTTP().Inject({.Route = item, .Reply = items.back(), .Times = Fault::kAlways});
+  for (const char* script :
+       {"qx read qx://Production/Website/password", "qx read --cache=false qx://Production/Website/password"}) {
+    const Outcome outcome = Sh(script);
+    EXPECT_TRUE(Failed(outcome, fmt::format("the service answered with an older version of item \"{}\": its vault "
+                                            "content version is ",
+                                            Box().WebsiteID)))
+        << script << "\n"
+        << outcome;
+    EXPECT_EQ(outcome.Out, "") << script;
+    EXPECT_THAT(outcome.Err, Not(HasSubstr("s3cret"))) << script;
+  }
+  HTTP().ClearFaults();
+  EXPECT_EQ(Read("qx://Production/Website/password"), "new-s3cret");
+}
+
 // The same proxy, giving a vault's item listing from before a rename again: neither a list nor a lookup by title, which
 // keeps only what matches, takes it, from the daemon's copy or without one.
 TEST_F(ItemTest, AnItemListingMustBeNoOlderThanTheOverview) {

@@ -13,6 +13,7 @@
 #include "records/model/overview.h"
 #include "records/model/permissions.h"
 #include "records/model/vault.h"
+#include "records/seen/seen.h"
 
 namespace qx::cache {
 namespace {
@@ -244,6 +245,7 @@ std::optional<model::Vault> Cache::Vault(std::string_view vaultUUID) {
   const auto versions = lookup.VersionsIn(overview_);
   if (!versions) return std::nullopt;
   auto vault = lookup.Load<model::Vault>(*backend_, vaultKey(vaultUUID, "vault"));
+  if (vault) seen::NoteVault(vault->UUID, vault->ContentVersion, vault->AttrVersion);
   if (vault && !lookup.Judge(isCurrent(*vault, *versions))) vault.reset();
   return vault;
 }
@@ -253,6 +255,7 @@ std::optional<model::VaultItemsResponse> Cache::VaultItems(std::string_view vaul
   const auto versions = lookup.VersionsIn(overview_);
   if (!versions) return std::nullopt;
   auto listing = lookup.Load<model::VaultItemsResponse>(*backend_, vaultKey(vaultUUID, "overview"));
+  if (listing) seen::NoteContent(vaultUUID, listing->ContentVersion);
   if (listing && !lookup.Judge(listing->ContentVersion == versions->ContentVersion)) listing.reset();
   return listing;
 }
@@ -283,6 +286,7 @@ bool Cache::EachVaultItem(std::string_view vaultUUID, size_t share,
     log::Warn(fmt::format("VaultItems: failed to read cached vault items of vault {}: {}", vaultUUID, read.error()));
     return false;
   }
+  seen::NoteContent(vaultUUID, listing.ContentVersion);
   return lookup.Judge(listing.ContentVersion == versions->ContentVersion);
 }
 
@@ -290,6 +294,7 @@ std::optional<model::VaultItemResponse> Cache::Item(std::string_view vaultUUID, 
   const Lookup lookup(kItem, vaultUUID, itemUUID);
   if (!lookup.HasOverview(overview_)) return std::nullopt;
   auto item = lookup.Load<model::VaultItemResponse>(*backend_, vaultKey(vaultUUID, "items/").append(itemUUID));
+  if (item) seen::NoteContent(vaultUUID, item->ContentVersion);
   if (item && !lookup.Judge(!isItemStale(vaultUUID, *item))) item.reset();
   return item;
 }
@@ -316,6 +321,7 @@ std::optional<std::vector<model::Vault>> Cache::ReadableVaults() {
   if (!lookup.HasOverview(overview_)) return std::nullopt;
   auto listing = lookup.Load<std::vector<model::Vault>>(*backend_, vaultsKey());
   if (!listing) return std::nullopt;
+  for (const model::Vault& vault : *listing) seen::NoteVault(vault.UUID, vault.ContentVersion, vault.AttrVersion);
 
   for (const model::Vault& vault : *listing) {
     const auto versions = overview_->VersionsForVault(vault.UUID);
@@ -426,6 +432,7 @@ std::shared_ptr<const Cache::ItemVersions> Cache::listedVersions(std::string_vie
   const auto versions = lookup.VersionsIn(overview_);
   if (!versions) return nullptr;
   auto index = lookup.Load<VersionIndex>(*backend_, vaultKey(vaultUUID, "versions"), VersionIndex::Unpack);
+  if (index) seen::NoteContent(vaultUUID, index->ContentVersion);
   if (index && lookup.Judge(index->ContentVersion == versions->ContentVersion)) {
     entry->second = std::make_shared<ItemVersions>(std::move(index->Items));
   }

@@ -1,8 +1,6 @@
 #include "velmo/request/consistency.h"
 
 #include <algorithm>
-#include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "base/json/record.h"
@@ -11,6 +9,7 @@
 #include "core/safety/safety.h"
 #include "records/model/item.h"
 #include "records/model/overview.h"
+#include "records/seen/seen.h"
 #include "state/sessionfile/sessionfile.h"
 
 namespace qx::request {
@@ -50,25 +49,6 @@ std::string& replicaAccount() {
   static std::string accountUUID;
   return accountUUID;
 }
-
-struct VaultIDHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view vaultUUID) const { return std::hash<std::string_view>()(vaultUUID); }
-};
-
-// Vault UUIDs are unique across accounts, so one table serves every account of the process. Hashed, as every overview
-// notes each vault of the account in it, and a command looks up few.
-struct Known {
-  std::mutex Mutex;
-  std::unordered_map<std::string, KnownVersions, VaultIDHash, std::equal_to<>> Vaults;
-};
-
-Known& known() {
-  static Known table;
-  return table;
-}
-
-void raise(uint32_t& known, uint32_t seen) { known = std::max(known, seen); }
 
 // The file is newest first, so everything from the first stale entry on is dropped.
 template <class Write>
@@ -132,40 +112,21 @@ bool Freshness::IsConsistentWithLocalData(uint32_t contentVersion, time::Time no
 
 std::optional<KnownVersions> KnownVersionsOfVault(std::string_view vaultUUID) {
   std::optional<KnownVersions> versions;
-  {
-    Known& table = known();
-    const std::lock_guard lock(table.Mutex);
-    if (const auto found = table.Vaults.find(vaultUUID); found != table.Vaults.end()) versions = found->second;
+  if (const std::optional<seen::VaultVersions> seen = seen::Of(vaultUUID)) {
+    versions = {.Content = seen->Content, .Attr = seen->Attr, .ItemContent = seen->Content};
   }
   if (replicaAccount().empty()) return versions;
   for (const ItemWrite& write : ownRecentWrites<ItemWrite>(time::Time::Now())) {
     if (write.VaultID != vaultUUID) continue;
     if (!versions) versions.emplace();
-    raise(versions->ItemContent, write.VaultVersion);
+    versions->ItemContent = std::max(versions->ItemContent, write.VaultVersion);
   }
   return versions;
 }
 
-void NoteOverview(const model::AccountOverview& overview) {
-  Known& table = known();
-  const std::lock_guard lock(table.Mutex);
-  table.Vaults.reserve(overview.Vaults.size());
-  for (const model::UserVaultVersions& vault : overview.Vaults) {
-    KnownVersions& versions = table.Vaults.try_emplace(vault.UUID).first->second;
-    raise(versions.Content, vault.ContentVersion);
-    raise(versions.Attr, vault.AttrVersion);
-    raise(versions.ItemContent, vault.ContentVersion);
-  }
-}
+void NoteOverview(const model::AccountOverview& overview) { seen::NoteVaults(overview.Vaults); }
 
 void HandleEventualConsistencyWriteForItem(std::string_view vaultUUID, const model::UpdateVaultItemsResponse& reply) {
-  if (!reply.UpdatedItems.empty()) {
-    Known& table = known();
-    const std::lock_guard lock(table.Mutex);
-    auto found = table.Vaults.find(vaultUUID);
-    if (found == table.Vaults.end()) found = table.Vaults.emplace(std::string(vaultUUID), KnownVersions()).first;
-    raise(found->second.ItemContent, reply.ContentVersion);
-  }
   if (replicaAccount().empty() || reply.UpdatedItems.empty()) return;
   std::vector<ItemWrite> writes;
   for (const auto& [itemUUID, version] : reply.UpdatedItems) {

@@ -46,9 +46,8 @@ class Freshness {
   std::string vaultUUID_;
 };
 
-// The versions of a vault below which no read of one object may go: those of the account overviews of this process,
-// and for its items also the versions after this process's own writes and, with replica reads, those noted in the
-// files.
+// The versions of a vault below which no record of it may go: the highest that this process has seen of it in any
+// record (records/seen/seen.h), and for one item also, with replica reads, those noted in the files.
 struct KnownVersions {
   uint32_t Content = 0;
   uint32_t Attr = 0;
@@ -56,10 +55,11 @@ struct KnownVersions {
 };
 std::optional<KnownVersions> KnownVersionsOfVault(std::string_view vaultUUID);
 
-// To be called with every account overview that the service sends.
+// To be called with every account overview that the service sends. Any other record is noted as the gate takes it.
 void NoteOverview(const model::AccountOverview& overview);
 
-// To be called after every successful write of items, or of a vault.
+// To be called after every successful write of items, or of a vault. The gate has noted the reply's version already;
+// these note it for the other processes of the account.
 void HandleEventualConsistencyWriteForItem(std::string_view vaultUUID, const model::UpdateVaultItemsResponse& reply);
 void HandleEventualConsistencyWriteForVault();
 

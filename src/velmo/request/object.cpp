@@ -13,6 +13,7 @@
 #include "records/model/opened.h"
 #include "records/model/user.h"
 #include "records/model/vault.h"
+#include "records/seen/seen.h"
 #include "velmo/request/consistency.h"
 
 namespace qx::request {
@@ -39,9 +40,10 @@ std::string describeItems(const std::vector<std::string>& uuids) {
   return fmt::format("{} {}", uuids.size() == 1 ? "item" : "items", text::Join(quoted, ", "));
 }
 
-// What the account's overviews say of the vault's content. A batch and a listing go no lower; the own writes that one
-// item's read has to see too are left to the replica's retries (consistency.h), as a listing may lag behind them.
-std::optional<uint32_t> overviewContentVersion(std::string_view vaultUUID) {
+// The highest content version that this process has seen of the vault. A batch and a listing go no lower; the writes
+// of other processes that one item's read has to see too are left to the replica's retries (consistency.h), as a
+// listing may lag behind them.
+std::optional<uint32_t> seenContentVersion(std::string_view vaultUUID) {
   const std::optional<KnownVersions> known = KnownVersionsOfVault(vaultUUID);
   return known ? std::optional(known->Content) : std::nullopt;
 }
@@ -75,11 +77,13 @@ Status checkCreated(std::string_view kind, const Record& record, const Asked& as
 }
 
 Status checkVaultVersions(const model::Vault& vault, std::string_view uuid) {
-  const std::optional<KnownVersions> known = KnownVersionsOfVault(uuid);
-  if (!known) return {};
-  const std::string what = fmt::format("vault {}", Quote(uuid));
-  QX_TRY(checkVersion(what, "content", vault.ContentVersion, known->Content));
-  return checkVersion(what, "attribute", vault.AttrVersion, known->Attr);
+  if (const std::optional<KnownVersions> known = KnownVersionsOfVault(uuid)) {
+    const std::string what = fmt::format("vault {}", Quote(uuid));
+    QX_TRY(checkVersion(what, "content", vault.ContentVersion, known->Content));
+    QX_TRY(checkVersion(what, "attribute", vault.AttrVersion, known->Attr));
+  }
+  seen::NoteVault(uuid, vault.ContentVersion, vault.AttrVersion);
+  return {};
 }
 
 }  // namespace
@@ -115,13 +119,17 @@ Asked Asked::FromCache() && {
   return std::move(*this);
 }
 
+// A copy from the cache keeps the vault content version of when it was fetched, which later changes of other items
+// leave behind: the cache judges it by the item's own version, and its vault version was noted as it was read.
 Status Admit(const model::VaultItemResponse& record, const Asked& asked) {
   QX_TRY(checkIdentity("item", record.Item.UUID, asked.UUID));
   if (asked.Cached) return {};
-  const std::optional<KnownVersions> known = KnownVersionsOfVault(asked.VaultUUID);
-  if (!known) return {};
-  return checkVersion(fmt::format("item {}", Quote(asked.UUID)), "vault content", record.ContentVersion,
-                      known->ItemContent);
+  if (const std::optional<KnownVersions> known = KnownVersionsOfVault(asked.VaultUUID)) {
+    QX_TRY(checkVersion(fmt::format("item {}", Quote(asked.UUID)), "vault content", record.ContentVersion,
+                        known->ItemContent));
+  }
+  seen::NoteContent(asked.VaultUUID, record.ContentVersion);
+  return {};
 }
 
 // Every item asked for, byte for byte, in a non-null entry; entries beyond them are kept.
@@ -134,16 +142,20 @@ Status Admit(const model::BatchVaultItemResponse& record, const Asked& asked) {
     return Fail("could not find items: {} in batch vault item response for vault {}", text::Join(missing, ","),
                 asked.VaultUUID);
   }
-  const std::optional<uint32_t> known = overviewContentVersion(asked.VaultUUID);
-  if (!known) return {};
-  return checkVersion(describeItems(asked.ItemUUIDs), "vault content", record.ContentVersion, *known);
+  if (const std::optional<uint32_t> known = seenContentVersion(asked.VaultUUID)) {
+    QX_TRY(checkVersion(describeItems(asked.ItemUUIDs), "vault content", record.ContentVersion, *known));
+  }
+  seen::NoteContent(asked.VaultUUID, record.ContentVersion);
+  return {};
 }
 
 Status Admit(const model::VaultItemsResponse& record, const Asked& asked) {
-  const std::optional<uint32_t> known = overviewContentVersion(asked.VaultUUID);
-  if (!known) return {};
-  return checkVersion(fmt::format("the items of vault {}", Quote(asked.VaultUUID)), "content", record.ContentVersion,
-                      *known);
+  if (const std::optional<uint32_t> known = seenContentVersion(asked.VaultUUID)) {
+    QX_TRY(checkVersion(fmt::format("the items of vault {}", Quote(asked.VaultUUID)), "content", record.ContentVersion,
+                        *known));
+  }
+  seen::NoteContent(asked.VaultUUID, record.ContentVersion);
+  return {};
 }
 
 // Unless the service refused every item of the write, its reply shows the vault content version that the write made.
@@ -154,8 +166,11 @@ Status Admit(const model::UpdateVaultItemsResponse& record, const Asked& asked) 
     return std::ranges::any_of(record.FailedItems,
                                [&](const auto& entry) { return text::EqualFold(entry.first, uuid); });
   };
-  if (!asked.BasedOn || record.ContentVersion > *asked.BasedOn) return {};
-  if (!asked.ItemUUIDs.empty() && std::ranges::all_of(asked.ItemUUIDs, refused)) return {};
+  const bool newer = !asked.BasedOn || record.ContentVersion > *asked.BasedOn;
+  if (newer || (!asked.ItemUUIDs.empty() && std::ranges::all_of(asked.ItemUUIDs, refused))) {
+    seen::NoteContent(asked.VaultUUID, record.ContentVersion);
+    return {};
+  }
   return http::InDoubt(
       Fail("the service answered the change of {} with vault content version {}, where the change was based on {}",
            describeItems(asked.ItemUUIDs), record.ContentVersion, *asked.BasedOn));

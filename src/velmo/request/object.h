@@ -63,7 +63,8 @@ struct OlderReplyError : ErrorDetail {
   std::string Text;
 };
 
-// Whether the record is what was asked for, and no older than the versions known to this process (see consistency.h):
+// Whether the record is what was asked for, and no older than the versions that this process has seen of its vault
+// (records/seen/seen.h, consistency.h), which a record that passes raises:
 // one item or vault by its ID, every item of a batch, a vault's listing, and a write's reply, which has to show a
 // vault content version newer than the one the write was based on unless it refuses every item. Identifiers compare
 // without letter case, except those of a batch, which compare as they are. A copy from the cache is judged by its
@@ -75,7 +76,7 @@ Status Admit(const model::BatchVaultItemResponse& record, const Asked& asked);
 Status Admit(const model::VaultItemsResponse& record, const Asked& asked);
 Status Admit(const model::UpdateVaultItemsResponse& record, const Asked& asked);
 Status Admit(const model::Vault& record, const Asked& asked);
-// A listing of vaults: each that an overview names, no older than it says.
+// A listing of vaults: each no older than what the process has seen of it.
 Status Admit(const std::vector<model::Vault>& record, const Asked& asked);
 Status Admit(const model::User& record, const Asked& asked);
 Status Admit(const model::Group& record, const Asked& asked);

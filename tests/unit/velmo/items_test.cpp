@@ -193,7 +193,7 @@ TEST_F(Items, OfAllVaultsSkipOnlyThoseOutOfReach) {
   const std::string otherListing = "/api/v1/vault/" + other.UUID + "/items/overviews";
   service_->Answer("/api/v1/vaults", json::Encode(std::vector{MUST(other.Encrypt()), MUST(vault_.Encrypt()),
                                                               MUST(newVault("Managed", 0x2).Encrypt())}));
-  model::VaultItemsResponse listing;
+  model::VaultItemsResponse listing{.ContentVersion = 1};  // that of a new vault's record
   for (int n = 0; n < 300; ++n) listing.Items.push_back(sealedNote(std::to_string(n)));
   service_->Answer(path("v1", "/items/overviews"), json::Encode(listing));
 
@@ -234,6 +234,7 @@ TEST_F(Items, WritesKeepTheCachedListingOnlyWhileItIsComplete) {
   // Version 3 is someone else's.
   accept(2, 4);
   ASSERT_OK(api_->Items().Update(vault_, item));
+  service_->Answer(listing, json::Encode(model::VaultItemsResponse{.ContentVersion = 4, .Items = {sealedNote("a")}}));
   restartWithCache(4);
   ASSERT_OK(api_->Items().GetAllFromVault(vault_));
   EXPECT_THAT(service_->Bodies(listing), SizeIs(2));
@@ -336,8 +337,9 @@ TEST_F(Items, DeletionSendsTheWholeItemAndReportsARefusal) {
   auto item = newNote("old");
   const std::string write = path("v3", "/1/items");
   service_->Answer(path("v3", ""), json::Encode(MUST(vault_.Encrypt())));
-  service_->Answer(path("v1", "/item/" + item.UUID),
-                   json::Encode(model::VaultItemResponse{.Item = MUST(vault_.EncryptVaultItem(item))}));
+  service_->Answer(
+      path("v1", "/item/" + item.UUID),
+      json::Encode(model::VaultItemResponse{.ContentVersion = 1, .Item = MUST(vault_.EncryptVaultItem(item))}));
   service_->Answer(write, fmt::format(R"({{"failedItems":{{"{}":403}}}})", item.UUID));
 
   item.Details.reset();

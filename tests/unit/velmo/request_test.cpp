@@ -347,20 +347,64 @@ TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater)
   }
 
   // A replica that lags is asked again; one that stays behind is no answer. Nor is an older reply after a write here.
+  // The writes above raised what is known of vault "w"; this one is known only by an overview.
+  NoteOverview({.Vaults = {{.UUID = "r", .ContentVersion = 5}}});
   EnableReadReplica("ACCOUNT");
   const std::string older = R"({"contentVersion":4,"item":{"uuid":"i"}})";
   reply({sealed(older), sealed(R"({"contentVersion":5,"item":{"uuid":"i"}})")});
-  EXPECT_OK(client_.Read<model::VaultItemResponse>(VaultItem("w", "i"), Freshness::Items("w")));
+  EXPECT_OK(client_.Read<model::VaultItemResponse>(VaultItem("r", "i"), Freshness::Items("r")));
   EXPECT_EQ(seen_.at(1).Header.Get(kRetryReasonHeader), "inconsistent-read");
   reply(std::deque<Result<http::Response>>(8, sealed(older)));
-  EXPECT_TRUE(FailsWith(client_.Read<model::VaultItemResponse>(VaultItem("w", "i"), Freshness::Items("w")),
+  EXPECT_TRUE(FailsWith(client_.Read<model::VaultItemResponse>(VaultItem("r", "i"), Freshness::Items("r")),
                         "an older version"));
   EXPECT_THAT(seen_.size(), testing::AllOf(testing::Ge(6), testing::Le(7)));
   EnableReadReplica("");
-  HandleEventualConsistencyWriteForItem("w", {.ContentVersion = 6, .UpdatedItems = {{"i", 2}}});
-  reply({sealed(R"({"contentVersion":5,"item":{"uuid":"i"}})")});
+  reply({sealed(R"({"contentVersion":6,"updatedItems":{"i":2}})"),
+         sealed(R"({"contentVersion":5,"item":{"uuid":"i"}})")});
+  model::UpdateVaultItemsResponse written;
+  ASSERT_OK(bind(UpdateVaultItems("r", 5, {{.UUID = "i"}})).DoEncrypted(&written));
   model::VaultItemResponse record;
-  EXPECT_TRUE(FailsWith(bind(VaultItem("w", "i")).DoEncrypted(&record), "where 6 is known"));
+  EXPECT_TRUE(FailsWith(bind(VaultItem("r", "i")).DoEncrypted(&record), "where 6 is known"));
+}
+
+// Without an overview, each record is held to the highest version of its vault that any record before it showed.
+TEST_F(Pipeline, WithoutAnOverviewARecordIsHeldToWhatTheProcessHasSeen) {
+  using namespace endpoint;
+  const struct {
+    Endpoint Route;
+    const char* Reply;
+    const char* Failure;  // empty for none
+  } steps[] = {
+      {GetVault("v"), R"({"uuid":"v","contentVersion":7,"attrVersion":2})", ""},
+      {VaultItem("v", "i"), R"({"contentVersion":6,"item":{"uuid":"i"}})",
+       R"(older version of item "i": its vault content version is 6, where 7 is known)"},
+      {VaultItem("v", "i"), R"({"contentVersion":8,"item":{"uuid":"j"}})", R"(for item "i" with item "j")"},
+      {GetBatchFromVault("v", {"i"}), R"({"contentVersion":7,"items":[{"uuid":"i"}]})", ""},
+      {VaultItemOverviews("v"), R"({"contentVersion":8})", ""},
+      {GetBatchFromVault("v", {"i"}), R"({"contentVersion":7,"items":[{"uuid":"i"}]})",
+       R"(older version of item "i": its vault content version is 7, where 8 is known)"},
+      {UpdateVaultItems("v", 8, {{.UUID = "i"}}), R"({"contentVersion":9,"updatedItems":{"i":3}})", ""},
+      {VaultItemOverviews("v"), R"({"contentVersion":8})", "its content version is 8, where 9 is known"},
+      {ListVaults({}, {}), R"([{"uuid":"v","contentVersion":9,"attrVersion":1}])",
+       R"(older version of vault "v": its attribute version is 1, where 2 is known)"},
+  };
+  for (const auto& step : steps) {
+    reply({sealed(step.Reply)});
+    Request call = bind(step.Route);
+    const auto read = [&](auto record) { return call.DoEncrypted(&record); };
+    const std::string_view path = step.Route.URL.Path;
+    const Status status = text::Contains(path, "/items/batch")       ? read(model::BatchVaultItemResponse())
+                          : text::Contains(path, "/items/overviews") ? read(model::VaultItemsResponse())
+                          : path.ends_with("/items")                 ? read(model::UpdateVaultItemsResponse())
+                          : text::Contains(path, "/item/")           ? read(model::VaultItemResponse())
+                          : path.ends_with("/vaults")                ? read(std::vector<model::Vault>())
+                                                                     : read(model::Vault());
+    if (*step.Failure == 0) {
+      EXPECT_OK(status) << step.Reply;
+    } else {
+      EXPECT_TRUE(FailsWith(status, step.Failure)) << step.Reply;
+    }
+  }
 }
 
 TEST_F(Pipeline, Routes) {
