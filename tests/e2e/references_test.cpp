@@ -266,17 +266,23 @@ TEST_F(References, AFailingOverviewStopsNoRead) {
   EXPECT_THAT(HTTP().Requests(kUsageRoute), IsEmpty());
 }
 
-// Each spelling of a vault is a lookup of its own, but the vault is one batch; its ID or its name once found is no new
-// spelling.
-TEST_F(References, AVaultSpelledTwoWaysOrByItsIDIsFetchedOnce) {
+// Each spelling of a vault is a lookup of its own, and so a batch of its own; its ID, or its exact name once found,
+// is no new spelling.
+TEST_F(References, AVaultSpelledTwoWaysIsFetchedTwiceButByItsIDOrNameOnce) {
   const std::string id = Box().Production.UUID;
-  for (const std::string& input :
-       std::vector<std::string>{"{{ qx://Production/Database/username }} {{ qx://production/Database/password }}",
-                                "{{ qx://Production/Database/username }} {{ qx://" + id + "/Database/password }}",
-                                "{{ qx://" + id + "/Database/username }} {{ qx://Production/Database/password }}"}) {
+  const struct {
+    std::string First, Second;
+    size_t Batches;
+  } cases[] = {
+      {"Production", "production", 2}, {"Production", id, 1}, {id, "Production", 1}, {"production", "Production", 1}};
+  for (const auto& [first, second, batches] : cases) {
+    const std::string input =
+        "{{ qx://" + first + "/Database/username }} {{ qx://" + second + "/Database/password }}\n";
     HTTP().ForgetRequests();
     EXPECT_EQ(Ok({"inject", "--cache=false"}, input), "app db-s3cret\n") << input;
-    EXPECT_THAT(HTTP().Requests(kBatchRoute), SizeIs(1)) << input;
+    const std::vector<sandbox::Request> sent = HTTP().Requests(kBatchRoute);
+    ASSERT_THAT(sent, SizeIs(batches)) << input;
+    EXPECT_EQ(sent.front().Target.Path, sent.back().Target.Path) << input;
   }
 }
 

@@ -107,17 +107,14 @@ class Batch {
   };
 
   // An earlier reference's vault is taken again for its ID or its exact name, even where that name would be ambiguous
-  // on its own; the first one used wins.
+  // on its own; the first one used wins. Any other text is looked up, and has a batch of its own even where it finds a
+  // vault already in the call.
   Result<Wanted*> vaultOf(const std::string& query) {
     for (Wanted& wanted : wanted_) {
       if (wanted.Vault.UUID == query || wanted.Vault.Attrs.Name == query) return &wanted;
     }
     const local::DecryptedVault vault = QX_TRY(VaultFromQuery(api_, query, {model::vault_attr::kCombinedAccess}));
     if (!vault.AllowsReadAccess()) return Fail("you don't have read access to the {} vault", Quote(vault.Attrs.Name));
-    // Another spelling of a vault already found adds to its batch.
-    for (Wanted& wanted : wanted_) {
-      if (wanted.Vault.UUID == vault.UUID) return &wanted;
-    }
     return &wanted_.emplace_back(Wanted{vault});
   }
 
