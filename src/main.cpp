@@ -1,10 +1,14 @@
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -45,12 +49,69 @@ bool reserveStandardStreams() {
   std::_Exit(EXIT_FAILURE);
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kCheckedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kCheckedBuild = true;
+#else
+constexpr bool kCheckedBuild = false;
+#endif
+#else
+constexpr bool kCheckedBuild = false;
+#endif
+
+// What the main thread says when it runs out of stack, and the deepest that its limit lets the stack reach.
+char stackMessage[96];
+size_t stackMessageSize = 0;
+uintptr_t stackDeepest = 0;
+alignas(16) char faultStack[64 << 10];
+
+void onFault(int, siginfo_t* info, void*) {
+  constexpr uintptr_t kPage = 4096;
+  // The kernel keeps a gap of a megabyte below a stack, into which a frame past the limit reaches.
+  constexpr uintptr_t kGap = 2 << 20;
+  const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
+  // One that another process sent would not come again on return.
+  if (info->si_code <= 0) raise(SIGSEGV);
+  if (info->si_code > 0 && address < stackDeepest + kPage && address + kGap > stackDeepest) {
+    if (::write(STDERR_FILENO, stackMessage, stackMessageSize) < 0) std::_Exit(EXIT_FAILURE);
+    std::_Exit(EXIT_FAILURE);
+  }
+}
+
+// Under a small `ulimit -s` the main thread may run out of stack. It then says so in one line that names the limit,
+// rather than die of SIGSEGV unannounced. The handler runs on a stack of its own, as the thread's is spent, and leaves
+// any other fault to the default, which meets it again on return. A checked build reports both itself.
+void sayWhenTheStackRunsOut() {
+  rlimit limit{};
+  // The program's name lies at the top of the main thread's stack, from which the limit counts.
+  const auto* name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (kCheckedBuild || name == nullptr || getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return;
+  }
+  const uintptr_t end = reinterpret_cast<uintptr_t>(name) + std::strlen(name) + sizeof(void*);
+  const uintptr_t top = (end + 4095) & ~uintptr_t{4095};
+  if (limit.rlim_cur >= top) return;
+  stackDeepest = top - limit.rlim_cur;
+  const auto written = fmt::format_to_n(stackMessage, sizeof stackMessage,
+                                        "out of stack: its limit (ulimit -s) is {} KiB\n", limit.rlim_cur >> 10);
+  stackMessageSize = std::min(written.size, sizeof stackMessage);
+  const stack_t own = {.ss_sp = faultStack, .ss_flags = 0, .ss_size = sizeof faultStack};
+  if (sigaltstack(&own, nullptr) != 0) return;
+  struct sigaction action = {};
+  action.sa_sigaction = onFault;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+  sigaction(SIGSEGV, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace qx;
   // Whichever thread runs out, and whatever it was doing: building the error would need memory too.
   std::set_new_handler([] { PanicOutOfMemory(); });
+  sayWhenTheStackRunsOut();
   // A core dump or another process of the user could read the keys and secrets in our memory. A child is dumpable
   // again after its exec, as any process is.
   prctl(PR_SET_DUMPABLE, 0);

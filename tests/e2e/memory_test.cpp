@@ -37,21 +37,30 @@ TEST_F(MemoryTest, RunningOutEndsInOneLineNamingMemory) {
   }
 }
 
-// No frame holds a large buffer, and the threads that qx starts have stacks of their own size, whatever the limit.
-TEST_F(MemoryTest, ASmallStackIsEnoughForTheCommandsThatReachTheService) {
-  if (kSanitized) GTEST_SKIP() << "a checked build's frames take several times the stack";
+// No frame holds a large buffer, and the threads that qx starts have stacks of their own size, so that 64 KiB of stack
+// is enough. Below what the main thread needs, qx says so in one line that names the limit.
+TEST_F(MemoryTest, ASmallStackIsEnoughOrNamed) {
+  if (kSanitized)
+    GTEST_SKIP() << "a checked build's frames take several times the stack, and it reports an overflow itself";
   SignIn();
   Box().Seed.AddLogin(Box().Shared, "Db", "admin", "hunter2");
   Box().Seed.AddDocument(Box().Shared, "Notes", "notes.txt", "a note");
-  for (const char* command :
-       {"qx read qx://Shared/Db/password", "qx item get Db --fields username", "qx document get Notes"}) {
-    StopDaemon();
-    // The first starts a daemon under the same limit, and the second reads its copies.
-    for (const char* warmth : {"cold", "warm"}) {
-      const Outcome outcome = Sh(fmt::format("ulimit -s 64; {}", command));
-      SCOPED_TRACE(fmt::format("{}, {}", command, warmth));
-      EXPECT_EQ(outcome.Code, 0) << outcome;
-      EXPECT_EQ(outcome.Err, "");
+  for (const int kibibytes : {64, 20}) {
+    for (const char* command :
+         {"qx read qx://Shared/Db/password", "qx item get Db --fields username", "qx document get Notes"}) {
+      StopDaemon();
+      // The first starts a daemon under the same limit, and the second reads its copies.
+      for (const char* warmth : {"cold", "warm"}) {
+        const Outcome outcome = Sh(fmt::format("ulimit -s {}; {}", kibibytes, command));
+        SCOPED_TRACE(fmt::format("{} in {} KiB, {}", command, kibibytes, warmth));
+        if (kibibytes == 64 || outcome.Code == 0) {
+          EXPECT_EQ(outcome.Code, 0) << outcome;
+          EXPECT_EQ(outcome.Err, "");
+        } else {
+          EXPECT_EQ(outcome.Code, 1) << outcome;
+          EXPECT_EQ(outcome.Err, fmt::format("out of stack: its limit (ulimit -s) is {} KiB\n", kibibytes));
+        }
+      }
     }
   }
 }
