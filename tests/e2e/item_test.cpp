@@ -593,6 +593,51 @@ TEST_F(ItemTest, AnOverviewReplayedWithTheItemIsOlderThanWhatTheCommandSees) {
   EXPECT_EQ(Read("qx://Production/Website/password"), "new-s3cret");
 }
 
+// The same proxy giving the overview, the vaults, the item listing and the batch from before an edit, all together:
+// inject takes none of them, whether the daemon holds the newer copies or only the vault's record is newer.
+TEST_F(ItemTest, RecordsOfAVaultReplayedTogetherAreOlderThanWhatInjectSees) {
+  const std::vector<std::string> routes = {"GET /api/v2/overview", "GET /api/v1/vaults", "GET /api/v3/vault/*",
+                                           "GET /api/v1/vault/*/items/overviews", "POST /api/v3/vault/*/items/batch"};
+  constexpr char kInject[] = "echo '{{ qx://Production/Website/password }}' | qx inject";
+  StopDaemon();
+  EXPECT_EQ(text::TrimRight(Sh(fmt::format("{} --cache=false", kInject)).Out, "\n"), "web-s3cret");
+  std::vector<sandbox::Response> before;
+  for (const std::string& route : routes) {
+    const std::vector<sandbox::Response> replies = HTTP().Replies(route);
+    ASSERT_THAT(replies, Not(IsEmpty())) << route;
+    before.push_back(replies.back());
+  }
+  Ok({"item", "edit", "Website", "--vault", "Production", "password=new-s3cret"});
+  EXPECT_EQ(Ok({"read", "-n", "qx://Production/Website/password"}), "new-s3cret");  // the daemon holds it now
+
+  // With the daemon's newer copies, every record replayed; without the cache, all but the vault's own record, or only
+  // the overview and the batch.
+  struct Case {
+    bool Cache;
+    std::vector<std::string> Fresh;
+    std::string Refused;
+  };
+  for (const Case& test : std::vector<Case>{
+           {.Cache = true, .Fresh = {}, .Refused = "the items of vault"},
+           {.Cache = false, .Fresh = {routes[2]}, .Refused = "the items of vault"},
+           {.Cache = false, .Fresh = {routes[1], routes[2], routes[3]}, .Refused = "item "},
+       }) {
+    HTTP().ClearFaults();
+    for (size_t at = 0; at < routes.size(); ++at) {
+      if (std::ranges::find(test.Fresh, routes[at]) != test.Fresh.end()) continue;
+      HTTP().Inject({.Route = routes[at], .Reply = before[at], .Times = Fault::kAlways});
+    }
+    const std::string script = fmt::format("{}{}", kInject, test.Cache ? "" : " --cache=false");
+    const Outcome outcome = Sh(script);
+    EXPECT_TRUE(Failed(outcome, "the service answered with an older version of " + test.Refused)) << script << "\n"
+                                                                                                  << outcome;
+    EXPECT_EQ(outcome.Out, "") << script;
+    EXPECT_THAT(outcome.Err, Not(HasSubstr("s3cret"))) << script;
+  }
+  HTTP().ClearFaults();
+  EXPECT_EQ(Read("qx://Production/Website/password"), "new-s3cret");
+}
+
 // The same proxy, giving a vault's item listing from before a rename again: neither a list nor a lookup by title, which
 // keeps only what matches, takes it, from the daemon's copy or without one.
 TEST_F(ItemTest, AnItemListingMustBeNoOlderThanTheOverview) {
