@@ -526,7 +526,7 @@ TEST_F(Daemon, StaysWithinItsBoundWhateverItsClientsSend) {
     for (size_t i = 0; i < clients; ++i) {
       const os::File& client = flood.emplace_back(MUST(os::DialUnix(path)));
       ASSERT_EQ(fcntl(client.Descriptor(), F_SETFL, 0), 0);
-      senders.emplace_back([&client, frame, sent, &bytes] {
+      senders.emplace_back([&client, frame = frame, sent = sent, &bytes] {
         const std::string length = rpc::Packer().Number(static_cast<uint32_t>(frame)).Take();
         if (send(client.Descriptor(), length.data(), length.size(), MSG_NOSIGNAL) < 0) return;
         for (size_t done = 0; done < sent;) {
