@@ -3,8 +3,10 @@
 #include <memory>
 #include <optional>
 
+#include "base/json/record.h"
 #include "base/log/log.h"
 #include "base/os/error.h"
+#include "base/text/unicode.h"
 #include "command/account_mode/accounts.h"
 #include "command/account_mode/app_signin.h"
 #include "command/account_mode/item_usage.h"
@@ -13,8 +15,10 @@
 #include "command/errors.h"
 #include "core/features/features.h"
 #include "core/service_account/token.h"
+#include "core/uuid/uuid.h"
 #include "peers/trustlog/controller.h"
 #include "platform/http/preload.h"
+#include "records/model/item.h"
 #include "records/model/session.h"
 #include "records/model/vault.h"
 #include "state/cache/cache.h"
@@ -42,13 +46,15 @@ struct Peeked {
 
 // Only the vaults that the command will open: opening the others costs an RSA decryption each, which a command that
 // names its vault by ID does not need.
-api::OpenedAhead::Likely readCopies(std::string_view user, const api::VaultScope& scope) {
-  cache::Peek daemon(user);
+api::OpenedAhead::Likely readCopies(cache::Peek& daemon, const api::VaultScope& scope) {
   api::OpenedAhead::Likely copies{daemon.EncryptedKeysets()};
   if (!copies.Keysets) return copies;
   copies.OpenedKeysets = daemon.OpenedKeysets();
   if (!scope.IDs) {
-    copies.Vaults = daemon.ReadableVaults().value_or(std::vector<model::Vault>());
+    if (std::optional<std::vector<model::Vault>> listing = daemon.ReadableVaults()) {
+      copies.Vaults = *std::move(listing);
+      copies.Listing = true;
+    }
   } else {
     for (const std::string& id : *scope.IDs) {
       if (std::optional<model::Vault> vault = daemon.Vault(id)) copies.Vaults.push_back(*std::move(vault));
@@ -59,8 +65,49 @@ api::OpenedAhead::Likely readCopies(std::string_view user, const api::VaultScope
   return copies;
 }
 
+// A listing longer than this is not opened ahead to find an item by its title, as the command opens it again.
+constexpr size_t kListingAhead = 64 * 1024;
+
+// The items that the scope names, and their vaults' listings, as the daemon holds them. A vault is found by its ID or
+// its name, and an item by what the listing's entry matches, as the lookups do; a wrong guess costs only a read.
+cache::Prefetched prefetch(cache::Peek& daemon, const api::VaultScope& scope, const api::OpenedVaults& vaults) {
+  for (const api::VaultScope::Item& wanted : scope.Items) {
+    for (const auto& [record, opened] : vaults) {
+      const local::DecryptedVault& vault = opened.Vault;
+      if (vault.UUID != wanted.Vault && !text::EqualFold(vault.Attrs.Name, wanted.Vault)) continue;
+      if (uuid::IsShort(wanted.Query)) daemon.Item(vault.UUID, wanted.Query);
+      const std::string* listing = daemon.VaultItems(vault.UUID);
+      if (listing == nullptr || listing->size() > kListingAhead) continue;
+      const Result<model::VaultItemsResponse> items = json::Decode<model::VaultItemsResponse>(*listing);
+      if (!items) continue;
+      for (const model::VaultItem& entry : items->Items) {
+        const Result<local::DecryptedVaultItem> item = vault.DecryptVaultItem(entry);
+        if (item && item->Match(wanted.Query)) daemon.Item(vault.UUID, entry.UUID);
+      }
+    }
+  }
+  return daemon.TakePrefetched();
+}
+
+// What the work ahead reads from the daemon, on its own thread and connection.
+struct Reading {
+  std::function<api::OpenedAhead::Likely()> Likely;
+  api::OpenedAhead::Prefetch Prefetch;
+};
+
+Reading readingFor(std::string user, const api::VaultScope& scope) {
+  auto daemon = std::make_shared<std::optional<cache::Peek>>();
+  return {
+      [daemon, user = std::move(user), scope] { return readCopies(daemon->emplace(user), scope); },
+      [daemon, scope](const api::OpenedVaults& vaults) {
+        return *daemon ? prefetch(**daemon, scope, vaults) : cache::Prefetched();
+      },
+  };
+}
+
 Peeked peek(std::string user, const api::VaultScope& scope) {
-  auto ahead = std::make_unique<api::OpenedAhead>([user, scope] { return readCopies(user, scope); });
+  Reading reading = readingFor(user, scope);
+  auto ahead = std::make_unique<api::OpenedAhead>(std::move(reading.Likely), std::move(reading.Prefetch));
   return {std::move(user), std::move(ahead)};
 }
 
@@ -154,12 +201,9 @@ velmo::CacheStart initCache(const Dependencies& deps, SignedIn& signedIn, const 
       ahead = std::move(signedIn.Copies->Ahead);
       ahead->Open(signedIn.Session, tlsReady);
     } else {
-      const auto likely = [user = signedIn.UserUUID, scope, tlsReady] {
-        api::OpenedAhead::Likely copies = readCopies(user, scope);
-        tlsReady();
-        return copies;
-      };
-      ahead = std::make_unique<api::OpenedAhead>(signedIn.Session, likely);
+      Reading reading = readingFor(signedIn.UserUUID, scope);
+      ahead = std::make_unique<api::OpenedAhead>(std::move(reading.Likely), std::move(reading.Prefetch));
+      ahead->Open(signedIn.Session, tlsReady);
     }
   }
   const auto fetchOverview = [&account] { return account.Overview(); };

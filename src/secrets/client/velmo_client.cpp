@@ -33,10 +33,18 @@ Result<std::string> applyParameter(velmo::API& api, const search::FieldOrFile& f
                           parameter);
 }
 
+// More references than this are read from listings that are opened whole anyway.
+constexpr size_t kItemsAhead = 8;
+
 api::VaultScope scopeOf(std::span<const output::SecretReference> references) {
   std::vector<std::string_view> vaults;
   for (const output::SecretReference& reference : references) vaults.push_back(reference.Vault);
-  return api::VaultScope::Of(vaults);
+  api::VaultScope scope = api::VaultScope::Of(vaults);
+  if (references.size() <= kItemsAhead) {
+    for (const output::SecretReference& reference : references)
+      scope.Items.push_back({reference.Vault, reference.Item});
+  }
+  return scope;
 }
 
 }  // namespace

@@ -116,9 +116,9 @@ class Lookup {
   }
 
   template <class T>
-  std::optional<T> Load(daemon::Backend& backend, std::string_view key,
+  std::optional<T> Load(const Result<std::string>& read,
                         Result<T> (*decode)(std::string_view) = json::Decode<T>) const {
-    const std::string stored = backend.Get(key).value_or("");
+    const std::string_view stored = read ? std::string_view(*read) : std::string_view();
     if (stored.empty()) return Miss(messages_.Absent);
     Result<T> decoded = decode(stored);
     if (decoded) return *std::move(decoded);
@@ -221,6 +221,24 @@ struct VersionIndex {
   }
 };
 
+// Each vault of the listing current, and none that the overview names missing from it.
+std::optional<std::vector<model::Vault>> judgeListing(const Lookup& lookup, const model::AccountOverview& overview,
+                                                      std::vector<model::Vault> listing) {
+  for (const model::Vault& vault : listing) seen::NoteVault(vault.UUID, vault.ContentVersion, vault.AttrVersion);
+  for (const model::Vault& vault : listing) {
+    const auto versions = overview.VersionsForVault(vault.UUID);
+    if (!versions) return lookup.Miss(kReadableVaults.NotInOverview, vault.UUID);
+    if (!isCurrent(vault, *versions)) return lookup.Miss(kReadableVaults.Outdated, vault.UUID);
+    debug("ReadableVaults: cache hit on vault {}", vault.UUID);
+  }
+  if (const model::UserVaultVersions* unlisted = findUnlisted(overview, listing)) {
+    return lookup.Miss("ReadableVaults: overview vault {2} is missing from the cached listing - invalidating",
+                       unlisted->UUID);
+  }
+  lookup.Hit(kReadableVaults.Hit, std::to_string(listing.size()));
+  return listing;
+}
+
 }  // namespace
 
 Cache::Cache(std::unique_ptr<daemon::Backend> backend, OverviewPtr overview, std::string userUUID)
@@ -235,26 +253,39 @@ OverviewPtr Cache::AccountOverview() const {
 std::optional<model::EncryptedKeysets> Cache::EncryptedKeysets() {
   const Lookup lookup(kKeysets);
   if (!lookup.HasOverview(overview_)) return std::nullopt;
-  auto keysets = lookup.Load<model::EncryptedKeysets>(*backend_, keysetsKey());
-  if (keysets && !lookup.Judge(static_cast<uint32_t>(keysets->Version) >= overview_->KeysetVersion)) keysets.reset();
+  auto keysets = lookup.Load<model::EncryptedKeysets>(get(keysetsKey()));
+  if (keysets && !IsCurrent(*keysets)) keysets.reset();
   return keysets;
+}
+
+bool Cache::IsCurrent(const model::EncryptedKeysets& copy) {
+  const Lookup lookup(kKeysets);
+  return lookup.HasOverview(overview_) && lookup.Judge(static_cast<uint32_t>(copy.Version) >= overview_->KeysetVersion);
 }
 
 std::optional<model::Vault> Cache::Vault(std::string_view vaultUUID) {
   const Lookup lookup(kVault, vaultUUID);
   const auto versions = lookup.VersionsIn(overview_);
   if (!versions) return std::nullopt;
-  auto vault = lookup.Load<model::Vault>(*backend_, vaultKey(vaultUUID, "vault"));
+  auto vault = lookup.Load<model::Vault>(get(vaultKey(vaultUUID, "vault")));
   if (vault) seen::NoteVault(vault->UUID, vault->ContentVersion, vault->AttrVersion);
   if (vault && !lookup.Judge(isCurrent(*vault, *versions))) vault.reset();
   return vault;
+}
+
+std::optional<model::Vault> Cache::Vault(std::string_view vaultUUID, model::Vault copy) {
+  seen::NoteVault(copy.UUID, copy.ContentVersion, copy.AttrVersion);
+  const Lookup lookup(kVault, vaultUUID);
+  const auto versions = lookup.VersionsIn(overview_);
+  if (!versions || !lookup.Judge(isCurrent(copy, *versions))) return std::nullopt;
+  return copy;
 }
 
 std::optional<model::VaultItemsResponse> Cache::VaultItems(std::string_view vaultUUID) {
   const Lookup lookup(kVaultItems, vaultUUID);
   const auto versions = lookup.VersionsIn(overview_);
   if (!versions) return std::nullopt;
-  auto listing = lookup.Load<model::VaultItemsResponse>(*backend_, vaultKey(vaultUUID, "overview"));
+  auto listing = lookup.Load<model::VaultItemsResponse>(get(vaultKey(vaultUUID, "overview")));
   if (listing) seen::NoteContent(vaultUUID, listing->ContentVersion);
   if (listing && !lookup.Judge(listing->ContentVersion == versions->ContentVersion)) listing.reset();
   return listing;
@@ -265,7 +296,7 @@ bool Cache::EachVaultItem(std::string_view vaultUUID, size_t share,
   const Lookup lookup(kVaultItems, vaultUUID);
   const auto versions = lookup.VersionsIn(overview_);
   if (!versions) return false;
-  const std::string stored = backend_->Get(vaultKey(vaultUUID, "overview")).value_or("");
+  const std::string stored = get(vaultKey(vaultUUID, "overview")).value_or("");
   if (stored.empty()) {
     lookup.Miss(kVaultItems.Absent);
     return false;
@@ -293,7 +324,7 @@ bool Cache::EachVaultItem(std::string_view vaultUUID, size_t share,
 std::optional<model::VaultItemResponse> Cache::Item(std::string_view vaultUUID, std::string_view itemUUID) {
   const Lookup lookup(kItem, vaultUUID, itemUUID);
   if (!lookup.HasOverview(overview_)) return std::nullopt;
-  auto item = lookup.Load<model::VaultItemResponse>(*backend_, vaultKey(vaultUUID, "items/").append(itemUUID));
+  auto item = lookup.Load<model::VaultItemResponse>(get(vaultKey(vaultUUID, "items/").append(itemUUID)));
   if (item) seen::NoteContent(vaultUUID, item->ContentVersion);
   if (item && !lookup.Judge(!isItemStale(vaultUUID, *item))) item.reset();
   return item;
@@ -302,7 +333,7 @@ std::optional<model::VaultItemResponse> Cache::Item(std::string_view vaultUUID, 
 std::optional<model::OpenedCopy> Cache::OpenedKeysets() {
   const Lookup lookup(kOpenedKeysets);
   if (!lookup.HasOverview(overview_)) return std::nullopt;
-  auto copy = lookup.Load<model::OpenedCopy>(*backend_, openedKeysetsKeyOf(userUUID_));
+  auto copy = lookup.Load<model::OpenedCopy>(get(openedKeysetsKeyOf(userUUID_)));
   if (copy && !lookup.Judge(copy->Version >= overview_->KeysetVersion)) copy.reset();
   return copy;
 }
@@ -311,7 +342,7 @@ std::optional<model::OpenedCopy> Cache::OpenedVault(std::string_view vaultUUID) 
   const Lookup lookup(kOpenedVault, vaultUUID);
   const auto versions = lookup.VersionsIn(overview_);
   if (!versions) return std::nullopt;
-  auto copy = lookup.Load<model::OpenedCopy>(*backend_, vaultKey(vaultUUID, "opened"));
+  auto copy = lookup.Load<model::OpenedCopy>(get(vaultKey(vaultUUID, "opened")));
   if (copy && !lookup.Judge(isCurrent(*copy, *versions))) copy.reset();
   return copy;
 }
@@ -319,61 +350,53 @@ std::optional<model::OpenedCopy> Cache::OpenedVault(std::string_view vaultUUID) 
 std::optional<std::vector<model::Vault>> Cache::ReadableVaults() {
   const Lookup lookup(kReadableVaults);
   if (!lookup.HasOverview(overview_)) return std::nullopt;
-  auto listing = lookup.Load<std::vector<model::Vault>>(*backend_, vaultsKey());
+  auto listing = lookup.Load<std::vector<model::Vault>>(get(vaultsKey()));
   if (!listing) return std::nullopt;
-  for (const model::Vault& vault : *listing) seen::NoteVault(vault.UUID, vault.ContentVersion, vault.AttrVersion);
+  return judgeListing(lookup, *overview_, *std::move(listing));
+}
 
-  for (const model::Vault& vault : *listing) {
-    const auto versions = overview_->VersionsForVault(vault.UUID);
-    if (!versions) return lookup.Miss(kReadableVaults.NotInOverview, vault.UUID);
-    if (!isCurrent(vault, *versions)) return lookup.Miss(kReadableVaults.Outdated, vault.UUID);
-    debug("ReadableVaults: cache hit on vault {}", vault.UUID);
-  }
-  if (const model::UserVaultVersions* unlisted = findUnlisted(*overview_, *listing)) {
-    return lookup.Miss("ReadableVaults: overview vault {2} is missing from the cached listing - invalidating",
-                       unlisted->UUID);
-  }
-  lookup.Hit(kReadableVaults.Hit, std::to_string(listing->size()));
-  return listing;
+std::optional<std::vector<model::Vault>> Cache::ReadableVaults(std::vector<model::Vault> copy) {
+  const Lookup lookup(kReadableVaults);
+  if (!lookup.HasOverview(overview_)) return std::nullopt;
+  return judgeListing(lookup, *overview_, std::move(copy));
 }
 
 void Cache::SetEncryptedKeysets(const model::EncryptedKeysets& keysets) {
-  const Status stored = backend_->Set(keysetsKey(), json::Encode(keysets));
+  const Status stored = set(keysetsKey(), json::Encode(keysets));
   if (!stored) return log::Warn(fmt::format("SetEncryptedKeysets: Failed to cache keyset: {}", stored.error()));
   debug("SetEncryptedKeysets: Successfully cached keyset");
 }
 
 void Cache::SetOpenedKeysets(const model::OpenedCopy& copy) {
-  logStore(backend_->Set(openedKeysetsKeyOf(userUUID_), json::Encode(copy)), "SetOpenedKeysets", "opened keysets");
+  logStore(set(openedKeysetsKeyOf(userUUID_), json::Encode(copy)), "SetOpenedKeysets", "opened keysets");
 }
 
 void Cache::SetOpenedVault(const model::OpenedCopy& copy) {
-  logStore(backend_->Set(vaultKey(copy.UUID, "opened"), json::Encode(copy)), "SetOpenedVault",
-           "opened vault " + copy.UUID);
+  logStore(set(vaultKey(copy.UUID, "opened"), json::Encode(copy)), "SetOpenedVault", "opened vault " + copy.UUID);
 }
 
 void Cache::SetVault(const model::Vault& vault) {
   if (!vault.CombinedAccess) {
     return debug("SetVault: Failed to cache vault {}: vault is missing required attributes for caching", vault.UUID);
   }
-  logStore(backend_->Set(vaultKey(vault.UUID, "vault"), json::Encode(vault)), "SetVault", "vault " + vault.UUID);
+  logStore(set(vaultKey(vault.UUID, "vault"), json::Encode(vault)), "SetVault", "vault " + vault.UUID);
 }
 
 void Cache::SetVaultItems(std::string_view vaultUUID, const model::VaultItemsResponse& items) {
-  Status stored = backend_->Set(vaultKey(vaultUUID, "overview"), json::Encode(items));
-  if (stored) stored = backend_->Set(vaultKey(vaultUUID, "versions"), VersionIndex::Pack(items));
+  Status stored = set(vaultKey(vaultUUID, "overview"), json::Encode(items));
+  if (stored) stored = set(vaultKey(vaultUUID, "versions"), VersionIndex::Pack(items));
   logStore(stored, "SetVaultItems", fmt::format("vault items of vault {}", vaultUUID));
   const std::lock_guard lock(versionsMutex_);
   versions_.erase(std::string(vaultUUID));
 }
 
 void Cache::SetItem(std::string_view vaultUUID, const model::VaultItemResponse& item) {
-  logStore(backend_->Set(vaultKey(vaultUUID, "items/" + item.Item.UUID), json::Encode(item)), "SetItem",
+  logStore(set(vaultKey(vaultUUID, "items/" + item.Item.UUID), json::Encode(item)), "SetItem",
            fmt::format("item {} of vault {}", item.Item.UUID, vaultUUID));
 }
 
 void Cache::DropItem(std::string_view vaultUUID, std::string_view itemUUID) {
-  const Result<bool> removed = backend_->Remove(vaultKey(vaultUUID, "items/").append(itemUUID));
+  const Result<bool> removed = remove(vaultKey(vaultUUID, "items/").append(itemUUID));
   if (!removed)
     log::Warn(fmt::format("DropItem: Failed to drop item {} of vault {}: {}", itemUUID, vaultUUID, removed.error()));
 }
@@ -392,13 +415,59 @@ void Cache::SetAllVaults(const std::vector<model::Vault>& vaults) {
     SetVault(vault);
     if ((vault.CombinedAccess->ACL & viewItems) == viewItems) readable.push_back(vault);
   }
-  const Status stored = backend_->Set(vaultsKey(), readable.empty() ? "null" : json::Encode(readable));
+  const Status stored = set(vaultsKey(), readable.empty() ? "null" : json::Encode(readable));
   logStore(stored, "SetAllVaults", stored ? "all vaults" : "vaults");
 }
 
 void Cache::Cleanup() {
+  {
+    const std::lock_guard lock(primedMutex_);
+    primed_.clear();
+  }
   // The listing's key is a prefix of the keys of all the user's vaults.
-  if (backend_->KeepAll({keysetsKey(), vaultsKey()}).value_or(false)) Ignore(backend_->Remove(keysetsKey()));
+  if (backend_->KeepAll({keysetsKey(), vaultsKey()}).value_or(false)) Ignore(remove(keysetsKey()));
+}
+
+bool Cache::IsCurrentAhead(const model::EncryptedKeysets& copy) {
+  {
+    // A copy read before the clean-up removed the daemon's, or before this process wrote another.
+    const std::lock_guard lock(primedMutex_);
+    if (written_.contains(keysetsKey())) return false;
+  }
+  return IsCurrent(copy);
+}
+
+void Cache::Prime(Prefetched copies) {
+  const std::lock_guard lock(primedMutex_);
+  // What this process has written since is newer.
+  while (!copies.empty()) {
+    auto copy = copies.extract(copies.begin());
+    if (!written_.contains(copy.key())) primed_.insert(std::move(copy));
+  }
+}
+
+Result<std::string> Cache::get(std::string_view key) {
+  {
+    const std::lock_guard lock(primedMutex_);
+    if (const auto found = primed_.find(key); found != primed_.end()) return std::move(primed_.extract(found).mapped());
+  }
+  return backend_->Get(key);
+}
+
+Status Cache::set(std::string_view key, std::string_view data) {
+  forget(key);
+  return backend_->Set(key, data);
+}
+
+Result<bool> Cache::remove(std::string_view key) {
+  forget(key);
+  return backend_->Remove(key);
+}
+
+void Cache::forget(std::string_view key) {
+  const std::lock_guard lock(primedMutex_);
+  if (const auto found = primed_.find(key); found != primed_.end()) primed_.erase(found);
+  written_.emplace(key);
 }
 
 std::string Cache::keysetsKey() const { return keysetsKeyOf(userUUID_); }
@@ -431,7 +500,7 @@ std::shared_ptr<const Cache::ItemVersions> Cache::listedVersions(std::string_vie
   const Lookup lookup(kVaultItems, vaultUUID);
   const auto versions = lookup.VersionsIn(overview_);
   if (!versions) return nullptr;
-  auto index = lookup.Load<VersionIndex>(*backend_, vaultKey(vaultUUID, "versions"), VersionIndex::Unpack);
+  auto index = lookup.Load<VersionIndex>(get(vaultKey(vaultUUID, "versions")), VersionIndex::Unpack);
   if (index) seen::NoteContent(vaultUUID, index->ContentVersion);
   if (index && lookup.Judge(index->ContentVersion == versions->ContentVersion)) {
     entry->second = std::make_shared<ItemVersions>(std::move(index->Items));
@@ -474,5 +543,25 @@ std::optional<model::OpenedCopy> Peek::OpenedKeysets() {
 std::optional<model::OpenedCopy> Peek::OpenedVault(std::string_view vaultUUID) {
   return read<model::OpenedCopy>(vaultKeyOf(userUUID_, vaultUUID, "opened"));
 }
+
+const std::string* Peek::keep(std::string key) {
+  if (!connection_) return nullptr;
+  if (const auto kept = prefetched_.find(key); kept != prefetched_.end()) return &kept->second;
+  std::string stored = connection_->Get(key).value_or("");
+  if (stored.empty()) return nullptr;
+  return &prefetched_.emplace(std::move(key), std::move(stored)).first->second;
+}
+
+const std::string* Peek::VaultItems(std::string_view vaultUUID) {
+  keep(vaultKeyOf(userUUID_, vaultUUID, "versions"));
+  return keep(vaultKeyOf(userUUID_, vaultUUID, "overview"));
+}
+
+void Peek::Item(std::string_view vaultUUID, std::string_view itemUUID) {
+  keep(vaultKeyOf(userUUID_, vaultUUID, "versions"));
+  keep(vaultKeyOf(userUUID_, vaultUUID, "items/").append(itemUUID));
+}
+
+Prefetched Peek::TakePrefetched() { return std::exchange(prefetched_, {}); }
 
 }  // namespace qx::cache

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ namespace qx::cache {
 
 using OverviewPtr = std::shared_ptr<const model::AccountOverview>;
 
+// Copies that were read from the daemon before the overview came, by the keys under which it keeps them.
+using Prefetched = std::map<std::string, std::string, std::less<>>;
+
 // One user's objects as the service sent them, still encrypted. A read gives only what the version counters of the
 // account overview show to be current. Nothing fails: trouble is a miss or a skipped store, and is logged. Safe from
 // any thread.
@@ -41,7 +45,13 @@ class Cache {
   OverviewPtr AccountOverview() const;
 
   std::optional<model::EncryptedKeysets> EncryptedKeysets();
+  // Whether a copy of the keysets is current, as EncryptedKeysets judges it; and whether one that was read from the
+  // daemon before the overview came is, which it is not once the daemon's copy has been removed or written anew.
+  bool IsCurrent(const model::EncryptedKeysets& copy);
+  bool IsCurrentAhead(const model::EncryptedKeysets& copy);
   std::optional<model::Vault> Vault(std::string_view vaultUUID);
+  // The same for a copy read from the daemon before the overview came, in place of reading it again.
+  std::optional<model::Vault> Vault(std::string_view vaultUUID, model::Vault copy);
   std::optional<model::VaultItemsResponse> VaultItems(std::string_view vaultUUID);
   // VaultItems a share of at most `share` items at a time, for a listing too large to hold whole as records: each share
   // is the items' JSON texts, which live until `take` returns, so that the caller may read them on many threads. False
@@ -52,6 +62,7 @@ class Cache {
 
   // Nothing unless every vault of the listing is current and none is missing from it.
   std::optional<std::vector<model::Vault>> ReadableVaults();
+  std::optional<std::vector<model::Vault>> ReadableVaults(std::vector<model::Vault> copy);
 
   // What the keysets and a vault opened to, kept beside them: judged by the versions that it names, as the records are.
   std::optional<model::OpenedCopy> OpenedKeysets();
@@ -72,6 +83,10 @@ class Cache {
   // Drops the objects of other users: the daemon holds those of one at a time.
   void Cleanup();
 
+  // Each read of a key takes its copy from here, once, in place of asking the daemon, and judges it as it judges every
+  // copy; a write of the key drops it.
+  void Prime(Prefetched copies);
+
  private:
   using ItemVersions = std::unordered_map<std::string, uint32_t>;
 
@@ -80,10 +95,18 @@ class Cache {
   std::string vaultKey(std::string_view vaultUUID, std::string_view name) const;
   bool isItemStale(std::string_view vaultUUID, const model::VaultItemResponse& cached);
   std::shared_ptr<const ItemVersions> listedVersions(std::string_view vaultUUID);
+  Result<std::string> get(std::string_view key);
+  Status set(std::string_view key, std::string_view data);
+  Result<bool> remove(std::string_view key);
+  void forget(std::string_view key);
 
   std::unique_ptr<daemon::Backend> backend_;
   OverviewPtr overview_;
   std::string userUUID_;
+
+  std::mutex primedMutex_;
+  Prefetched primed_;
+  std::set<std::string, std::less<>> written_;  // or removed, since the cache was made
 
   // By vault, once they have been read; null without a current listing.
   std::mutex versionsMutex_;
@@ -104,8 +127,8 @@ Result<std::shared_ptr<Cache>> InitDefaultCache(std::string_view userUUID, time:
                                                 const FetchOverview& fetch);
 
 // The user's objects as the daemon holds them, current or not, read on a connection of its own; nothing on any trouble,
-// and nothing is logged. For work that may start before the overview is there, and whose results count only for the
-// very records that the cache's own reads then give.
+// and nothing is logged. For work that may start before the overview is there, and whose results count only for
+// copies that a cache then judges current, as it judges those that it reads itself.
 class Peek {
  public:
   explicit Peek(std::string_view userUUID);
@@ -117,12 +140,20 @@ class Peek {
   std::optional<model::OpenedCopy> OpenedKeysets();
   std::optional<model::OpenedCopy> OpenedVault(std::string_view vaultUUID);
 
+  // These keep what they read for a cache to take: a vault's listing, whose text they give, with its item versions;
+  // and an item with them.
+  const std::string* VaultItems(std::string_view vaultUUID);
+  void Item(std::string_view vaultUUID, std::string_view itemUUID);
+  Prefetched TakePrefetched();
+
  private:
   template <class T>
   std::optional<T> read(const std::string& key);
+  const std::string* keep(std::string key);  // null when the daemon has nothing under it
 
   std::string userUUID_;
   std::unique_ptr<daemon::Backend> connection_;  // null when there is no daemon
+  Prefetched prefetched_;
 };
 
 // The cache that was last built for that user, or null.

@@ -320,11 +320,14 @@ OpenedAhead::Taken openAhead(const crypto::MUK& key, const std::optional<Sealer>
 
 }  // namespace
 
+struct OpenedAhead::Opened {
+  model::EncryptedKeysets Keysets;
+  std::string Records;
+  Taken Result;
+  Likely Copies;  // the vaults
+};
+
 struct OpenedAhead::State {
-  struct Opened {
-    std::string Records;
-    Taken Result;
-  };
   struct Given {
     std::optional<crypto::MUK> Key;  // a copy, as the session may change while they are opened
     std::optional<Sealer> Seal;      // of the same session
@@ -336,6 +339,7 @@ struct OpenedAhead::State {
   std::promise<Given> Giving;
   bool Gave = false;
   std::future<std::optional<Opened>> Work;
+  std::optional<std::optional<Opened>> Done;  // what the work gave, once it is taken
   std::thread Worker;
 
   ~State() {
@@ -349,19 +353,22 @@ OpenedAhead::OpenedAhead(std::shared_ptr<model::Session> session, std::function<
   Open(std::move(session));
 }
 
-OpenedAhead::OpenedAhead(std::function<Likely()> likely) : state_(std::make_unique<State>()) {
+OpenedAhead::OpenedAhead(std::function<Likely()> likely, Prefetch prefetch) : state_(std::make_unique<State>()) {
   try {
-    auto work = std::make_shared<std::packaged_task<std::optional<State::Opened>()>>([likely = std::move(likely),
-                                                                                      given =
-                                                                                          state_->Giving
-                                                                                              .get_future()]() mutable {
-      const Likely copies = likely();
-      const State::Given session = given.get();
-      if (!copies.Keysets || !session.Key) return std::optional<State::Opened>();
-      if (session.Ready) session.Ready();
-      return std::optional<State::Opened>({recordsOf(*copies.Keysets), openAhead(*session.Key, session.Seal, copies)});
-    });
-    std::future<std::optional<State::Opened>> opened = work->get_future();
+    auto work = std::make_shared<std::packaged_task<std::optional<Opened>()>>(
+        [likely = std::move(likely), prefetch = std::move(prefetch), given = state_->Giving.get_future()]() mutable {
+          Likely copies = likely();
+          const State::Given session = given.get();
+          if (!copies.Keysets || !session.Key) return std::optional<Opened>();
+          if (session.Ready) session.Ready();
+          Taken taken = openAhead(*session.Key, session.Seal, copies);
+          if (prefetch && taken.Keysets) taken.Prefetched = prefetch(taken.Vaults);
+          model::EncryptedKeysets keysets = *std::move(copies.Keysets);
+          std::string records = recordsOf(keysets);
+          copies.Keysets.reset();
+          return std::optional<Opened>({std::move(keysets), std::move(records), std::move(taken), std::move(copies)});
+        });
+    std::future<std::optional<Opened>> opened = work->get_future();
     state_->Worker = task::StartThread([work] { (*work)(); });
     state_->Work = std::move(opened);
   } catch (const std::system_error&) {
@@ -380,17 +387,36 @@ void OpenedAhead::Open(std::shared_ptr<model::Session> session, std::function<vo
   state_->Giving.set_value({state_->Key, std::move(seal), std::move(ready)});
 }
 
+OpenedAhead::Opened* OpenedAhead::opened(const std::shared_ptr<model::Session>& session) {
+  // Without the session, the work would wait for it for ever.
+  if (!state_->Work.valid() || !state_->Gave) return nullptr;
+  if (!state_->Done) state_->Done.emplace(state_->Work.get());
+  if (!*state_->Done || session != state_->Session || !session || !session->MUK || !state_->Key ||
+      !sameKey(*session->MUK, *state_->Key)) {
+    return nullptr;
+  }
+  return &**state_->Done;
+}
+
 std::optional<OpenedAhead::Taken> OpenedAhead::Take(const std::shared_ptr<model::Session>& session,
                                                     const model::EncryptedKeysets& fetched) {
-  // Without the session, the work would wait for it for ever.
-  if (!state_->Work.valid() || !state_->Gave) return std::nullopt;
-  std::optional<State::Opened> opened = state_->Work.get();
-  if (!opened || session != state_->Session || !session || !session->MUK || !state_->Key ||
-      !sameKey(*session->MUK, *state_->Key)) {
-    return std::nullopt;
-  }
-  if (opened->Records != recordsOf(fetched)) return std::nullopt;
-  return std::move(opened->Result);
+  Opened* done = opened(session);
+  if (done == nullptr || done->Records != recordsOf(fetched)) return std::nullopt;
+  std::optional<Taken> taken = std::move(done->Result);
+  state_->Done->reset();
+  return taken;
+}
+
+std::optional<OpenedAhead::Taken> OpenedAhead::TakeCurrent(
+    const std::shared_ptr<model::Session>& session,
+    const std::function<bool(const model::EncryptedKeysets&)>& current) {
+  Opened* done = opened(session);
+  if (done == nullptr || !current(done->Keysets)) return std::nullopt;
+  std::optional<Taken> taken = std::move(done->Result);
+  taken->Copies = std::move(done->Copies);
+  taken->Copies.Keysets = std::move(done->Keysets);
+  state_->Done->reset();
+  return taken;
 }
 
 KeysetController::KeysetController(Client client, std::shared_ptr<cache::Cache> cache)
@@ -502,22 +528,35 @@ void KeysetController::keep(const std::optional<model::OpenedCopy>& copy, bool k
 }
 
 Status KeysetController::load() {
-  const model::EncryptedKeysets encrypted = QX_TRY(AllEncrypted());
   const std::unique_ptr<OpenedAhead> ahead = std::move(ahead_);
   std::optional<OpenedAhead::Taken> taken;
-  if (ahead) taken = ahead->Take(QX_TRY(client_.Session()), encrypted);
+  // The copy that the work ahead read is judged as the cache would judge it if it read it again now.
+  std::optional<model::EncryptedKeysets> encrypted;
+  if (ahead && cache_) {
+    taken = ahead->TakeCurrent(QX_TRY(client_.Session()),
+                               [&](const model::EncryptedKeysets& copy) { return cache_->IsCurrentAhead(copy); });
+    if (taken) encrypted = std::exchange(taken->Copies.Keysets, std::nullopt);
+  }
+  if (!taken) {
+    encrypted = QX_TRY(AllEncrypted());
+    if (ahead) taken = ahead->Take(QX_TRY(client_.Session()), *encrypted);
+  }
   OpenedVaults vaults;
-  loadedRecords_ = Sealer::RecordsOf(encrypted);
+  OpenedAhead::Likely copies;
+  loadedRecords_ = Sealer::RecordsOf(*encrypted);
   if (taken) {
     loaded_ = QX_TRY(std::move(taken->Keysets));
     vaults = std::move(taken->Vaults);
+    copies = std::move(taken->Copies);
     keep(taken->KeysetsCopy, true);
+    if (cache_) cache_->Prime(std::move(taken->Prefetched));
     log::Debug(fmt::format("keysets: took the keysets and {} vaults opened ahead", vaults.size()));
   } else {
-    loaded_ = QX_TRY(decryptKeeping(encrypted));
+    loaded_ = QX_TRY(decryptKeeping(*encrypted));
   }
   const std::lock_guard lock(vaultsMutex_);
   openedVaults_ = std::move(vaults);
+  aheadCopies_ = std::move(copies);
   return {};
 }
 
@@ -534,6 +573,33 @@ Result<OpenKeysets> KeysetController::decryptKeeping(const model::EncryptedKeyse
     if (auto sealed = seal->Seal(encrypted, openings)) keep(*sealed, true);
   }
   return opened;
+}
+
+bool KeysetController::loadedAhead() {
+  {
+    const std::lock_guard lock(mutex_);
+    if (!ahead_ && !loaded_.Active) return false;
+  }
+  return All().ok();
+}
+
+std::optional<std::vector<model::Vault>> KeysetController::TakeAheadListing() {
+  if (!loadedAhead()) return std::nullopt;
+  const std::lock_guard lock(vaultsMutex_);
+  if (!aheadCopies_.Listing) return std::nullopt;
+  aheadCopies_.Listing = false;
+  return std::exchange(aheadCopies_.Vaults, {});
+}
+
+std::optional<model::Vault> KeysetController::TakeAheadVault(std::string_view uuid) {
+  if (!loadedAhead()) return std::nullopt;
+  const std::lock_guard lock(vaultsMutex_);
+  if (aheadCopies_.Listing) return std::nullopt;
+  const auto found = std::ranges::find(aheadCopies_.Vaults, uuid, &model::Vault::UUID);
+  if (found == aheadCopies_.Vaults.end()) return std::nullopt;
+  model::Vault vault = std::move(*found);
+  aheadCopies_.Vaults.erase(found);
+  return vault;
 }
 
 Status KeysetController::ensureKeysets() {

@@ -14,11 +14,9 @@
 #include "records/model/opened.h"
 #include "security/crypto/keyset.h"
 #include "security/crypto/openings.h"
+#include "state/cache/cache.h"
 #include "velmo/api/client.h"
 
-namespace qx::cache {
-class Cache;
-}
 namespace qx::model {
 class Session;
 }
@@ -96,12 +94,17 @@ class OpenedAhead {
     // What they opened to before, as the daemon keeps it; one a vault, or none.
     std::optional<model::OpenedCopy> OpenedKeysets;
     std::vector<std::optional<model::OpenedCopy>> OpenedVaults;
+    bool Listing = false;  // the vaults are the listing as it is kept, rather than vaults read one by one
   };
 
   // Finds the likely copies on that thread too, and opens them with the session's key.
   OpenedAhead(std::shared_ptr<model::Session> session, std::function<Likely()> likely);
+  // What the command will read of the vaults once they are open, asked of the daemon on the same thread while the
+  // overview is on its way. The load hands it to the cache, which judges each copy when it is read.
+  using Prefetch = std::function<cache::Prefetched(const OpenedVaults& vaults)>;
+
   // Starts finding them before the session is open, on the thread that opens them once `Open` gives it the session.
-  explicit OpenedAhead(std::function<Likely()> likely);
+  explicit OpenedAhead(std::function<Likely()> likely, Prefetch prefetch = {});
   ~OpenedAhead();
 
   // Once. What `ready` waits for is waited for after the copies are found and before they are opened.
@@ -111,12 +114,21 @@ class OpenedAhead {
     Result<OpenKeysets> Keysets;
     OpenedVaults Vaults;                           // those each of whose keys was among the keysets
     std::optional<model::OpenedCopy> KeysetsCopy;  // to keep, when opening them cost RSA decryptions
+    Likely Copies;  // by TakeCurrent: the vaults that were read, for the cache to judge in place of reading them
+    cache::Prefetched Prefetched;
   };
 
   // The outcome of opening `fetched` with `session`'s key, when that is what was opened here.
   std::optional<Taken> Take(const std::shared_ptr<model::Session>& session, const model::EncryptedKeysets& fetched);
+  // The outcome of opening the copy that was read here, with `session`'s key, when `current` finds that copy current:
+  // a load then has the very records that were opened, without reading them again.
+  std::optional<Taken> TakeCurrent(const std::shared_ptr<model::Session>& session,
+                                   const std::function<bool(const model::EncryptedKeysets&)>& current);
 
  private:
+  struct Opened;
+  Opened* opened(const std::shared_ptr<model::Session>& session);
+
   struct State;
   std::unique_ptr<State> state_;
 };
@@ -149,6 +161,12 @@ class KeysetController {
   // before, which it then keeps anew if opening it cost an RSA decryption.
   Result<local::DecryptedVault> OpenVault(const model::Vault& record, const local::KeysetLookup& lookup);
 
+  // The daemon's copy of the vault listing, or of one vault, that the work ahead read and whose keysets the load took,
+  // once: the cache judges it as it would judge a copy that it read now, which would cost a round trip and its
+  // decoding. These load the keysets first, as that decides whether there is one.
+  std::optional<std::vector<model::Vault>> TakeAheadListing();
+  std::optional<model::Vault> TakeAheadVault(std::string_view uuid);
+
   // These two neither use nor change what is loaded.
   Result<model::EncryptedKeysets> AllEncrypted() const;
   Result<OpenKeysets> DecryptKeysets(const model::EncryptedKeysets& encrypted) const;
@@ -157,6 +175,7 @@ class KeysetController {
   Status load();
   Status ensureKeysets();
   Result<OpenKeysets> decryptKeeping(const model::EncryptedKeysets& encrypted);
+  bool loadedAhead();  // without loading the keysets unless a load would take work ahead
 
   const Client client_;
   const std::shared_ptr<cache::Cache> cache_;
@@ -171,7 +190,8 @@ class KeysetController {
   std::unique_ptr<OpenedAhead> ahead_;
 
   std::mutex vaultsMutex_;
-  OpenedVaults openedVaults_;  // only while loaded_ holds the keysets that opened them
+  OpenedVaults openedVaults_;        // only while loaded_ holds the keysets that opened them
+  OpenedAhead::Likely aheadCopies_;  // the same; their keysets are taken
 
   std::once_flag sealerKnown_;
   std::optional<Sealer> sealer_;

@@ -14,6 +14,14 @@ namespace qx::api {
 struct VaultScope {
   std::optional<std::vector<std::string>> IDs;  // nothing means every vault
 
+  // The items that the command will read, by the vault and item queries of its references, when they are few: the
+  // work ahead asks the daemon for them and their vaults' listings while the overview is on its way.
+  struct Item {
+    std::string Vault;
+    std::string Query;
+  };
+  std::vector<Item> Items;
+
   // The scope of lookups by these vault queries.
   static VaultScope Of(std::span<const std::string_view> queries);
 };

@@ -58,7 +58,12 @@ Result<std::vector<model::Vault>> VaultAPI::GetAllEncrypted(const endpoint::Vaul
                                                             Permissions permissions) const {
   const bool plain = filter.empty() && permissions.empty();
   cache::Cache* cache = plain ? hub_.Cache() : nullptr;
-  if (auto cached = cache != nullptr ? cache->ReadableVaults() : std::nullopt) return *std::move(cached);
+  if (cache != nullptr) {
+    // The daemon may hold a newer copy than the one read ahead, when that one is outdated.
+    std::optional<std::vector<model::Vault>> copy = hub_.KeysetController().TakeAheadListing();
+    if (copy) copy = cache->ReadableVaults(*std::move(copy));
+    if (auto cached = copy ? std::move(copy) : cache->ReadableVaults()) return *std::move(cached);
+  }
 
   Attributes attributes;
   if (cache != nullptr || !permissions.empty()) attributes = {kCombinedAccess};
@@ -107,7 +112,13 @@ Result<std::optional<model::Vault>> VaultAPI::GetByUUIDEncrypted(std::string_vie
                                                                  const Permissions& permissions) const {
   if (attributes.empty()) attributes = {kCombinedAccess};
   cache::Cache* cache = attributes == Attributes{kCombinedAccess} ? hub_.Cache() : nullptr;
-  std::optional<model::Vault> vault = cache != nullptr ? cache->Vault(uuid) : std::nullopt;
+  std::optional<model::Vault> vault;
+  if (cache != nullptr) {
+    if (std::optional<model::Vault> copy = hub_.KeysetController().TakeAheadVault(uuid)) {
+      vault = cache->Vault(uuid, *std::move(copy));
+    }
+    if (!vault) vault = cache->Vault(uuid);
+  }
   if (vault && !request::Admit(*vault, request::Asked::Object(uuid, uuid).FromCache())) {
     log::Warn(fmt::format("Vault: ignored cached vault {}: it is vault {}", uuid, vault->UUID));
     vault.reset();

@@ -348,6 +348,62 @@ TEST_F(Daemon, ServesTheNextCommandUntilAVersionChanges) {
   EXPECT_FALSE(NextCommand()->EncryptedKeysets());
 }
 
+// What the work ahead read before the overview came stands for one read of the daemon, judged as that read would be,
+// and gives way to what the command writes and to the clean-up.
+TEST_F(Daemon, TakesACopyReadAheadOnceAndJudgesIt) {
+  Start();
+  const auto first = NextCommand();
+  const auto item = [](uint32_t version, std::string category) {
+    return model::VaultItemResponse{.ContentVersion = 5,
+                                    .Item = {.UUID = "i", .TemplateUUID = std::move(category), .ItemVersion = version}};
+  };
+  first->SetVaultItems("v", {.ContentVersion = 5, .Items = {{.UUID = "i", .ItemVersion = 2}}});
+  first->SetItem("v", item(2, "ahead"));
+  cache::Peek peek("U");
+  ASSERT_NE(peek.VaultItems("v"), nullptr);
+  EXPECT_EQ(peek.VaultItems("w"), nullptr);
+  peek.Item("v", "i");
+  peek.Item("v", "missing");
+  const cache::Prefetched ahead = peek.TakePrefetched();
+  EXPECT_EQ(ahead.size(), 3U);  // the listing, its versions and the item
+  EXPECT_TRUE(peek.TakePrefetched().empty());
+  first->SetItem("v", item(2, "daemon"));
+
+  const auto next = NextCommand();
+  next->Prime(ahead);
+  EXPECT_EQ(next->Item("v", "i").value().Item.TemplateUUID, "ahead");
+  EXPECT_EQ(next->Item("v", "i").value().Item.TemplateUUID, "daemon");
+  EXPECT_TRUE(next->VaultItems("v"));
+
+  const auto writing = NextCommand();
+  writing->SetItem("v", item(2, "written"));
+  writing->Prime(ahead);
+  EXPECT_EQ(writing->Item("v", "i").value().Item.TemplateUUID, "written");
+  const auto primedFirst = NextCommand();
+  primedFirst->Prime(ahead);
+  primedFirst->SetItem("v", item(2, "written"));
+  EXPECT_EQ(primedFirst->Item("v", "i").value().Item.TemplateUUID, "written");
+  const auto cleaned = NextCommand();
+  cleaned->Prime(ahead);
+  cleaned->Cleanup();
+  EXPECT_EQ(cleaned->Item("v", "i").value().Item.TemplateUUID, "written");
+
+  // An outdated copy is a miss however it came.
+  overview_ = {.KeysetVersion = 7, .Vaults = {{"v", "U", 5, 6, 5}}};
+  const auto later = NextCommand();
+  later->Prime(ahead);
+  EXPECT_FALSE(later->VaultItems("v"));
+  EXPECT_FALSE(later->Item("v", "i"));
+  EXPECT_FALSE(later->IsCurrent({.Version = 6}));
+  EXPECT_TRUE(later->IsCurrentAhead({.Version = 7}));
+  later->SetEncryptedKeysets({.Version = 7});
+  EXPECT_FALSE(later->IsCurrentAhead({.Version = 7}));
+  EXPECT_TRUE(NextCommand()->IsCurrentAhead({.Version = 7}));
+  // Another user's objects make the clean-up remove the keysets too.
+  NextCommand("OTHER")->SetEncryptedKeysets({.Version = 7});
+  EXPECT_FALSE(NextCommand()->IsCurrentAhead({.Version = 7}));
+}
+
 TEST_F(Daemon, KeepsUnchangedItemsOfAChangedVault) {
   Start();
   const auto cache = NextCommand();
