@@ -578,6 +578,7 @@ TEST_F(Daemon, StaysWithinItsBoundWhateverItsClientsSend) {
   for (const auto& [clients, frame, sent] : floods) {
     SCOPED_TRACE(fmt::format("{} clients", clients));
     std::vector<os::File> flood;
+    flood.reserve(clients);  // each sender holds its client by reference
     std::vector<std::thread> senders;
     for (size_t i = 0; i < clients; ++i) {
       const os::File& client = flood.emplace_back(MUST(os::DialUnix(path)));
