@@ -654,8 +654,9 @@ TEST_F(Pipeline, ACopyOfWhatKeysetsAndVaultsOpenedToOpensOnlyForItsSessionAndIts
   const model::OpenedCopy vaultCopy = MUST(sealer.Seal(vault, records, vaultOpened));
 
   // Nothing of what they hold is in the clear.
+  const crypto::KeysetV1 child = keysets.Named("child");
   for (const std::string& bytes : {json::Encode(keysetsCopy), json::Encode(vaultCopy)}) {
-    for (const std::string_view key : {opened.Key.Key.View(), keysets.Named("child").SymKey.Key.View()}) {
+    for (const std::string_view key : {opened.Key.Key.View(), child.SymKey.Key.View()}) {
       EXPECT_THAT(bytes, Not(HasSubstr(key)));
       EXPECT_THAT(bytes, Not(HasSubstr(base64::RawURLEncode(key))));
       EXPECT_THAT(bytes, Not(HasSubstr(base64::Encode(key))));
