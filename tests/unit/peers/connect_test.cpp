@@ -36,6 +36,16 @@ TEST_F(Connect, CreatesFindsUpdatesAndDeletes) {
   EXPECT_THAT(sent.Get("X-B3-TraceId"), SizeIs(16));
 }
 
+// A reply that repeats a member, or gives it in another letter case too, is read by its last, as every reply is.
+TEST(ConnectRecords, TheLastOfRepeatedMembersHolds) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"name": "a", "name": "b"})", "b"},
+      {R"({"name": "exact", "NAME": "later"})", "later"},
+      {R"({"Name": "earlier", "name": "exact"})", "exact"},
+  };
+  for (const auto& [reply, name] : cases) EXPECT_EQ(MUST(json::Decode<torvane::Vault>(reply)).Name, name) << reply;
+}
+
 TEST_F(Connect, AListedItemThatKeepsFailingIsAnError) {
   Server.HTTP().Inject({.Route = "GET /v1/vaults/*/items/*",
                         .Reply = {.Status = 502, .Body = "<html>"},
