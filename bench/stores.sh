@@ -10,5 +10,5 @@ echo "$key" >"$PASSWORD_STORE_DIR/.gpg-id"
 printf 's3cret\n' | gpg --batch --quiet --encrypt --recipient "$key" --output "$PASSWORD_STORE_DIR/x.gpg" 2>/dev/null
 check 'gopass to read the entry' test "$(gopass show x)" = s3cret
 
-figure 0.8 'qx read qx://Production/Database/password' 'gopass show x'
+figure 0.7 'qx read qx://Production/Database/password' 'gopass show x'
 gpgconf --kill gpg-agent
