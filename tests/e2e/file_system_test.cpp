@@ -167,6 +167,23 @@ TEST_F(FileSystemTest, AWaitingWriterKeepsItsTemporaryAndTheOldFileUntilTheNewOn
   }
 }
 
+// A signal that ends qx while it asks whether to replace the file takes the waiting temporary with it, and the old
+// file stays.
+TEST_F(FileSystemTest, ASignalAtTheOverwriteQuestionLeavesTheOldFileAndNoTemporary) {
+  const std::string read = fmt::format("NO_TMPFILE=1 {} exec qx read -o out/d qx://Shared/Db/password", FaultPreload());
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(number);
+    Root.Write("home/out/d", "old");
+    Terminal asked(CommandOf({"bash", "-c", read}));
+    asked.Expect("File out/d already exists, overwrite it? [Y/n]");
+    ASSERT_THAT(temporariesIn(Home + "/out"), SizeIs(1));
+    ASSERT_EQ(kill(asked.ID(), number), 0);
+    asked.Wait();
+    EXPECT_EQ(MUST(os::ReadFile(Home + "/out/d")), "old");
+    EXPECT_THAT(temporariesIn(Home + "/out"), IsEmpty());
+  }
+}
+
 // In a shared sticky directory, root sweeps only its own regular files whose writer has ended: not another user's
 // entries, and not one whose writer holds its lock from another PID namespace.
 TEST_F(FileSystemTest, TheSweepTakesOnlyTheUsersOwnFilesOfEndedWriters) {
