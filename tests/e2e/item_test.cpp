@@ -55,6 +55,16 @@ class ItemTest : public QxTest {
       EXPECT_EQ(Read(field["reference"].String()), field["value"].String()) << field["reference"].String();
     }
   }
+
+  // A replayed reply that the command saw something newer than: refused as older, and nothing of any secret shown.
+  void ExpectRefusedAsOlder(const std::string& script, std::string_view what) {
+    const Outcome outcome = Sh(script);
+    EXPECT_TRUE(Failed(outcome, fmt::format("the service answered with an older version of {}", what)))
+        << script << "\n"
+        << outcome;
+    EXPECT_EQ(outcome.Out, "") << script;
+    EXPECT_THAT(outcome.Err, Not(HasSubstr("s3cret"))) << script;
+  }
 };
 
 // Documents have commands of their own.
@@ -580,14 +590,7 @@ TEST_F(ItemTest, AnOverviewReplayedWithTheItemIsOlderThanWhatTheCommandSees) {
   HTTP().Inject({.Route = item, .Reply = items.back(), .Times = Fault::kAlways});
   for (const char* script :
        {"qx read qx://Production/Website/password", "qx read --cache=false qx://Production/Website/password"}) {
-    const Outcome outcome = Sh(script);
-    EXPECT_TRUE(Failed(outcome, fmt::format("the service answered with an older version of item \"{}\": its vault "
-                                            "content version is ",
-                                            Box().WebsiteID)))
-        << script << "\n"
-        << outcome;
-    EXPECT_EQ(outcome.Out, "") << script;
-    EXPECT_THAT(outcome.Err, Not(HasSubstr("s3cret"))) << script;
+    ExpectRefusedAsOlder(script, fmt::format("item \"{}\": its vault content version is ", Box().WebsiteID));
   }
   HTTP().ClearFaults();
   EXPECT_EQ(Read("qx://Production/Website/password"), "new-s3cret");
@@ -627,12 +630,7 @@ TEST_F(ItemTest, RecordsOfAVaultReplayedTogetherAreOlderThanWhatInjectSees) {
       if (std::ranges::find(test.Fresh, routes[at]) != test.Fresh.end()) continue;
       HTTP().Inject({.Route = routes[at], .Reply = before[at], .Times = Fault::kAlways});
     }
-    const std::string script = fmt::format("{}{}", kInject, test.Cache ? "" : " --cache=false");
-    const Outcome outcome = Sh(script);
-    EXPECT_TRUE(Failed(outcome, "the service answered with an older version of " + test.Refused)) << script << "\n"
-                                                                                                  << outcome;
-    EXPECT_EQ(outcome.Out, "") << script;
-    EXPECT_THAT(outcome.Err, Not(HasSubstr("s3cret"))) << script;
+    ExpectRefusedAsOlder(fmt::format("{}{}", kInject, test.Cache ? "" : " --cache=false"), test.Refused);
   }
   HTTP().ClearFaults();
   EXPECT_EQ(Read("qx://Production/Website/password"), "new-s3cret");
