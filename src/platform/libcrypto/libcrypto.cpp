@@ -1,5 +1,6 @@
 #include "platform/libcrypto/libcrypto.h"
 
+#include <array>
 #include <cstdlib>
 
 namespace qx::libcrypto {
@@ -25,10 +26,13 @@ void* reallocate(void* block, size_t size, const char*, int) {
 
 void release(void* block, const char*, int) { std::free(block); }
 
-}  // namespace
+struct Loaded {
+  os::SharedLibrary Library;
+  std::array<void*, kFunctionCount> Functions;
+};
 
-const os::SharedLibrary& Library() {
-  static const os::SharedLibrary library = [] {
+const Loaded& loaded() {
+  static const auto& loaded = *[] {
     const Result<os::SharedLibrary> opened = os::SharedLibrary::Open("libcrypto.so.3");
     if (!opened) Require(opened.error());
     // Before anything allocates, or the library keeps its own.
@@ -39,10 +43,20 @@ const os::SharedLibrary& Library() {
     int (*start)(uint64_t, const OPENSSL_INIT_SETTINGS*) = nullptr;
     Require(opened->Bind("OPENSSL_init_crypto", start));
     if (start(kStartOptions, nullptr) != 1) Panic("qx needs OpenSSL 3: it cannot start");
-    return *opened;
+    auto* made = new Loaded{*opened, {}};
+    for (size_t index = 0; index < kFunctionCount; ++index) {
+      Require(opened->Bind(kFunctionNames[index], made->Functions[index]));
+    }
+    return made;
   }();
-  return library;
+  return loaded;
 }
+
+}  // namespace
+
+const os::SharedLibrary& Library() { return loaded().Library; }
+
+void* const* Functions() { return loaded().Functions.data(); }
 
 void Require(const Status& bound) {
   if (!bound) Panic(fmt::format("qx needs OpenSSL 3: {}", bound.error()));

@@ -33,14 +33,13 @@ inline constexpr uint64_t kStartOptions =
 const os::SharedLibrary& Library();
 void Require(const Status& bound);
 
+// The functions below, each found when the library loads. A lookup takes the loader's lock, which a library loading on
+// another thread, as libssl does, holds for a millisecond.
+void* const* Functions();
+
 template <class Name, class Function>
 Function* Bound() {
-  static Function* const function = [] {
-    Function* found = nullptr;
-    Require(Library().Bind(Name::kText, found));
-    return found;
-  }();
-  return function;
+  return reinterpret_cast<Function*>(Functions()[Name::kIndex]);
 }
 
 template <class Name, class Function>
@@ -91,16 +90,26 @@ struct Forward<Name, Returned(Args..., ...)> {
   X(PEM_read_bio_PrivateKey) X(PEM_read_bio_X509) X(PEM_write_bio_PrivateKey) X(PEM_write_bio_X509) \
   X(PKCS5_PBKDF2_HMAC) X(PKCS8_PRIV_KEY_INFO_free) X(RAND_bytes) X(X509V3_EXT_conf_nid) X(X509_EXTENSION_free) \
   X(X509_NAME_add_entry_by_txt) X(X509_STORE_CTX_get0_cert) X(X509_STORE_CTX_set_error) X(X509_VERIFY_PARAM_set1_ip_asc) \
+  X(X509_verify_cert) \
   X(X509_get_default_cert_dir) X(X509_verify_cert_error_string) X(X509_add_ext) X(X509_cmp) \
   X(X509_free) X(X509_get_serialNumber) X(X509_get_subject_name) X(X509_getm_notAfter) X(X509_getm_notBefore) \
   X(X509_gmtime_adj) X(X509_new) X(X509_set_issuer_name) X(X509_set_pubkey) X(X509_set_version) X(X509_sign) \
   X(d2i_ECDSA_SIG) X(d2i_PKCS8_PRIV_KEY_INFO) X(d2i_PrivateKey) X(i2d_ECDSA_SIG) X(i2d_PKCS8_PRIV_KEY_INFO)
 // clang-format on
 
+namespace qx::libcrypto {
+#define QX_LIBCRYPTO_INDEX(name) k_##name,
+enum Index : size_t { QX_LIBCRYPTO_FUNCTIONS(QX_LIBCRYPTO_INDEX) kFunctionCount };
+#undef QX_LIBCRYPTO_INDEX
+#define QX_LIBCRYPTO_NAME(name) #name,
+inline constexpr const char* kFunctionNames[] = {QX_LIBCRYPTO_FUNCTIONS(QX_LIBCRYPTO_NAME)};
+#undef QX_LIBCRYPTO_NAME
+}  // namespace qx::libcrypto
+
 #define QX_LIBCRYPTO_FORWARD(name)                                                                  \
   namespace qx::libcrypto::names {                                                                  \
   struct name {                                                                                     \
-    static constexpr char kText[] = #name;                                                          \
+    static constexpr size_t kIndex = k_##name;                                                      \
   };                                                                                                \
   }                                                                                                 \
   namespace qx {                                                                                    \

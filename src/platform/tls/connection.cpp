@@ -48,6 +48,9 @@ constexpr int kMaxKeyUpdates = 16;
 constexpr char kGroups[] = "X25519:P-256:P-384:P-521";
 
 Result<Library> load() {
+  // First, so that libcrypto starts with our allocators, and loads alone: loaded with libssl, it would make whoever
+  // waits for it wait for libssl as well.
+  libcrypto::Library();
   const auto shared = QX_TRY(os::SharedLibrary::Open("libssl.so.3"), "loading libssl");
   Library library;
 #define QX_SSL_BIND(name) QX_TRY(shared.Bind(#name, library.name), "loading libssl");
@@ -292,8 +295,41 @@ const task::Event& contextMade() {
   return made;
 }
 
-// The settings of the client for the current roots, made once for each. Never freed: connections may outlive anything.
-Result<SSL_CTX*> clientSettings() {
+// The client's settings for one set of roots. Reading the roots takes about as long as a handshake needs before the
+// server's certificate arrives, so a connection may start once the context exists; its check of the certificate waits
+// for them.
+struct ClientSettings {
+  SSL_CTX* Context = nullptr;
+  Status Roots;  // written before Rooted is set
+  task::Event Rooted;
+};
+
+int checkOnceRooted(X509_STORE_CTX* store, void* settings) {
+  const auto& made = *static_cast<const ClientSettings*>(settings);
+  made.Rooted.Wait();
+  if (made.Roots) return X509_verify_cert(store);
+  X509_STORE_CTX_set_error(store, X509_V_ERR_UNSPECIFIED);
+  return 0;
+}
+
+Status readRoots(const Library& library, SSL_CTX* context, const std::string& file, const std::string& directory) {
+  // From a hashed directory only the roots that a server needs are read. A bundle is read whole, so only on request.
+  if (library.SSL_CTX_load_verify_dir(context, directory.c_str()) != 1) ERR_clear_error();
+  if (file.empty() || library.SSL_CTX_load_verify_file(context, file.c_str()) == 1) return {};
+  // A file that could not be opened, as under a low limit of open files, says why.
+  int code = 0;
+  for (unsigned long error = 0; (error = ERR_get_error()) != 0;) {
+    if (ERR_GET_LIB(error) == ERR_LIB_SYS && code == 0) code = ERR_GET_REASON(error);
+  }
+  const std::string failed = fmt::format("tls: cannot read the trusted certificates of SSL_CERT_FILE {}", Quote(file));
+  if (code != 0) return WithContext(os::SystemError("open", file, code), "{}", failed);
+  return Fail("{}", failed);
+}
+
+// The settings of the client for the current roots, made once for each by the first caller, which then reads the
+// roots; another caller may take them meanwhile. Settings whose roots could not be read are made again by the next.
+// Never freed: connections may outlive anything.
+Result<const ClientSettings*> clientSettings() {
   const Result<Library>& library = loaded();
   if (!library) return library.error();
   const std::string file = os::Getenv("SSL_CERT_FILE");
@@ -301,38 +337,38 @@ Result<SSL_CTX*> clientSettings() {
   if (directory.empty()) directory = X509_get_default_cert_dir();
 
   static std::mutex mutex;
-  static auto& made = *new std::map<std::pair<std::string, std::string>, SSL_CTX*>;
-  const std::lock_guard lock(mutex);
-  SSL_CTX*& context = made[{file, directory}];
-  if (context != nullptr) return context;
+  static auto& made = *new std::map<std::pair<std::string, std::string>, ClientSettings*>;
+  const std::pair<std::string, std::string> roots = {file, directory};
+  ClientSettings* settings = nullptr;
+  {
+    const std::lock_guard lock(mutex);
+    ClientSettings*& entry = made[roots];
+    if (entry != nullptr) return entry;
 
-  Owned<SSL_CTX> owned(library->SSL_CTX_new(library->TLS_client_method()), library->SSL_CTX_free);
-  if (!owned) return failure("cannot make the client's settings");
-  library->SSL_CTX_ctrl(owned.get(), SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
-  // Under TLS 1.2 a server may ask for a new handshake at any time, which would change the peer in mid-connection and
-  // costs a handshake for each request. It gets a warning that says no.
-  library->SSL_CTX_set_options(owned.get(), SSL_OP_NO_RENEGOTIATION);
-  if (library->SSL_CTX_ctrl(owned.get(), SSL_CTRL_SET_GROUPS_LIST, 0, const_cast<char*>(kGroups)) != 1) {
-    return failure("cannot choose the key exchange");
-  }
-  library->SSL_CTX_set_security_level(owned.get(), 2);
-  library->SSL_CTX_set_verify(owned.get(), SSL_VERIFY_PEER, nullptr);
-  contextMade().Set();
-  // From a hashed directory only the roots that a server needs are read. A bundle is read whole, so only on request.
-  if (library->SSL_CTX_load_verify_dir(owned.get(), directory.c_str()) != 1) ERR_clear_error();
-  if (!file.empty() && library->SSL_CTX_load_verify_file(owned.get(), file.c_str()) != 1) {
-    // A file that could not be opened, as under a low limit of open files, says why.
-    int code = 0;
-    for (unsigned long error = 0; (error = ERR_get_error()) != 0;) {
-      if (ERR_GET_LIB(error) == ERR_LIB_SYS && code == 0) code = ERR_GET_REASON(error);
+    Owned<SSL_CTX> owned(library->SSL_CTX_new(library->TLS_client_method()), library->SSL_CTX_free);
+    if (!owned) return failure("cannot make the client's settings");
+    library->SSL_CTX_ctrl(owned.get(), SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
+    // Under TLS 1.2 a server may ask for a new handshake at any time, which would change the peer in mid-connection
+    // and costs a handshake for each request. It gets a warning that says no.
+    library->SSL_CTX_set_options(owned.get(), SSL_OP_NO_RENEGOTIATION);
+    if (library->SSL_CTX_ctrl(owned.get(), SSL_CTRL_SET_GROUPS_LIST, 0, const_cast<char*>(kGroups)) != 1) {
+      return failure("cannot choose the key exchange");
     }
-    const std::string failed =
-        fmt::format("tls: cannot read the trusted certificates of SSL_CERT_FILE {}", Quote(file));
-    if (code != 0) return WithContext(os::SystemError("open", file, code), "{}", failed);
-    return Fail("{}", failed);
+    library->SSL_CTX_set_security_level(owned.get(), 2);
+    library->SSL_CTX_set_verify(owned.get(), SSL_VERIFY_PEER, nullptr);
+    settings = new ClientSettings{.Context = owned.release()};
+    library->SSL_CTX_set_cert_verify_callback(settings->Context, checkOnceRooted, settings);
+    entry = settings;
   }
-  context = owned.release();
-  return context;
+  contextMade().Set();
+  settings->Roots = readRoots(*library, settings->Context, file, directory);
+  if (!settings->Roots) {
+    const std::lock_guard lock(mutex);
+    made.erase(roots);
+  }
+  settings->Rooted.Set();
+  if (!settings->Roots) return settings->Roots.error();
+  return settings;
 }
 
 }  // namespace
@@ -340,14 +376,9 @@ Result<SSL_CTX*> clientSettings() {
 task::Event PrepareClient() {
   static std::once_flag once;
   std::call_once(once, [] {
-    // Loaded by both threads at once, libcrypto would make the caller wait for libssl as well.
+    // Loaded here, as the caller needs it next, and not on a thread of its own: no thread can start while a library
+    // loads, so those that the caller starts would wait for it. The random generator is seeded with the settings.
     libcrypto::Library();
-    // OpenSSL seeds its generator at its first use, which takes a millisecond that the settings and the handshake would
-    // wait for. It is seeded here while libssl loads.
-    task::Spawn([] {
-      unsigned char unused = 0;
-      RAND_bytes(&unused, 1);
-    });
     task::Spawn([] {
       Ignore(clientSettings());
       contextMade().Set();  // also when they failed
@@ -357,10 +388,15 @@ task::Event PrepareClient() {
 }
 
 Result<std::unique_ptr<Connection>> Connection::Connect(io::Reader& in, io::Writer& out, const std::string& host) {
-  SSL_CTX* settings = QX_TRY(clientSettings());
+  const ClientSettings* settings = QX_TRY(clientSettings());
   auto connection = std::make_unique<BufferedConnection>(*loaded(), in, out);
-  QX_TRY(connection->Aim(settings, host));
-  QX_TRY(connection->ConnectAsClient());
+  QX_TRY(connection->Aim(settings->Context, host));
+  if (const Status connected = connection->ConnectAsClient(); !connected) {
+    // Roots that could not be read are the cause, not the certificate that they could not check.
+    settings->Rooted.Wait();
+    if (!settings->Roots) return settings->Roots.error();
+    return connected.error();
+  }
   return connection;
 }
 

@@ -1,3 +1,11 @@
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <set>
 #include <thread>
 
@@ -9,6 +17,7 @@
 #include "platform/http/client.h"
 #include "platform/http/proxy.h"
 #include "platform/websocket/websocket.h"
+#include "sandbox/http/acceptor.h"
 #include "sandbox/http/server.h"
 #include "support/testing.h"
 
@@ -148,6 +157,72 @@ TEST_F(Http, VerifiesTheServer) {
   Shell("openssl rehash " + directory_.Path());
   const ScopedEnv hashed("SSL_CERT_DIR", directory_.Path());
   EXPECT_OK(Client().Get(secure_));
+}
+
+// Carries bytes both ways between a client and the server on the port, and tells when the client's first come.
+void relay(os::File& client, const std::string& port, const task::Event& heard) {
+  const os::File server(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), "server");
+  sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(std::stoi(port)), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+  if (connect(server.Descriptor(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+  pollfd ends[2] = {{.fd = client.Descriptor(), .events = POLLIN}, {.fd = server.Descriptor(), .events = POLLIN}};
+  std::vector<char> buffer(64 << 10);
+  while (poll(ends, 2, 10'000) > 0) {
+    for (int from = 0; from < 2; ++from) {
+      if (ends[from].revents == 0) continue;
+      const ssize_t count = read(ends[from].fd, buffer.data(), buffer.size());
+      if (count <= 0) return;
+      if (from == 0) heard.Set();
+      for (ssize_t written = 0, step = 0; written < count; written += step) {
+        if ((step = write(ends[1 - from].fd, buffer.data() + written, count - written)) <= 0) return;
+      }
+    }
+  }
+}
+
+// A connection made while another reads the roots starts its handshake at once, and checks the server's certificate
+// once they are in. Roots that cannot be read fail both in their own words, not as an untrusted certificate.
+TEST_F(Http, AHandshakeStartsWhileTheRootsAreReadAndChecksTheServerOnceTheyAreIn) {
+  const std::string certificate = MUST(os::ReadFile(directory_ / "cert.pem"));
+  for (const bool readable : {true, false}) {
+    TempDir fifo;
+    const std::string roots = fifo / "roots.pem";
+    ASSERT_EQ(mkfifo(roots.c_str(), 0600), 0);
+    const ScopedEnv file("SSL_CERT_FILE", roots);
+    task::Event heard;
+    sandbox::LoopbackListener listener;
+    const std::string url = fmt::format("https://my.test.localhost:{}", listener.Port);
+    const sandbox::Acceptor relays(std::move(listener.Socket),
+                                   [&](os::File& client, int) { relay(client, securePort_, heard); });
+
+    std::optional<Result<Response>> reading;
+    std::optional<Result<Response>> checking;
+    std::thread reader([&] { reading = Client().Get(url); });
+    // Opened once the reader has made the settings and opens the roots.
+    os::File writer(open(roots.c_str(), O_WRONLY | O_CLOEXEC), "roots");
+    std::thread checker([&] { checking = Client().Get(url); });
+    EXPECT_TRUE(heard.WaitFor(5s)) << "no handshake began before the roots were in";
+    EXPECT_OK(writer.Write(readable ? certificate : "no certificate"));
+    EXPECT_OK(writer.Close());
+    // Whoever opens the roots again reads none, rather than wait for a writer.
+    std::atomic<bool> joined = false;
+    std::thread ender([&] {
+      while (!joined) {
+        if (const int end = open(roots.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); end >= 0) close(end);
+        std::this_thread::sleep_for(10ms);
+      }
+    });
+    reader.join();
+    checker.join();
+    joined = true;
+    ender.join();
+    for (const auto& got : {*reading, *checking}) {
+      if (readable) {
+        EXPECT_OK(got);
+      } else {
+        EXPECT_TRUE(FailsWith(got, "cannot read the trusted certificates of SSL_CERT_FILE"));
+      }
+    }
+  }
 }
 
 TEST_F(Http, RedirectsCarryCredentialsOnlyToTheSameServer) {
