@@ -128,8 +128,8 @@ namespace {
 constexpr std::string_view kSealLabel = "qx opened keys";
 
 // A copy as it would be made of the records: all but what it seals.
-model::OpenedCopy nameOf(const model::EncryptedKeysets& keysets) {
-  return {.Version = static_cast<uint32_t>(keysets.Version), .Records = Sealer::RecordsOf(keysets)};
+model::OpenedCopy nameOf(const model::EncryptedKeysets& keysets, std::string records) {
+  return {.Version = static_cast<uint32_t>(keysets.Version), .Records = std::move(records)};
 }
 
 model::OpenedCopy nameOf(const model::Vault& vault, std::string_view keysets) {
@@ -157,11 +157,13 @@ std::optional<Sealer> Sealer::Of(const model::Session& session) {
 }
 
 std::string Sealer::RecordsOf(const model::EncryptedKeysets& keysets) {
-  return crypto::SHA256(json::Encode(keysets.Keysets));
+  return RecordsOfEncoded(json::Encode(keysets.Keysets));
 }
 
+std::string Sealer::RecordsOfEncoded(std::string_view encoded) { return crypto::SHA256(encoded); }
+
 Result<model::OpenedCopy> Sealer::Seal(const model::EncryptedKeysets& keysets, const crypto::Openings& openings) const {
-  return seal(nameOf(keysets), openings);
+  return seal(nameOf(keysets, RecordsOf(keysets)), openings);
 }
 
 Result<model::OpenedCopy> Sealer::Seal(const model::Vault& vault, std::string_view keysets,
@@ -171,7 +173,12 @@ Result<model::OpenedCopy> Sealer::Seal(const model::Vault& vault, std::string_vi
 
 std::optional<crypto::Openings> Sealer::Open(const model::OpenedCopy& copy,
                                              const model::EncryptedKeysets& keysets) const {
-  return open(copy, nameOf(keysets));
+  return Open(copy, keysets, RecordsOf(keysets));
+}
+
+std::optional<crypto::Openings> Sealer::Open(const model::OpenedCopy& copy, const model::EncryptedKeysets& keysets,
+                                             std::string_view records) const {
+  return open(copy, nameOf(keysets, std::string(records)));
 }
 
 std::optional<crypto::Openings> Sealer::Open(const model::OpenedCopy& copy, const model::Vault& vault,
@@ -241,11 +248,12 @@ struct AheadVault {
 // again, and taking it from here would skip that request. What the daemon keeps of what they opened to before is
 // taken where it names these very records; when it holds every RSA decryption, nothing is worth sharing out.
 OpenedAhead::Taken openAhead(const crypto::MUK& key, const std::optional<Sealer>& sealer,
-                             const OpenedAhead::Likely& copies) {
+                             const OpenedAhead::Likely& copies, const std::string& keysetRecords) {
   const std::vector<model::Vault>& records = copies.Vaults;
-  const std::string keysetRecords = Sealer::RecordsOf(*copies.Keysets);
   std::optional<crypto::Openings> keysetOpenings;
-  if (sealer && copies.OpenedKeysets) keysetOpenings = sealer->Open(*copies.OpenedKeysets, *copies.Keysets);
+  if (sealer && copies.OpenedKeysets) {
+    keysetOpenings = sealer->Open(*copies.OpenedKeysets, *copies.Keysets, keysetRecords);
+  }
   bool allHeld = keysetOpenings.has_value();
   std::vector<AheadVault> ahead(records.size());
   for (size_t at = 0; at < records.size(); ++at) {
@@ -361,10 +369,13 @@ OpenedAhead::OpenedAhead(std::function<Likely()> likely, Prefetch prefetch) : st
           const State::Given session = given.get();
           if (!copies.Keysets || !session.Key) return std::optional<Opened>();
           if (session.Ready) session.Ready();
-          Taken taken = openAhead(*session.Key, session.Seal, copies);
+          // Encoded and named once: the load compares the one and keeps the other.
+          std::string records = recordsOf(*copies.Keysets);
+          const std::string named = Sealer::RecordsOfEncoded(records);
+          Taken taken = openAhead(*session.Key, session.Seal, copies, named);
+          taken.KeysetRecords = named;
           if (prefetch && taken.Keysets) taken.Prefetched = prefetch(taken.Vaults);
           model::EncryptedKeysets keysets = *std::move(copies.Keysets);
-          std::string records = recordsOf(keysets);
           copies.Keysets.reset();
           return std::optional<Opened>({std::move(keysets), std::move(records), std::move(taken), std::move(copies)});
         });
@@ -543,7 +554,8 @@ Status KeysetController::load() {
   }
   OpenedVaults vaults;
   OpenedAhead::Likely copies;
-  loadedRecords_ = Sealer::RecordsOf(*encrypted);
+  // What the work ahead opened are these very records, or records encoded as these are.
+  loadedRecords_ = taken ? std::move(taken->KeysetRecords) : Sealer::RecordsOf(*encrypted);
   if (taken) {
     loaded_ = QX_TRY(std::move(taken->Keysets));
     vaults = std::move(taken->Vaults);

@@ -51,8 +51,9 @@ class Sealer {
  public:
   static std::optional<Sealer> Of(const model::Session& session);  // none without a master unlock key
 
-  // How a copy names the keysets' records: a digest of them as they would be sent.
+  // How a copy names the keysets' records: a digest of them as they would be sent, or of that encoding.
   static std::string RecordsOf(const model::EncryptedKeysets& keysets);
+  static std::string RecordsOfEncoded(std::string_view encoded);
 
   // A copy of the openings, naming the keysets, or the vault and the keysets that opened it (named by RecordsOf).
   Result<model::OpenedCopy> Seal(const model::EncryptedKeysets& keysets, const crypto::Openings& openings) const;
@@ -61,6 +62,8 @@ class Sealer {
 
   // What the copy keeps when it names those very records and opens under this session's key; any other is a miss.
   std::optional<crypto::Openings> Open(const model::OpenedCopy& copy, const model::EncryptedKeysets& keysets) const;
+  std::optional<crypto::Openings> Open(const model::OpenedCopy& copy, const model::EncryptedKeysets& keysets,
+                                       std::string_view records) const;  // RecordsOf(keysets), as the caller has it
   std::optional<crypto::Openings> Open(const model::OpenedCopy& copy, const model::Vault& vault,
                                        std::string_view keysets) const;
 
@@ -116,6 +119,7 @@ class OpenedAhead {
     std::optional<model::OpenedCopy> KeysetsCopy;  // to keep, when opening them cost RSA decryptions
     Likely Copies;  // by TakeCurrent: the vaults that were read, for the cache to judge in place of reading them
     cache::Prefetched Prefetched;
+    std::string KeysetRecords;  // Sealer::RecordsOf the keysets that were opened
   };
 
   // The outcome of opening `fetched` with `session`'s key, when that is what was opened here.
