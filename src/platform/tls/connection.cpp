@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "base/os/env.h"
 #include "base/os/shared_library.h"
@@ -338,6 +339,7 @@ Result<const ClientSettings*> clientSettings() {
 
   static std::mutex mutex;
   static auto& made = *new std::map<std::pair<std::string, std::string>, ClientSettings*>;
+  static auto& failed = *new std::vector<ClientSettings*>;  // kept for the connections that started with them
   const std::pair<std::string, std::string> roots = {file, directory};
   ClientSettings* settings = nullptr;
   {
@@ -365,6 +367,7 @@ Result<const ClientSettings*> clientSettings() {
   if (!settings->Roots) {
     const std::lock_guard lock(mutex);
     made.erase(roots);
+    failed.push_back(settings);
   }
   settings->Rooted.Set();
   if (!settings->Roots) return settings->Roots.error();
