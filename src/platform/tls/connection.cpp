@@ -8,8 +8,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <vector>
 
 #include "base/os/env.h"
 #include "base/os/shared_library.h"
@@ -300,8 +300,8 @@ const task::Event& contextMade() {
 // server's certificate arrives, so a connection may start once the context exists; its check of the certificate waits
 // for them.
 struct ClientSettings {
-  SSL_CTX* Context = nullptr;
-  Status Roots;  // written before Rooted is set
+  Owned<SSL_CTX> Context;  // each connection holds a reference of its own
+  Status Roots;            // written before Rooted is set
   task::Event Rooted;
 };
 
@@ -328,9 +328,10 @@ Status readRoots(const Library& library, SSL_CTX* context, const std::string& fi
 }
 
 // The settings of the client for the current roots, made once for each by the first caller, which then reads the
-// roots; another caller may take them meanwhile. Settings whose roots could not be read are made again by the next.
-// Never freed: connections may outlive anything.
-Result<const ClientSettings*> clientSettings() {
+// roots; another caller may take them meanwhile. Settings whose roots could not be read are made again by the next, and
+// go with the last caller that holds them, as no connection made with them survives its handshake. Others are never
+// freed: connections may outlive anything.
+Result<std::shared_ptr<const ClientSettings>> clientSettings() {
   const Result<Library>& library = loaded();
   if (!library) return library.error();
   const std::string file = os::Getenv("SSL_CERT_FILE");
@@ -338,13 +339,12 @@ Result<const ClientSettings*> clientSettings() {
   if (directory.empty()) directory = X509_get_default_cert_dir();
 
   static std::mutex mutex;
-  static auto& made = *new std::map<std::pair<std::string, std::string>, ClientSettings*>;
-  static auto& failed = *new std::vector<ClientSettings*>;  // kept for the connections that started with them
+  static auto& made = *new std::map<std::pair<std::string, std::string>, std::shared_ptr<ClientSettings>>;
   const std::pair<std::string, std::string> roots = {file, directory};
-  ClientSettings* settings = nullptr;
+  std::shared_ptr<ClientSettings> settings;
   {
     const std::lock_guard lock(mutex);
-    ClientSettings*& entry = made[roots];
+    std::shared_ptr<ClientSettings>& entry = made[roots];
     if (entry != nullptr) return entry;
 
     Owned<SSL_CTX> owned(library->SSL_CTX_new(library->TLS_client_method()), library->SSL_CTX_free);
@@ -358,16 +358,15 @@ Result<const ClientSettings*> clientSettings() {
     }
     library->SSL_CTX_set_security_level(owned.get(), 2);
     library->SSL_CTX_set_verify(owned.get(), SSL_VERIFY_PEER, nullptr);
-    settings = new ClientSettings{.Context = owned.release()};
-    library->SSL_CTX_set_cert_verify_callback(settings->Context, checkOnceRooted, settings);
+    settings = std::make_shared<ClientSettings>(ClientSettings{.Context = std::move(owned)});
+    library->SSL_CTX_set_cert_verify_callback(settings->Context.get(), checkOnceRooted, settings.get());
     entry = settings;
   }
   contextMade().Set();
-  settings->Roots = readRoots(*library, settings->Context, file, directory);
+  settings->Roots = readRoots(*library, settings->Context.get(), file, directory);
   if (!settings->Roots) {
     const std::lock_guard lock(mutex);
     made.erase(roots);
-    failed.push_back(settings);
   }
   settings->Rooted.Set();
   if (!settings->Roots) return settings->Roots.error();
@@ -391,9 +390,9 @@ task::Event PrepareClient() {
 }
 
 Result<std::unique_ptr<Connection>> Connection::Connect(io::Reader& in, io::Writer& out, const std::string& host) {
-  const ClientSettings* settings = QX_TRY(clientSettings());
+  const std::shared_ptr<const ClientSettings> settings = QX_TRY(clientSettings());
   auto connection = std::make_unique<BufferedConnection>(*loaded(), in, out);
-  QX_TRY(connection->Aim(settings->Context, host));
+  QX_TRY(connection->Aim(settings->Context.get(), host));
   if (const Status connected = connection->ConnectAsClient(); !connected) {
     // Roots that could not be read are the cause, not the certificate that they could not check.
     settings->Rooted.Wait();
