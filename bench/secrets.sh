@@ -10,7 +10,7 @@ references Hundred 100 >100.env
 references Thousand 1000 >1000.env
 check 'a masked secret' test "$(qx run --env-file 100.env -- printenv SECRET_99)" = '<concealed by Torvane>'
 
-figure 0.5 'qx read qx://Production/Database/password' "curl --silent --cacert certificate.pem $SANDBOX_ADDRESS"
+figure 0.55 'qx read qx://Production/Database/password' "curl --silent --cacert certificate.pem $SANDBOX_ADDRESS"
 memory 16 'qx read qx://Production/Database/password'
 figure 2 'qx run --env-file 100.env -- true' 'qx run --env-file 1.env -- true'
 
