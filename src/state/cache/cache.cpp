@@ -1,5 +1,6 @@
 #include "state/cache/cache.h"
 
+#include <functional>
 #include <set>
 
 #include "base/json/record.h"
@@ -197,6 +198,31 @@ const model::UserVaultVersions* findUnlisted(const model::AccountOverview& overv
   return nullptr;
 }
 
+// The keysets, or what they opened to, as the daemon keeps them: current at the overview's keyset version or later.
+template <class Copy>
+std::optional<Copy> currentKeysetsCopy(const Messages& messages, const OverviewPtr& overview,
+                                       const std::function<Result<std::string>()>& read) {
+  const Lookup lookup(messages);
+  if (!lookup.HasOverview(overview)) return std::nullopt;
+  std::optional<Copy> copy = lookup.Load<Copy>(read());
+  if (copy && !lookup.Judge(static_cast<uint32_t>(copy->Version) >= overview->KeysetVersion)) copy.reset();
+  return copy;
+}
+
+// A vault, or what it opened to, as the daemon keeps it: noted as seen, and current at the overview's versions.
+template <class Copy>
+std::optional<Copy> currentVaultCopy(const Messages& messages, std::string_view vaultUUID, const OverviewPtr& overview,
+                                     const std::function<Result<std::string>()>& read,
+                                     const std::function<void(const Copy&)>& note = {}) {
+  const Lookup lookup(messages, vaultUUID);
+  const auto versions = lookup.VersionsIn(overview);
+  if (!versions) return std::nullopt;
+  std::optional<Copy> copy = lookup.Load<Copy>(read());
+  if (copy && note) note(*copy);
+  if (copy && !lookup.Judge(isCurrent(*copy, *versions))) copy.reset();
+  return copy;
+}
+
 // The item versions of a listing, stored beside it. Checking one item then costs a thirtieth of reading the listing.
 struct VersionIndex {
   uint32_t ContentVersion = 0;
@@ -251,11 +277,7 @@ OverviewPtr Cache::AccountOverview() const {
 }
 
 std::optional<model::EncryptedKeysets> Cache::EncryptedKeysets() {
-  const Lookup lookup(kKeysets);
-  if (!lookup.HasOverview(overview_)) return std::nullopt;
-  auto keysets = lookup.Load<model::EncryptedKeysets>(get(keysetsKey()));
-  if (keysets && !IsCurrent(*keysets)) keysets.reset();
-  return keysets;
+  return currentKeysetsCopy<model::EncryptedKeysets>(kKeysets, overview_, [&] { return get(keysetsKey()); });
 }
 
 bool Cache::IsCurrent(const model::EncryptedKeysets& copy) {
@@ -264,13 +286,9 @@ bool Cache::IsCurrent(const model::EncryptedKeysets& copy) {
 }
 
 std::optional<model::Vault> Cache::Vault(std::string_view vaultUUID) {
-  const Lookup lookup(kVault, vaultUUID);
-  const auto versions = lookup.VersionsIn(overview_);
-  if (!versions) return std::nullopt;
-  auto vault = lookup.Load<model::Vault>(get(vaultKey(vaultUUID, "vault")));
-  if (vault) seen::NoteVault(vault->UUID, vault->ContentVersion, vault->AttrVersion);
-  if (vault && !lookup.Judge(isCurrent(*vault, *versions))) vault.reset();
-  return vault;
+  return currentVaultCopy<model::Vault>(
+      kVault, vaultUUID, overview_, [&] { return get(vaultKey(vaultUUID, "vault")); },
+      [](const model::Vault& vault) { seen::NoteVault(vault.UUID, vault.ContentVersion, vault.AttrVersion); });
 }
 
 std::optional<model::Vault> Cache::Vault(std::string_view vaultUUID, model::Vault copy) {
@@ -331,20 +349,13 @@ std::optional<model::VaultItemResponse> Cache::Item(std::string_view vaultUUID, 
 }
 
 std::optional<model::OpenedCopy> Cache::OpenedKeysets() {
-  const Lookup lookup(kOpenedKeysets);
-  if (!lookup.HasOverview(overview_)) return std::nullopt;
-  auto copy = lookup.Load<model::OpenedCopy>(get(openedKeysetsKeyOf(userUUID_)));
-  if (copy && !lookup.Judge(copy->Version >= overview_->KeysetVersion)) copy.reset();
-  return copy;
+  return currentKeysetsCopy<model::OpenedCopy>(kOpenedKeysets, overview_,
+                                               [&] { return get(openedKeysetsKeyOf(userUUID_)); });
 }
 
 std::optional<model::OpenedCopy> Cache::OpenedVault(std::string_view vaultUUID) {
-  const Lookup lookup(kOpenedVault, vaultUUID);
-  const auto versions = lookup.VersionsIn(overview_);
-  if (!versions) return std::nullopt;
-  auto copy = lookup.Load<model::OpenedCopy>(get(vaultKey(vaultUUID, "opened")));
-  if (copy && !lookup.Judge(isCurrent(*copy, *versions))) copy.reset();
-  return copy;
+  return currentVaultCopy<model::OpenedCopy>(kOpenedVault, vaultUUID, overview_,
+                                             [&] { return get(vaultKey(vaultUUID, "opened")); });
 }
 
 std::optional<std::vector<model::Vault>> Cache::ReadableVaults() {
