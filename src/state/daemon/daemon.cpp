@@ -54,15 +54,26 @@ class Server {
     output_ = nullptr;
   }
 
-  // False when nothing can be served, as when a file or a directory stands where the socket goes.
+  // False when nothing can be served, as when a file or a directory stands where the socket goes, or when the limit of
+  // open files leaves no room for a connection.
   bool Listen() {
+    const size_t room = roomForConnections();
+    if (room == 0) {
+      rlimit files{};
+      if (getrlimit(RLIMIT_NOFILE, &files) != 0) files.rlim_cur = 0;
+      Print(
+          fmt::format("Couldn't serve: a limit of {} open files (ulimit -n) leaves no room for a connection beside the "
+                      "{} that the daemon keeps for itself.\n",
+                      files.rlim_cur, kSpareDescriptors));
+      return false;
+    }
     Result<os::File> listener = daemon::Listen();
     if (!listener) {
       Print(fmt::format("{}\n", listener.error()));
       return false;
     }
     listener_ = *std::move(listener);
-    limits_.Connections = std::min(limits_.Connections, roomForConnections());
+    limits_.Connections = std::min(limits_.Connections, room);
     return true;
   }
 

@@ -166,6 +166,29 @@ TEST_F(Daemon, ThatCannotListenLeavesAtOnceAndIsReplacedOnceItCan) {
   EXPECT_TRUE(NextCommand()->EncryptedKeysets());
 }
 
+// Under a hard limit of open files that leaves no room for a connection, it would close each at once and hold the lock
+// for a day. It leaves, and a daemon started without that limit serves.
+TEST_F(Daemon, WithNoRoomForAConnectionLeavesAtOnce) {
+  const ScopedEnv timeout("TEST_DAEMON_TIMEOUT", "1h");
+  for (const int limit : {64, 20}) {
+    const os::File log = MUST(os::File::Open(home_ / "log", O_WRONLY | O_CREAT | O_TRUNC));
+    os::Process process = MUST(os::Process::Start(
+        {.Args = {"sh", "-c", fmt::format("ulimit -n {} && exec \"$0\" daemon", limit), MUST(os::Executable())},
+         .Stdout = &log}));
+    const Result<os::ExitStatus> ended = process.Wait(task::Context().WithTimeout(10s));
+    if (!ended) process.Signal(SIGKILL);
+    ASSERT_TRUE(ended.ok()) << limit << ": " << ended.error().Message();
+    EXPECT_TRUE(ended->Success());
+    EXPECT_FALSE(MUST(PIDFile::IsHeld()));
+    const std::string output = MUST(os::ReadFile(log.Name()));
+    EXPECT_THAT(output, HasSubstr(fmt::format("Couldn't serve: a limit of {} open files (ulimit -n)", limit)));
+    EXPECT_THAT(output, EndsWith("\nExit.\n"));
+  }
+  Start();
+  NextCommand()->SetEncryptedKeysets({.Version = 7});
+  EXPECT_TRUE(NextCommand()->EncryptedKeysets());
+}
+
 TEST_F(Daemon, OfAnotherUserIsNeitherServedNorBelieved) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can become another user";
   ASSERT_OK(os::Chmod(home_.Path(), 0777));
