@@ -387,23 +387,23 @@ TEST_F(Pipeline, WithoutAnOverviewARecordIsHeldToWhatTheProcessHasSeen) {
     const char* Reply;
     const char* Failure;  // empty for none
   } steps[] = {
-      {GetVault("v"), R"({"uuid":"v","contentVersion":7,"attrVersion":2})", ""},
-      {VaultItem("v", "i"), R"({"contentVersion":6,"item":{"uuid":"i"}})",
+      {GetVault("unseen"), R"({"uuid":"unseen","contentVersion":7,"attrVersion":2})", ""},
+      {VaultItem("unseen", "i"), R"({"contentVersion":6,"item":{"uuid":"i"}})",
        R"(older version of item "i": its vault content version is 6, where 7 is known)"},
-      {VaultItem("v", "i"), R"({"contentVersion":8,"item":{"uuid":"j"}})", R"(for item "i" with item "j")"},
-      {GetBatchFromVault("v", {"i"}), R"({"contentVersion":7,"items":[{"uuid":"i"}]})", ""},
-      {VaultItem("v", "i"), R"({"contentVersion":8,"item":{"uuid":"i"}})", ""},
-      {VaultItemOverviews("v"), R"({"contentVersion":7})", "its content version is 7, where 8 is known"},
-      {VaultItemOverviews("v"), R"({"contentVersion":8})", ""},
-      {GetBatchFromVault("v", {"i"}), R"({"contentVersion":7,"items":[{"uuid":"i"}]})",
+      {VaultItem("unseen", "i"), R"({"contentVersion":8,"item":{"uuid":"j"}})", R"(for item "i" with item "j")"},
+      {GetBatchFromVault("unseen", {"i"}), R"({"contentVersion":7,"items":[{"uuid":"i"}]})", ""},
+      {VaultItem("unseen", "i"), R"({"contentVersion":8,"item":{"uuid":"i"}})", ""},
+      {VaultItemOverviews("unseen"), R"({"contentVersion":7})", "its content version is 7, where 8 is known"},
+      {VaultItemOverviews("unseen"), R"({"contentVersion":8})", ""},
+      {GetBatchFromVault("unseen", {"i"}), R"({"contentVersion":7,"items":[{"uuid":"i"}]})",
        R"(older version of item "i": its vault content version is 7, where 8 is known)"},
-      {UpdateVaultItems("v", 8, {{.UUID = "i"}}), R"({"contentVersion":9,"updatedItems":{"i":3}})", ""},
-      {VaultItemOverviews("v"), R"({"contentVersion":8})", "its content version is 8, where 9 is known"},
+      {UpdateVaultItems("unseen", 8, {{.UUID = "i"}}), R"({"contentVersion":9,"updatedItems":{"i":3}})", ""},
+      {VaultItemOverviews("unseen"), R"({"contentVersion":8})", "its content version is 8, where 9 is known"},
       // A write whose every item was refused shows an older version, which lowers nothing.
-      {UpdateVaultItems("v", 9, {{.UUID = "i"}}), R"({"contentVersion":5,"failedItems":{"i":101}})", ""},
-      {GetBatchFromVault("v", {"i"}), R"({"contentVersion":8,"items":[{"uuid":"i"}]})", "where 9 is known"},
-      {ListVaults({}, {}), R"([{"uuid":"v","contentVersion":9,"attrVersion":1}])",
-       R"(older version of vault "v": its attribute version is 1, where 2 is known)"},
+      {UpdateVaultItems("unseen", 9, {{.UUID = "i"}}), R"({"contentVersion":5,"failedItems":{"i":101}})", ""},
+      {GetBatchFromVault("unseen", {"i"}), R"({"contentVersion":8,"items":[{"uuid":"i"}]})", "where 9 is known"},
+      {ListVaults({}, {}), R"([{"uuid":"unseen","contentVersion":9,"attrVersion":1}])",
+       R"(older version of vault "unseen": its attribute version is 1, where 2 is known)"},
   };
   for (const auto& step : steps) {
     reply({sealed(step.Reply)});
