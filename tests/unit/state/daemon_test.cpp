@@ -10,6 +10,7 @@
 #include <atomic>
 #include <thread>
 
+#include "base/io/stream.h"
 #include "base/os/env.h"
 #include "base/os/process.h"
 #include "base/os/socket.h"
@@ -586,6 +587,32 @@ TEST(MemoryCache, CountsWhatIsOnItsWayAndWhatRepliesStillHold) {
   std::string prefixes;
   for (size_t i = 0; i <= kMaxPrefixes; ++i) prefixes += rpc::Packer().Field("").Take();
   EXPECT_FALSE(cache.Answer(kKeepAllMethod, prefixes).ok());
+}
+
+// A value that takes its frame's memory counts all of it. A frame grows in steps as it arrives, so one of 5 KiB holds
+// 8, and three of them would take the cache past its bound if each counted at its size.
+TEST(MemoryCache, CountsAKeptFrameAtTheMemoryThatItHolds) {
+  constexpr size_t kBound = 20 << 10;
+  MemoryCache cache([](std::string_view) {}, kBound);
+  for (const char* key : {"a", "b", "c"}) {
+    const std::string call = rpc::Packer()
+                                 .Number(1)
+                                 .Field(kSetMethod)
+                                 .Rest(rpc::Packer().Field(key).Rest(std::string(5 << 10, *key)).Take())
+                                 .Take();
+    io::StringReader sent(rpc::Packer().Number(static_cast<uint32_t>(call.size())).Rest(call).Take());
+    std::string frame = MUST(rpc::ReadFrame(sent));
+    ASSERT_GE(frame.capacity(), 8U << 10);
+    const rpc::Call parsed = MUST(rpc::ParseCall(frame));
+    MUST(cache.Answer(parsed.Method, parsed.Argument, &frame));
+  }
+  size_t held = 0;
+  for (const char* key : {"a", "b", "c"}) {
+    const Value value = MUST(cache.Answer(kGetMethod, key));
+    if (!value->empty()) held += 1 + value->capacity() + kEntryCost;
+  }
+  EXPECT_LE(held, kBound);
+  EXPECT_EQ(cache.Held(), held);
 }
 
 // Clients that each send most of a large frame and stop: those that do not fit beside the others are refused, so that
