@@ -225,14 +225,10 @@ Status Admit(const std::vector<model::Vault>& record, const Asked& asked) {
   return {};
 }
 
+// Its versions need no check here: the cache judges them as it judges the vault's, and the seal opens it only for the
+// record in hand, which the gate took, and only at that record's versions.
 Status Admit(const model::OpenedCopy& record, const Asked& asked) {
-  QX_TRY(checkIdentity("vault", record.UUID, asked.UUID));
-  if (asked.Cached) return {};
-  const std::optional<KnownVersions> known = KnownVersionsOfVault(asked.UUID);
-  if (!known) return {};
-  const std::string what = fmt::format("the keys of vault {}", Quote(asked.UUID));
-  QX_TRY(checkVersion(what, "content", record.Version, known->Content));
-  return checkVersion(what, "attribute", record.AttrVersion, known->Attr);
+  return checkIdentity("vault", record.UUID, asked.UUID);
 }
 
 Status Admit(const model::User& record, const Asked& asked) {

@@ -89,7 +89,8 @@ Status Admit(const model::Vault& record, const Asked& asked);
 Status Admit(const std::vector<model::Vault>& record, const Asked& asked);
 Status Admit(const model::User& record, const Asked& asked);
 Status Admit(const model::Group& record, const Asked& asked);
-// A copy of what a vault's record opened to (records/model/opened.h), as for the vault's record itself.
+// A copy of what a vault's record opened to (records/model/opened.h): one of the vault asked for. Only its identity is
+// checked, as only the cache keeps one.
 Status Admit(const model::OpenedCopy& record, const Asked& asked);
 // Once opened, an item that a listing gave for a query: that item, of that vault, and one that the query still names.
 Status Admit(const local::DecryptedVaultItem& record, const Asked& asked);
