@@ -182,9 +182,10 @@ class ReplayMatrix : public QxTest {
       replayed.insert(std::string(row.Route));
       EXPECT_EQ(listed.contains(std::string(row.Route)), !row.Versioned) << row.Route;
     }
+    const std::vector<std::string> patterns = Box().Service.RoutePatterns();
+    const std::set<std::string> served(patterns.begin(), patterns.end());
     for (const std::string& route : listed) {
-      EXPECT_THAT(Box().Service.RoutePatterns(), Contains(route))
-          << route << " is listed, but the service has no such route";
+      EXPECT_TRUE(served.contains(route)) << route << " is listed, but the service has no such route";
     }
     std::set<std::string> asked;
     for (const sandbox::Request& request : HTTP().Requests()) asked.emplace(Box().Service.RouteOf(request));
