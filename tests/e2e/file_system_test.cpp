@@ -118,23 +118,32 @@ TEST_F(FileSystemTest, KilledDownloadsLeaveNoNamedTemporaryBehind) {
   EXPECT_EQ(MUST(os::ReadFile(Home + "/out/notes")), std::string(200000, 'n'));
 }
 
-// A signal that qx can catch takes the temporary with it, whether the download was to be printed or saved.
+// Every signal whose default ends the process takes the temporary with it, and then ends qx as it would have, whether
+// the download was to be printed or saved.
 TEST_F(FileSystemTest, SignalledDownloadsLeaveNothing) {
-  const std::pair<const char*, int> signals[] = {
-      {"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}, {"PIPE", SIGPIPE}};
-  for (const std::string target : {"-o out/notes", "> >(cat >/dev/null)"}) {
-    for (const auto& [signal, number] : signals) {
-      SCOPED_TRACE(target + " " + signal);
-      HTTP().Inject({.Route = kFileRoute, .Does = sandbox::Fault::kStall});
-      // Job control keeps the interrupt from being ignored, as it is for background jobs without it.
-      const Outcome killed = Sh(fmt::format(R"(set -m; NO_TMPFILE=1 {} qx document get Notes --force {} &
-          for i in $(seq 600); do [[ $(ls -l /proc/$!/fd) == *qx-partial* ]] && break; sleep 0.05; done
-          kill -{} $!; wait $!; echo $?; ls -a out "$TMPDIR" | grep -c qx-partial)",
-                                            FaultPreload(), target, signal));
-      HTTP().ClearFaults();
-      EXPECT_EQ(killed.Out, fmt::format("{}\n0\n", 128 + number)) << killed;
-    }
+  std::vector<int> ending = {SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                             SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                             SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) ending.push_back(number);
+  std::string numbers;
+  std::string expected;
+  for (const int number : ending) {
+    numbers += fmt::format(" {}", number);
+    expected += fmt::format("{} {} 0\n", number, 128 + number);
   }
+  HTTP().Inject({.Route = kFileRoute, .Does = sandbox::Fault::kStall, .Times = sandbox::Fault::kAlways});
+  for (const std::string target : {"-o out/notes", "> >(cat >/dev/null)"}) {
+    SCOPED_TRACE(target);
+    // Job control keeps the interrupt from being ignored, as it is for background jobs without it.
+    const Outcome killed = Sh(fmt::format(R"(set -m; for signal in {}; do
+          NO_TMPFILE=1 {} qx document get Notes --force {} &
+          for i in $(seq 600); do [[ $(ls -l /proc/$!/fd) == *qx-partial* ]] && break; sleep 0.05; done
+          kill -$signal $!; wait $!; echo $signal $? $(ls -a out "$TMPDIR" | grep -c qx-partial)
+        done)",
+                                          numbers, FaultPreload(), target));
+    EXPECT_EQ(killed.Out, expected) << killed;
+  }
+  HTTP().ClearFaults();
   // And one that head leaves with a broken pipe.
   const Outcome cut =
       Sh(fmt::format("NO_TMPFILE=1 {} qx document get Notes | head -c 5; echo; ls -a \"$TMPDIR\" | grep -c qx-partial",

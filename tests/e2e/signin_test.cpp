@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <functional>
 
 #include "base/encoding/encoding.h"
@@ -596,6 +597,20 @@ TEST_F(Signin, ChoosesAnAccountWhileTheShellCapturesTheOutput) {
   another.SendLine("another");
   AnswerAccountQuestions(another);
   another.Expect(Box().Owner.UUID);
+}
+
+// A signal that ends qx at a hidden prompt gives the terminal its echo back first, whichever it is.
+TEST_F(Signin, ASignalAtThePasswordPromptGivesTheTerminalBack) {
+  Add(Box().Owner);
+  for (const int number : {SIGXCPU, SIGPROF, SIGVTALRM, SIGPWR, SIGSEGV, SIGTERM}) {
+    SCOPED_TRACE(number);
+    Terminal asked(CommandOf({"qx", "signin", "--raw"}));
+    asked.Expect("Enter the password");
+    asked.ExpectEchoOff();
+    ASSERT_EQ(kill(asked.ID(), number), 0);
+    EXPECT_EQ(asked.Wait().Signal, number);
+    EXPECT_TRUE(asked.IsRestored()) << asked.Transcript();
+  }
 }
 
 }  // namespace
