@@ -151,6 +151,15 @@ TEST_F(FileSystemTest, SignalledDownloadsLeaveNothing) {
   EXPECT_EQ(cut.Out, "nnnnn\n0\n") << cut;
 }
 
+// Memory that runs out while a part is written ends qx in its one line, and the part goes with it.
+TEST_F(FileSystemTest, RunningOutOfMemoryInTheMiddleOfADownloadLeavesNothing) {
+  const Outcome starved =
+      Sh(fmt::format("STARVE_AFTER=.qx-partial NO_TMPFILE=1 {} qx document get Notes -o out/notes", FaultPreload()));
+  EXPECT_EQ(starved.Code, 1) << starved;
+  EXPECT_EQ(starved.Err, "out of memory\n");
+  EXPECT_THAT(os::ReadDir(Home + "/out").value_or({}), IsEmpty());
+}
+
 // A writer that waits for the user's answer keeps its temporary, however old, while others write beside it; and the
 // file that it is to replace stays until the new one takes its place, even if that fails.
 TEST_F(FileSystemTest, AWaitingWriterKeepsItsTemporaryAndTheOldFileUntilTheNewOneIsInPlace) {

@@ -611,6 +611,14 @@ TEST_F(Signin, ASignalAtThePasswordPromptGivesTheTerminalBack) {
     EXPECT_EQ(asked.Wait().Signal, number);
     EXPECT_TRUE(asked.IsRestored()) << asked.Transcript();
   }
+  // And so does memory that runs out while the answer is read: one too long to be held without an allocation.
+  Terminal starved(
+      CommandOf({"bash", "-c", fmt::format("STARVE_AFTER=/dev/tty {} exec qx signin --raw", FaultPreload())}));
+  starved.Expect("Enter the password");
+  starved.SendLine(std::string(64, 'x'));
+  EXPECT_EQ(starved.Wait().Code, 1);
+  EXPECT_THAT(starved.Transcript(), HasSubstr("out of memory"));
+  EXPECT_TRUE(starved.IsRestored());
 }
 
 // Ctrl-Z at a hidden prompt gives the shell its terminal as it was; once qx goes on, the echo is off again and the
