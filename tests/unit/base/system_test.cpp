@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -89,8 +90,8 @@ TEST(File, MkdirAllMakesNoHomeDirectory) {
 }
 
 // Without O_TMPFILE a killed writer leaves its temporary named, and the next write of any file of the directory takes
-// it away; never that of a writer still at work, however old, nor one whose lock is held, nor an entry that only looks
-// alike.
+// it away, even once another process has its ID; never that of a writer still at work, however old, nor one whose lock
+// is held, nor a young one whose writer may not have locked it yet, nor an entry that only looks alike.
 TEST(File, ReplaceRemovesTheTemporariesOfDeadWritersOfEveryFile) {
   const TempDir dir;
   os::Process gone = MUST(os::Process::Start({.Args = {"true"}}));
@@ -109,7 +110,10 @@ TEST(File, ReplaceRemovesTheTemporariesOfDeadWritersOfEveryFile) {
   for (const auto& [name, kept] : names) dir.Write(name, "secret");
   const std::string old = dir.Write(".old.tmp-ABCDEF", "secret");
   const std::string stuck = dir.Write(fmt::format(".stuck.tmp-{}-abcdef", live), "secret");
-  for (const std::string& path : {old, stuck}) ASSERT_OK(os::SetModTime(path, time::Time::Now() - 2h));
+  const std::string reused = dir.Write(fmt::format(".reused.tmp-{}-abcdef", live), "secret");
+  for (const std::string& path : {old, stuck, reused}) ASSERT_OK(os::SetModTime(path, time::Time::Now() - 2h));
+  os::File atWork = MUST(os::File::Open(stuck));
+  ASSERT_OK(atWork.Lock());
   // A writer whose process ID means nothing here, as in another PID namespace, and a directory.
   const std::string locked = dir.Write(fmt::format(".locked.tmp-{}-abcdef", dead), "secret");
   os::File held = MUST(os::File::Open(locked));
@@ -124,6 +128,32 @@ TEST(File, ReplaceRemovesTheTemporariesOfDeadWritersOfEveryFile) {
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(MUST(os::ReadDir(dir.Path())), expected);
+}
+
+// A writer of another user still runs though the sweeper may not signal it, as one that set its effective user to the
+// sweeper's: where the file system keeps no locks, its process ID alone keeps its temporary.
+TEST(File, TheSweepKeepsTheTemporaryOfAWriterThatItMayNotSignal) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can run the sweep as a user without privilege";
+  constexpr uid_t kNobody = 65534;
+  const TempDir dir;
+  os::Process gone = MUST(os::Process::Start({.Args = {"true"}}));
+  const int dead = gone.ID();
+  MUST(gone.Wait());
+  const std::string theirs = dir.Write(fmt::format(".other.tmp-{}-abcdef", getpid()), "secret");
+  const std::string ended = dir.Write(fmt::format(".other.tmp-{}-abcdef", dead), "secret");
+  for (const std::string& path : {dir.Path(), theirs, ended}) ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+
+  const pid_t sweeper = fork();
+  ASSERT_GE(sweeper, 0);
+  if (sweeper == 0) {
+    const bool dropped = setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
+                         setresuid(kNobody, kNobody, kNobody) == 0;
+    _exit(dropped && os::ReplaceFile(dir / "config", "new").ok() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(sweeper, &status, 0), sweeper);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(MUST(os::ReadDir(dir.Path())), (std::vector<std::string>{path::Base(theirs), "config"}));
 }
 
 TEST(File, RegularOpensRefusePipesAndLinksWithoutWaiting) {
