@@ -74,7 +74,7 @@ void onFault(int, siginfo_t* info, void*) {
   // The kernel keeps a gap of a megabyte below a stack, into which a frame past the limit reaches.
   constexpr uintptr_t kGap = 2 << 20;
   const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
-  // Whatever the fault, the temporaries and the terminal come first: after it nothing more runs.
+  // Whatever the fault, the temporaries and the terminal come first, as nothing of ours runs after it.
   qx::os::OnEndingSignal::RunArmed();
   // One that another process sent would not come again on return.
   if (info->si_code <= 0) raise(SIGSEGV);
