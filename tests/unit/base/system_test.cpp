@@ -1,5 +1,7 @@
+#include <grp.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -123,6 +125,32 @@ TEST(File, ReplaceRemovesTheTemporariesOfDeadWritersOfEveryFile) {
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(MUST(os::ReadDir(dir.Path())), expected);
+}
+
+// A writer of another user still runs though the sweeper may not signal it, as one that set its effective user to the
+// sweeper's: where the file system keeps no locks, its process ID alone keeps its temporary.
+TEST(File, TheSweepKeepsTheTemporaryOfAWriterThatItMayNotSignal) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can run the sweep as a user without privilege";
+  constexpr uid_t kNobody = 65534;
+  const TempDir dir;
+  os::Process gone = MUST(os::Process::Start({.Args = {"true"}}));
+  const int dead = gone.ID();
+  MUST(gone.Wait());
+  const std::string theirs = dir.Write(fmt::format(".other.tmp-{}-abcdef", getpid()), "secret");
+  const std::string ended = dir.Write(fmt::format(".other.tmp-{}-abcdef", dead), "secret");
+  for (const std::string& path : {dir.Path(), theirs, ended}) ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+
+  const pid_t sweeper = fork();
+  ASSERT_GE(sweeper, 0);
+  if (sweeper == 0) {
+    const bool dropped = setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
+                         setresuid(kNobody, kNobody, kNobody) == 0;
+    _exit(dropped && os::ReplaceFile(dir / "config", "new").ok() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(sweeper, &status, 0), sweeper);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(MUST(os::ReadDir(dir.Path())), (std::vector<std::string>{path::Base(theirs), "config"}));
 }
 
 TEST(File, RegularOpensRefusePipesAndLinksWithoutWaiting) {

@@ -307,9 +307,20 @@ TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater)
       {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":5,"updatedItems":{"i":3}})",
        "the service answered the change of item \"i\" with vault content version 5, where the change was based on 5 "
        "(the request may have taken effect)"},
-      {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":9})", ""},
+      // A reply that does not name every item written, or names others, such as another vault's, leaves the write in
+      // doubt and notes no version: the listing after them is not held to theirs.
+      {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":9})",
+       R"(the change of item "i" in vault "w" with a reply that names not every item written (the request may have )"
+       R"(taken effect))"},
       {UpdateVaultItems("w", 5, {{.UUID = "i"}, {.UUID = "j"}}), R"({"contentVersion":5,"failedItems":{"i":101}})",
-       R"(change of items "i", "j" with vault content version 5, where the change was based on 5)"},
+       R"(the change of items "i", "j" in vault "w" with a reply that names not every item written)"},
+      {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":99,"updatedItems":{"k":3}})",
+       R"(the change of item "i" in vault "w" with a reply that names item "k" (the request may have taken effect))"},
+      {UpdateVaultItems("w", 5, {{.UUID = "i"}}),
+       R"({"contentVersion":99,"updatedItems":{"i":3},"failedItems":{"k":1}})", R"(with a reply that names item "k")"},
+      {VaultItemOverviews("w"), R"({"contentVersion":6})", ""},
+      {UpdateVaultItems("w", 6, {{.UUID = "i"}, {.UUID = "j"}}),
+       R"({"contentVersion":7,"updatedItems":{"I":3},"failedItems":{"j":101}})", ""},
       {CreateUserProvision(provision), R"({"uuid":"N","email":"A@b.example","accountKeyUuid":"k1"})", ""},
       {CreateUserProvision(provision), R"({"uuid":"N","email":"a@b.example"})", ""},
       {CreateUserProvision(provision), R"({"uuid":"N","email":"a@b.example","accountKeyUuid":"K0"})",
@@ -365,6 +376,18 @@ TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater)
   ASSERT_OK(bind(UpdateVaultItems("r", 5, {{.UUID = "i"}})).DoEncrypted(&written));
   model::VaultItemResponse record;
   EXPECT_TRUE(FailsWith(bind(VaultItem("r", "i")).DoEncrypted(&record), "where 6 is known"));
+
+  // With replica reads, one item is held to the writes that other processes noted in the files too, which no record
+  // here showed; a batch and a listing are not (seenContentVersion).
+  NoteOverview({.Vaults = {{.UUID = "q", .ContentVersion = 5}}});
+  EnableReadReplica("ACCOUNT");
+  HandleEventualConsistencyWriteForItem("q", {.ContentVersion = 9, .UpdatedItems = {{"i", 2}}});
+  reply({sealed(R"({"contentVersion":7,"item":{"uuid":"i"}})")});
+  EXPECT_TRUE(FailsWith(bind(VaultItem("q", "i")).DoEncrypted(&record), "its vault content version is 7, where 9"));
+  reply({sealed(R"({"contentVersion":7})")});
+  model::VaultItemsResponse listing;
+  EXPECT_OK(bind(VaultItemOverviews("q")).DoEncrypted(&listing));
+  EnableReadReplica("");
 }
 
 // Without an overview, each record is held to the highest version of its vault that any record before it showed.
@@ -375,18 +398,23 @@ TEST_F(Pipeline, WithoutAnOverviewARecordIsHeldToWhatTheProcessHasSeen) {
     const char* Reply;
     const char* Failure;  // empty for none
   } steps[] = {
-      {GetVault("v"), R"({"uuid":"v","contentVersion":7,"attrVersion":2})", ""},
-      {VaultItem("v", "i"), R"({"contentVersion":6,"item":{"uuid":"i"}})",
+      {GetVault("unseen"), R"({"uuid":"unseen","contentVersion":7,"attrVersion":2})", ""},
+      {VaultItem("unseen", "i"), R"({"contentVersion":6,"item":{"uuid":"i"}})",
        R"(older version of item "i": its vault content version is 6, where 7 is known)"},
-      {VaultItem("v", "i"), R"({"contentVersion":8,"item":{"uuid":"j"}})", R"(for item "i" with item "j")"},
-      {GetBatchFromVault("v", {"i"}), R"({"contentVersion":7,"items":[{"uuid":"i"}]})", ""},
-      {VaultItemOverviews("v"), R"({"contentVersion":8})", ""},
-      {GetBatchFromVault("v", {"i"}), R"({"contentVersion":7,"items":[{"uuid":"i"}]})",
+      {VaultItem("unseen", "i"), R"({"contentVersion":8,"item":{"uuid":"j"}})", R"(for item "i" with item "j")"},
+      {GetBatchFromVault("unseen", {"i"}), R"({"contentVersion":7,"items":[{"uuid":"i"}]})", ""},
+      {VaultItem("unseen", "i"), R"({"contentVersion":8,"item":{"uuid":"i"}})", ""},
+      {VaultItemOverviews("unseen"), R"({"contentVersion":7})", "its content version is 7, where 8 is known"},
+      {VaultItemOverviews("unseen"), R"({"contentVersion":8})", ""},
+      {GetBatchFromVault("unseen", {"i"}), R"({"contentVersion":7,"items":[{"uuid":"i"}]})",
        R"(older version of item "i": its vault content version is 7, where 8 is known)"},
-      {UpdateVaultItems("v", 8, {{.UUID = "i"}}), R"({"contentVersion":9,"updatedItems":{"i":3}})", ""},
-      {VaultItemOverviews("v"), R"({"contentVersion":8})", "its content version is 8, where 9 is known"},
-      {ListVaults({}, {}), R"([{"uuid":"v","contentVersion":9,"attrVersion":1}])",
-       R"(older version of vault "v": its attribute version is 1, where 2 is known)"},
+      {UpdateVaultItems("unseen", 8, {{.UUID = "i"}}), R"({"contentVersion":9,"updatedItems":{"i":3}})", ""},
+      {VaultItemOverviews("unseen"), R"({"contentVersion":8})", "its content version is 8, where 9 is known"},
+      // A write whose every item was refused shows an older version, which lowers nothing.
+      {UpdateVaultItems("unseen", 9, {{.UUID = "i"}}), R"({"contentVersion":5,"failedItems":{"i":101}})", ""},
+      {GetBatchFromVault("unseen", {"i"}), R"({"contentVersion":8,"items":[{"uuid":"i"}]})", "where 9 is known"},
+      {ListVaults({}, {}), R"([{"uuid":"unseen","contentVersion":9,"attrVersion":1}])",
+       R"(older version of vault "unseen": its attribute version is 1, where 2 is known)"},
   };
   for (const auto& step : steps) {
     reply({sealed(step.Reply)});
