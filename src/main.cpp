@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/auxv.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -116,6 +117,10 @@ int main(int argc, char** argv) {
   using namespace qx;
   // Whichever thread runs out, and whatever it was doing: building the error would need memory too.
   std::set_new_handler([] { PanicOutOfMemory(); });
+  // glibc raises the size from which it maps a block of its own to that of the largest block freed, after which each
+  // thread's arena keeps a large reply's buffer once its turn is over, and the peak grows with how the threads happen
+  // to interleave. Blocks of a few MiB are mapped, and given back as they are freed.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
   sayWhenTheStackRunsOut();
   // A core dump or another process of the user could read the keys and secrets in our memory. A child is dumpable
   // again after its exec, as any process is.
