@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <tuple>
 
 #include "base/os/env.h"
@@ -116,6 +117,36 @@ TEST_F(FileSystemTest, KilledDownloadsLeaveNoNamedTemporaryBehind) {
   EXPECT_EQ(again.Code, 0) << again;
   EXPECT_THAT(temporariesIn(Home + "/out"), IsEmpty());
   EXPECT_EQ(MUST(os::ReadFile(Home + "/out/notes")), std::string(200000, 'n'));
+}
+
+// Where files start unnamed, one that replaces a file is named for the moment before its rename. Killed then, it is
+// the next writer into that directory that takes it away.
+TEST_F(FileSystemTest, AKillBeforeTheRenameLeavesNothingForTheNextWriter) {
+  if (system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  for (const std::string command : {"document get Notes", "read qx://Shared/Db/password"}) {
+    SCOPED_TRACE(command);
+    Root.Write("home/out/target", "old");
+    const Outcome killed =
+        Sh(fmt::format("strace -f --detach-on=execve -o /dev/null -e trace=rename,renameat,renameat2 -e "
+                       "inject=rename,renameat,renameat2:signal=KILL "
+                       "qx {} --force -o out/target",
+                       command));
+    EXPECT_NE(killed.Code, 0) << killed.Err;
+    EXPECT_TRUE(MUST(os::ReadFile(Home + "/out/target")) == "old");
+    ASSERT_THAT(temporariesIn(Home + "/out"), SizeIs(1));
+    EXPECT_EQ(Sh("qx read -fo out/other qx://Shared/Db/password").Code, 0);
+    EXPECT_THAT(temporariesIn(Home + "/out"), IsEmpty());
+  }
+}
+
+// The session's lifetime starts anew on each use. On a read-only file system it cannot, and that is what is said.
+TEST_F(FileSystemTest, AReadOnlyTemporaryDirectoryIsTheCauseGiven) {
+  const Outcome outcome = Sh(R"(unshare -m bash -c 'mount --bind "$TMPDIR" "$TMPDIR" &&
+      mount -o remount,bind,ro "$TMPDIR" || exit 99; exec qx read qx://Shared/Db/password')");
+  if (outcome.Code == 99) GTEST_SKIP() << "a read-only mount cannot be made here: " << outcome.Err;
+  EXPECT_TRUE(Failed(outcome, "Unable to update timestamp for session file")) << outcome;
+  EXPECT_TRUE(Failed(outcome, "read-only file system")) << outcome;
+  EXPECT_THAT(outcome.Err, Not(HasSubstr("not currently signed in")));
 }
 
 // A signal that qx can catch takes the temporary with it, whether the download was to be printed or saved.

@@ -158,22 +158,39 @@ Status Admit(const model::VaultItemsResponse& record, const Asked& asked) {
   return {};
 }
 
-// Unless the service refused every item of the write, its reply shows the vault content version that the write made.
-// One that is no newer than what the write was based on, such as the reply to an earlier write, leaves unknown whether
-// the service took this one.
+// The reply names each item written, as updated or refused, and no other: one that names other items, such as the
+// reply to a write in another vault, says nothing of this write. Unless the service refused every item, it shows the
+// vault content version that the write made; one that is no newer than what the write was based on, such as the reply
+// to an earlier write, says nothing of it either. Either way whether the service took this write is unknown, and the
+// vault's version is noted only from a reply that passes.
 Status Admit(const model::UpdateVaultItemsResponse& record, const Asked& asked) {
-  const auto refused = [&](const std::string& uuid) {
-    return std::ranges::any_of(record.FailedItems,
-                               [&](const auto& entry) { return text::EqualFold(entry.first, uuid); });
+  const auto written = [&](std::string_view uuid) {
+    return std::ranges::any_of(asked.ItemUUIDs, [&](const std::string& item) { return text::EqualFold(item, uuid); });
   };
-  const bool newer = !asked.BasedOn || record.ContentVersion > *asked.BasedOn;
-  if (newer || (!asked.ItemUUIDs.empty() && std::ranges::all_of(asked.ItemUUIDs, refused))) {
-    seen::NoteContent(asked.VaultUUID, record.ContentVersion);
-    return {};
+  const auto named = [&](const std::string& uuid) {
+    const auto is = [&](const auto& entry) { return text::EqualFold(entry.first, uuid); };
+    return std::ranges::any_of(record.UpdatedItems, is) || std::ranges::any_of(record.FailedItems, is);
+  };
+  std::vector<std::string> others;
+  for (const auto& entry : record.UpdatedItems) {
+    if (!written(entry.first)) others.push_back(entry.first);
   }
-  return http::InDoubt(
-      Fail("the service answered the change of {} with vault content version {}, where the change was based on {}",
-           describeItems(asked.ItemUUIDs), record.ContentVersion, *asked.BasedOn));
+  for (const auto& entry : record.FailedItems) {
+    if (!written(entry.first)) others.push_back(entry.first);
+  }
+  if (!others.empty() || !std::ranges::all_of(asked.ItemUUIDs, named)) {
+    return http::InDoubt(Fail("the service answered the change of {} in vault {} with a reply that names {}",
+                              describeItems(asked.ItemUUIDs), Quote(asked.VaultUUID),
+                              others.empty() ? std::string("not every item written") : describeItems(others)));
+  }
+  const bool refusedAll = record.UpdatedItems.empty();
+  if (!refusedAll && asked.BasedOn && record.ContentVersion <= *asked.BasedOn) {
+    return http::InDoubt(
+        Fail("the service answered the change of {} with vault content version {}, where the change was based on {}",
+             describeItems(asked.ItemUUIDs), record.ContentVersion, *asked.BasedOn));
+  }
+  seen::NoteContent(asked.VaultUUID, record.ContentVersion);
+  return {};
 }
 
 Status Admit(const model::Vault& record, const Asked& asked) {

@@ -87,8 +87,8 @@ TEST(File, MkdirAllMakesNoHomeDirectory) {
 }
 
 // Without O_TMPFILE a killed writer leaves its temporary named, and the next write of any file of the directory takes
-// it away; never that of a writer still at work, however old, nor one whose lock is held, nor an entry that only looks
-// alike.
+// it away, even once another process has its ID; never that of a writer still at work, however old, nor one whose lock
+// is held, nor a young one whose writer may not have locked it yet, nor an entry that only looks alike.
 TEST(File, ReplaceRemovesTheTemporariesOfDeadWritersOfEveryFile) {
   const TempDir dir;
   os::Process gone = MUST(os::Process::Start({.Args = {"true"}}));
@@ -107,7 +107,10 @@ TEST(File, ReplaceRemovesTheTemporariesOfDeadWritersOfEveryFile) {
   for (const auto& [name, kept] : names) dir.Write(name, "secret");
   const std::string old = dir.Write(".old.tmp-ABCDEF", "secret");
   const std::string stuck = dir.Write(fmt::format(".stuck.tmp-{}-abcdef", live), "secret");
-  for (const std::string& path : {old, stuck}) ASSERT_OK(os::SetModTime(path, time::Time::Now() - 2h));
+  const std::string reused = dir.Write(fmt::format(".reused.tmp-{}-abcdef", live), "secret");
+  for (const std::string& path : {old, stuck, reused}) ASSERT_OK(os::SetModTime(path, time::Time::Now() - 2h));
+  os::File atWork = MUST(os::File::Open(stuck));
+  ASSERT_OK(atWork.Lock());
   // A writer whose process ID means nothing here, as in another PID namespace, and a directory.
   const std::string locked = dir.Write(fmt::format(".locked.tmp-{}-abcdef", dead), "secret");
   os::File held = MUST(os::File::Open(locked));

@@ -1,10 +1,12 @@
 #include "state/daemon/daemon.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -159,6 +161,29 @@ TEST_F(Daemon, ThatCannotListenLeavesAtOnceAndIsReplacedOnceItCan) {
     EXPECT_THAT(output, Not(HasSubstr("Timeout set"))) << obstacle;
     EXPECT_THAT(output, EndsWith("\nExit.\n")) << obstacle;
     Shell(fmt::format("rm -d {}", socket));
+  }
+  Start();
+  NextCommand()->SetEncryptedKeysets({.Version = 7});
+  EXPECT_TRUE(NextCommand()->EncryptedKeysets());
+}
+
+// Under a hard limit of open files that leaves no room for a connection, it would close each at once and hold the lock
+// for a day. It leaves, and a daemon started without that limit serves.
+TEST_F(Daemon, WithNoRoomForAConnectionLeavesAtOnce) {
+  const ScopedEnv timeout("TEST_DAEMON_TIMEOUT", "1h");
+  for (const int limit : {64, 20}) {
+    const os::File log = MUST(os::File::Open(home_ / "log", O_WRONLY | O_CREAT | O_TRUNC));
+    os::Process process = MUST(os::Process::Start(
+        {.Args = {"sh", "-c", fmt::format("ulimit -n {} && exec \"$0\" daemon", limit), MUST(os::Executable())},
+         .Stdout = &log}));
+    const Result<os::ExitStatus> ended = process.Wait(task::Context().WithTimeout(10s));
+    if (!ended) process.Signal(SIGKILL);
+    ASSERT_TRUE(ended.ok()) << limit << ": " << ended.error().Message();
+    EXPECT_TRUE(ended->Success());
+    EXPECT_FALSE(MUST(PIDFile::IsHeld()));
+    const std::string output = MUST(os::ReadFile(log.Name()));
+    EXPECT_THAT(output, HasSubstr(fmt::format("Couldn't serve: a limit of {} open files (ulimit -n)", limit)));
+    EXPECT_THAT(output, EndsWith("\nExit.\n"));
   }
   Start();
   NextCommand()->SetEncryptedKeysets({.Version = 7});
@@ -553,6 +578,12 @@ TEST(MemoryCache, CountsWhatIsOnItsWayAndWhatRepliesStillHold) {
   report.clear();
   set(std::string(1 << 20, 'k'));
   EXPECT_LT(report.size(), 4U << 10);
+  const std::string name(1 << 20, '\xff');
+  const Result<Value> unknown = cache.Answer(name, "");
+  ASSERT_FALSE(unknown.ok());
+  ASSERT_LT(unknown.error().Message().size(), 512U);
+  EXPECT_THAT(unknown.error().Message(), EndsWith(fmt::format("... ({} bytes)", name.size())));
+  EXPECT_TRUE(FailsWith(cache.Answer("MemoryCache.Nope", ""), "unknown method \"MemoryCache.Nope\""));
   std::string prefixes;
   for (size_t i = 0; i <= kMaxPrefixes; ++i) prefixes += rpc::Packer().Field("").Take();
   EXPECT_FALSE(cache.Answer(kKeepAllMethod, prefixes).ok());
@@ -640,6 +671,55 @@ TEST_F(Daemon, StaysWithinItsBoundWhateverItsClientsSend) {
   const std::string output = MUST(os::ReadFile(log.Name()));
   EXPECT_THAT(output, HasSubstr(fmt::format("Saving \"large\": {} bytes\n", bytes.size())));
   EXPECT_THAT(output, Not(HasSubstr("Not keeping")));
+  kill(process.ID(), SIGKILL);
+  Ignore(process.Wait());
+}
+
+// Clients that each call a method of a long unknown name and never take the error: what the errors hold counts against
+// the bound like every other reply, and none quotes more than a few bytes of the name.
+TEST_F(Daemon, StaysWithinItsBoundWhenClientsLeaveItsErrorsUnread) {
+  if (kSanitized) GTEST_SKIP() << "a checked build's allocator keeps freed memory aside, so its peak says little";
+  os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}}));
+  ASSERT_TRUE(eventually([] { return NewRPCBackend().ok(); }));
+  const auto memory = [&](std::string_view field) { return ProcessMemory(field, std::to_string(process.ID())); };
+  const int64_t before = memory("VmRSS:");
+  const int64_t bound = before + kMaxHeld + (16 << 20);
+
+  const std::string call = rpc::Packer().Number(1).Field(std::string(62 << 20, '\xff')).Take();
+  const std::string frame = MUST(rpc::FrameStart(call, 0));
+  const std::string path = MUST(SocketPath());
+  std::vector<os::File> unread;
+  unread.reserve(6);  // each sender holds its client by reference
+  std::vector<std::thread> senders;
+  for (int i = 0; i < 6; ++i) {
+    const os::File& client = unread.emplace_back(MUST(os::DialUnix(path)));
+    ASSERT_EQ(fcntl(client.Descriptor(), F_SETFL, 0), 0);
+    senders.emplace_back([&client, &frame] {
+      for (size_t done = 0; done < frame.size();) {
+        const ssize_t count = send(client.Descriptor(), frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
+        if (count <= 0) return;
+        done += static_cast<size_t>(count);
+      }
+    });
+  }
+  for (std::thread& sender : senders) sender.join();
+  // Each has its error waiting, or was closed as what was on its way left no room.
+  ASSERT_TRUE(eventually([&] {
+    return std::all_of(unread.begin(), unread.end(), [](const os::File& client) {
+      pollfd ready = {.fd = client.Descriptor(), .events = POLLIN};
+      return poll(&ready, 1, 0) == 1;
+    });
+  }));
+  ASSERT_OK(MUST(NewRPCBackend())->Set("small", "y"));
+  EXPECT_EQ(MUST(NewRPCBackend())->Get("small").value_or("no answer"), "y");
+  EXPECT_LT(memory("VmHWM:"), bound) << "before the calls " << before;
+
+  os::File& answered = unread.front();
+  answered.SetContext(task::Context().WithTimeout(10s));
+  if (const Result<std::string> reply = rpc::ReadFrame(answered)) {
+    ASSERT_LT(reply->size(), 512U);
+    EXPECT_THAT(*reply, EndsWith(fmt::format("... ({} bytes)", 62 << 20)));
+  }
   kill(process.ID(), SIGKILL);
   Ignore(process.Wait());
 }

@@ -307,9 +307,20 @@ TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater)
       {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":5,"updatedItems":{"i":3}})",
        "the service answered the change of item \"i\" with vault content version 5, where the change was based on 5 "
        "(the request may have taken effect)"},
-      {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":9})", ""},
+      // A reply that does not name every item written, or names others, such as another vault's, leaves the write in
+      // doubt and notes no version: the listing after them is not held to theirs.
+      {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":9})",
+       R"(the change of item "i" in vault "w" with a reply that names not every item written (the request may have )"
+       R"(taken effect))"},
       {UpdateVaultItems("w", 5, {{.UUID = "i"}, {.UUID = "j"}}), R"({"contentVersion":5,"failedItems":{"i":101}})",
-       R"(change of items "i", "j" with vault content version 5, where the change was based on 5)"},
+       R"(the change of items "i", "j" in vault "w" with a reply that names not every item written)"},
+      {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":99,"updatedItems":{"k":3}})",
+       R"(the change of item "i" in vault "w" with a reply that names item "k" (the request may have taken effect))"},
+      {UpdateVaultItems("w", 5, {{.UUID = "i"}}),
+       R"({"contentVersion":99,"updatedItems":{"i":3},"failedItems":{"k":1}})", R"(with a reply that names item "k")"},
+      {VaultItemOverviews("w"), R"({"contentVersion":6})", ""},
+      {UpdateVaultItems("w", 6, {{.UUID = "i"}, {.UUID = "j"}}),
+       R"({"contentVersion":7,"updatedItems":{"I":3},"failedItems":{"j":101}})", ""},
       {CreateUserProvision(provision), R"({"uuid":"N","email":"A@b.example","accountKeyUuid":"k1"})", ""},
       {CreateUserProvision(provision), R"({"uuid":"N","email":"a@b.example"})", ""},
       {CreateUserProvision(provision), R"({"uuid":"N","email":"a@b.example","accountKeyUuid":"K0"})",
