@@ -130,8 +130,8 @@ TEST(File, ReplaceRemovesTheTemporariesOfDeadWritersOfEveryFile) {
   EXPECT_EQ(MUST(os::ReadDir(dir.Path())), expected);
 }
 
-// A writer of another user still runs though the sweeper may not signal it, as one that set its effective user to the
-// sweeper's: where the file system keeps no locks, its process ID alone keeps its temporary.
+// A writer of another user, as one that set its effective user to the sweeper's, still runs though the sweeper may not
+// signal it: its process ID keeps its temporary in the moment before it takes the lock, as where there are no locks.
 TEST(File, TheSweepKeepsTheTemporaryOfAWriterThatItMayNotSignal) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can run the sweep as a user without privilege";
   constexpr uid_t kNobody = 65534;
