@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "base/os/ending_signal.h"
+
 namespace qx {
 namespace {
 
@@ -75,6 +77,7 @@ Error FormatContext(Error cause, fmt::string_view format, fmt::format_args args)
 }  // namespace internal
 
 void Panic(std::string_view message) {
+  os::OnEndingSignal::RunArmed();
   std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
   // Not abort(): a core dump would hold secrets.
   std::_Exit(2);
@@ -86,6 +89,8 @@ void PanicOutOfMemory() {
   if (said.test_and_set()) {
     for (;;) pause();
   }
+  // What it does allocates nothing: a temporary that holds a secret goes, and the terminal gets its settings back.
+  os::OnEndingSignal::RunArmed();
   constexpr std::string_view kMessage = "out of memory\n";
   // The status of any failure of the system: 2 is what a wrapped service error gives.
   if (::write(STDERR_FILENO, kMessage.data(), kMessage.size()) < 0) std::_Exit(EXIT_FAILURE);
