@@ -141,7 +141,6 @@ std::vector<std::string> Service::RoutePatterns() const {
 }
 
 std::string_view Service::RouteOf(const Request& request) const {
-  if (request.Match("GET /notifier")) return "GET /notifier";
   for (const Route& route : routes_) {
     if (request.Match(route.Pattern)) return route.Pattern;
   }

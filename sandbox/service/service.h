@@ -49,7 +49,8 @@ class Service {
     return locked;
   }
 
-  // The patterns of its routes, as Request::Match takes them; and the one that serves the request, or nothing.
+  // The patterns of its routes, as Request::Match takes them; and the one that serves the request, or nothing, as for
+  // the notifier, which is no route of the table.
   std::vector<std::string> RoutePatterns() const;
   std::string_view RouteOf(const Request& request) const;
 
