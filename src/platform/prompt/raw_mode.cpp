@@ -100,10 +100,11 @@ Status RawMode::Enter() {
   resumeDescriptor = resumeDescriptor_;
   resumeText = resumeText_.data();
   resumeSize = resumeText_.size();
-  // TCSANOW keeps what was typed ahead.
-  if (tcsetattr(savedDescriptor, TCSANOW, &raw) != 0) return os::SystemError("tcsetattr", terminal_.Name());
+  // Before the change, so that a stop that comes just after it still gives the terminal back, and sets it again.
   install(SIGCONT, onContinue);
   install(SIGTSTP, onStop);
+  // TCSANOW keeps what was typed ahead.
+  if (tcsetattr(savedDescriptor, TCSANOW, &raw) != 0) return os::SystemError("tcsetattr", terminal_.Name());
   return {};
 }
 
