@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/os/ending_signal.h"
 #include "base/os/file.h"
 #include "command/root/execute.h"
 #include "command/root/render_error.h"
@@ -46,6 +47,7 @@ bool reserveStandardStreams() {
     } catch (...) {
     }
   }
+  qx::os::OnEndingSignal::RunArmed();
   Ignore(qx::os::Stderr().Write(qx::command::LogLine("internal failure: " + what)));
   std::_Exit(EXIT_FAILURE);
 }
@@ -73,6 +75,8 @@ void onFault(int, siginfo_t* info, void*) {
   // The kernel keeps a gap of a megabyte below a stack, into which a frame past the limit reaches.
   constexpr uintptr_t kGap = 2 << 20;
   const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
+  // Whatever the fault, the temporaries and the terminal come first, as nothing of ours runs after it.
+  qx::os::OnEndingSignal::RunArmed();
   // One that another process sent would not come again on return.
   if (info->si_code <= 0) raise(SIGSEGV);
   if (info->si_code > 0 && address < stackDeepest + kPage && address + kGap > stackDeepest) {
@@ -82,8 +86,9 @@ void onFault(int, siginfo_t* info, void*) {
 }
 
 // Under a small `ulimit -s` the main thread may run out of stack. It then says so in one line that names the limit,
-// rather than die of SIGSEGV unannounced. The handler runs on a stack of its own, as the thread's is spent, and leaves
-// any other fault to the default, which meets it again on return. A checked build reports both itself.
+// rather than die of SIGSEGV unannounced. The handler runs on a stack of its own, as the thread's is spent, does the
+// work armed against ending signals, and leaves any other fault to the default, which meets it again on return. A
+// checked build reports both itself.
 void sayWhenTheStackRunsOut() {
   rlimit limit{};
   // The program's name lies at the top of the main thread's stack, from which the limit counts.

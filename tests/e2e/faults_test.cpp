@@ -410,6 +410,49 @@ TEST_F(Faults, TLSTricksEndInAClearError) {
   }
 }
 
+// Roots are read within a size and a time: a pipe fed without end, one that nobody writes and such a pipe in a hashed
+// directory each end a command soon in an error that names the file, holding little of its memory.
+TEST_F(Faults, RootsThatNeverEndFailSoonNamingTheirFile) {
+  SignIn();
+  const std::string certificate = Env["SSL_CERT_FILE"];
+  const std::string hashed = Root / "hashed";
+  const std::string hash(text::Trim(Sh(fmt::format("openssl x509 -hash -noout -in '{}'", certificate)).Out, "\n"));
+  const std::string linked = fmt::format("{}/{}.0", hashed, hash);
+  ASSERT_OK(os::Mkdir(hashed));
+  for (const std::string& pipe : {Root / "endless.pem", Root / "unwritten.pem", linked}) {
+    ASSERT_OK(os::Mkfifo(pipe));
+  }
+  struct Case {
+    std::string File, Directory, Fed, Error;
+  };
+  const Case cases[] = {
+      {Root / "endless.pem", "", Root / "endless.pem",
+       fmt::format("tls: cannot read the trusted certificates of SSL_CERT_FILE \"{}\": it is larger than 16 MiB",
+                   Root / "endless.pem")},
+      {Root / "unwritten.pem", "", "",
+       fmt::format("tls: cannot read the trusted certificates of SSL_CERT_FILE \"{}\": it did not end within 10s",
+                   Root / "unwritten.pem")},
+      {"", hashed, linked,
+       fmt::format("tls: cannot read the trusted certificates of \"{}\": it is larger than 16 MiB", linked)},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.Error);
+    Env["SSL_CERT_FILE"] = each.File;
+    Env["SSL_CERT_DIR"] = each.Directory;
+    const std::string feed = each.Fed.empty() ? "" : fmt::format("yes >'{}' 2>/dev/null & ", each.Fed);
+    const time::Stopwatch stopwatch;
+    const Outcome outcome =
+        Sh(feed + "timeout -s KILL 60 /usr/bin/time -f 'peak %M KiB' qx read qx://Production/Database/password");
+    EXPECT_TRUE(Failed(outcome, each.Error));
+    EXPECT_EQ(outcome.Out, "");
+    EXPECT_LT(stopwatch.Elapsed(), 20s + kSlack);
+    const std::string_view peak = text::Cut(text::Cut(outcome.Err, "peak ").After, " KiB").Before;
+    if (!kSanitized) {
+      EXPECT_LT(text::ParseUint(peak).value_or(UINT64_MAX), 64 << 10) << outcome;
+    }
+  }
+}
+
 // Every part of a reply's framing is bounded: each hostile framing ends soon in an error that names what it broke, with
 // nothing on standard output, no signal and little memory.
 TEST_F(Faults, HostileFramingEndsInAClearError) {
