@@ -10,7 +10,14 @@ references Hundred 100 >100.env
 references Thousand 1000 >1000.env
 check 'a masked secret' test "$(qx run --env-file 100.env -- printenv SECRET_99)" = '<concealed by Torvane>'
 
-figure 0.55 'qx read qx://Production/Database/password' "curl --silent --cacert certificate.pem $SANDBOX_ADDRESS"
+# Against the least program that makes the request a warm read waits for, which does the same kinds of work as qx (the
+# same libraries loaded, one handshake, the overview's sealing and opening), so that the ratio holds from one machine to
+# the next; curl, which loads some thirty libraries more, only beside it.
+g++ -std=c++20 -O2 -static-libstdc++ -static-libgcc -I"$root/src" -o least-read "$root/bench/least_read.cpp" \
+  -lssl -lcrypto
+check 'the least program to read the overview' ./least-read
+figure 1.6 'qx read qx://Production/Database/password' ./least-read
+figure 0.7 'qx read qx://Production/Database/password' "curl --silent --cacert certificate.pem $SANDBOX_ADDRESS"
 memory 16 'qx read qx://Production/Database/password'
 figure 2 'qx run --env-file 100.env -- true' 'qx run --env-file 1.env -- true'
 

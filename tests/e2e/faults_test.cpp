@@ -366,7 +366,8 @@ TEST_F(Faults, AReplyOfAnotherShapeCostsAFewTimesItsSize) {
   const Outcome many = Sh("/usr/bin/time -f 'peak %M KiB' qx item list");
   HTTP().ClearFaults();
   EXPECT_TRUE(Failed(many, error));
-  // Thirty such bodies at once would be 480 MiB; a busy machine holds more of the waiting ones' beginnings.
+  // Thirty such bodies at once would be 480 MiB. The waiting ones hold only their beginnings, and a finished one's
+  // buffer goes back to the system rather than stay in its thread's arena, however the threads happen to interleave.
   EXPECT_LT(peakMiB(many), 420) << many;
 }
 
@@ -402,6 +403,49 @@ TEST_F(Faults, TLSTricksEndInAClearError) {
     EXPECT_LT(outcome.Code, 128);
     EXPECT_EQ(outcome.Out, "");
     EXPECT_LT(took, 30s + kSlack);
+    const std::string_view peak = text::Cut(text::Cut(outcome.Err, "peak ").After, " KiB").Before;
+    if (!kSanitized) {
+      EXPECT_LT(text::ParseUint(peak).value_or(UINT64_MAX), 64 << 10) << outcome;
+    }
+  }
+}
+
+// Roots are read within a size and a time: a pipe fed without end, one that nobody writes and such a pipe in a hashed
+// directory each end a command soon in an error that names the file, holding little of its memory.
+TEST_F(Faults, RootsThatNeverEndFailSoonNamingTheirFile) {
+  SignIn();
+  const std::string certificate = Env["SSL_CERT_FILE"];
+  const std::string hashed = Root / "hashed";
+  const std::string hash(text::Trim(Sh(fmt::format("openssl x509 -hash -noout -in '{}'", certificate)).Out, "\n"));
+  const std::string linked = fmt::format("{}/{}.0", hashed, hash);
+  ASSERT_OK(os::Mkdir(hashed));
+  for (const std::string& pipe : {Root / "endless.pem", Root / "unwritten.pem", linked}) {
+    ASSERT_OK(os::Mkfifo(pipe));
+  }
+  struct Case {
+    std::string File, Directory, Fed, Error;
+  };
+  const Case cases[] = {
+      {Root / "endless.pem", "", Root / "endless.pem",
+       fmt::format("tls: cannot read the trusted certificates of SSL_CERT_FILE \"{}\": it is larger than 16 MiB",
+                   Root / "endless.pem")},
+      {Root / "unwritten.pem", "", "",
+       fmt::format("tls: cannot read the trusted certificates of SSL_CERT_FILE \"{}\": it did not end within 10s",
+                   Root / "unwritten.pem")},
+      {"", hashed, linked,
+       fmt::format("tls: cannot read the trusted certificates of \"{}\": it is larger than 16 MiB", linked)},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.Error);
+    Env["SSL_CERT_FILE"] = each.File;
+    Env["SSL_CERT_DIR"] = each.Directory;
+    const std::string feed = each.Fed.empty() ? "" : fmt::format("yes >'{}' 2>/dev/null & ", each.Fed);
+    const time::Stopwatch stopwatch;
+    const Outcome outcome =
+        Sh(feed + "timeout -s KILL 60 /usr/bin/time -f 'peak %M KiB' qx read qx://Production/Database/password");
+    EXPECT_TRUE(Failed(outcome, each.Error));
+    EXPECT_EQ(outcome.Out, "");
+    EXPECT_LT(stopwatch.Elapsed(), 20s + kSlack);
     const std::string_view peak = text::Cut(text::Cut(outcome.Err, "peak ").After, " KiB").Before;
     if (!kSanitized) {
       EXPECT_LT(text::ParseUint(peak).value_or(UINT64_MAX), 64 << 10) << outcome;

@@ -278,6 +278,17 @@ TEST_F(Integrations, AnExistingCredentialsFileIsSettledBeforeTheServerIsMade) {
   EXPECT_EQ(MUST(os::Stat(CredentialsFile)).Permissions(), 0600);
 }
 
+// The new file is written beside the old one and renamed over it: a write cut short by a size limit leaves the old
+// server's credentials whole, and no part of the new file.
+TEST_F(Integrations, ACutCredentialsFileLeavesTheOldOne) {
+  ASSERT_OK(os::WriteFile(CredentialsFile, "old server", 0600));
+  const Outcome cut = Sh("prlimit --fsize=200 qx connect server create Edge --force");
+  EXPECT_TRUE(Failed(cut, "failed to writeJSONCredentials")) << cut;
+  EXPECT_TRUE(Failed(cut, "file too large")) << cut;
+  EXPECT_EQ(MUST(os::ReadFile(CredentialsFile)), "old server");
+  EXPECT_THAT(MUST(os::ReadDir(Home)), Not(Contains(testing::StartsWith(".qx-partial"))));
+}
+
 TEST_F(Integrations, ServersAndTokensAreRenamedAndRemovedOnlyWhenNamed) {
   Ok({"connect", "server", "create", "Edge", "--vaults", "Production"});
   Ok({"connect", "token", "create", "App", "--server", "Edge", "--vault", "Production,rw"});

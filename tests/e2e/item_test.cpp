@@ -725,6 +725,68 @@ TEST_F(ItemTest, AWritesReplyMustShowANewerVersion) {
   EXPECT_EQ(Ok({"read", "-n", "--cache=false", "qx://Production/Website/password"}), "first-s3cret");
 }
 
+// The same proxy, answering writes in Shared with the reply to an edit in Production, whose vault is at a higher
+// version: none of them is taken, nothing is noted of Shared's version, and Shared stays as it was.
+TEST_F(ItemTest, AWritesReplyMustNameTheItemsWrittenInTheVaultWritten) {
+  const std::string shared = Box().Shared.UUID;
+  Box().Seed.AddLogin(Box().Shared, "SharedLogin", "ann", "shared-s3cret");
+  for (const char* password : {"password=one", "password=two", "password=three"}) {
+    Ok({"item", "edit", "Website", "--vault", "Production", password});
+  }
+  EXPECT_EQ(Read("qx://Shared/SharedLogin/password"), "shared-s3cret");
+  const auto sharedVersion = [&] { return Box().Service.Lock()->Vaults.at(shared).Record.ContentVersion; };
+  const uint32_t before = sharedVersion();
+  ASSERT_LT(before, Box().Service.Lock()->Vaults.at(Box().Production.UUID).Record.ContentVersion);
+
+  HTTP().Inject({.Route = "PATCH /api/v3/vault/" + shared + "/*/items",
+                 .Does = Fault::kReplay,
+                 .Replays = "PATCH /api/v3/vault/" + Box().Production.UUID + "/*/items",
+                 .Times = Fault::kAlways});
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"item", "edit", "SharedLogin", "--vault", "Shared", "password=shared-NEW"},
+           {"item", "create", "--vault", "Shared", "--category", "login", "--title", "Ghost", "password=ghost"},
+           {"item", "delete", "SharedLogin", "--vault", "Shared"}}) {
+    const Outcome outcome = Qx(args);
+    EXPECT_TRUE(
+        Failed(outcome, fmt::format("in vault \"{}\" with a reply that names item \"{}\"", shared, Box().WebsiteID)))
+        << args[1] << "\n"
+        << outcome;
+    EXPECT_THAT(outcome.Err, HasSubstr("(the request may have taken effect)")) << args[1];
+    EXPECT_EQ(outcome.Out, "") << args[1];
+  }
+  HTTP().ClearFaults();
+
+  EXPECT_EQ(sharedVersion(), before);
+  EXPECT_THAT(Titles("Shared"), ElementsAre("SharedLogin"));
+  EXPECT_EQ(Read("qx://Shared/SharedLogin/password"), "shared-s3cret");
+  StopDaemon();
+  EXPECT_EQ(Ok({"read", "-n", "--cache=false", "qx://Shared/SharedLogin/password"}), "shared-s3cret");
+}
+
+// The same proxy, answering a move's copy with the reply to a write in another vault: the move stops there, says
+// that the copy may have been made, and leaves the original where it was.
+TEST_F(ItemTest, AMoveWhoseCopyIsInDoubtKeepsTheOriginal) {
+  Box().Seed.AddLogin(Box().Shared, "Mover", "mo", "mover-s3cret");
+  Ok({"item", "edit", "Website", "--vault", "Production", "password=moved-elsewhere"});
+  HTTP().Inject({.Route = "PATCH /api/v3/vault/" + Box().Personal.UUID + "/*/items",
+                 .Does = Fault::kReplay,
+                 .Replays = "PATCH /api/v3/vault/" + Box().Production.UUID + "/*/items",
+                 .Times = Fault::kAlways});
+  const Outcome moved =
+      Qx({"item", "move", "Mover", "--current-vault", "Shared", "--destination-vault", Box().Personal.UUID});
+  EXPECT_TRUE(Failed(moved, fmt::format("the item was not deleted from current vault Shared, and its copy in "
+                                        "destination vault {} may have been made",
+                                        Box().Personal.UUID)))
+      << moved;
+  EXPECT_THAT(moved.Err, HasSubstr("(the request may have taken effect)"));
+  EXPECT_EQ(moved.Out, "");
+  EXPECT_THAT(HTTP().Requests("PATCH /api/v3/vault/" + Box().Shared.UUID + "/*/items"), IsEmpty());
+  HTTP().ClearFaults();
+
+  EXPECT_THAT(Titles("Shared"), ElementsAre("Mover"));
+  EXPECT_EQ(Read("qx://Shared/Mover/password"), "mover-s3cret");
+}
+
 // A local process of the same user can write the daemon's copies: file one item's under another's key, or make the
 // entry of one title in a vault's listing name another item.
 TEST_F(ItemTest, ACachedCopyCountsOnlyAsWhatItIsFiledUnder) {

@@ -31,6 +31,8 @@ constexpr std::string_view kTempInfix = ".tmp-";
 constexpr size_t kTempRandomSize = 6;
 // Far longer than a write takes, so that a temporary this old has lost its writer, whatever its name says.
 constexpr time::Duration kStaleTempAge = 1h;
+// Far longer than a writer takes from making its temporary to locking it.
+constexpr time::Duration kUnlockedTempGrace = 1min;
 
 // Makes a system call, again if a signal interrupts it. A negative result is a failure.
 Result<ssize_t> call(std::string_view operation, std::string_view name, const auto& function) {
@@ -288,26 +290,28 @@ bool isReplaceTemp(std::string_view name, std::optional<pid_t>& writer) {
 enum class TempKind { kFile, kDirectory };
 
 // Removes what an earlier writer that was cut short left: an entry of the user's own, of the kind asked for, whose
-// writer has ended. Its process no longer runs, and no one holds its lock, which its writer keeps for as long as it is
-// open, so that a writer in another PID namespace, whose process ID means nothing here, keeps its own. A name from an
-// older version names no process: such a file is taken once it is older than any write takes, and such a directory is
-// left alone, as a run may last for days. A live writer's temporary is never taken, whatever its age.
+// writer has ended. The lock says so, which its writer keeps for as long as it is open: a writer in another PID
+// namespace, whose process ID means nothing here, keeps its own, and a dead writer's is taken though another process
+// has its ID by now. Only where the file system has no locks does the process ID have to do. A name from an older
+// version names no process: such a file is taken once it is older than any write takes, and such a directory is left
+// alone, as a run may last for days. A live writer's temporary is never taken, whatever its age.
 void removeIfStale(std::string_view directory, std::string_view name, std::optional<pid_t> writer, TempKind kind) {
   const std::string path = path::Join(directory, name);
   const Result<FileInfo> info = Lstat(path);
   if (!info || info->Owner != geteuid()) return;
   if (kind == TempKind::kFile ? !info->IsRegular() : !info->IsDir()) return;
-  if (writer ? isRunning(*writer)
-             : kind == TempKind::kDirectory || time::Time::Now() - info->ModTime <= kStaleTempAge) {
-    return;
-  }
-  // Held while the entry goes. Where the file system has no locks, the process ID has to do.
+  if (!writer && (kind == TempKind::kDirectory || time::Time::Now() - info->ModTime <= kStaleTempAge)) return;
+  // Held while the entry goes.
+  std::optional<bool> lockFree;
   Result<File> opened = File::Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   if (opened) {
     const Result<FileInfo> now = opened->Stat();
     if (!now || now->Device != info->Device || now->Inode != info->Inode) return;
-    if (const Result<bool> taken = opened->TryLock(); taken && !*taken) return;
+    if (const Result<bool> taken = opened->TryLock()) lockFree = *taken;
   }
+  if (lockFree == false) return;
+  // A writer takes its lock a moment after it makes its entry, so a young one whose process runs may be in between.
+  if (writer && isRunning(*writer) && (!lockFree || time::Time::Now() - info->ModTime <= kUnlockedTempGrace)) return;
   Ignore(kind == TempKind::kFile ? Remove(path) : RemoveAll(path));
 }
 
@@ -329,17 +333,15 @@ Status syncDirectory(std::string_view directory) {
 
 constexpr std::string_view kNameCharacters = "abcdefghijklmnopqrstuvwxyz0123456789";
 
-// The sign that a temporary's writer is at work. A file system without locks (NFS without its lock service) leaves
-// only the process ID to tell.
-Status lockOwnTemp(File& file) {
+}  // namespace
+
+Status LockOwnTemp(File& file) {
   const Status locked = file.Lock();
   for (const int code : {ENOLCK, EOPNOTSUPP, ENOSYS, EINVAL}) {
     if (!locked && HasCode(locked.error(), code)) return {};
   }
   return locked;
 }
-
-}  // namespace
 
 Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode) {
   const std::string directory = path::Dir(path);
@@ -362,7 +364,7 @@ Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode)
   std::string planned = QX_TRY(OwnTempName(directory, prefix));
   if (std::optional<File> unnamed = openUnnamed(directory, std::move(planned), mode)) {
     file = *std::move(unnamed);
-    QX_TRY(lockOwnTemp(file));
+    QX_TRY(LockOwnTemp(file));
     QX_TRY(fill(file));
     std::string candidate = file.Name();
     Status linked;
@@ -439,7 +441,7 @@ Result<File> CreateTemp(std::string_view directory, std::string_view prefix) {
 
 Result<File> CreateOwnTemp(std::string_view directory, std::string_view prefix) {
   File file = QX_TRY(CreateTemp(directory, fmt::format("{}{}-", prefix, getpid())));
-  if (const Status locked = lockOwnTemp(file); !locked) {
+  if (const Status locked = LockOwnTemp(file); !locked) {
     Ignore(Remove(file.Name()));
     return locked.error();
   }
@@ -477,7 +479,7 @@ Result<OwnTempDir> MkdirOwnTemp(std::string_view directory, std::string_view pre
   made.Path = QX_TRY(MkdirTemp(directory, fmt::format("{}{}-", prefix, getpid())));
   const Status locked = [&]() -> Status {
     made.Lock = QX_TRY(File::Open(made.Path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
-    return lockOwnTemp(made.Lock);
+    return LockOwnTemp(made.Lock);
   }();
   if (!locked) {
     Ignore(Remove(made.Path));

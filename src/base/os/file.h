@@ -133,11 +133,15 @@ Status Mkfifo(std::string_view path, mode_t mode = 0600);
 Result<File> CreateTemp(std::string_view directory, std::string_view prefix);
 // The same for a temporary that must not outlive its writer for long: "<prefix><process ID>-<6 characters>", locked
 // for as long as it is open. RemoveStaleTemps removes those of the prefix whose writer has ended: regular files of the
-// user's own, whose process no longer runs and whose lock no one holds, or, with a name of an older version that
-// gives no process, that are over an hour old. A live writer's is never taken, whatever its age, even by root, nor one
-// whose lock is held by a writer in another PID namespace.
+// user's own whose lock no one holds (where the file system has locks, even if another process has taken the ID by
+// now; elsewhere, whose process no longer runs), or, with a name of an older version that gives no process, that are
+// over an hour old. A live writer's is never taken, whatever its age, even by root, nor one whose lock is held by a
+// writer in another PID namespace.
 Result<File> CreateOwnTemp(std::string_view directory, std::string_view prefix);
 void RemoveStaleTemps(std::string_view directory, std::string_view prefix);
+// The lock of such a temporary, for one that was opened unnamed and gets its name later. A file system without locks
+// (NFS without its lock service) leaves only the process ID to tell, and is no failure.
+Status LockOwnTemp(File& file);
 // A new name of that kind, which may be taken by the time it is used.
 Result<std::string> OwnTempName(std::string_view directory, std::string_view prefix);
 // Names a file that was opened with O_TMPFILE; the path must not exist (the error then passes IsExist).

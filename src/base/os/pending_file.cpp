@@ -32,14 +32,20 @@ mode_t creationMask() {
   return 022;
 }
 
-// An unnamed file, or nothing where the file system has none.
+// An unnamed file, or nothing where the file system has none. It is locked as a named one is, as it may get a name
+// before it is renamed into place.
 Result<std::optional<File>> openUnnamed(const std::string& directory, std::string name) {
-  const int descriptor = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (descriptor >= 0) return File(descriptor, std::move(name));
-  if (!unsupported(errno)) return SystemError("open", directory);
-  // A writer that was killed left its named file, which may hold plaintext that was never authenticated.
+  // A writer that was killed left its named file, which may hold plaintext that was never authenticated. Even where
+  // files start unnamed, one that replaces a file is named for a moment before its rename.
   RemoveStaleTemps(directory, kPrefix);
-  return std::nullopt;
+  const int descriptor = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (descriptor < 0) {
+    if (!unsupported(errno)) return SystemError("open", directory);
+    return std::nullopt;
+  }
+  File file(descriptor, std::move(name));
+  QX_TRY(LockOwnTemp(file));
+  return file;
 }
 
 }  // namespace

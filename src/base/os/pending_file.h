@@ -11,7 +11,8 @@ namespace qx::os {
 // A file that gets its name only once its content is complete, so that no reader ever sees a part of it. Where the file
 // system allows, it has no name until then, and vanishes with the process; elsewhere it has an owner-only name beside
 // the target, ".qx-partial-<process ID>-<6 random characters>", which is removed on every path but Link and Replace,
-// by a signal that ends the process, and after SIGKILL by the next such file of the directory (RemoveStaleTemps).
+// by a signal that ends the process, and after SIGKILL by the next such file of the directory (RemoveStaleTemps). An
+// unnamed file that replaces another gets such a name for the moment before its rename, and is swept the same way.
 class PendingFile {
  public:
   // Owner-only, in the directory of the path that it is to have, and named after that path until it has a name.

@@ -24,7 +24,7 @@
 #include "state/cache/cache.h"
 #include "velmo/api/account.h"
 #include "velmo/api/items.h"
-#include "velmo/api/keysets.h"
+#include "velmo/api/opened_ahead.h"
 #include "velmo/api/vault_scope.h"
 #include "velmo/auth/refreshers.h"
 #include "velmo/auth/static_source.h"
@@ -161,8 +161,11 @@ Result<SignedIn> useSavedSession(const Dependencies& deps, const config::Config&
     return ErrSilent;
   }
   if (auto error = AccountFilterError(saved.error(), filter)) return *error;
-  // A limit of the system, such as that of open files, is no missing session.
-  if (os::HasCode(saved.error(), EMFILE) || os::HasCode(saved.error(), ENFILE)) return saved.error();
+  // A limit of the system, such as that of open files, or a session file that cannot be renewed on a read-only file
+  // system, is no missing session.
+  for (const int code : {EMFILE, ENFILE, EROFS}) {
+    if (os::HasCode(saved.error(), code)) return saved.error();
+  }
   if (filter != deps.Flags.Account) {
     return Fail(
         "You are not currently signed in this account. Use 'eval $(qx signin --account {})' before running this "

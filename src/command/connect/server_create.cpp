@@ -4,6 +4,7 @@
 #include "command/connect/shared.h"
 #include "command/errors.h"
 #include "command/halfway.h"
+#include "command/out_file.h"
 #include "core/uuid/uuid.h"
 #include "records/localauth/local_auth.h"
 #include "secrets/search/vault.h"
@@ -95,9 +96,12 @@ class connectServerCreateCommand final : public Command {
   Result<std::string> createLocalAuth(const Credentials& credentials, std::string_view deviceUUID,
                                       const std::string& file) const {
     auto [token, auth] = QX_TRY(localauth::NewLocalAuthV2(credentials, deviceUUID, /*withUniqueKey=*/true));
-    QX_TRY(qxio::CreateFile(file, 0600, deps_.IO(), force_));
-    QX_TRY(auth.EncryptAndWriteToPath(token, file));
-    return token;
+    // Written beside the old file and renamed over it, so that a cut or killed write leaves the old server's file.
+    OutFile out;
+    out.Path = file;
+    out.Force = force_;
+    const std::optional<std::string> written = QX_TRY(out.Write(deps_.IO(), json::Encode(QX_TRY(auth.Encrypt(token)))));
+    return written ? token : std::string();
   }
 
   std::string name_;

@@ -88,7 +88,15 @@ class itemMoveCommand final : public Command {
   Result<DecryptedVaultItem> createCopy(velmo::API& api, const DecryptedVaultItem& item,
                                         const local::DecryptedVault& vault) const {
     DecryptedVaultItem copy = QX_TRY(copyItem(item, vault.UUID));
-    auto reply = QX_TRY(SaveWithRetry(api, vault, copy, Save::kCreate));
+    Result<model::UpdateVaultItemsResponse> saved = SaveWithRetry(api, vault, copy, Save::kCreate);
+    // A copy that may have been made is no reason to delete the original: it may be all that is left of the item.
+    if (!saved && !wasRefused(saved.error())) {
+      return WithContext(saved.error(),
+                         "the item was not deleted from current vault {}, and its copy in destination "
+                         "vault {} may have been made",
+                         item.VaultName, destinationVault_.Value());
+    }
+    auto reply = QX_TRY(std::move(saved));
     if (!reply.FailedItems.empty()) {
       return Fail("item could not be created in destination vault {}, error code: {}", destinationVault_.Value(),
                   reply.FailedItems[copy.UUID]);

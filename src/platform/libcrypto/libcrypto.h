@@ -83,14 +83,17 @@ struct Forward<Name, Returned(Args..., ...)> {
   X(EVP_PKEY_free) X(EVP_PKEY_fromdata) X(EVP_PKEY_fromdata_init) X(EVP_PKEY_get_base_id) X(EVP_PKEY_get_bits) \
   X(EVP_PKEY_get_bn_param) X(EVP_PKEY_get_raw_private_key) X(EVP_PKEY_get_size) X(EVP_PKEY_sign) \
   X(EVP_PKEY_sign_init) X(EVP_PKEY_verify) X(EVP_PKEY_verify_init) X(EVP_aes_128_gcm) X(EVP_aes_192_gcm) \
-  X(EVP_aes_256_gcm) X(EVP_sha1) X(EVP_sha256) X(OPENSSL_cleanse) \
+  X(EVP_aes_256_gcm) X(EVP_sha1) X(EVP_sha256) X(OPENSSL_cleanse) X(OPENSSL_sk_free) X(OPENSSL_sk_num) X(OPENSSL_sk_value) \
   X(OSSL_PARAM_BLD_free) X(OSSL_PARAM_BLD_new) X(OSSL_PARAM_BLD_push_BN) X(OSSL_PARAM_BLD_push_octet_string) \
   X(OSSL_PARAM_BLD_push_utf8_string) X(OSSL_PARAM_BLD_to_param) X(OSSL_PARAM_construct_end) \
   X(OSSL_PARAM_construct_octet_string) X(OSSL_PARAM_construct_utf8_string) X(OSSL_PARAM_free) \
-  X(PEM_read_bio_PrivateKey) X(PEM_read_bio_X509) X(PEM_write_bio_PrivateKey) X(PEM_write_bio_X509) \
+  X(PEM_X509_INFO_read_bio) X(PEM_read_bio_PrivateKey) X(PEM_read_bio_X509) X(PEM_write_bio_PrivateKey) \
+  X(PEM_write_bio_X509) \
   X(PKCS5_PBKDF2_HMAC) X(PKCS8_PRIV_KEY_INFO_free) X(RAND_bytes) X(X509V3_EXT_conf_nid) X(X509_EXTENSION_free) \
   X(X509_NAME_add_entry_by_txt) X(X509_STORE_CTX_get0_cert) X(X509_STORE_CTX_set_error) X(X509_VERIFY_PARAM_set1_ip_asc) \
-  X(X509_verify_cert) \
+  X(X509_verify_cert) X(X509_INFO_free) X(X509_LOOKUP_get_method_data) X(X509_LOOKUP_get_store) \
+  X(X509_LOOKUP_meth_new) X(X509_LOOKUP_meth_set_get_by_subject) X(X509_LOOKUP_set_method_data) X(X509_NAME_cmp) \
+  X(X509_NAME_hash_ex) X(X509_OBJECT_set1_X509) X(X509_STORE_add_cert) X(X509_STORE_add_crl) X(X509_STORE_add_lookup) \
   X(X509_get_default_cert_dir) X(X509_verify_cert_error_string) X(X509_add_ext) X(X509_cmp) \
   X(X509_free) X(X509_get_serialNumber) X(X509_get_subject_name) X(X509_getm_notAfter) X(X509_getm_notBefore) \
   X(X509_gmtime_adj) X(X509_new) X(X509_set_issuer_name) X(X509_set_pubkey) X(X509_set_version) X(X509_sign) \

@@ -10,10 +10,17 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "base/io/stream.h"
 #include "base/os/env.h"
+#include "base/os/file.h"
 #include "base/os/shared_library.h"
 #include "base/task/event.h"
+#include "base/text/strings.h"
+#include "base/time/time.h"
 #include "platform/libcrypto/libcrypto.h"
 
 namespace qx::tls {
@@ -25,7 +32,7 @@ namespace {
   X(SSL_CTX_set_verify) X(SSL_CTX_set_cert_verify_callback) X(SSL_CTX_set_num_tickets) X(SSL_new) X(SSL_free)     \
   X(SSL_set_bio) X(SSL_connect) X(SSL_accept) X(SSL_read_ex) X(SSL_write_ex) X(SSL_get_error) X(OPENSSL_init_ssl)  \
   X(TLS_client_method) X(SSL_ctrl) X(SSL_set1_host) X(SSL_set_hostflags) X(SSL_get0_param)                       \
-  X(SSL_get_verify_result) X(SSL_CTX_load_verify_file) X(SSL_CTX_load_verify_dir) X(SSL_CTX_set_security_level)   \
+  X(SSL_get_verify_result) X(SSL_CTX_get_cert_store) X(SSL_CTX_set_security_level)                               \
   X(SSL_CTX_set_options) X(SSL_set_msg_callback) X(SSL_pending)
 // clang-format on
 
@@ -78,11 +85,12 @@ Error failure(std::string_view fallback) {
   return Fail("tls: {}", reason != nullptr ? reason : fallback);
 }
 
+// Without a callback, a block that claims to be encrypted would ask the terminal for a password.
+int noPassword(char*, int, int, void*) { return -1; }
+
 template <class T>
 Owned<T> readPEM(std::string_view pem, T* (*read)(BIO*, T**, pem_password_cb*, void*), void (*release)(T*)) {
   const Owned<BIO> source(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_vfree);
-  // Without a callback, a block that claims to be encrypted would ask the terminal for a password.
-  const auto noPassword = [](char*, int, int, void*) { return -1; };
   return {source ? read(source.get(), nullptr, noPassword, nullptr) : nullptr, release};
 }
 
@@ -296,12 +304,133 @@ const task::Event& contextMade() {
   return made;
 }
 
+// Roots are local files, of which the largest bundle is under a MiB. One that is still coming after this long is a pipe
+// that nobody will finish, and every connection would wait for it.
+constexpr size_t kMaxRootsSize = 16 << 20;
+constexpr time::Duration kRootsPatience = 10s;
+
+// A file of roots, read whole within the patience. A named pipe is read as it comes: one that nobody writes, or that
+// never ends, fails rather than hold every connection.
+Result<std::string> readRootsFile(const std::string& path) {
+  os::File file = QX_TRY(os::File::Open(path, O_RDONLY | O_NONBLOCK));
+  const os::FileInfo info = QX_TRY(file.Stat());
+  file.SetContext(task::Context().WithTimeout(kRootsPatience));
+  Result<std::string> bytes =
+      io::ReadAtMost(file, kMaxRootsSize, "it", info.IsRegular() ? static_cast<size_t>(info.Size) : 0);
+  if (!bytes && bytes.error().Is(task::ErrDeadlineExceeded)) {
+    return Fail("it did not end within {}", time::FormatDuration(kRootsPatience));
+  }
+  return bytes;
+}
+
+// Adds what OpenSSL takes from a bundle: every certificate and revocation list in it, of which there must be one.
+Status addRoots(X509_STORE* store, std::string_view pem, const std::function<void(X509*)>& added = {}) {
+  const Owned<BIO> source(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_vfree);
+  auto* const blocks = reinterpret_cast<OPENSSL_STACK*>(
+      source ? PEM_X509_INFO_read_bio(source.get(), nullptr, noPassword, nullptr) : nullptr);
+  ERR_clear_error();
+  if (blocks == nullptr) return Fail("it is not a list of certificates");
+  size_t count = 0;
+  for (int i = 0; i < OPENSSL_sk_num(blocks); ++i) {
+    auto* const block = static_cast<X509_INFO*>(OPENSSL_sk_value(blocks, i));
+    if (block->x509 != nullptr && X509_STORE_add_cert(store, block->x509) == 1) {
+      ++count;
+      if (added) added(block->x509);
+    }
+    if (block->crl != nullptr && X509_STORE_add_crl(store, block->crl) == 1) ++count;
+    X509_INFO_free(block);
+  }
+  OPENSSL_sk_free(blocks);
+  ERR_clear_error();
+  if (count == 0) return Fail("it holds no certificate");
+  return {};
+}
+
+// The roots of hashed directories, found by the hash of their subject as OpenSSL would find them, but each file read
+// within the bounds of a file of roots. A file that cannot be read is not read again; the connection whose check
+// needed it gives it as the cause.
+class HashedRoots {
+ public:
+  explicit HashedRoots(std::vector<std::string> directories) : directories_(std::move(directories)) {}
+
+  // Adds itself to the store, which it must outlive.
+  void Serve(X509_STORE* store) {
+    static X509_LOOKUP_METHOD* const method = [] {
+      X509_LOOKUP_METHOD* made = X509_LOOKUP_meth_new("qx hashed roots");
+      if (made != nullptr) X509_LOOKUP_meth_set_get_by_subject(made, bySubject);
+      return made;
+    }();
+    X509_LOOKUP* const lookup = method != nullptr ? X509_STORE_add_lookup(store, method) : nullptr;
+    if (lookup != nullptr) X509_LOOKUP_set_method_data(lookup, this);
+  }
+
+  // What the checks on this thread could not read since the last call.
+  static std::optional<Error> TakeUnread() { return std::exchange(unread(), std::nullopt); }
+
+ private:
+  static std::optional<Error>& unread() {
+    thread_local std::optional<Error> noted;
+    return noted;
+  }
+
+  static int bySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name, X509_OBJECT* found) {
+    auto* const roots = static_cast<HashedRoots*>(X509_LOOKUP_get_method_data(lookup));
+    if (roots == nullptr || type != X509_LU_X509) return 0;
+    int hashed = 0;
+    const unsigned long hash = X509_NAME_hash_ex(name, nullptr, nullptr, &hashed);
+    if (hashed != 1) return 0;
+    X509* match = nullptr;
+    for (const std::string& directory : roots->directories_) {
+      if (directory.empty()) continue;
+      for (int suffix = 0;; ++suffix) {
+        const std::string path = fmt::format("{}/{:08x}.{}", directory, hash, suffix);
+        if (!os::Exists(path)) break;
+        if (const std::optional<Error> failed = roots->failure(path)) {
+          unread() = *failed;
+          continue;
+        }
+        const Result<std::string> pem = readRootsFile(path);
+        const Status added =
+            pem ? addRoots(X509_LOOKUP_get_store(lookup), *pem,
+                           [&](X509* root) {
+                             if (match == nullptr && X509_NAME_cmp(X509_get_subject_name(root), name) == 0)
+                               match = root;
+                           })
+                : Status(pem.error());
+        if (!added) unread() = roots->fail(path, added.error());
+      }
+    }
+    // The store holds the root, and the caller takes a reference of its own, as from OpenSSL's lookups.
+    if (match == nullptr || X509_OBJECT_set1_X509(found, match) != 1) return 0;
+    X509_free(match);
+    return 1;
+  }
+
+  std::optional<Error> failure(const std::string& path) {
+    const std::lock_guard lock(mutex_);
+    const auto failed = failed_.find(path);
+    if (failed == failed_.end()) return std::nullopt;
+    return failed->second;
+  }
+
+  Error fail(const std::string& path, const Error& cause) {
+    const std::lock_guard lock(mutex_);
+    return failed_.try_emplace(path, WithContext(cause, "tls: cannot read the trusted certificates of {}", Quote(path)))
+        .first->second;
+  }
+
+  const std::vector<std::string> directories_;
+  std::mutex mutex_;
+  std::map<std::string, Error> failed_;
+};
+
 // The client's settings for one set of roots. Reading the roots takes about as long as a handshake needs before the
 // server's certificate arrives, so a connection may start once the context exists; its check of the certificate waits
 // for them.
 struct ClientSettings {
-  Owned<SSL_CTX> Context;  // each connection holds a reference of its own
-  Status Roots;            // written before Rooted is set
+  std::unique_ptr<HashedRoots> Hashed;  // outlives the context, whose store uses it
+  Owned<SSL_CTX> Context;               // each connection holds a reference of its own
+  Status Roots;                         // written before Rooted is set
   task::Event Rooted;
 };
 
@@ -313,18 +442,16 @@ int checkOnceRooted(X509_STORE_CTX* store, void* settings) {
   return 0;
 }
 
-Status readRoots(const Library& library, SSL_CTX* context, const std::string& file, const std::string& directory) {
+Status readRoots(const Library& library, ClientSettings& settings, const std::string& file) {
+  X509_STORE* const store = library.SSL_CTX_get_cert_store(settings.Context.get());
   // From a hashed directory only the roots that a server needs are read. A bundle is read whole, so only on request.
-  if (library.SSL_CTX_load_verify_dir(context, directory.c_str()) != 1) ERR_clear_error();
-  if (file.empty() || library.SSL_CTX_load_verify_file(context, file.c_str()) == 1) return {};
-  // A file that could not be opened, as under a low limit of open files, says why.
-  int code = 0;
-  for (unsigned long error = 0; (error = ERR_get_error()) != 0;) {
-    if (ERR_GET_LIB(error) == ERR_LIB_SYS && code == 0) code = ERR_GET_REASON(error);
-  }
+  settings.Hashed->Serve(store);
+  if (file.empty()) return {};
   const std::string failed = fmt::format("tls: cannot read the trusted certificates of SSL_CERT_FILE {}", Quote(file));
-  if (code != 0) return WithContext(os::SystemError("open", file, code), "{}", failed);
-  return Fail("{}", failed);
+  const Result<std::string> pem = readRootsFile(file);
+  if (!pem) return WithContext(pem.error(), "{}", failed);
+  if (const Status added = addRoots(store, *pem); !added) return WithContext(added.error(), "{}", failed);
+  return {};
 }
 
 // The settings of the client for the current roots, made once for each by the first caller, which then reads the
@@ -358,12 +485,13 @@ Result<std::shared_ptr<const ClientSettings>> clientSettings() {
     }
     library->SSL_CTX_set_security_level(owned.get(), 2);
     library->SSL_CTX_set_verify(owned.get(), SSL_VERIFY_PEER, nullptr);
-    settings = std::make_shared<ClientSettings>(ClientSettings{.Context = std::move(owned)});
+    settings = std::make_shared<ClientSettings>(ClientSettings{
+        .Hashed = std::make_unique<HashedRoots>(text::Split(directory, ":")), .Context = std::move(owned)});
     library->SSL_CTX_set_cert_verify_callback(settings->Context.get(), checkOnceRooted, settings.get());
     entry = settings;
   }
   contextMade().Set();
-  settings->Roots = readRoots(*library, settings->Context.get(), file, directory);
+  settings->Roots = readRoots(*library, *settings, file);
   if (!settings->Roots) {
     const std::lock_guard lock(mutex);
     made.erase(roots);
@@ -393,10 +521,14 @@ Result<std::unique_ptr<Connection>> Connection::Connect(io::Reader& in, io::Writ
   const std::shared_ptr<const ClientSettings> settings = QX_TRY(clientSettings());
   auto connection = std::make_unique<BufferedConnection>(*loaded(), in, out);
   QX_TRY(connection->Aim(settings->Context.get(), host));
-  if (const Status connected = connection->ConnectAsClient(); !connected) {
+  HashedRoots::TakeUnread();
+  const Status connected = connection->ConnectAsClient();
+  const std::optional<Error> unread = HashedRoots::TakeUnread();
+  if (!connected) {
     // Roots that could not be read are the cause, not the certificate that they could not check.
     settings->Rooted.Wait();
     if (!settings->Roots) return settings->Roots.error();
+    if (unread) return *unread;
     return connected.error();
   }
   return connection;

@@ -8,7 +8,7 @@
 namespace qx::model {
 
 // What opening a record that the cache daemon holds took, kept beside it: the plaintexts of its RSA decryptions, sealed
-// under a key that only the session gives (velmo/api/keysets.h). It names the record that it came from, by its
+// under a key that only the session gives (velmo/api/sealer.h). It names the record that it came from, by its
 // identity, its versions and a digest of its bytes, and counts only beside that very record.
 struct OpenedCopy {
   std::string UUID;            // the vault's; empty for the keysets

@@ -12,7 +12,7 @@
 #include "security/crypto/secret_bytes.h"
 
 // What keysets' private keys opened. Each message of a keyset or vault key costs an RSA decryption, so its plaintext is
-// kept, sealed, where the next command finds it (velmo/api/keysets.h), and taken from there for that very key and
+// kept, sealed, where the next command finds it (velmo/api/sealer.h), and taken from there for that very key and
 // message.
 namespace qx::crypto {
 

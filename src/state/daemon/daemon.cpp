@@ -34,8 +34,9 @@ struct Client {
   rpc::FrameReader Calls;
   std::deque<Value> Replies;  // the front one sent in part
   size_t Sent = 0;
-  size_t Counted = 0;      // of the cache's bound, by the frame on its way
-  time::Duration Since{};  // of the daemon's uptime, when it connected or last finished a call or a reply
+  size_t Counted = 0;       // of the cache's bound, by the frame on its way
+  size_t ReplyCounted = 0;  // of the cache's bound, by the replies that the cache does not hold
+  time::Duration Since{};   // of the daemon's uptime, when it connected or last finished a call or a reply
 };
 
 class Server {
@@ -53,15 +54,26 @@ class Server {
     output_ = nullptr;
   }
 
-  // False when nothing can be served, as when a file or a directory stands where the socket goes.
+  // False when nothing can be served, as when a file or a directory stands where the socket goes, or when the limit of
+  // open files leaves no room for a connection.
   bool Listen() {
+    const size_t room = roomForConnections();
+    if (room == 0) {
+      rlimit files{};
+      if (getrlimit(RLIMIT_NOFILE, &files) != 0) files.rlim_cur = 0;
+      Print(
+          fmt::format("Couldn't serve: a limit of {} open files (ulimit -n) leaves no room for a connection beside the "
+                      "{} that the daemon keeps for itself.\n",
+                      files.rlim_cur, kSpareDescriptors));
+      return false;
+    }
     Result<os::File> listener = daemon::Listen();
     if (!listener) {
       Print(fmt::format("{}\n", listener.error()));
       return false;
     }
     listener_ = *std::move(listener);
-    limits_.Connections = std::min(limits_.Connections, roomForConnections());
+    limits_.Connections = std::min(limits_.Connections, room);
     return true;
   }
 
@@ -119,7 +131,10 @@ class Server {
     }
     std::erase_if(clients_, [&](Client& client) {
       const bool gone = !client.Socket.IsOpen() || uptime_.Elapsed() - client.Since >= limits_.Idle;
-      if (gone) uncount(client);
+      if (gone) {
+        uncount(client);
+        uncountReplies(client);
+      }
       return gone;
     });
     if (watched[0].revents != 0) accept();
@@ -188,6 +203,11 @@ class Server {
     client.Counted = 0;
   }
 
+  void uncountReplies(Client& client) {
+    cache_.Release(client.ReplyCounted);
+    client.ReplyCounted = 0;
+  }
+
   bool answer(Client& client, std::string& frame) {
     // What the frame holds is the cache's to count from here on, if it keeps it.
     uncount(client);
@@ -198,6 +218,18 @@ class Server {
     Value body = result ? *std::move(result) : std::make_shared<const std::string>(result.error().Message());
     Result<std::string> start = rpc::FrameStart(rpc::ReplyHead(call->ID, result.ok()), body->size());
     if (!start) return false;
+    // A value that the cache holds is counted there, even once dropped. Any other reply, as an error's text, is counted
+    // here until its client has taken it, unless it fits in the first step that each connection may hold uncounted: a
+    // client that has a reply to take sends no more, so it holds that or a frame's start, never both. One that does not
+    // fit closes its connection, as a call would.
+    const size_t own = start->size() + (body.use_count() == 1 ? body->size() : 0);
+    if (own > rpc::FrameReader::kFirstStep) {
+      if (!cache_.Reserve(own)) {
+        Print(fmt::format("Refused a reply of {} bytes: the cache leaves no room for it.\n", own));
+        return false;
+      }
+      client.ReplyCounted = own;
+    }
     client.Replies.push_back(std::make_shared<const std::string>(*std::move(start)));
     client.Replies.push_back(std::move(body));
     return true;
@@ -225,7 +257,10 @@ class Server {
         client.Replies.pop_front();
       }
     }
-    if (client.Replies.empty()) client.Since = uptime_.Elapsed();
+    if (client.Replies.empty()) {
+      uncountReplies(client);
+      client.Since = uptime_.Elapsed();
+    }
     return true;
   }
 

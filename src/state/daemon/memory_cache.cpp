@@ -10,11 +10,15 @@ namespace {
 
 Value yesOrNo(bool yes) { return std::make_shared<const std::string>(yes ? kYes : ""); }
 
-// A key as the report shows it. Keys are short paths, but one that is not would take four times its size, escaped.
-std::string shown(std::string_view key) {
-  constexpr size_t kShownKey = 1 << 10;
-  if (key.size() <= kShownKey) return Quote(key);
-  return fmt::format("{}... ({} bytes)", Quote(key.substr(0, kShownKey)), key.size());
+// A key as the report shows it, or a name as an error quotes it. Keys are short paths, but one that is not would take
+// four times its size, escaped.
+constexpr size_t kShownKey = 1 << 10;
+// An error is a reply, held until its client takes it.
+constexpr size_t kShownInError = 64;
+
+std::string shown(std::string_view text, size_t limit = kShownKey) {
+  if (text.size() <= limit) return Quote(text);
+  return fmt::format("{}... ({} bytes)", Quote(text.substr(0, limit)), text.size());
 }
 
 // The first entry after all those whose keys have the prefix.
@@ -45,7 +49,7 @@ Result<Value> MemoryCache::Answer(std::string_view method, std::string_view argu
   if (method == kSetMethod) return set(argument, frame);
   if (method == kRemoveMethod) return remove(argument);
   if (method == kKeepAllMethod) return keepAll(argument);
-  return Fail("unknown method {}", Quote(method));
+  return Fail("unknown method {}", shown(method, kShownInError));
 }
 
 bool MemoryCache::Reserve(size_t bytes) {

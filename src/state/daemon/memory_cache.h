@@ -28,9 +28,9 @@ using Value = std::shared_ptr<const std::string>;
 using Report = std::function<void(std::string_view)>;
 
 // The most that the daemon holds, keys and values, each entry counted with kEntryCost more, together with the large
-// calls on their way to it and the values that it has dropped while a reply still holds them. Every value is a record
-// that a command read from the service, in a reply of at most http::kMaxReplySize: the largest fits with as much again
-// of others, while the listing of a vault of 10,000 items takes about 6 MB.
+// calls on their way to it, its large replies, and the values that it has dropped while a reply still holds them. Every
+// value is a record that a command read from the service, in a reply of at most http::kMaxReplySize: the largest fits
+// with as much again of others, while the listing of a vault of 10,000 items takes about 6 MB.
 inline constexpr size_t kMaxHeld = 2 * http::kMaxReplySize;
 inline constexpr size_t kEntryCost = 128;
 // A KeepAll names two prefixes; a list of millions would take four times its frame.

@@ -69,7 +69,7 @@ Result<EncryptedSessionFile> useFile(std::string_view id) {
   const std::string path = QX_TRY(filePathFromID(id));
   EncryptedSessionFile file = QX_TRY(parseFile(path));
   if (QX_TRY(SessionFile{path}.Expired())) return Fail("session expired, sign in to create a new session");
-  if (!os::SetModTime(path, time::Time::Now())) return Fail("Unable to update timestamp for session file {}", path);
+  QX_TRY(os::SetModTime(path, time::Time::Now()), "Unable to update timestamp for session file {}", path);
   return file;
 }
 

@@ -88,8 +88,17 @@ Status checkVaultVersions(const model::Vault& vault, std::string_view uuid) {
 
 }  // namespace
 
+Asked Asked::Nothing(std::string_view why) {
+  Asked asked;
+  asked.Unchecked = why;
+  return asked;
+}
+
 Asked Asked::Object(std::string_view uuid, std::string_view vaultUUID) {
-  return {.UUID = std::string(uuid), .VaultUUID = std::string(vaultUUID)};
+  Asked asked;
+  asked.UUID = uuid;
+  asked.VaultUUID = vaultUUID;
+  return asked;
 }
 
 Asked Asked::Found(std::string_view uuid, std::string_view vaultUUID, std::string_view query) {
@@ -99,17 +108,28 @@ Asked Asked::Found(std::string_view uuid, std::string_view vaultUUID, std::strin
 }
 
 Asked Asked::Items(std::string_view vaultUUID, std::vector<std::string> itemUUIDs) {
-  return {.VaultUUID = std::string(vaultUUID), .ItemUUIDs = std::move(itemUUIDs)};
+  Asked asked = Listing(vaultUUID);
+  asked.ItemUUIDs = std::move(itemUUIDs);
+  return asked;
 }
 
-Asked Asked::Listing(std::string_view vaultUUID) { return {.VaultUUID = std::string(vaultUUID)}; }
+Asked Asked::Listing(std::string_view vaultUUID) {
+  Asked asked;
+  asked.VaultUUID = vaultUUID;
+  return asked;
+}
 
 Asked Asked::Write(std::string_view vaultUUID, uint32_t basedOn, std::vector<std::string> itemUUIDs) {
-  return {.VaultUUID = std::string(vaultUUID), .ItemUUIDs = std::move(itemUUIDs), .BasedOn = basedOn};
+  Asked asked = Items(vaultUUID, std::move(itemUUIDs));
+  asked.BasedOn = basedOn;
+  return asked;
 }
 
 Asked Asked::Created(std::string_view uuid, std::vector<SentMember> sent) {
-  return {.UUID = std::string(uuid), .Creation = true, .Sent = std::move(sent)};
+  Asked asked = Object(uuid);
+  asked.Creation = true;
+  asked.Sent = std::move(sent);
+  return asked;
 }
 
 Asked Asked::Vaults() { return {}; }
@@ -158,22 +178,39 @@ Status Admit(const model::VaultItemsResponse& record, const Asked& asked) {
   return {};
 }
 
-// Unless the service refused every item of the write, its reply shows the vault content version that the write made.
-// One that is no newer than what the write was based on, such as the reply to an earlier write, leaves unknown whether
-// the service took this one.
+// The reply names each item written, as updated or refused, and no other: one that names other items, such as the
+// reply to a write in another vault, says nothing of this write. Unless the service refused every item, it shows the
+// vault content version that the write made; one that is no newer than what the write was based on, such as the reply
+// to an earlier write, says nothing of it either. Either way whether the service took this write is unknown, and the
+// vault's version is noted only from a reply that passes.
 Status Admit(const model::UpdateVaultItemsResponse& record, const Asked& asked) {
-  const auto refused = [&](const std::string& uuid) {
-    return std::ranges::any_of(record.FailedItems,
-                               [&](const auto& entry) { return text::EqualFold(entry.first, uuid); });
+  const auto written = [&](std::string_view uuid) {
+    return std::ranges::any_of(asked.ItemUUIDs, [&](const std::string& item) { return text::EqualFold(item, uuid); });
   };
-  const bool newer = !asked.BasedOn || record.ContentVersion > *asked.BasedOn;
-  if (newer || (!asked.ItemUUIDs.empty() && std::ranges::all_of(asked.ItemUUIDs, refused))) {
-    seen::NoteContent(asked.VaultUUID, record.ContentVersion);
-    return {};
+  const auto named = [&](const std::string& uuid) {
+    const auto is = [&](const auto& entry) { return text::EqualFold(entry.first, uuid); };
+    return std::ranges::any_of(record.UpdatedItems, is) || std::ranges::any_of(record.FailedItems, is);
+  };
+  std::vector<std::string> others;
+  for (const auto& entry : record.UpdatedItems) {
+    if (!written(entry.first)) others.push_back(entry.first);
   }
-  return http::InDoubt(
-      Fail("the service answered the change of {} with vault content version {}, where the change was based on {}",
-           describeItems(asked.ItemUUIDs), record.ContentVersion, *asked.BasedOn));
+  for (const auto& entry : record.FailedItems) {
+    if (!written(entry.first)) others.push_back(entry.first);
+  }
+  if (!others.empty() || !std::ranges::all_of(asked.ItemUUIDs, named)) {
+    return http::InDoubt(Fail("the service answered the change of {} in vault {} with a reply that names {}",
+                              describeItems(asked.ItemUUIDs), Quote(asked.VaultUUID),
+                              others.empty() ? std::string("not every item written") : describeItems(others)));
+  }
+  const bool refusedAll = record.UpdatedItems.empty();
+  if (!refusedAll && asked.BasedOn && record.ContentVersion <= *asked.BasedOn) {
+    return http::InDoubt(
+        Fail("the service answered the change of {} with vault content version {}, where the change was based on {}",
+             describeItems(asked.ItemUUIDs), record.ContentVersion, *asked.BasedOn));
+  }
+  seen::NoteContent(asked.VaultUUID, record.ContentVersion);
+  return {};
 }
 
 Status Admit(const model::Vault& record, const Asked& asked) {
@@ -188,14 +225,10 @@ Status Admit(const std::vector<model::Vault>& record, const Asked& asked) {
   return {};
 }
 
+// Its versions need no check here: the cache judges them as it judges the vault's, and the seal opens it only for the
+// record in hand, which the gate took, and only at that record's versions.
 Status Admit(const model::OpenedCopy& record, const Asked& asked) {
-  QX_TRY(checkIdentity("vault", record.UUID, asked.UUID));
-  if (asked.Cached) return {};
-  const std::optional<KnownVersions> known = KnownVersionsOfVault(asked.UUID);
-  if (!known) return {};
-  const std::string what = fmt::format("the keys of vault {}", Quote(asked.UUID));
-  QX_TRY(checkVersion(what, "content", record.Version, known->Content));
-  return checkVersion(what, "attribute", record.AttrVersion, known->Attr);
+  return checkIdentity("vault", record.UUID, asked.UUID);
 }
 
 Status Admit(const model::User& record, const Asked& asked) {

@@ -34,16 +34,21 @@ struct SentMember {
   bool IfCarried = false;  // checked only where the reply carries it at all
 };
 
-// What a route or a cache read asks for, and so what its record has to be.
+// What a route or a cache read asks for, and so what its record has to be. Every call says it, as a route takes one
+// from a factory below and nothing else makes one: Nothing says, with its reason, that the reply carries nothing to
+// check, such as a change answered with "{}".
 struct Asked {
-  std::string UUID;                    // the one object; empty for a batch, a listing or a write
-  std::string VaultUUID;               // that of the items, or of the vault itself; empty for other objects
-  std::vector<std::string> ItemUUIDs;  // of a batch, or of a write
-  std::optional<uint32_t> BasedOn;     // of a write: the vault content version that it was sent against
-  bool Cached = false;                 // a copy whose version the cache has judged against the overview already
-  std::string Query;                   // the name, domain or ID by which a listing gave the one item
-  bool Creation = false;               // a creation, whose reply is the record made: by UUID where it sent one
-  std::vector<SentMember> Sent;        // of a creation: what else it set, by which its record is known
+  std::string UUID;                      // the one object; empty for a batch, a listing or a write
+  std::string VaultUUID;                 // that of the items, or of the vault itself; empty for other objects
+  std::vector<std::string> ItemUUIDs;    // of a batch, or of a write
+  std::optional<uint32_t> BasedOn;       // of a write: the vault content version that it was sent against
+  bool Cached = false;                   // a copy whose version the cache has judged against the overview already
+  std::string Query;                     // the name, domain or ID by which a listing gave the one item
+  bool Creation = false;                 // a creation, whose reply is the record made: by UUID where it sent one
+  std::vector<SentMember> Sent;          // of a creation: what else it set, by which its record is known
+  std::optional<std::string> Unchecked;  // why the reply carries nothing to check; it is then only read
+
+  static Asked Nothing(std::string_view why);
 
   static Asked Object(std::string_view uuid, std::string_view vaultUUID = {});
   static Asked Found(std::string_view uuid, std::string_view vaultUUID, std::string_view query);
@@ -53,6 +58,9 @@ struct Asked {
   static Asked Write(std::string_view vaultUUID, uint32_t basedOn, std::vector<std::string> itemUUIDs);
   static Asked Created(std::string_view uuid, std::vector<SentMember> sent = {});
   Asked FromCache() &&;
+
+ private:
+  Asked() = default;
 };
 
 // A reply that is older than a version which this process knows. A read from a lagging replica asks again.
@@ -65,8 +73,9 @@ struct OlderReplyError : ErrorDetail {
 
 // Whether the record is what was asked for, and no older than the versions that this process has seen of its vault
 // (records/seen/seen.h, consistency.h), which a record that passes raises:
-// one item or vault by its ID, every item of a batch, a vault's listing, and a write's reply, which has to show a
-// vault content version newer than the one the write was based on unless it refuses every item. Identifiers compare
+// one item or vault by its ID, every item of a batch, a vault's listing, and a write's reply, which has to name every
+// item written and no other, and show a vault content version newer than the one the write was based on unless it
+// refuses every item. Identifiers compare
 // without letter case, except those of a batch, which compare as they are. A copy from the cache is judged by its
 // identity only, as the cache has judged its version. The reply to a creation has to be the record made: its UUID where
 // the request sent one, and each other member sent; otherwise whether the service made it is unknown, and the failure
@@ -80,7 +89,8 @@ Status Admit(const model::Vault& record, const Asked& asked);
 Status Admit(const std::vector<model::Vault>& record, const Asked& asked);
 Status Admit(const model::User& record, const Asked& asked);
 Status Admit(const model::Group& record, const Asked& asked);
-// A copy of what a vault's record opened to (records/model/opened.h), as for the vault's record itself.
+// A copy of what a vault's record opened to (records/model/opened.h): one of the vault asked for. Only its identity is
+// checked, as only the cache keeps one.
 Status Admit(const model::OpenedCopy& record, const Asked& asked);
 // Once opened, an item that a listing gave for a query: that item, of that vault, and one that the query still names.
 Status Admit(const local::DecryptedVaultItem& record, const Asked& asked);

@@ -1,5 +1,9 @@
+#include <fcntl.h>
+#include <grp.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +14,7 @@
 #include <thread>
 
 #include "base/log/log.h"
+#include "base/os/ending_signal.h"
 #include "base/os/env.h"
 #include "base/os/file.h"
 #include "base/os/path.h"
@@ -85,8 +90,8 @@ TEST(File, MkdirAllMakesNoHomeDirectory) {
 }
 
 // Without O_TMPFILE a killed writer leaves its temporary named, and the next write of any file of the directory takes
-// it away; never that of a writer still at work, however old, nor one whose lock is held, nor an entry that only looks
-// alike.
+// it away, even once another process has its ID; never that of a writer still at work, however old, nor one whose lock
+// is held, nor a young one whose writer may not have locked it yet, nor an entry that only looks alike.
 TEST(File, ReplaceRemovesTheTemporariesOfDeadWritersOfEveryFile) {
   const TempDir dir;
   os::Process gone = MUST(os::Process::Start({.Args = {"true"}}));
@@ -105,7 +110,10 @@ TEST(File, ReplaceRemovesTheTemporariesOfDeadWritersOfEveryFile) {
   for (const auto& [name, kept] : names) dir.Write(name, "secret");
   const std::string old = dir.Write(".old.tmp-ABCDEF", "secret");
   const std::string stuck = dir.Write(fmt::format(".stuck.tmp-{}-abcdef", live), "secret");
-  for (const std::string& path : {old, stuck}) ASSERT_OK(os::SetModTime(path, time::Time::Now() - 2h));
+  const std::string reused = dir.Write(fmt::format(".reused.tmp-{}-abcdef", live), "secret");
+  for (const std::string& path : {old, stuck, reused}) ASSERT_OK(os::SetModTime(path, time::Time::Now() - 2h));
+  os::File atWork = MUST(os::File::Open(stuck));
+  ASSERT_OK(atWork.Lock());
   // A writer whose process ID means nothing here, as in another PID namespace, and a directory.
   const std::string locked = dir.Write(fmt::format(".locked.tmp-{}-abcdef", dead), "secret");
   os::File held = MUST(os::File::Open(locked));
@@ -120,6 +128,32 @@ TEST(File, ReplaceRemovesTheTemporariesOfDeadWritersOfEveryFile) {
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(MUST(os::ReadDir(dir.Path())), expected);
+}
+
+// A writer of another user, as one that set its effective user to the sweeper's, still runs though the sweeper may not
+// signal it: its process ID keeps its temporary in the moment before it takes the lock, as where there are no locks.
+TEST(File, TheSweepKeepsTheTemporaryOfAWriterThatItMayNotSignal) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can run the sweep as a user without privilege";
+  constexpr uid_t kNobody = 65534;
+  const TempDir dir;
+  os::Process gone = MUST(os::Process::Start({.Args = {"true"}}));
+  const int dead = gone.ID();
+  MUST(gone.Wait());
+  const std::string theirs = dir.Write(fmt::format(".other.tmp-{}-abcdef", getpid()), "secret");
+  const std::string ended = dir.Write(fmt::format(".other.tmp-{}-abcdef", dead), "secret");
+  for (const std::string& path : {dir.Path(), theirs, ended}) ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+
+  const pid_t sweeper = fork();
+  ASSERT_GE(sweeper, 0);
+  if (sweeper == 0) {
+    const bool dropped = setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
+                         setresuid(kNobody, kNobody, kNobody) == 0;
+    _exit(dropped && os::ReplaceFile(dir / "config", "new").ok() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(sweeper, &status, 0), sweeper);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(MUST(os::ReadDir(dir.Path())), (std::vector<std::string>{path::Base(theirs), "config"}));
 }
 
 TEST(File, RegularOpensRefusePipesAndLinksWithoutWaiting) {
@@ -167,6 +201,82 @@ TEST(Socket, WaitsEndWithTheContextAndADeadPeerIsAnError) {
 
   os::Shutdown(listener);
   EXPECT_FALSE(os::Accept(listener).ok());
+}
+
+// A fault of the process's own, met while a temporary is armed, removes it and then ends the process with that signal,
+// once: not again and again, and not going on past a breakpoint. An ignored signal stays ignored. Each runs in a child.
+TEST(EndingSignal, AFaultDoesTheWorkAndEndsWithItsSignalOnce) {
+  const TempDir directory;
+  // Mapped past its end, where a read is a bus error.
+  const std::string empty = directory.Write("empty", "");
+  using Fault = void (*)(const char* empty);
+  const std::pair<int, Fault> faults[] = {
+    {SIGSEGV, [](const char*) { *static_cast<volatile int*>(nullptr) = 1; }},
+    {SIGFPE,
+     [](const char*) {
+       volatile int zero = 0;
+       volatile int dividend = 7;
+       volatile int quotient = dividend / zero;
+       (void)quotient;
+     }},
+    {SIGILL, [](const char*) { __builtin_trap(); }},
+#if defined(__x86_64__) || defined(__i386__)
+    {SIGTRAP, [](const char*) { asm volatile("int3"); }},
+#endif
+    {SIGBUS,
+     [](const char* path) {
+       const int descriptor = open(path, O_RDONLY);
+       const auto* page = static_cast<volatile char*>(mmap(nullptr, 4096, PROT_READ, MAP_SHARED, descriptor, 0));
+       (void)page[0];
+     }},
+    {SIGXCPU, [](const char*) { raise(SIGXCPU); }},
+    {SIGRTMIN + 1, [](const char*) { raise(SIGRTMIN + 1); }},
+    {0, [](const char*) { raise(SIGPROF); }},
+  };
+  for (const auto& [number, fault] : faults) {
+    SCOPED_TRACE(number);
+    const std::string secret = directory.Write("secret", "hunter2");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Ends a child that would loop, with a signal of its own.
+      alarm(10);
+      if (number == 0) std::signal(SIGPROF, SIG_IGN);
+      const os::OnEndingSignal removal = os::OnEndingSignal::Remove(secret);
+      fault(empty.c_str());
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (number == 0) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_TRUE(os::Exists(secret));
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << status;
+      EXPECT_FALSE(os::Exists(secret));
+    }
+  }
+}
+
+// The handlers are there only while work is armed, and leave those of others alone.
+TEST(EndingSignal, HandlesOnlyWhileArmedAndOnlyDefaults) {
+  const auto handler = [](int number) {
+    struct sigaction current = {};
+    sigaction(number, nullptr, &current);
+    return current.sa_handler;
+  };
+  const auto other = +[](int) {};
+  std::signal(SIGUSR2, other);
+  {
+    const os::OnEndingSignal armed = os::OnEndingSignal::Call([] {});
+    for (const int number : {SIGXCPU, SIGSEGV, SIGSYS, SIGRTMIN, SIGRTMAX})
+      EXPECT_NE(handler(number), SIG_DFL) << number;
+    EXPECT_EQ(handler(SIGUSR2), other);
+    EXPECT_EQ(handler(SIGCHLD), SIG_DFL);
+  }
+  for (const int number : {SIGXCPU, SIGSEGV, SIGSYS, SIGRTMIN, SIGRTMAX}) EXPECT_EQ(handler(number), SIG_DFL) << number;
+  EXPECT_EQ(handler(SIGUSR2), other);
+  std::signal(SIGUSR2, SIG_DFL);
 }
 
 TEST(Process, GetsOnlyWhatItIsGiven) {

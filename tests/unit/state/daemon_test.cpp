@@ -1,13 +1,16 @@
 #include "state/daemon/daemon.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
+#include "base/io/stream.h"
 #include "base/os/env.h"
 #include "base/os/process.h"
 #include "base/os/socket.h"
@@ -20,6 +23,7 @@
 #include "records/model/keysets.h"
 #include "records/model/overview.h"
 #include "records/model/vault.h"
+#include "records/seen/seen.h"
 #include "state/cache/cache.h"
 #include "state/cache/in_memory.h"
 #include "state/daemon/backend.h"
@@ -158,6 +162,29 @@ TEST_F(Daemon, ThatCannotListenLeavesAtOnceAndIsReplacedOnceItCan) {
     EXPECT_THAT(output, Not(HasSubstr("Timeout set"))) << obstacle;
     EXPECT_THAT(output, EndsWith("\nExit.\n")) << obstacle;
     Shell(fmt::format("rm -d {}", socket));
+  }
+  Start();
+  NextCommand()->SetEncryptedKeysets({.Version = 7});
+  EXPECT_TRUE(NextCommand()->EncryptedKeysets());
+}
+
+// Under a hard limit of open files that leaves no room for a connection, it would close each at once and hold the lock
+// for a day. It leaves, and a daemon started without that limit serves.
+TEST_F(Daemon, WithNoRoomForAConnectionLeavesAtOnce) {
+  const ScopedEnv timeout("TEST_DAEMON_TIMEOUT", "1h");
+  for (const int limit : {64, 20}) {
+    const os::File log = MUST(os::File::Open(home_ / "log", O_WRONLY | O_CREAT | O_TRUNC));
+    os::Process process = MUST(os::Process::Start(
+        {.Args = {"sh", "-c", fmt::format("ulimit -n {} && exec \"$0\" daemon", limit), MUST(os::Executable())},
+         .Stdout = &log}));
+    const Result<os::ExitStatus> ended = process.Wait(task::Context().WithTimeout(10s));
+    if (!ended) process.Signal(SIGKILL);
+    ASSERT_TRUE(ended.ok()) << limit << ": " << ended.error().Message();
+    EXPECT_TRUE(ended->Success());
+    EXPECT_FALSE(MUST(PIDFile::IsHeld()));
+    const std::string output = MUST(os::ReadFile(log.Name()));
+    EXPECT_THAT(output, HasSubstr(fmt::format("Couldn't serve: a limit of {} open files (ulimit -n)", limit)));
+    EXPECT_THAT(output, EndsWith("\nExit.\n"));
   }
   Start();
   NextCommand()->SetEncryptedKeysets({.Version = 7});
@@ -453,8 +480,43 @@ TEST_F(Daemon, IsWaitedForOnlyWhenJustSpawnedAndEachUserHasAnOverview) {
   EXPECT_EQ(late->AccountOverview()->UserVersion, 2);
   EXPECT_EQ(MUST(cache::InitDefaultCache("A", {}, fetch))->AccountOverview()->UserVersion, 1);
   EXPECT_EQ(cache::DefaultCache("B"), late);
-  EXPECT_TRUE(FailsWith(cache::InitDefaultCache("C", {}, [] { return Fail("offline"); }), "offline"));
+  // A daemon that listens gives a cache without the overview, which only notes what its copies show.
+  const auto offline = MUST(cache::InitDefaultCache("C", {}, [] { return Fail("offline"); }));
+  EXPECT_EQ(offline->AccountOverview(), nullptr);
   EXPECT_TRUE(FailsWith(cache::Overview("C", fetch), "offline"));
+}
+
+// Without an overview no copy is served, but what each that a read asks for shows of its vault counts as seen.
+TEST_F(Daemon, WithoutAnOverviewServesNothingButNotesWhatItsCopiesShow) {
+  Start();
+  const auto first = NextCommand();
+  model::Vault vault = Vault("unjudged-v");
+  vault.ContentVersion = 7;
+  vault.AttrVersion = 3;
+  first->SetVault(vault);
+  first->SetVaultItems("unjudged-v", {.ContentVersion = 8});
+  first->SetItem("unjudged-i", {.ContentVersion = 9, .Item = {.UUID = "i"}});
+  model::Vault listed = Vault("unjudged-l");
+  first->SetAllVaults({listed});
+  model::Vault own = listed;  // the listed vault's own record, newer than the listing
+  own.ContentVersion = 6;
+  first->SetVault(own);
+
+  cache::Cache bare(MUST(NewRPCBackend()), nullptr, "U");
+  const auto seen = [](std::string_view uuid) {
+    const auto versions = seen::Of(uuid).value_or(seen::VaultVersions{});
+    return std::pair(versions.Content, versions.Attr);
+  };
+  EXPECT_FALSE(bare.Vault("unjudged-v"));
+  EXPECT_EQ(seen("unjudged-v"), std::pair(7U, 3U));
+  EXPECT_FALSE(bare.VaultItems("unjudged-v"));
+  EXPECT_EQ(seen("unjudged-v"), std::pair(8U, 3U));
+  EXPECT_FALSE(bare.Item("unjudged-i", "i"));
+  EXPECT_EQ(seen("unjudged-i"), std::pair(9U, 0U));
+  EXPECT_FALSE(bare.ReadableVaults());
+  EXPECT_EQ(seen("unjudged-l"), std::pair(6U, 5U));
+  EXPECT_FALSE(bare.EachVaultItem("unjudged-v", 1, [](auto) { return Status(); }));
+  EXPECT_FALSE(bare.EncryptedKeysets());
 }
 
 // Stored values take it to its bound, and then those least recently stored or found make room.
@@ -552,9 +614,41 @@ TEST(MemoryCache, CountsWhatIsOnItsWayAndWhatRepliesStillHold) {
   report.clear();
   set(std::string(1 << 20, 'k'));
   EXPECT_LT(report.size(), 4U << 10);
+  const std::string name(1 << 20, '\xff');
+  const Result<Value> unknown = cache.Answer(name, "");
+  ASSERT_FALSE(unknown.ok());
+  ASSERT_LT(unknown.error().Message().size(), 512U);
+  EXPECT_THAT(unknown.error().Message(), EndsWith(fmt::format("... ({} bytes)", name.size())));
+  EXPECT_TRUE(FailsWith(cache.Answer("MemoryCache.Nope", ""), "unknown method \"MemoryCache.Nope\""));
   std::string prefixes;
   for (size_t i = 0; i <= kMaxPrefixes; ++i) prefixes += rpc::Packer().Field("").Take();
   EXPECT_FALSE(cache.Answer(kKeepAllMethod, prefixes).ok());
+}
+
+// A value that takes its frame's memory counts all of it. A frame grows in steps as it arrives, so one of 5 KiB holds
+// 8, and three of them would take the cache past its bound if each counted at its size.
+TEST(MemoryCache, CountsAKeptFrameAtTheMemoryThatItHolds) {
+  constexpr size_t kBound = 20 << 10;
+  MemoryCache cache([](std::string_view) {}, kBound);
+  for (const char* key : {"a", "b", "c"}) {
+    const std::string call = rpc::Packer()
+                                 .Number(1)
+                                 .Field(kSetMethod)
+                                 .Rest(rpc::Packer().Field(key).Rest(std::string(5 << 10, *key)).Take())
+                                 .Take();
+    io::StringReader sent(rpc::Packer().Number(static_cast<uint32_t>(call.size())).Rest(call).Take());
+    std::string frame = MUST(rpc::ReadFrame(sent));
+    ASSERT_GE(frame.capacity(), 8U << 10);
+    const rpc::Call parsed = MUST(rpc::ParseCall(frame));
+    MUST(cache.Answer(parsed.Method, parsed.Argument, &frame));
+  }
+  size_t held = 0;
+  for (const char* key : {"a", "b", "c"}) {
+    const Value value = MUST(cache.Answer(kGetMethod, key));
+    if (!value->empty()) held += 1 + value->capacity() + kEntryCost;
+  }
+  EXPECT_LE(held, kBound);
+  EXPECT_EQ(cache.Held(), held);
 }
 
 // Clients that each send most of a large frame and stop: those that do not fit beside the others are refused, so that
@@ -613,6 +707,55 @@ TEST_F(Daemon, StaysWithinItsBoundWhateverItsClientsSend) {
   const std::string output = MUST(os::ReadFile(log.Name()));
   EXPECT_THAT(output, HasSubstr(fmt::format("Saving \"large\": {} bytes\n", bytes.size())));
   EXPECT_THAT(output, Not(HasSubstr("Not keeping")));
+  kill(process.ID(), SIGKILL);
+  Ignore(process.Wait());
+}
+
+// Clients that each call a method of a long unknown name and never take the error: what the errors hold counts against
+// the bound like every other reply, and none quotes more than a few bytes of the name.
+TEST_F(Daemon, StaysWithinItsBoundWhenClientsLeaveItsErrorsUnread) {
+  if (kSanitized) GTEST_SKIP() << "a checked build's allocator keeps freed memory aside, so its peak says little";
+  os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}}));
+  ASSERT_TRUE(eventually([] { return NewRPCBackend().ok(); }));
+  const auto memory = [&](std::string_view field) { return ProcessMemory(field, std::to_string(process.ID())); };
+  const int64_t before = memory("VmRSS:");
+  const int64_t bound = before + kMaxHeld + (16 << 20);
+
+  const std::string call = rpc::Packer().Number(1).Field(std::string(62 << 20, '\xff')).Take();
+  const std::string frame = MUST(rpc::FrameStart(call, 0));
+  const std::string path = MUST(SocketPath());
+  std::vector<os::File> unread;
+  unread.reserve(6);  // each sender holds its client by reference
+  std::vector<std::thread> senders;
+  for (int i = 0; i < 6; ++i) {
+    const os::File& client = unread.emplace_back(MUST(os::DialUnix(path)));
+    ASSERT_EQ(fcntl(client.Descriptor(), F_SETFL, 0), 0);
+    senders.emplace_back([&client, &frame] {
+      for (size_t done = 0; done < frame.size();) {
+        const ssize_t count = send(client.Descriptor(), frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
+        if (count <= 0) return;
+        done += static_cast<size_t>(count);
+      }
+    });
+  }
+  for (std::thread& sender : senders) sender.join();
+  // Each has its error waiting, or was closed as what was on its way left no room.
+  ASSERT_TRUE(eventually([&] {
+    return std::all_of(unread.begin(), unread.end(), [](const os::File& client) {
+      pollfd ready = {.fd = client.Descriptor(), .events = POLLIN};
+      return poll(&ready, 1, 0) == 1;
+    });
+  }));
+  ASSERT_OK(MUST(NewRPCBackend())->Set("small", "y"));
+  EXPECT_EQ(MUST(NewRPCBackend())->Get("small").value_or("no answer"), "y");
+  EXPECT_LT(memory("VmHWM:"), bound) << "before the calls " << before;
+
+  os::File& answered = unread.front();
+  answered.SetContext(task::Context().WithTimeout(10s));
+  if (const Result<std::string> reply = rpc::ReadFrame(answered)) {
+    ASSERT_LT(reply->size(), 512U);
+    EXPECT_THAT(*reply, EndsWith(fmt::format("... ({} bytes)", 62 << 20)));
+  }
   kill(process.ID(), SIGKILL);
   Ignore(process.Wait());
 }

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <type_traits>
+
 #include "base/encoding/encoding.h"
 #include "base/log/log.h"
 #include "base/os/file.h"
@@ -32,6 +34,7 @@
 #include "velmo/endpoint/items.h"
 #include "velmo/endpoint/objects.h"
 #include "velmo/endpoint/people.h"
+#include "velmo/endpoint/route.h"
 #include "velmo/endpoint/service_accounts.h"
 #include "velmo/endpoint/vaults.h"
 #include "velmo/request/jitter.h"
@@ -90,7 +93,8 @@ class Pipeline : public testing::Test {
 
 TEST_F(Pipeline, StampsAndAuthenticatesWhatItSends) {
   reply({sealed("{}")});
-  Request call = bind(endpoint::GenericEndpoint("post", MUST(url::Parse("/a%20b?user=u&Z=1&attrs=a,b")), "[1]"));
+  Request call = bind(endpoint::GenericEndpoint("post", MUST(url::Parse("/a%20b?user=u&Z=1&attrs=a,b")),
+                                                request::Asked::Nothing("a test"), "[1]"));
   clock_.Current = time::Time::FromUnix(1700000000, 999'600'000);
   call.Reset();
   ASSERT_OK(call.DoEncrypted({}, {{"User-Agent", "extra"}}));
@@ -307,9 +311,20 @@ TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater)
       {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":5,"updatedItems":{"i":3}})",
        "the service answered the change of item \"i\" with vault content version 5, where the change was based on 5 "
        "(the request may have taken effect)"},
-      {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":9})", ""},
+      // A reply that does not name every item written, or names others, such as another vault's, leaves the write in
+      // doubt and notes no version: the listing after them is not held to theirs.
+      {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":9})",
+       R"(the change of item "i" in vault "w" with a reply that names not every item written (the request may have )"
+       R"(taken effect))"},
       {UpdateVaultItems("w", 5, {{.UUID = "i"}, {.UUID = "j"}}), R"({"contentVersion":5,"failedItems":{"i":101}})",
-       R"(change of items "i", "j" with vault content version 5, where the change was based on 5)"},
+       R"(the change of items "i", "j" in vault "w" with a reply that names not every item written)"},
+      {UpdateVaultItems("w", 5, {{.UUID = "i"}}), R"({"contentVersion":99,"updatedItems":{"k":3}})",
+       R"(the change of item "i" in vault "w" with a reply that names item "k" (the request may have taken effect))"},
+      {UpdateVaultItems("w", 5, {{.UUID = "i"}}),
+       R"({"contentVersion":99,"updatedItems":{"i":3},"failedItems":{"k":1}})", R"(with a reply that names item "k")"},
+      {VaultItemOverviews("w"), R"({"contentVersion":6})", ""},
+      {UpdateVaultItems("w", 6, {{.UUID = "i"}, {.UUID = "j"}}),
+       R"({"contentVersion":7,"updatedItems":{"I":3},"failedItems":{"j":101}})", ""},
       {CreateUserProvision(provision), R"({"uuid":"N","email":"A@b.example","accountKeyUuid":"k1"})", ""},
       {CreateUserProvision(provision), R"({"uuid":"N","email":"a@b.example"})", ""},
       {CreateUserProvision(provision), R"({"uuid":"N","email":"a@b.example","accountKeyUuid":"K0"})",
@@ -365,6 +380,18 @@ TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater)
   ASSERT_OK(bind(UpdateVaultItems("r", 5, {{.UUID = "i"}})).DoEncrypted(&written));
   model::VaultItemResponse record;
   EXPECT_TRUE(FailsWith(bind(VaultItem("r", "i")).DoEncrypted(&record), "where 6 is known"));
+
+  // With replica reads, one item is held to the writes that other processes noted in the files too, which no record
+  // here showed; a batch and a listing are not (seenContentVersion).
+  NoteOverview({.Vaults = {{.UUID = "q", .ContentVersion = 5}}});
+  EnableReadReplica("ACCOUNT");
+  HandleEventualConsistencyWriteForItem("q", {.ContentVersion = 9, .UpdatedItems = {{"i", 2}}});
+  reply({sealed(R"({"contentVersion":7,"item":{"uuid":"i"}})")});
+  EXPECT_TRUE(FailsWith(bind(VaultItem("q", "i")).DoEncrypted(&record), "its vault content version is 7, where 9"));
+  reply({sealed(R"({"contentVersion":7})")});
+  model::VaultItemsResponse listing;
+  EXPECT_OK(bind(VaultItemOverviews("q")).DoEncrypted(&listing));
+  EnableReadReplica("");
 }
 
 // Without an overview, each record is held to the highest version of its vault that any record before it showed.
@@ -375,18 +402,23 @@ TEST_F(Pipeline, WithoutAnOverviewARecordIsHeldToWhatTheProcessHasSeen) {
     const char* Reply;
     const char* Failure;  // empty for none
   } steps[] = {
-      {GetVault("v"), R"({"uuid":"v","contentVersion":7,"attrVersion":2})", ""},
-      {VaultItem("v", "i"), R"({"contentVersion":6,"item":{"uuid":"i"}})",
+      {GetVault("unseen"), R"({"uuid":"unseen","contentVersion":7,"attrVersion":2})", ""},
+      {VaultItem("unseen", "i"), R"({"contentVersion":6,"item":{"uuid":"i"}})",
        R"(older version of item "i": its vault content version is 6, where 7 is known)"},
-      {VaultItem("v", "i"), R"({"contentVersion":8,"item":{"uuid":"j"}})", R"(for item "i" with item "j")"},
-      {GetBatchFromVault("v", {"i"}), R"({"contentVersion":7,"items":[{"uuid":"i"}]})", ""},
-      {VaultItemOverviews("v"), R"({"contentVersion":8})", ""},
-      {GetBatchFromVault("v", {"i"}), R"({"contentVersion":7,"items":[{"uuid":"i"}]})",
+      {VaultItem("unseen", "i"), R"({"contentVersion":8,"item":{"uuid":"j"}})", R"(for item "i" with item "j")"},
+      {GetBatchFromVault("unseen", {"i"}), R"({"contentVersion":7,"items":[{"uuid":"i"}]})", ""},
+      {VaultItem("unseen", "i"), R"({"contentVersion":8,"item":{"uuid":"i"}})", ""},
+      {VaultItemOverviews("unseen"), R"({"contentVersion":7})", "its content version is 7, where 8 is known"},
+      {VaultItemOverviews("unseen"), R"({"contentVersion":8})", ""},
+      {GetBatchFromVault("unseen", {"i"}), R"({"contentVersion":7,"items":[{"uuid":"i"}]})",
        R"(older version of item "i": its vault content version is 7, where 8 is known)"},
-      {UpdateVaultItems("v", 8, {{.UUID = "i"}}), R"({"contentVersion":9,"updatedItems":{"i":3}})", ""},
-      {VaultItemOverviews("v"), R"({"contentVersion":8})", "its content version is 8, where 9 is known"},
-      {ListVaults({}, {}), R"([{"uuid":"v","contentVersion":9,"attrVersion":1}])",
-       R"(older version of vault "v": its attribute version is 1, where 2 is known)"},
+      {UpdateVaultItems("unseen", 8, {{.UUID = "i"}}), R"({"contentVersion":9,"updatedItems":{"i":3}})", ""},
+      {VaultItemOverviews("unseen"), R"({"contentVersion":8})", "its content version is 8, where 9 is known"},
+      // A write whose every item was refused shows an older version, which lowers nothing.
+      {UpdateVaultItems("unseen", 9, {{.UUID = "i"}}), R"({"contentVersion":5,"failedItems":{"i":101}})", ""},
+      {GetBatchFromVault("unseen", {"i"}), R"({"contentVersion":8,"items":[{"uuid":"i"}]})", "where 9 is known"},
+      {ListVaults({}, {}), R"([{"uuid":"unseen","contentVersion":9,"attrVersion":1}])",
+       R"(older version of vault "unseen": its attribute version is 1, where 2 is known)"},
   };
   for (const auto& step : steps) {
     reply({sealed(step.Reply)});
@@ -406,6 +438,12 @@ TEST_F(Pipeline, WithoutAnOverviewARecordIsHeldToWhatTheProcessHasSeen) {
     }
   }
 }
+
+// A call that says nothing of what its reply must show does not compile: an Asked comes only from its factories, an
+// Endpoint only with one, and a route becomes an Endpoint only through Asks.
+static_assert(!std::is_default_constructible_v<request::Asked>);
+static_assert(!std::is_default_constructible_v<endpoint::Endpoint>);
+static_assert(!std::is_convertible_v<endpoint::Route, endpoint::Endpoint>);
 
 TEST_F(Pipeline, Routes) {
   using namespace endpoint;
@@ -432,8 +470,9 @@ TEST_F(Pipeline, Routes) {
   }
 
   testing::internal::CaptureStdout();
-  EXPECT_EQ(GenericEndpoint("patch", {}).Method, HttpMethod::kPatch);
-  EXPECT_EQ(GenericEndpoint("OPTIONS", {}).Method, HttpMethod::kGet);
+  const request::Asked mine = request::Asked::Nothing("a path of the caller's own");
+  EXPECT_EQ(GenericEndpoint("patch", {}, mine).Method, HttpMethod::kPatch);
+  EXPECT_EQ(GenericEndpoint("OPTIONS", {}, mine).Method, HttpMethod::kGet);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unsupported method argument.\n");
 }
 
