@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/auxv.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/os/ending_signal.h"
 #include "base/os/file.h"
 #include "command/root/execute.h"
 #include "command/root/render_error.h"
@@ -45,6 +47,7 @@ bool reserveStandardStreams() {
     } catch (...) {
     }
   }
+  qx::os::OnEndingSignal::RunArmed();
   Ignore(qx::os::Stderr().Write(qx::command::LogLine("internal failure: " + what)));
   std::_Exit(EXIT_FAILURE);
 }
@@ -72,6 +75,8 @@ void onFault(int, siginfo_t* info, void*) {
   // The kernel keeps a gap of a megabyte below a stack, into which a frame past the limit reaches.
   constexpr uintptr_t kGap = 2 << 20;
   const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
+  // Whatever the fault, the temporaries and the terminal come first, as nothing of ours runs after it.
+  qx::os::OnEndingSignal::RunArmed();
   // One that another process sent would not come again on return.
   if (info->si_code <= 0) raise(SIGSEGV);
   if (info->si_code > 0 && address < stackDeepest + kPage && address + kGap > stackDeepest) {
@@ -81,8 +86,9 @@ void onFault(int, siginfo_t* info, void*) {
 }
 
 // Under a small `ulimit -s` the main thread may run out of stack. It then says so in one line that names the limit,
-// rather than die of SIGSEGV unannounced. The handler runs on a stack of its own, as the thread's is spent, and leaves
-// any other fault to the default, which meets it again on return. A checked build reports both itself.
+// rather than die of SIGSEGV unannounced. The handler runs on a stack of its own, as the thread's is spent, does the
+// work armed against ending signals, and leaves any other fault to the default, which meets it again on return. A
+// checked build reports both itself.
 void sayWhenTheStackRunsOut() {
   rlimit limit{};
   // The program's name lies at the top of the main thread's stack, from which the limit counts.
@@ -111,6 +117,10 @@ int main(int argc, char** argv) {
   using namespace qx;
   // Whichever thread runs out, and whatever it was doing: building the error would need memory too.
   std::set_new_handler([] { PanicOutOfMemory(); });
+  // glibc raises the size from which it maps a block of its own to that of the largest block freed, after which each
+  // thread's arena keeps a large reply's buffer once its turn is over, and the peak grows with how the threads happen
+  // to interleave. Blocks of a few MiB are mapped, and given back as they are freed.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
   sayWhenTheStackRunsOut();
   // A core dump or another process of the user could read the keys and secrets in our memory. A child is dumpable
   // again after its exec, as any process is.

@@ -134,6 +134,19 @@ void Service::Notify(const model::ClientMessage& message) {
   notified_.notify_all();
 }
 
+std::vector<std::string> Service::RoutePatterns() const {
+  std::vector<std::string> patterns;
+  for (const Route& route : routes_) patterns.emplace_back(route.Pattern);
+  return patterns;
+}
+
+std::string_view Service::RouteOf(const Request& request) const {
+  for (const Route& route : routes_) {
+    if (request.Match(route.Pattern)) return route.Pattern;
+  }
+  return {};
+}
+
 Response Service::serve(const Request& request) {
   if (request.Match("GET /notifier")) return notifier();
   for (const Route& route : routes_) {

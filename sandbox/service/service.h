@@ -49,6 +49,11 @@ class Service {
     return locked;
   }
 
+  // The patterns of its routes, as Request::Match takes them; and the one that serves the request, or nothing, as for
+  // the notifier, which is no route of the table.
+  std::vector<std::string> RoutePatterns() const;
+  std::string_view RouteOf(const Request& request) const;
+
   // The request's body in the clear. Its session must still exist.
   Result<json::Value> OpenBody(const Request& request);
 

@@ -21,23 +21,24 @@ void Command::bind(std::vector<ArgValue> values) {
   node_.PreRun = [values = std::move(values)](Args args) { return AssignArgs(values, args); };
 }
 
-void Command::handlePipedInput(Piped when, const std::function<Restore()>& remember,
+void Command::handlePipedInput(Piped when, const std::function<Carry()>& remember,
                                const std::function<Status(std::string_view)>& decode) {
   node_.Run = [=, &deps = deps_, &assign = node_.PreRun, runOnce = node_.Run](Args args) -> Status {
     if (!readsPipe(deps.IO(), when, args)) return runOnce(args);
 
     deps.KeepSessions();
-    const Restore restore = remember();
+    const Carry carry = remember();
     input::InputReader reader(deps.IO().Stdin());
     bool handled = false;
     while (const auto element = QX_TRY(reader.Next())) {
       if (!element->IsJSON && when == Piped::kJSONWithArgs) break;
-      restore();
+      carry.Restore();
       if (element->IsJSON) {
         QX_TRY(decode(element->Text));
       } else if (when == Piped::kInsteadOfArgs) {
         QX_TRY(assign(Args(&element->Text, 1)));
       }
+      if (when == Piped::kInsteadOfArgs) carry.Keep();
       if (const Status ran = runOnce(args); !ran) return reader.Wrap(ran.error());
       handled = true;
     }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -40,11 +41,15 @@
 //   void RegisterVaultGet(cli::Command& parent, Dependencies& deps) { Add<vaultGetCommand>(parent, deps); }
 namespace qx::command {
 
-// When a pipe on standard input is read.
+// When a pipe on standard input is read, and what an element is.
 enum class Piped {
-  kInsteadOfArgs,  // without an argument, or with only "-"; a plain line then stands for the argument
-  kWithArgs,       // whatever the arguments; a plain line runs the command as its command line stands
-  kJSONWithArgs,   // whatever the arguments; input that is not JSON is ignored
+  // Without an argument, or with only "-"; a plain line then stands for the argument. An element names what to act
+  // on, and one that names it in part keeps the rest of what the element before it named.
+  kInsteadOfArgs,
+  // Whatever the arguments; a plain line runs the command as its command line stands. An element is the whole of what
+  // is written, and starts from the command line, so that no value of one element is written into another.
+  kWithArgs,
+  kJSONWithArgs,  // as kWithArgs, but input that is not JSON is ignored
 };
 
 class Command {
@@ -65,15 +70,21 @@ class Command {
   void Bind(std::same_as<ArgValue> auto... values) { bind({std::move(values)...}); }
 
   // Runs Validate and Run once for each element piped in, or just once if there is none. A JSON element is read into
-  // the command itself, by its Describe or ReadJSON. Each run starts with the members as the command line left them.
+  // the command itself, by its Describe or ReadJSON: over what the element before it left for kInsteadOfArgs (the
+  // members that it names change, the others stay), else over the command line. Nothing that a run changes carries
+  // over to the next.
   template <class Self>
   void HandlePipedInput(Self& self, Piped when = Piped::kInsteadOfArgs) {
     static_assert(std::is_final_v<Self>);
-    const auto remember = [&self]() -> Restore {
-      return [&self, saved = self] {
-        std::destroy_at(&self);
-        std::construct_at(&self, saved);
-      };
+    const auto remember = [&self]() -> Carry {
+      // A command holds references, so it is copied by construction only.
+      const auto read = std::make_shared<std::optional<Self>>(self);
+      return {.Restore =
+                  [&self, read] {
+                    std::destroy_at(&self);
+                    std::construct_at(&self, **read);
+                  },
+              .Keep = [&self, read] { read->emplace(self); }};
     };
     handlePipedInput(when, remember, [&self](std::string_view text) { return json::DecodeInto(text, self); });
   }
@@ -84,10 +95,15 @@ class Command {
   Dependencies& deps_;
 
  private:
-  using Restore = std::function<void()>;
+  // Restore puts the command back as the command line left it, or as it stood once the element last kept was read;
+  // Keep takes that state, after an element is read.
+  struct Carry {
+    std::function<void()> Restore;
+    std::function<void()> Keep;
+  };
 
   void bind(std::vector<ArgValue> values);
-  void handlePipedInput(Piped when, const std::function<Restore()>& remember,
+  void handlePipedInput(Piped when, const std::function<Carry()>& remember,
                         const std::function<Status(std::string_view)>& decode);
 
   cli::Command& node_;

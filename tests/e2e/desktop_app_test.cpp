@@ -272,6 +272,17 @@ TEST_F(DesktopAppTest, EnvironmentOverPolicyOverSetting) {
       R"("enableCliIntegration":false,"note":1,"note":2}},"version":1,"version":2})";
   MUST(os::Chmod(Root.Write("home/.config/Torvane/settings/policies.json", kRepeated), 0600));
   EXPECT_FALSE(usesApp());
+  // A repeated object is read over the earlier one, and a null leaves a switch as it was: each still enforces.
+  for (const char* repeated : {
+           R"({"cli-integration":{"definition":{"enabled":true,"enableCliIntegration":false},)"
+           R"("definition":{"enableCliIntegration":false}}})",
+           R"({"cli-integration":{"definition":{"enabled":true,"enableCliIntegration":false}},)"
+           R"("cli-integration":{"definition":{"enableCliIntegration":false}}})",
+           R"({"cli-integration":{"definition":{"enabled":true,"enableCliIntegration":false,"enabled":null}}})",
+       }) {
+    MUST(os::Chmod(Root.Write("home/.config/Torvane/settings/policies.json", repeated), 0600));
+    EXPECT_FALSE(usesApp()) << repeated;
+  }
   writePolicy(true, 0644);
   EXPECT_TRUE(usesApp());
 

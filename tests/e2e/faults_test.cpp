@@ -366,7 +366,8 @@ TEST_F(Faults, AReplyOfAnotherShapeCostsAFewTimesItsSize) {
   const Outcome many = Sh("/usr/bin/time -f 'peak %M KiB' qx item list");
   HTTP().ClearFaults();
   EXPECT_TRUE(Failed(many, error));
-  // Thirty such bodies at once would be 480 MiB; a busy machine holds more of the waiting ones' beginnings.
+  // Thirty such bodies at once would be 480 MiB. The waiting ones hold only their beginnings, and a finished one's
+  // buffer goes back to the system rather than stay in its thread's arena, however the threads happen to interleave.
   EXPECT_LT(peakMiB(many), 420) << many;
 }
 

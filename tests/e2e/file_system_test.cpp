@@ -149,28 +149,46 @@ TEST_F(FileSystemTest, AReadOnlyTemporaryDirectoryIsTheCauseGiven) {
   EXPECT_THAT(outcome.Err, Not(HasSubstr("not currently signed in")));
 }
 
-// A signal that qx can catch takes the temporary with it, whether the download was to be printed or saved.
+// Every signal whose default ends the process takes the temporary with it, and then ends qx as it would have, whether
+// the download was to be printed or saved.
 TEST_F(FileSystemTest, SignalledDownloadsLeaveNothing) {
-  const std::pair<const char*, int> signals[] = {
-      {"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}, {"PIPE", SIGPIPE}};
-  for (const std::string target : {"-o out/notes", "> >(cat >/dev/null)"}) {
-    for (const auto& [signal, number] : signals) {
-      SCOPED_TRACE(target + " " + signal);
-      HTTP().Inject({.Route = kFileRoute, .Does = sandbox::Fault::kStall});
-      // Job control keeps the interrupt from being ignored, as it is for background jobs without it.
-      const Outcome killed = Sh(fmt::format(R"(set -m; NO_TMPFILE=1 {} qx document get Notes --force {} &
-          for i in $(seq 600); do [[ $(ls -l /proc/$!/fd) == *qx-partial* ]] && break; sleep 0.05; done
-          kill -{} $!; wait $!; echo $?; ls -a out "$TMPDIR" | grep -c qx-partial)",
-                                            FaultPreload(), target, signal));
-      HTTP().ClearFaults();
-      EXPECT_EQ(killed.Out, fmt::format("{}\n0\n", 128 + number)) << killed;
-    }
+  std::vector<int> ending = {SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                             SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                             SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) ending.push_back(number);
+  std::string numbers;
+  std::string expected;
+  for (const int number : ending) {
+    numbers += fmt::format(" {}", number);
+    expected += fmt::format("{} {} 0\n", number, 128 + number);
   }
+  HTTP().Inject({.Route = kFileRoute, .Does = sandbox::Fault::kStall, .Times = sandbox::Fault::kAlways});
+  for (const std::string target : {"-o out/notes", "> >(cat >/dev/null)"}) {
+    SCOPED_TRACE(target);
+    // Job control keeps the interrupt from being ignored, as it is for background jobs without it.
+    const Outcome killed = Sh(fmt::format(R"(set -m; for signal in {}; do
+          NO_TMPFILE=1 {} qx document get Notes --force {} &
+          for i in $(seq 600); do [[ $(ls -l /proc/$!/fd) == *qx-partial* ]] && break; sleep 0.05; done
+          kill -$signal $!; wait $!; echo $signal $? $(ls -a out "$TMPDIR" | grep -c qx-partial)
+        done)",
+                                          numbers, FaultPreload(), target));
+    EXPECT_EQ(killed.Out, expected) << killed;
+  }
+  HTTP().ClearFaults();
   // And one that head leaves with a broken pipe.
   const Outcome cut =
       Sh(fmt::format("NO_TMPFILE=1 {} qx document get Notes | head -c 5; echo; ls -a \"$TMPDIR\" | grep -c qx-partial",
                      FaultPreload()));
   EXPECT_EQ(cut.Out, "nnnnn\n0\n") << cut;
+}
+
+// Memory that runs out while a part is written ends qx in its one line, and the part goes with it.
+TEST_F(FileSystemTest, RunningOutOfMemoryInTheMiddleOfADownloadLeavesNothing) {
+  const Outcome starved =
+      Sh(fmt::format("STARVE_AFTER=.qx-partial NO_TMPFILE=1 {} qx document get Notes -o out/notes", FaultPreload()));
+  EXPECT_EQ(starved.Code, 1) << starved;
+  EXPECT_EQ(starved.Err, "out of memory\n");
+  EXPECT_THAT(os::ReadDir(Home + "/out").value_or({}), IsEmpty());
 }
 
 // A writer that waits for the user's answer keeps its temporary, however old, while others write beside it; and the

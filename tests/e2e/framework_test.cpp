@@ -350,7 +350,7 @@ class PipedInput : public QxTest {
   void SetUp() override { SignIn(); }
 };
 
-TEST_F(PipedInput, RunsEachElementAfreshUntilOneFails) {
+TEST_F(PipedInput, RunsEachElementUntilOneFails) {
   const struct {
     const char* Input;
     const char* Usernames;
@@ -361,7 +361,7 @@ TEST_F(PipedInput, RunsEachElementAfreshUntilOneFails) {
       {"Mail\n\n  Website", "ada\nadmin\n"},
       {R"([{"id": "Mail"}, {"id": "Nope"}, {"id": "Mail"}])", "ada\n", "unable to process element 2: \"Nope\" isn't"},
       {"Mail\n\nNope\nMail\n", "ada\n", "unable to process line 3: \"Nope\" isn't"},
-      {R"({"id": "Mail"} {"title": "x"})", "ada\n", "unable to process line 2: \"-\" isn't"},
+      {R"({"id": "Mail"} {"title": "x"})", "ada\nada\n"},
       {R"([{"id": "Mail"})", "ada\n", "the JSON array ends before its closing bracket"},
       {R"({"id": "Mail", "vault": 1})", "", "cannot read JSON number"},
   };
@@ -373,6 +373,34 @@ TEST_F(PipedInput, RunsEachElementAfreshUntilOneFails) {
   }
   EXPECT_EQ(Ok({"item", "get", "Website", "--fields=username"}, "Mail\n"), "admin\n");
   EXPECT_TRUE(Failed(Sh("echo Mail >names; qx item get <names"), "Usage:"));
+}
+
+// An element without a key runs with the value that the element before it gave, not with the command line's.
+TEST_F(PipedInput, AnElementKeepsWhatTheOneBeforeGaveForTheKeysThatItLacks) {
+  const std::string owner = Box().Owner.Email;
+  const struct {
+    std::vector<std::string> Line;
+    std::string Input;
+    std::string Key;
+    std::vector<std::string> Wanted;
+  } cases[] = {
+      {{"vault", "get"}, R"([{"id":"Production"},{"name":"other"}])", "name", {"Production", "Production"}},
+      {{"vault", "get", "-"}, R"({"id":"Shared"} {})", "name", {"Shared", "Shared"}},
+      {{"user", "get"}, fmt::format(R"([{{"id":"{}"}},{{}}])", owner), "email", {owner, owner}},
+      {{"item", "get"}, R"([{"id":"Mail"},{"vault":{}}])", "title", {"Mail", "Mail"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.Line;
+    args.insert(args.end(), {"--format", "json"});
+    const Outcome outcome = Qx(args, c.Input);
+    EXPECT_EQ(outcome.Code, 0) << c.Input << outcome;
+    io::StringReader source(outcome.Out);
+    io::BufferedReader printed(source);
+    json::Stream objects(printed);
+    std::vector<std::string> seen;
+    while (const auto object = MUST(objects.Next())) seen.push_back(MUST(json::Parse(*object))[c.Key].String());
+    EXPECT_EQ(seen, c.Wanted) << c.Input;
+  }
 }
 
 TEST_F(PipedInput, IsBoundedAndQuotedOnlyInPart) {

@@ -9,6 +9,7 @@
 #include "base/os/file.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
+#include "core/settings/settings.h"
 #include "e2e/harness.h"
 #include "sandbox/zivizer/zivizer.h"
 #include "support/terminal.h"
@@ -597,6 +598,10 @@ using Offline = QxTest;
 TEST_F(Offline, EnvListsReferencesAndRunNeedsNoAccountWithoutAny) {
   EXPECT_EQ(Ok({"run", "--", "echo", "-", "--help"}), "- --help\n");
   EXPECT_TRUE(Failed(Qx({"run"}), "expected at least 1 arguments but got 0 instead"));
+  EXPECT_THAT(Ok({"run", "--help"}), HasSubstr(fmt::format("the vaults and Environments it needs. Learn more about\n"
+                                                           "service accounts and how to create one:\n"
+                                                           "{0}/service-accounts/\n{0}/service-accounts/get-started/\n",
+                                                           settings::kDocumentationURL)));
   const Outcome unread = Qx({"read", kPassword});
   EXPECT_TRUE(Failed(unread, "No accounts configured for use with Torvane CLI."));
   EXPECT_THAT(unread.Err, Not(HasSubstr("ERROR")));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <functional>
 
 #include "base/encoding/encoding.h"
@@ -596,6 +597,52 @@ TEST_F(Signin, ChoosesAnAccountWhileTheShellCapturesTheOutput) {
   another.SendLine("another");
   AnswerAccountQuestions(another);
   another.Expect(Box().Owner.UUID);
+}
+
+// A signal that ends qx at a hidden prompt gives the terminal its echo back first, whichever it is.
+TEST_F(Signin, ASignalAtThePasswordPromptGivesTheTerminalBack) {
+  Add(Box().Owner);
+  for (const int number : {SIGXCPU, SIGPROF, SIGVTALRM, SIGPWR, SIGSEGV, SIGTERM}) {
+    SCOPED_TRACE(number);
+    Terminal asked(CommandOf({"qx", "signin", "--raw"}));
+    asked.Expect("Enter the password");
+    asked.ExpectEchoOff();
+    ASSERT_EQ(kill(asked.ID(), number), 0);
+    EXPECT_EQ(asked.Wait().Signal, number);
+    EXPECT_TRUE(asked.IsRestored()) << asked.Transcript();
+  }
+  // And so does memory that runs out while the answer is read: one too long to be held without an allocation.
+  Terminal starved(
+      CommandOf({"bash", "-c", fmt::format("STARVE_AFTER=/dev/tty {} exec qx signin --raw", FaultPreload())}));
+  starved.Expect("Enter the password");
+  starved.SendLine(std::string(64, 'x'));
+  EXPECT_EQ(starved.Wait().Code, 1);
+  EXPECT_THAT(starved.Transcript(), HasSubstr("out of memory"));
+  EXPECT_TRUE(starved.IsRestored());
+}
+
+// Ctrl-Z at a hidden prompt gives the shell its terminal as it was; once qx goes on, the echo is off again and the
+// question shown again, so what is typed then stays hidden.
+TEST_F(Signin, APasswordPromptStoppedAndResumedStaysHidden) {
+  const sandbox::Member& ada = Box().Owner;
+  Add(ada);
+  Env["PS1"] = "prompt> ";
+  Terminal shell(CommandOf({"bash", "--norc", "-i"}));
+  shell.Expect("prompt> ");
+  shell.SendLine("qx signin --raw");
+  shell.Expect("Enter the password");
+  shell.ExpectEchoOff();
+  shell.Send(keys::kCtrlZ);
+  shell.Expect("Stopped");
+  shell.Expect("prompt> ");
+  shell.SendLine("fg");
+  shell.Expect("Enter the password");
+  shell.ExpectEchoOff();
+  shell.SendLine(ada.Password);
+  shell.Expect("prompt> ");
+  shell.SendLine("echo status-$?");
+  shell.Expect("status-0");
+  EXPECT_THAT(shell.Transcript(), Not(HasSubstr(ada.Password)));
 }
 
 }  // namespace

@@ -5,14 +5,18 @@
 //   NO_LINK=1        hard links fail with EPERM, as on FAT
 //   NO_KILL=1        a signal sent with kill fails with EPERM, as to a process of another user; signal 0 still
 //                    tells whether a process lives
+//   STARVE_AFTER=<text>  once a write to a file whose path holds the text has gone through, memory is spent: every
+//                    later malloc, calloc and realloc fails with ENOMEM
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,9 +48,52 @@ int openAt(const char* name, int directory, const char* path, int flags, mode_t 
   return real(directory, path, flags, mode);
 }
 
+std::atomic<bool> starved = false;
+
+// Whether the descriptor names a file whose path holds the text of STARVE_AFTER. Allocates nothing.
+bool isStarving(int descriptor) {
+  const char* text = getenv("STARVE_AFTER");
+  if (text == nullptr || *text == '\0') return false;
+  char link[64];
+  char path[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+  const ssize_t size = readlink(link, path, sizeof path - 1);
+  if (size < 0) return false;
+  path[size] = '\0';
+  return strstr(path, text) != nullptr;
+}
+
 }  // namespace
 
 extern "C" {
+
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+
+void* malloc(size_t size) {
+  if (starved.load(std::memory_order_relaxed)) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_malloc(size);
+}
+
+void* calloc(size_t count, size_t size) {
+  if (starved.load(std::memory_order_relaxed)) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_calloc(count, size);
+}
+
+void* realloc(void* block, size_t size) {
+  if (starved.load(std::memory_order_relaxed)) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_realloc(block, size);
+}
 
 // The mode comes after the flags, read where it must be: in the function that takes it.
 #define QX_MODE_AFTER(flags)         \
@@ -92,7 +139,9 @@ ssize_t write(int descriptor, const void* bytes, size_t count) {
     }
     if (offset + static_cast<off_t>(count) > limit) count = static_cast<size_t>(limit - offset);
   }
-  return real(descriptor, bytes, count);
+  const ssize_t written = real(descriptor, bytes, count);
+  if (written > 0 && isStarving(descriptor)) starved = true;
+  return written;
 }
 
 int kill(pid_t process, int signal) {

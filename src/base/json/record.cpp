@@ -29,7 +29,7 @@ Fields::~Fields() = default;
 
 void Fields::add(std::string_view key, void* member, const Operations& operations, unsigned options) {
   if ((options & kBase64) != 0 && &operations != &kOperations<std::string>) Panic("kBase64 needs a std::string");
-  const Field field{key, member, &operations, options, false};
+  const Field field{key, member, &operations, options};
   if (size_ < kInline) {
     inline_[size_++] = field;
     return;
@@ -62,7 +62,6 @@ Status Fields::Read(Reader& reader) {
       QX_TRY(reader.ReadRaw());
       continue;
     }
-    if (std::exchange(field->Seen, true)) field->Ops->Clear(field->Member);
     const Status read = (field->Options & kBase64) != 0 ? readBase64(reader, *static_cast<std::string*>(field->Member))
                                                         : field->Ops->Read(reader, field->Member);
     if (!read) return inField(read.error(), field->Key);

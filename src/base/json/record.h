@@ -28,10 +28,11 @@
 // of its own has the members `Status ReadJSON(json::Reader&)` and `void WriteJSON(json::Writer&) const` (either one may
 // be left to Describe), or a specialisation of Codec.
 //
-// Reading skips unknown keys and ignores letter case. Where several keys of an object match one member, exactly or in
-// another letter case, the last of them gives its value, read afresh. An absent key leaves its member alone. Null
-// empties an optional, pointer, vector or map, and leaves anything else alone; to tell null from absent, use
-// std::optional<std::optional<T>>. Writing follows the order of the list.
+// Reading skips unknown keys and ignores letter case. Each key is read over what its member holds, so where several
+// keys of an object match one member, exactly or in another letter case, a later one overwrites what it names and a
+// record or map keeps the rest, as an absent key leaves its member alone. Null empties an optional, pointer, vector or
+// map, and leaves anything else alone; to tell null from absent, use std::optional<std::optional<T>>. Writing follows
+// the order of the list.
 namespace qx::json {
 
 enum Option : unsigned {
@@ -60,7 +61,6 @@ struct Operations {
   Status (*Read)(Reader&, void*);
   void (*Write)(Writer&, const void*);
   bool (*IsEmpty)(const void*);
-  void (*Clear)(void*);  // before a later key that matches the member is read, so that nothing of an earlier one stays
 };
 
 template <class T>
@@ -85,14 +85,6 @@ inline constexpr Operations kOperations = {
     [](Reader& reader, void* member) { return Codec<T>::Read(reader, *static_cast<T*>(member)); },
     [](Writer& writer, const void* member) { Codec<T>::Write(writer, *static_cast<const T*>(member)); },
     IsEmpty<T>,
-    [](void* member) {
-      // A view onto other members has no value of its own, and a type that hands on what it reads (kReadsOnward) cannot
-      // take it back: each deals with a repeat itself.
-      if constexpr (requires { T::kReadsOnward; }) {
-      } else if constexpr (std::is_default_constructible_v<T> && std::is_move_assignable_v<T>) {
-        *static_cast<T*>(member) = T();
-      }
-    },
 };
 
 class Fields {
@@ -113,7 +105,6 @@ class Fields {
     void* Member;
     const Operations* Ops;
     unsigned Options;
-    bool Seen;
   };
   void add(std::string_view key, void* member, const Operations& operations, unsigned options);
   Field* find(std::string_view key);

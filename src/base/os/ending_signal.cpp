@@ -13,7 +13,17 @@
 namespace qx::os {
 namespace {
 
-constexpr int kEnding[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
+// Those whose default ends the process, besides the real-time ones. SIGXFSZ is among them where it is not ignored.
+constexpr int kEnding[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                           SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                           SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+
+// The library keeps those below SIGRTMIN for itself.
+template <class Function>
+void forEachEnding(const Function& function) {
+  for (const int number : kEnding) function(number);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) function(number);
+}
 
 // A handler may run on any thread and may read only these: a slot is filled before it is marked armed.
 enum : int { kFree, kFilling, kArmed };
@@ -24,7 +34,7 @@ struct Slot {
 };
 std::array<Slot, OnEndingSignal::kMaxArmed> slots;
 
-void endAfterWork(int number) {
+void runArmed() {
   const int saved = errno;
   for (Slot& slot : slots) {
     if (slot.State.load() != kArmed) continue;
@@ -35,7 +45,12 @@ void endAfterWork(int number) {
     }
   }
   errno = saved;
-  // Blocked until the handler returns, and then it has its default effect.
+}
+
+void endAfterWork(int number) {
+  runArmed();
+  // Blocked until the handler returns, and then it has its default effect. A fault is met this way too, before its
+  // instruction runs again, so that one which would not come again on return (a breakpoint's) still ends the process.
   std::signal(number, SIG_DFL);
   std::raise(number);
 }
@@ -49,23 +64,24 @@ int armed = 0;
 bool installed[NSIG];
 
 void install() {
-  for (const int number : kEnding) {
+  forEachEnding([](int number) {
     struct sigaction current = {};
-    if (sigaction(number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+    if (sigaction(number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
     struct sigaction action = {};
     action.sa_handler = endAfterWork;
-    action.sa_flags = SA_RESTART;
+    // On a stack of its own where the thread has one, as a fault may come of a spent stack.
+    action.sa_flags = SA_RESTART | SA_ONSTACK;
     sigfillset(&action.sa_mask);
     installed[number] = sigaction(number, &action, nullptr) == 0;
-  }
+  });
 }
 
 void restore() {
-  for (const int number : kEnding) {
+  forEachEnding([](int number) {
     struct sigaction current = {};
-    if (!std::exchange(installed[number], false) || sigaction(number, nullptr, &current) != 0) continue;
+    if (!std::exchange(installed[number], false) || sigaction(number, nullptr, &current) != 0) return;
     if (current.sa_handler == endAfterWork) std::signal(number, SIG_DFL);
-  }
+  });
 }
 
 int arm(void (*function)(), std::string_view path) {
@@ -100,6 +116,8 @@ OnEndingSignal& OnEndingSignal::operator=(OnEndingSignal&& other) noexcept {
 OnEndingSignal OnEndingSignal::Remove(std::string_view path) { return OnEndingSignal(arm(nullptr, path)); }
 
 OnEndingSignal OnEndingSignal::Call(void (*function)()) { return OnEndingSignal(arm(function, {})); }
+
+void OnEndingSignal::RunArmed() { runArmed(); }
 
 void OnEndingSignal::Disarm() {
   if (slot_ < 0) return;

@@ -5,10 +5,11 @@
 namespace qx::os {
 
 // Work that a signal which ends the process must not skip: removing a temporary that holds a secret, giving the
-// terminal its settings back. While any is armed, the signals whose default is to end the process (hang-up, interrupt,
-// quit, termination, abort, a broken pipe, an alarm, the user signals) first do the work, on whichever thread they
-// reach, and then end the process as they would have. Signals that are ignored, or that someone else handles, stay as
-// they are; after SIGKILL nothing runs. At most kMaxArmed are armed at once; past that, arming does nothing.
+// terminal its settings back. While any is armed, every signal whose default is to end the process (those of the user,
+// the terminal, timers and limits, the real-time ones, and the faults) first does the work, on whichever thread it
+// reaches, and then ends the process as it would have, with the same signal. Signals that are ignored, or that someone
+// else handles, stay as they are; such a handler, and any other end that can run code, calls RunArmed itself. After
+// SIGKILL nothing runs. At most kMaxArmed are armed at once; past that, arming does nothing.
 class OnEndingSignal {
  public:
   static constexpr int kMaxArmed = 16;
@@ -22,6 +23,10 @@ class OnEndingSignal {
   static OnEndingSignal Remove(std::string_view path);
   // Calls the function, which may only do what a signal handler may.
   static OnEndingSignal Call(void (*function)());
+
+  // Does the armed work now, for an end that no handler of ours sees. It allocates nothing and takes no lock, so a
+  // signal handler and the exit of a process out of memory may call it, on any thread.
+  static void RunArmed();
 
   void Disarm();
 

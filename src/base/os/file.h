@@ -134,9 +134,9 @@ Result<File> CreateTemp(std::string_view directory, std::string_view prefix);
 // The same for a temporary that must not outlive its writer for long: "<prefix><process ID>-<6 characters>", locked
 // for as long as it is open. RemoveStaleTemps removes those of the prefix whose writer has ended: regular files of the
 // user's own whose lock no one holds (where the file system has locks, even if another process has taken the ID by
-// now; elsewhere, whose process no longer runs), or, with a name of an older version that
-// gives no process, that are over an hour old. A live writer's is never taken, whatever its age, even by root, nor one
-// whose lock is held by a writer in another PID namespace.
+// now; elsewhere, whose process no longer runs), or, with a name of an older version that gives no process, that are
+// over an hour old. A live writer's is never taken, whatever its age, even by root, nor one whose lock is held by a
+// writer in another PID namespace.
 Result<File> CreateOwnTemp(std::string_view directory, std::string_view prefix);
 void RemoveStaleTemps(std::string_view directory, std::string_view prefix);
 // The lock of such a temporary, for one that was opened unnamed and gets its name later. A file system without locks

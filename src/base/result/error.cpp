@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "base/os/ending_signal.h"
+
 namespace qx {
 namespace {
 
@@ -74,18 +76,33 @@ Error FormatContext(Error cause, fmt::string_view format, fmt::format_args args)
 
 }  // namespace internal
 
+namespace {
+
+// Threads often fail together, such as when memory runs out: the first says why qx ends, and the others wait for its
+// exit rather than add a line of their own.
+[[nodiscard]] bool firstToEnd() {
+  static std::atomic_flag said;
+  return !said.test_and_set();
+}
+
+[[noreturn]] void waitForTheEnd() {
+  for (;;) pause();
+}
+
+}  // namespace
+
 void Panic(std::string_view message) {
+  if (!firstToEnd()) waitForTheEnd();
+  os::OnEndingSignal::RunArmed();
   std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
   // Not abort(): a core dump would hold secrets.
   std::_Exit(2);
 }
 
 void PanicOutOfMemory() {
-  // Threads often run out together: the first says so, and the others wait for its exit.
-  static std::atomic_flag said;
-  if (said.test_and_set()) {
-    for (;;) pause();
-  }
+  if (!firstToEnd()) waitForTheEnd();
+  // What it does allocates nothing: a temporary that holds a secret goes, and the terminal gets its settings back.
+  os::OnEndingSignal::RunArmed();
   constexpr std::string_view kMessage = "out of memory\n";
   // The status of any failure of the system: 2 is what a wrapped service error gives.
   if (::write(STDERR_FILENO, kMessage.data(), kMessage.size()) < 0) std::_Exit(EXIT_FAILURE);

@@ -24,7 +24,7 @@
 #include "state/cache/cache.h"
 #include "velmo/api/account.h"
 #include "velmo/api/items.h"
-#include "velmo/api/keysets.h"
+#include "velmo/api/opened_ahead.h"
 #include "velmo/api/vault_scope.h"
 #include "velmo/auth/refreshers.h"
 #include "velmo/auth/static_source.h"

@@ -3,6 +3,7 @@
 #include "command/references/inject_file.h"
 #include "core/env/env.h"
 #include "core/errors/errors.h"
+#include "core/settings/settings.h"
 #include "peers/sdk/environments.h"
 #include "peers/sdk/session.h"
 #include "secrets/client/client.h"
@@ -33,7 +34,10 @@ Your shell expands variables before 'qx run' starts, so a command line that uses
 a variable set to a reference has to run in a subshell; see the last example.
 
 To limit what a terminal session can reach, sign in with a service account that
-has access only to the vaults and Environments it needs.)help";
+has access only to the vaults and Environments it needs. Learn more about
+service accounts and how to create one:
+{0}/service-accounts/
+{0}/service-accounts/get-started/)help";
 
 constexpr char kExample[] = R"help(Print a secret that is exported as a reference:
 
@@ -69,7 +73,7 @@ class runCommand final : public Command {
   void Register(cli::Command& cmd) override {
     cmd.About = {.Use = "run -- <command>",
                  .Short = "Pass secrets as environment variables to a process",
-                 .Long = WithReferenceDocumentation(kHelp),
+                 .Long = WithReferenceDocumentation(fmt::format(kHelp, settings::kDocumentationURL)),
                  .Example = kExample};
     cmd.Flags.Add("no-masking", noMasking_, "Disable masking of secrets on stdout and stderr.");
     cmd.Flags.AddArray("env-file", dotenvFiles_,

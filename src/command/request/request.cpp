@@ -51,8 +51,10 @@ class requestCommand final : public Command {
     const url::URL target = QX_TRY(url::Parse(uri_), "failed to Parse");
     const request::Request::Body body = QX_TRY(parseBody(body_));
     const http::Headers headers = QX_TRY(parseHeaders(headers_));
+    // Whatever the path, the reply is shown as it came, for the user to judge.
+    const request::Asked shown = request::Asked::Nothing("a path of the user's own, whose reply is shown as it came");
     request::Request request =
-        QX_TRY(endpoint::GenericEndpoint(method_, target, body).Request(source), "failed to GenericEndpoint");
+        QX_TRY(endpoint::GenericEndpoint(method_, target, shown, body).Request(source), "failed to GenericEndpoint");
 
     json::Value reply;
     const Status sent = encrypted_ ? request.DoEncrypted(&reply, headers) : request.DoUnencrypted(&reply, headers);

@@ -34,7 +34,10 @@ HTTPTransport transportOver(std::shared_ptr<request::AuthSource> auth) {
   return [auth = std::move(auth)](std::string_view method, std::string_view endpoint, std::string body,
                                   const http::Headers& headers) -> Result<http::Response> {
     // Through the shared route binding, so that a stored address without a scheme or domain works here too.
-    endpoint::Endpoint route{.Method = request::InitHttpMethod(method), .URL = QX_TRY(url::Parse(endpoint))};
+    // The trust log takes its replies as they came, and judges them itself.
+    const request::Asked judged = request::Asked::Nothing("a call of the trust log, which judges its replies itself");
+    endpoint::Endpoint route{
+        .Method = request::InitHttpMethod(method), .URL = QX_TRY(url::Parse(endpoint)), .Asks = judged};
     if (!body.empty()) route.Body = std::move(body);
     auto call = QX_TRY(std::move(route).Request(auth));
     return call.DoEncryptedHTTP(headers);

@@ -94,8 +94,6 @@ struct VaultItemsResponse {
 // from Take ends the reading.
 struct VaultItemsStream {
   struct Items {
-    static constexpr bool kReadsOnward = true;
-
     std::function<Status(std::string_view)> Take;
     bool Seen = false;
 

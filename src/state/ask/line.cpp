@@ -34,9 +34,11 @@ Result<std::optional<std::string>> askOnce(std::string_view prompt, io::Reader& 
   return io::ReadLine(limited);
 }
 
-// Echo goes off before the prompt shows, so that not even the quickest answer appears.
-Result<std::optional<std::string>> askOnceUnechoed(std::string_view prompt, io::Writer& writer) {
+// Echo goes off before the prompt shows, so that not even the quickest answer appears. After a stop, the prompt shows
+// again once echo is off again.
+Result<std::optional<std::string>> askOnceUnechoed(std::string_view prompt, os::File& writer) {
   prompt::RawMode mode(os::Stdin(), prompt::RawMode::Input::kLines);
+  mode.ShowOnResume(writer, FilterUnprintable(prompt));
   if (const Status entered = mode.Enter(); !entered) {
     Ignore(writer.Write(FilterUnprintable(prompt)));
     return entered.error();

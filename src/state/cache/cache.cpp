@@ -215,6 +215,12 @@ std::optional<Copy> currentVaultCopy(const Messages& messages, std::string_view 
                                      const std::function<Result<std::string>()>& read,
                                      const std::function<void(const Copy&)>& note = {}) {
   const Lookup lookup(messages, vaultUUID);
+  if (!lookup.HasOverview(overview)) {
+    if (note) {
+      if (const std::optional<Copy> copy = lookup.Load<Copy>(read())) note(*copy);
+    }
+    return std::nullopt;
+  }
   const auto versions = lookup.VersionsIn(overview);
   if (!versions) return std::nullopt;
   std::optional<Copy> copy = lookup.Load<Copy>(read());
@@ -301,6 +307,7 @@ std::optional<model::Vault> Cache::Vault(std::string_view vaultUUID, model::Vaul
 
 std::optional<model::VaultItemsResponse> Cache::VaultItems(std::string_view vaultUUID) {
   const Lookup lookup(kVaultItems, vaultUUID);
+  if (!lookup.HasOverview(overview_)) return noteUnjudged(vaultUUID);
   const auto versions = lookup.VersionsIn(overview_);
   if (!versions) return std::nullopt;
   auto listing = lookup.Load<model::VaultItemsResponse>(get(vaultKey(vaultUUID, "overview")));
@@ -312,6 +319,10 @@ std::optional<model::VaultItemsResponse> Cache::VaultItems(std::string_view vaul
 bool Cache::EachVaultItem(std::string_view vaultUUID, size_t share,
                           const std::function<Status(std::span<const std::string_view>)>& take) {
   const Lookup lookup(kVaultItems, vaultUUID);
+  if (!lookup.HasOverview(overview_)) {
+    noteUnjudged(vaultUUID);
+    return false;
+  }
   const auto versions = lookup.VersionsIn(overview_);
   if (!versions) return false;
   const std::string stored = get(vaultKey(vaultUUID, "overview")).value_or("");
@@ -341,9 +352,10 @@ bool Cache::EachVaultItem(std::string_view vaultUUID, size_t share,
 
 std::optional<model::VaultItemResponse> Cache::Item(std::string_view vaultUUID, std::string_view itemUUID) {
   const Lookup lookup(kItem, vaultUUID, itemUUID);
-  if (!lookup.HasOverview(overview_)) return std::nullopt;
+  const bool judged = lookup.HasOverview(overview_);
   auto item = lookup.Load<model::VaultItemResponse>(get(vaultKey(vaultUUID, "items/").append(itemUUID)));
   if (item) seen::NoteContent(vaultUUID, item->ContentVersion);
+  if (!judged) return noteUnjudged(vaultUUID);
   if (item && !lookup.Judge(!isItemStale(vaultUUID, *item))) item.reset();
   return item;
 }
@@ -360,15 +372,16 @@ std::optional<model::OpenedCopy> Cache::OpenedVault(std::string_view vaultUUID) 
 
 std::optional<std::vector<model::Vault>> Cache::ReadableVaults() {
   const Lookup lookup(kReadableVaults);
-  if (!lookup.HasOverview(overview_)) return std::nullopt;
+  const bool judged = lookup.HasOverview(overview_);
   auto listing = lookup.Load<std::vector<model::Vault>>(get(vaultsKey()));
   if (!listing) return std::nullopt;
+  if (!judged) return noteUnjudged(*listing);
   return judgeListing(lookup, *overview_, *std::move(listing));
 }
 
 std::optional<std::vector<model::Vault>> Cache::ReadableVaults(std::vector<model::Vault> copy) {
   const Lookup lookup(kReadableVaults);
-  if (!lookup.HasOverview(overview_)) return std::nullopt;
+  if (!lookup.HasOverview(overview_)) return noteUnjudged(copy);
   return judgeListing(lookup, *overview_, std::move(copy));
 }
 
@@ -487,6 +500,28 @@ std::string Cache::vaultsKey() const { return vaultsKeyOf(userUUID_); }
 
 std::string Cache::vaultKey(std::string_view vaultUUID, std::string_view name) const {
   return vaultKeyOf(userUUID_, vaultUUID, name);
+}
+
+// Without an overview no copy is used, yet what each shows of its vault still counts, so that a reply older than the
+// daemon's copy is refused. A write keeps the vault's own record and its listing current, so both are read.
+std::nullopt_t Cache::noteUnjudged(std::string_view vaultUUID) {
+  const std::string index = get(vaultKey(vaultUUID, "versions")).value_or("");
+  if (const Result<VersionIndex> versions = VersionIndex::Unpack(index); versions && !index.empty()) {
+    seen::NoteContent(vaultUUID, versions->ContentVersion);
+  }
+  const std::string stored = get(vaultKey(vaultUUID, "vault")).value_or("");
+  if (const Result<model::Vault> vault = json::Decode<model::Vault>(stored); vault && !stored.empty()) {
+    seen::NoteVault(vaultUUID, vault->ContentVersion, vault->AttrVersion);
+  }
+  return std::nullopt;
+}
+
+std::nullopt_t Cache::noteUnjudged(const std::vector<model::Vault>& listing) {
+  for (const model::Vault& vault : listing) {
+    seen::NoteVault(vault.UUID, vault.ContentVersion, vault.AttrVersion);
+    noteUnjudged(vault.UUID);
+  }
+  return std::nullopt;
 }
 
 bool Cache::isItemStale(std::string_view vaultUUID, const model::VaultItemResponse& cached) {

@@ -35,7 +35,8 @@ using OverviewPtr = std::shared_ptr<const model::AccountOverview>;
 using Prefetched = std::map<std::string, std::string, std::less<>>;
 
 // One user's objects as the service sent them, still encrypted. A read gives only what the version counters of the
-// account overview show to be current. Nothing fails: trouble is a miss or a skipped store, and is logged. Safe from
+// account overview show to be current; without one it gives nothing, but notes what each copy that a read asks for
+// shows of its vault (records/seen). Nothing fails: trouble is a miss or a skipped store, and is logged. Safe from
 // any thread.
 class Cache {
  public:
@@ -93,6 +94,8 @@ class Cache {
   std::string keysetsKey() const;
   std::string vaultsKey() const;
   std::string vaultKey(std::string_view vaultUUID, std::string_view name) const;
+  std::nullopt_t noteUnjudged(std::string_view vaultUUID);
+  std::nullopt_t noteUnjudged(const std::vector<model::Vault>& listing);
   bool isItemStale(std::string_view vaultUUID, const model::VaultItemResponse& cached);
   std::shared_ptr<const ItemVersions> listedVersions(std::string_view vaultUUID);
   Result<std::string> get(std::string_view key);
@@ -122,7 +125,8 @@ using FetchOverview = std::function<Result<model::AccountOverview>()>;
 Result<OverviewPtr> Overview(std::string_view userUUID, const FetchOverview& fetch);
 
 // Connects to the daemon and builds the user's cache on Overview(userUUID, fetch). The spawn time is when this process
-// started a daemon, which then gets 250 ms to listen, or the zero time. After a failure, go on without a cache.
+// started a daemon, which then gets 250 ms to listen, or the zero time. When the overview fails, a daemon that was
+// already listening still gives a cache without one. After a failure, go on without a cache.
 Result<std::shared_ptr<Cache>> InitDefaultCache(std::string_view userUUID, time::Time spawnTime,
                                                 const FetchOverview& fetch);
 

@@ -91,12 +91,14 @@ Result<std::shared_ptr<Cache>> InitDefaultCache(std::string_view userUUID, time:
   const Result<OverviewPtr> overview = Overview(userUUID, fetch);
   if (!overview) {
     log::Debug("InitDefaultCache: failed to fetch account overview", {{"err", overview.error()}});
-    return overview.error();
+    // A cache without an overview uses none of its copies, but what they show of each vault is still known, so that
+    // a reply older than them is refused. One that this process started holds nothing.
+    if (!connection) return overview.error();
   }
   if (!connection) connection = dialSpawnedDaemon(spawnTime);
 
   auto backend = std::make_unique<MemoryBackend>(QX_TRY(std::move(connection)));
-  auto cache = std::make_shared<Cache>(std::move(backend), *overview, std::string(userUUID));
+  auto cache = std::make_shared<Cache>(std::move(backend), overview.value_or(nullptr), std::string(userUUID));
   cache->Cleanup();
   log::Debug("InitDefaultCache: successfully initialized cache");
 

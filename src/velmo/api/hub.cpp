@@ -26,8 +26,9 @@ Result<std::shared_ptr<const model::AccountOverview>> Hub::Overview() {
   return cache::Overview(session->UserUUID, [this] { return Account().Overview(); });
 }
 
-// The cache was built on the overview. Without it the overview is fetched first, once a process; an item's usage
-// report needs it anyway. A read goes on without one, held to what the process has seen of each vault.
+// The cache was built on the overview, or on its failure, and then only notes what the daemon's copies show. Without a
+// cache the overview is fetched first, once a process; an item's usage report needs it anyway. A read goes on without
+// one, held to what the process has seen of each vault.
 void Hub::KnowVersions() {
   if (cache_) return;
   if (const auto overview = Overview(); !overview) {

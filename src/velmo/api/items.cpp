@@ -140,10 +140,11 @@ size_t ItemAPI::workersFor(size_t items) { return std::min(task::CoreCount(), 1 
 
 Result<std::vector<model::VaultItem>> ItemAPI::readableListing(const local::DecryptedVault& vault) const {
   QX_TRY(checkReadAccess(vault));
-  return explainTimeout(GetAllFromVaultEncrypted(vault.UUID), "all items", vault);
+  return explainTimeout(GetAllFromVaultEncrypted(vault.UUID, vault.Key.KeyID()), "all items", vault);
 }
 
-Result<std::vector<model::VaultItem>> ItemAPI::GetAllFromVaultEncrypted(std::string_view vaultUUID) const {
+Result<std::vector<model::VaultItem>> ItemAPI::GetAllFromVaultEncrypted(std::string_view vaultUUID,
+                                                                        std::string_view keyID) const {
   cache::Cache* cache = hub_.Cache();
   if (auto cached = cache != nullptr ? cache->VaultItems(vaultUUID) : std::nullopt) return std::move(cached->Items);
 
@@ -151,6 +152,13 @@ Result<std::vector<model::VaultItem>> ItemAPI::GetAllFromVaultEncrypted(std::str
   endpoint::Endpoint route = endpoint::VaultItemOverviews(vaultUUID);
   route.Client = overrideClient_;
   auto listing = QX_TRY(client_.Read<model::VaultItemsResponse>(std::move(route), Freshness::Items(vaultUUID)));
+  // Kept, its versions would outlast the refusal: every later read would take them as what was seen of this vault.
+  for (const model::VaultItem& item : listing.Items) {
+    if (item.EncOverview && item.EncOverview->KID != keyID) {
+      return Fail("the service answered the request for the items of vault {} with item {} of another vault",
+                  Quote(vaultUUID), Quote(item.UUID));
+    }
+  }
   if (cache != nullptr) cache->SetVaultItems(vaultUUID, listing);
   return std::move(listing.Items);
 }

@@ -67,7 +67,10 @@ class ItemAPI final : public Resource {
   Result<std::vector<T>> MapFromVault(const local::DecryptedVault& vault, const Keep<T>& keep) const;
   template <class T>
   Result<std::vector<T>> MapFromVaults(const std::vector<local::DecryptedVault>& vaults, const Keep<T>& keep) const;
-  Result<std::vector<model::VaultItem>> GetAllFromVaultEncrypted(std::string_view vaultUUID) const;
+  // Of the vault whose key has that ID: a listing names no vault, so one with an item sealed under another key is
+  // another vault's, and is refused before it is kept.
+  Result<std::vector<model::VaultItem>> GetAllFromVaultEncrypted(std::string_view vaultUUID,
+                                                                 std::string_view keyID) const;
   Result<std::vector<Item>> GetAllDocumentItems(const local::DecryptedVault* vault) const;  // null: of all vaults
 
   // Reads by ID give every item asked for or fail, and report each as revealed, from the cache too. A batch comes in

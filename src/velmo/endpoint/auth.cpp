@@ -20,40 +20,50 @@ struct SRPInput {
 
 }  // namespace
 
-Endpoint LookupAuth(const model::StartAuthRequest& request) { return Route(kPost, "/api/v3/auth/start").JSON(request); }
-
-Endpoint AuthMethods(const model::AuthMethodsRequest& request) {
-  return Route(kPost, "/api/v2/auth/methods").JSON(request);
+Endpoint LookupAuth(const model::StartAuthRequest& request) {
+  return Route(kPost, "/api/v3/auth/start").JSON(request).Asks(request::Asked::Nothing(unchecked::kSignIn));
 }
 
-Endpoint RegisterDevice(const model::Device& device) { return Route(kPost, "/api/v1/device").JSON(device); }
+Endpoint AuthMethods(const model::AuthMethodsRequest& request) {
+  return Route(kPost, "/api/v2/auth/methods").JSON(request).Asks(request::Asked::Nothing(unchecked::kSignIn));
+}
+
+Endpoint RegisterDevice(const model::Device& device) {
+  return Route(kPost, "/api/v1/device").JSON(device).Asks(request::Asked::Nothing(unchecked::kNotRead));
+}
 
 Endpoint ReauthorizeDevice(std::string_view deviceUUID) {
-  return Route(kPut, "/api/v1/device/{}/reauthorize", {deviceUUID});
+  return Route(kPut, "/api/v1/device/{}/reauthorize", {deviceUUID}).Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 Endpoint Auth(std::string_view sessionID, std::string_view userA) {
-  return Route(kPost, "/api/v1/auth").JSON(SRPInput{std::string(sessionID), std::string(userA)});
+  return Route(kPost, "/api/v1/auth")
+      .JSON(SRPInput{std::string(sessionID), std::string(userA)})
+      .Asks(request::Asked::Nothing(unchecked::kSignIn));
 }
 
 Endpoint VerifyAuth(const model::VerifyAuthRequest& request) {
-  return Route(kPost, "/api/v2/auth/verify").JSON(request);
+  return Route(kPost, "/api/v2/auth/verify").JSON(request).Asks(request::Asked::Nothing(unchecked::kSignIn));
 }
 
-Endpoint Duo(const model::DuoNativeRequest& request) { return Route(kPost, "/api/v1/auth/duo").JSON(request); }
+Endpoint Duo(const model::DuoNativeRequest& request) {
+  return Route(kPost, "/api/v1/auth/duo").JSON(request).Asks(request::Asked::Nothing(unchecked::kSignIn));
+}
 
 Endpoint CheckDuo(const model::VerifyDuoNativeRequest& request) {
-  return Route(kPost, "/api/v1/auth/duo/check").JSON(request);
+  return Route(kPost, "/api/v1/auth/duo/check").JSON(request).Asks(request::Asked::Nothing(unchecked::kSignIn));
 }
 
-Endpoint MFA(const model::VerifyMFARequest& request) { return Route(kPost, "/api/v1/auth/mfa").JSON(request); }
+Endpoint MFA(const model::VerifyMFARequest& request) {
+  return Route(kPost, "/api/v1/auth/mfa").JSON(request).Asks(request::Asked::Nothing(unchecked::kSignIn));
+}
 
 Endpoint SendMFACode(const model::SendMFACodeRequest& request) {
-  return Route(kPost, "/api/v1/user/mfa/code").JSON(request);
+  return Route(kPost, "/api/v1/user/mfa/code").JSON(request).Asks(request::Asked::Nothing(unchecked::kSignIn));
 }
 
-Endpoint Touch() { return Route(kPut, "/api/v1/session/touch"); }
+Endpoint Touch() { return Route(kPut, "/api/v1/session/touch").Asks(request::Asked::Nothing(unchecked::kNotRead)); }
 
-Endpoint Signout() { return Route(kPut, "/api/v1/session/signout"); }
+Endpoint Signout() { return Route(kPut, "/api/v1/session/signout").Asks(request::Asked::Nothing(unchecked::kNotRead)); }
 
 }  // namespace qx::endpoint

@@ -26,27 +26,38 @@ Endpoint GetGroup(std::string_view groupUUID, const Attributes& attributes) {
 }
 
 Endpoint CreateGroup(const model::Group& group, std::string_view trustLogEntry) {
-  return Route(kPost, "/api/v1/group").JSON(CreateGroupRequest{group, {std::string(trustLogEntry)}});
+  return Route(kPost, "/api/v1/group")
+      .JSON(CreateGroupRequest{group, {std::string(trustLogEntry)}})
+      .Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 Endpoint DeleteGroup(std::string_view groupUUID, std::string_view trustLogEntry) {
-  return Route(kDelete, "/api/v2/group/{}", {groupUUID}).JSON(LoggedChange{std::string(trustLogEntry)});
+  return Route(kDelete, "/api/v2/group/{}", {groupUUID})
+      .JSON(LoggedChange{std::string(trustLogEntry)})
+      .Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 Endpoint UpdateGroupPermissions(const model::Group& group) {
-  return Route(kPut, "/api/v1/group/{}/permissions", {group.UUID}).JSON(group);
+  return Route(kPut, "/api/v1/group/{}/permissions", {group.UUID})
+      .JSON(group)
+      .Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 Endpoint UpdateGroupAttributes(const model::Group& group) {
-  return Route(kPut, "/api/v1/group/{}/attrs", {group.UUID}).JSON(group);
+  return Route(kPut, "/api/v1/group/{}/attrs", {group.UUID})
+      .JSON(group)
+      .Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 Endpoint UpdateGroupMembershipRole(std::string_view groupUUID, std::string_view userUUID, std::string_view role) {
-  return Route(kPatch, "/api/v1/group/{}/person/{}/role/{}", {groupUUID, userUUID, role});
+  return Route(kPatch, "/api/v1/group/{}/person/{}/role/{}", {groupUUID, userUUID, role})
+      .Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 Endpoint UpdateGroupMemberships(std::string_view groupUUID, const GroupMembershipChangeRequest& change) {
-  return Route(kPatch, "/api/v3/group/{}/membership", {groupUUID}).JSON(change);
+  return Route(kPatch, "/api/v3/group/{}/membership", {groupUUID})
+      .JSON(change)
+      .Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 }  // namespace qx::endpoint

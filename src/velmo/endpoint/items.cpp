@@ -44,21 +44,34 @@ Endpoint UpdateVaultItems(std::string_view vaultUUID, uint32_t contentVersion,
 }
 
 Endpoint ShareItemPreflight(std::string_view vaultUUID, std::string_view itemUUID) {
-  return Route(kGet, "/api/v3/itemshare/preflight/{}/{}", {vaultUUID, itemUUID});
+  return Route(kGet, "/api/v3/itemshare/preflight/{}/{}", {vaultUUID, itemUUID})
+      .Asks(request::Asked::Nothing(unchecked::kPreflight));
 }
 
-Endpoint ShareItem(const model::ItemShareRequest& request) { return Route(kPost, "/api/v3/itemshare").JSON(request); }
+Endpoint ShareItem(const model::ItemShareRequest& request) {
+  return Route(kPost, "/api/v3/itemshare")
+      .JSON(request)
+      .Asks(request::Asked::Nothing("the share's address alone, in no form that names the share"));
+}
 
 Endpoint UpdateVaultItemUsage(const std::vector<model::ItemUsage>& reports) {
-  return Route(kPost, "/api/v3/user/itemusage").JSON(reports);
+  return Route(kPost, "/api/v3/user/itemusage").JSON(reports).Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
-Endpoint FileDownloadV1(std::string_view fileID) { return Route(kGet, "/api/v1/file/{}", {fileID}); }
+Endpoint FileDownloadV1(std::string_view fileID) {
+  return Route(kGet, "/api/v1/file/{}", {fileID})
+      .Asks(request::Asked::Nothing("the file's bytes, which only the key that the item holds for it opens"));
+}
 
 Endpoint FileDownloadV2(std::string_view vaultUUID, std::string_view itemUUID, std::string_view fileID) {
-  return Route(kGet, "/api/v2/file/{}/{}/{}", {vaultUUID, itemUUID, fileID});
+  return Route(kGet, "/api/v2/file/{}/{}/{}", {vaultUUID, itemUUID, fileID})
+      .Asks(request::Asked::Nothing("the file's bytes, which only the key that the item holds for it opens"));
 }
 
-Endpoint FileUpload(std::string content) { return Route(kPost, "/api/v3/file").Bytes(std::move(content)); }
+Endpoint FileUpload(std::string content) {
+  return Route(kPost, "/api/v3/file")
+      .Bytes(std::move(content))
+      .Asks(request::Asked::Nothing("the ID that the service gives the file"));
+}
 
 }  // namespace qx::endpoint

@@ -50,54 +50,71 @@ Endpoint NewGetUsersEndpoint(const UsersFilter& filter) {
       .Query("vault", filter.VaultUUID)
       .Query("search", filter.SearchTerm)
       .Query("limit", filter.Limit > 0 ? std::to_string(filter.Limit) : "")
-      .Attrs(filter.Attributes);
+      .Attrs(filter.Attributes)
+      .Asks(request::Asked::Nothing("a listing by a filter, which names nothing of the filter"));
 }
 
 Endpoint NewGetUserPubKeysEndpoint(const std::vector<std::string>& userUUIDs) {
-  return Route(kGet, "/api/v2/user/pubkeys").QueryEvenIfEmpty("uuids", text::Join(userUUIDs, ","));
+  return Route(kGet, "/api/v2/user/pubkeys")
+      .QueryEvenIfEmpty("uuids", text::Join(userUUIDs, ","))
+      .Asks(
+          request::Asked::Nothing("keys under the IDs of their users, each taken only for the user it was asked for"));
 }
 
 Endpoint NewProposedEmailChangeEndpoint(std::string_view userUUID, std::string_view email) {
   return Route(kPost, "/api/v1/emailchange/propose")
-      .JSON(ProposeEmailChangeRequest{std::string(userUUID), std::string(email)});
+      .JSON(ProposeEmailChangeRequest{std::string(userUUID), std::string(email)})
+      .Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
-Endpoint NewChangeNameEndpoint(const model::Person& person) { return Route(kPost, "/api/v1/person/name").JSON(person); }
+Endpoint NewChangeNameEndpoint(const model::Person& person) {
+  return Route(kPost, "/api/v1/person/name").JSON(person).Asks(request::Asked::Nothing(unchecked::kNotRead));
+}
 
 Endpoint NewChangePreferredLanguageEndpoint(const model::Person& person) {
-  return Route(kPost, "/api/v1/person/language").JSON(person);
+  return Route(kPost, "/api/v1/person/language").JSON(person).Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 Endpoint SuspendPeople(std::string_view personUUID, bool deauthorizeDevices, int64_t delay) {
   return Route(kPut, "/api/v2/people/suspend")
-      .JSON(SuspendPersonRequest{{std::string(personUUID)}, deauthorizeDevices, delay});
+      .JSON(SuspendPersonRequest{{std::string(personUUID)}, deauthorizeDevices, delay})
+      .Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 Endpoint ReactivatePeople(std::string_view personUUID) {
-  return Route(kPut, "/api/v1/people/reactivate/{}", {personUUID});
+  return Route(kPut, "/api/v1/people/reactivate/{}", {personUUID}).Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 Endpoint ChangeFarwendMode(const std::vector<std::string>& userUUIDs, bool enable) {
   return Route(kPut, enable ? "/api/v1/people/enablefarwend" : "/api/v1/people/disablefarwend")
-      .JSON(ChangeFarwendModePayload{userUUIDs});
+      .JSON(ChangeFarwendModePayload{userUUIDs})
+      .Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 Endpoint NewBeginUserRecoveryEndpoint(const std::vector<std::string>& userUUIDs) {
-  return Route(kPut, "/api/v1/recover/begin/{}", {userUUIDs});
+  return Route(kPut, "/api/v1/recover/begin/{}", {userUUIDs}).Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 Endpoint ConfirmPeople(const ActivatePersonRequest& request) {
-  return Route(kPut, "/api/v2/people/confirm").JSON(request);
+  return Route(kPut, "/api/v2/people/confirm").JSON(request).Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
-Endpoint DeletePeople(const DeletePeopleRequest& request) { return Route(kDelete, "/api/v3/people").JSON(request); }
+Endpoint DeletePeople(const DeletePeopleRequest& request) {
+  return Route(kDelete, "/api/v3/people").JSON(request).Asks(request::Asked::Nothing(unchecked::kNotRead));
+}
 
-Endpoint GetUsersMissingSigningKey() { return Route(kGet, "/api/v1/users/missing-signing-key"); }
+Endpoint GetUsersMissingSigningKey() {
+  return Route(kGet, "/api/v1/users/missing-signing-key").Asks(request::Asked::Nothing(unchecked::kAccountWide));
+}
 
-Endpoint BuildSigningKeyCache() { return Route(kPost, "/api/v1/users/missing-signing-key/build-cache"); }
+Endpoint BuildSigningKeyCache() {
+  return Route(kPost, "/api/v1/users/missing-signing-key/build-cache")
+      .Asks(request::Asked::Nothing("whether the service has built the cache, which names nothing sent"));
+}
 
 Endpoint SuspendProvisionedUser(std::string_view userUUID) {
-  return Route(kPut, "/api/v2/provision/user/{}/suspend", {userUUID});
+  return Route(kPut, "/api/v2/provision/user/{}/suspend", {userUUID})
+      .Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 Endpoint CreateUserProvision(const model::ProvisionedUserRequest& request) {
@@ -110,19 +127,24 @@ Endpoint CreateUserProvision(const model::ProvisionedUserRequest& request) {
 }
 
 Endpoint StartUserProvision(std::string_view userUUID, bool withToken) {
-  return Route(kPut, "/api/v1/provision/user/{}/start", {userUUID}).Query("token", withToken ? "true" : "");
+  return Route(kPut, "/api/v1/provision/user/{}/start", {userUUID})
+      .Query("token", withToken ? "true" : "")
+      .Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 Endpoint CompleteUserProvision(std::string_view userUUID, const model::ProvisionedUserCompletionRequest& completion) {
-  return Route(kPut, "/api/v1/provision/user/{}/complete", {userUUID}).JSON(completion);
+  return Route(kPut, "/api/v1/provision/user/{}/complete", {userUUID})
+      .JSON(completion)
+      .Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 Endpoint UserTransferableKeys(std::string_view userUUID) {
-  return Route(kGet, "/api/v1/provision/user/{}/keys", {userUUID});
+  return Route(kGet, "/api/v1/provision/user/{}/keys", {userUUID})
+      .Asks(request::Asked::Nothing("keys that name neither the user nor anything sent"));
 }
 
 Endpoint AcceptUserProvision(const model::AcceptProvisionRequest& request) {
-  return Route(kPost, "/api/v1/provision/user/accept").JSON(request);
+  return Route(kPost, "/api/v1/provision/user/accept").JSON(request).Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 }  // namespace qx::endpoint

@@ -14,9 +14,9 @@ Segment::Segment(const std::vector<std::string>& list) {
 Route::Route(request::HttpMethod method, std::string_view path, std::initializer_list<Segment> segments) {
   std::string escaped(path);
   for (const Segment& segment : segments) escaped = text::ReplaceFirst(escaped, "{}", segment.Escaped);
-  endpoint_.Method = method;
-  endpoint_.URL.Path = *url::PathUnescape(escaped);
-  endpoint_.URL.RawPath = std::move(escaped);
+  method_ = method;
+  url_.Path = *url::PathUnescape(escaped);
+  url_.RawPath = std::move(escaped);
 }
 
 Route&& Route::Query(std::string_view key, std::string_view value) && {
@@ -24,9 +24,9 @@ Route&& Route::Query(std::string_view key, std::string_view value) && {
 }
 
 Route&& Route::QueryEvenIfEmpty(std::string_view key, std::string_view value) && {
-  url::Values query = endpoint_.URL.Query();
+  url::Values query = url_.Query();
   query.Set(key, value);
-  endpoint_.URL.RawQuery = query.Encode();
+  url_.RawQuery = query.Encode();
   return std::move(*this);
 }
 
@@ -34,13 +34,12 @@ Route&& Route::Attrs(const Attributes& attributes) && {
   return std::move(*this).Query("attrs", text::Join(attributes, ","));
 }
 
-Route&& Route::Asks(request::Asked asked) && {
-  endpoint_.Asks = std::move(asked);
-  return std::move(*this);
+Endpoint Route::Asks(request::Asked asked) && {
+  return {.Method = method_, .URL = std::move(url_), .Body = std::move(body_), .Asks = std::move(asked)};
 }
 
 Route&& Route::Bytes(std::string body) && {
-  endpoint_.Body = std::move(body);
+  body_ = std::move(body);
   return std::move(*this);
 }
 

@@ -24,6 +24,17 @@ struct Segment {
   std::string Escaped;
 };
 
+// Why a reply carries nothing to check, for the reasons that several routes share. A proxy that gives an earlier reply
+// of such a route again cannot be told from the service.
+namespace unchecked {
+inline constexpr std::string_view kNotRead = "a change whose reply is not read";
+inline constexpr std::string_view kAccountWide = "a record of the account as a whole, which names nothing sent";
+inline constexpr std::string_view kPreflight = "a preflight: what the service offers, which names nothing sent";
+inline constexpr std::string_view kSignIn = "a step of sign-in, which the session that it leads to proves or fails";
+}  // namespace unchecked
+
+// A route is an Endpoint only once it says what its reply has to be: Asks comes last, and a route without it does
+// not compile.
 class Route {
  public:
   // Each "{}" of the path takes the next segment.
@@ -34,16 +45,17 @@ class Route {
   Route&& QueryEvenIfEmpty(std::string_view key, std::string_view value) &&;
   Route&& Attrs(const Attributes& attributes) &&;
 
-  // What the route asks for: its reply has to be that (request::Admit).
-  Route&& Asks(request::Asked asked) &&;
-
   Route&& Bytes(std::string body) &&;
   Route&& JSON(const auto& body) && { return std::move(*this).Bytes(json::Encode(body)); }
 
-  operator Endpoint() && { return std::move(endpoint_); }
+  // What the route asks for: its reply has to be that (request::Admit), or carries nothing to check
+  // (request::Asked::Nothing, with the reason).
+  Endpoint Asks(request::Asked asked) &&;
 
  private:
-  Endpoint endpoint_;
+  request::HttpMethod method_ = request::HttpMethod::kGet;
+  url::URL url_;
+  request::Request::Body body_;
 };
 
 }  // namespace qx::endpoint

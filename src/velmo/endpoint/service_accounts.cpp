@@ -6,10 +6,13 @@
 
 namespace qx::endpoint {
 
-Endpoint GetServiceAccounts() { return Route(kGet, "/api/v1/serviceaccounts"); }
+Endpoint GetServiceAccounts() {
+  return Route(kGet, "/api/v1/serviceaccounts").Asks(request::Asked::Nothing(unchecked::kAccountWide));
+}
 
 Endpoint CreateServiceAccountPreflight(std::string_view accountType) {
-  return Route(kGet, "/api/v1/serviceaccounts/preflight/{}", {accountType});
+  return Route(kGet, "/api/v1/serviceaccounts/preflight/{}", {accountType})
+      .Asks(request::Asked::Nothing(unchecked::kPreflight));
 }
 
 Endpoint CreateServiceAccount(const model::CreateServiceAccountRequest& request) {
@@ -27,24 +30,30 @@ Endpoint FindServiceAccount(std::string_view uuid, const Attributes& attributes)
   return Route(kGet, "/api/v1/serviceaccount/{}", {uuid}).Attrs(attributes).Asks(request::Asked::Object(uuid));
 }
 
-Endpoint GetRateLimits(std::string_view uuid) { return Route(kGet, "/api/v1/serviceaccount/{}/ratelimits", {uuid}); }
+Endpoint GetRateLimits(std::string_view uuid) {
+  return Route(kGet, "/api/v1/serviceaccount/{}/ratelimits", {uuid})
+      .Asks(request::Asked::Nothing("limits that do not name the service account"));
+}
 
 Endpoint RegisterServiceAccountToken(const model::RegisterServiceAccountTokenRequest& request) {
-  return Route(kPost, "/api/v2/serviceaccounts/token").JSON(request);
+  return Route(kPost, "/api/v2/serviceaccounts/token").JSON(request).Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 Endpoint GetServiceAccountTokensByAccountUUID(std::string_view uuid) {
-  return Route(kGet, "/api/v1/serviceaccount/{}/tokens", {uuid});
+  return Route(kGet, "/api/v1/serviceaccount/{}/tokens", {uuid})
+      .Asks(request::Asked::Nothing("tokens that do not name the service account"));
 }
 
 Endpoint UpdateServiceAccountTokenName(std::string_view serviceAccountUUID, std::string_view tokenID,
                                        std::string_view name) {
   return Route(kPatch, "/api/v1/serviceaccounts/{}/tokens/{}", {serviceAccountUUID, tokenID})
-      .JSON(model::ChangeServiceAccountTokenNameRequest{std::string(name)});
+      .JSON(model::ChangeServiceAccountTokenNameRequest{std::string(name)})
+      .Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 Endpoint RevokeServiceAccountToken(std::string_view serviceAccountUUID, std::string_view tokenID) {
-  return Route(kDelete, "/api/v1/serviceaccounts/{}/tokens/{}", {serviceAccountUUID, tokenID});
+  return Route(kDelete, "/api/v1/serviceaccounts/{}/tokens/{}", {serviceAccountUUID, tokenID})
+      .Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 }  // namespace qx::endpoint

@@ -28,48 +28,68 @@ Endpoint GetVault(std::string_view vaultUUID, const Attributes& attributes) {
       .Asks(request::Asked::Object(vaultUUID, vaultUUID));
 }
 
-Endpoint CreateVaultPreflight() { return Route(kGet, "/api/v1/vault/preflight/create"); }
-
-Endpoint GetVaultDefaultPermissionsPolicy() {
-  return Route(kGet, "/api/v2/policies/vault-management/vault-default-permissions");
+Endpoint CreateVaultPreflight() {
+  return Route(kGet, "/api/v1/vault/preflight/create").Asks(request::Asked::Nothing(unchecked::kPreflight));
 }
 
-Endpoint CreateVault(const model::Vault& vault) { return Route(kPost, "/api/v2/vault").JSON(vault); }
+Endpoint GetVaultDefaultPermissionsPolicy() {
+  return Route(kGet, "/api/v2/policies/vault-management/vault-default-permissions")
+      .Asks(request::Asked::Nothing(unchecked::kAccountWide));
+}
 
-Endpoint DeleteVault(std::string_view vaultUUID) { return Route(kDelete, "/api/v4/vault/{}", {vaultUUID}); }
+Endpoint CreateVault(const model::Vault& vault) {
+  return Route(kPost, "/api/v2/vault").JSON(vault).Asks(request::Asked::Nothing(unchecked::kNotRead));
+}
+
+Endpoint DeleteVault(std::string_view vaultUUID) {
+  return Route(kDelete, "/api/v4/vault/{}", {vaultUUID}).Asks(request::Asked::Nothing(unchecked::kNotRead));
+}
 
 Endpoint UpdateVaultAttrs(const model::Vault& vault) {
-  return Route(kPut, "/api/v1/vault/{}/attrs", {vault.UUID}).JSON(vault);
+  return Route(kPut, "/api/v1/vault/{}/attrs", {vault.UUID})
+      .JSON(vault)
+      .Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 Endpoint ChangeVaultFarwendMode(std::string_view vaultUUID, bool enable) {
-  return Route(kPut, enable ? "/api/v1/vault/{}/enablefarwend" : "/api/v1/vault/{}/disablefarwend", {vaultUUID});
+  return Route(kPut, enable ? "/api/v1/vault/{}/enablefarwend" : "/api/v1/vault/{}/disablefarwend", {vaultUUID})
+      .Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
-Endpoint GetIcons(std::string_view set) { return Route(kGet, "/api/v1/icons/{}", {set}); }
+Endpoint GetIcons(std::string_view set) {
+  return Route(kGet, "/api/v1/icons/{}", {set})
+      .Asks(request::Asked::Nothing("a set of icons, which names nothing sent"));
+}
 
 Endpoint GetTransferPersonalVault(std::string_view userUUID) {
-  return Route(kGet, "/api/v1/provision/user/{}/personalvault", {userUUID});
+  return Route(kGet, "/api/v1/provision/user/{}/personalvault", {userUUID})
+      .Asks(request::Asked::Nothing("a vault whose record does not name the user"));
 }
 
 Endpoint AddVaultAccess(std::string_view vaultUUID, const std::vector<model::VaultAccess>& entries) {
-  return Route(kPatch, "/api/v2/vault/{}/vaultaccess", {vaultUUID}).JSON(VaultAccessRequest{entries});
+  return Route(kPatch, "/api/v2/vault/{}/vaultaccess", {vaultUUID})
+      .JSON(VaultAccessRequest{entries})
+      .Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 Endpoint UpdateUserVaultAccess(std::string_view vaultUUID, std::string_view userUUID, uint64_t acl) {
-  return Route(kPatch, "/api/v1/acl/person/{}/{}/{}", {vaultUUID, userUUID, acl});
+  return Route(kPatch, "/api/v1/acl/person/{}/{}/{}", {vaultUUID, userUUID, acl})
+      .Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 Endpoint RemoveUserVaultAccess(std::string_view vaultUUID, std::string_view userUUID) {
-  return Route(kDelete, "/api/v1/vault/{}/person/{}", {vaultUUID, userUUID});
+  return Route(kDelete, "/api/v1/vault/{}/person/{}", {vaultUUID, userUUID})
+      .Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 Endpoint UpdateGroupVaultAccess(std::string_view vaultUUID, std::string_view groupUUID, uint64_t acl) {
-  return Route(kPatch, "/api/v2/acl/group/{}/{}/{}", {vaultUUID, groupUUID, acl});
+  return Route(kPatch, "/api/v2/acl/group/{}/{}/{}", {vaultUUID, groupUUID, acl})
+      .Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 Endpoint RemoveGroupVaultAccess(std::string_view vaultUUID, std::string_view groupUUID) {
-  return Route(kDelete, "/api/v1/vault/{}/group/{}", {vaultUUID, groupUUID});
+  return Route(kDelete, "/api/v1/vault/{}/group/{}", {vaultUUID, groupUUID})
+      .Asks(request::Asked::Nothing(unchecked::kNotRead));
 }
 
 }  // namespace qx::endpoint

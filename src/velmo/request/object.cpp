@@ -88,8 +88,17 @@ Status checkVaultVersions(const model::Vault& vault, std::string_view uuid) {
 
 }  // namespace
 
+Asked Asked::Nothing(std::string_view why) {
+  Asked asked;
+  asked.Unchecked = why;
+  return asked;
+}
+
 Asked Asked::Object(std::string_view uuid, std::string_view vaultUUID) {
-  return {.UUID = std::string(uuid), .VaultUUID = std::string(vaultUUID)};
+  Asked asked;
+  asked.UUID = uuid;
+  asked.VaultUUID = vaultUUID;
+  return asked;
 }
 
 Asked Asked::Found(std::string_view uuid, std::string_view vaultUUID, std::string_view query) {
@@ -99,17 +108,28 @@ Asked Asked::Found(std::string_view uuid, std::string_view vaultUUID, std::strin
 }
 
 Asked Asked::Items(std::string_view vaultUUID, std::vector<std::string> itemUUIDs) {
-  return {.VaultUUID = std::string(vaultUUID), .ItemUUIDs = std::move(itemUUIDs)};
+  Asked asked = Listing(vaultUUID);
+  asked.ItemUUIDs = std::move(itemUUIDs);
+  return asked;
 }
 
-Asked Asked::Listing(std::string_view vaultUUID) { return {.VaultUUID = std::string(vaultUUID)}; }
+Asked Asked::Listing(std::string_view vaultUUID) {
+  Asked asked;
+  asked.VaultUUID = vaultUUID;
+  return asked;
+}
 
 Asked Asked::Write(std::string_view vaultUUID, uint32_t basedOn, std::vector<std::string> itemUUIDs) {
-  return {.VaultUUID = std::string(vaultUUID), .ItemUUIDs = std::move(itemUUIDs), .BasedOn = basedOn};
+  Asked asked = Items(vaultUUID, std::move(itemUUIDs));
+  asked.BasedOn = basedOn;
+  return asked;
 }
 
 Asked Asked::Created(std::string_view uuid, std::vector<SentMember> sent) {
-  return {.UUID = std::string(uuid), .Creation = true, .Sent = std::move(sent)};
+  Asked asked = Object(uuid);
+  asked.Creation = true;
+  asked.Sent = std::move(sent);
+  return asked;
 }
 
 Asked Asked::Vaults() { return {}; }

@@ -34,16 +34,21 @@ struct SentMember {
   bool IfCarried = false;  // checked only where the reply carries it at all
 };
 
-// What a route or a cache read asks for, and so what its record has to be.
+// What a route or a cache read asks for, and so what its record has to be. Every call says it, as a route takes one
+// from a factory below and nothing else makes one: Nothing says, with its reason, that the reply carries nothing to
+// check, such as a change answered with "{}".
 struct Asked {
-  std::string UUID;                    // the one object; empty for a batch, a listing or a write
-  std::string VaultUUID;               // that of the items, or of the vault itself; empty for other objects
-  std::vector<std::string> ItemUUIDs;  // of a batch, or of a write
-  std::optional<uint32_t> BasedOn;     // of a write: the vault content version that it was sent against
-  bool Cached = false;                 // a copy whose version the cache has judged against the overview already
-  std::string Query;                   // the name, domain or ID by which a listing gave the one item
-  bool Creation = false;               // a creation, whose reply is the record made: by UUID where it sent one
-  std::vector<SentMember> Sent;        // of a creation: what else it set, by which its record is known
+  std::string UUID;                      // the one object; empty for a batch, a listing or a write
+  std::string VaultUUID;                 // that of the items, or of the vault itself; empty for other objects
+  std::vector<std::string> ItemUUIDs;    // of a batch, or of a write
+  std::optional<uint32_t> BasedOn;       // of a write: the vault content version that it was sent against
+  bool Cached = false;                   // a copy whose version the cache has judged against the overview already
+  std::string Query;                     // the name, domain or ID by which a listing gave the one item
+  bool Creation = false;                 // a creation, whose reply is the record made: by UUID where it sent one
+  std::vector<SentMember> Sent;          // of a creation: what else it set, by which its record is known
+  std::optional<std::string> Unchecked;  // why the reply carries nothing to check; it is then only read
+
+  static Asked Nothing(std::string_view why);
 
   static Asked Object(std::string_view uuid, std::string_view vaultUUID = {});
   static Asked Found(std::string_view uuid, std::string_view vaultUUID, std::string_view query);
@@ -53,6 +58,9 @@ struct Asked {
   static Asked Write(std::string_view vaultUUID, uint32_t basedOn, std::vector<std::string> itemUUIDs);
   static Asked Created(std::string_view uuid, std::vector<SentMember> sent = {});
   Asked FromCache() &&;
+
+ private:
+  Asked() = default;
 };
 
 // A reply that is older than a version which this process knows. A read from a lagging replica asks again.

@@ -90,12 +90,12 @@ Status checkReply(const http::Response& reply) {
 
 std::string HTTPSendError::Message() const { return fmt::format("HTTP {}", Reply.StatusCode); }
 
-Request::Request(HttpMethod method, url::URL url, Body body)
-    : method_(method), url_(std::move(url)), body_(std::move(body)) {}
+Request::Request(HttpMethod method, url::URL url, Asked asks, Body body)
+    : Asks(std::move(asks)), method_(method), url_(std::move(url)), body_(std::move(body)) {}
 
-Result<Request> Request::Init(std::shared_ptr<AuthSource> auth, HttpMethod method, std::string_view url, Body body,
-                              http::Client client) {
-  Request call(method, QX_TRY(url::Parse(url)), std::move(body));
+Result<Request> Request::Init(std::shared_ptr<AuthSource> auth, HttpMethod method, std::string_view url, Asked asks,
+                              Body body, http::Client client) {
+  Request call(method, QX_TRY(url::Parse(url)), std::move(asks), std::move(body));
   call.session_ = QX_TRY(auth->Session());
   call.auth_ = std::move(auth);
   call.client_ = std::move(client);
@@ -103,8 +103,8 @@ Result<Request> Request::Init(std::shared_ptr<AuthSource> auth, HttpMethod metho
   return call;
 }
 
-Request Request::InitWithoutMAC(HttpMethod method, url::URL url, std::string_view sessionID, Body body) {
-  Request call(method, std::move(url), std::move(body));
+Request Request::InitWithoutMAC(HttpMethod method, url::URL url, Asked asks, std::string_view sessionID, Body body) {
+  Request call(method, std::move(url), std::move(asks), std::move(body));
   call.sessionID_ = sessionID;
   return call;
 }

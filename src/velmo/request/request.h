@@ -31,19 +31,20 @@ struct HTTPSendError : ErrorDetail {
 inline constexpr Sentinel kNoSealedData{"the reply holds no sealed data"};
 
 // Where a reply is decoded to: the address of any JSON record, or nothing to drop the reply. Each reply starts from a
-// fresh record. After a failure the record holds what had been read by then. Given what was asked for, the record has
-// to pass the gate (Admit); a record of a kind that cannot be checked fails.
+// fresh record. After a failure the record holds what had been read by then. The record has to pass the gate (Admit)
+// as what was asked for, unless the call said that its reply carries nothing to check; a record of a kind that
+// cannot be checked fails.
 class Out {
  public:
   Out() = default;
   template <class T>
   Out(T* target)
-      : target_(target), decode_([](std::string_view text, void* record, const std::optional<Asked>& asked) -> Status {
+      : target_(target), decode_([](std::string_view text, void* record, const Asked& asked) -> Status {
           T& decoded = *static_cast<T*>(record) = T();
           QX_TRY(json::DecodeInto(text, decoded));
-          if (!asked) return {};
-          if constexpr (requires { Admit(decoded, *asked); }) {
-            return Admit(decoded, *asked);
+          if (asked.Unchecked) return {};
+          if constexpr (requires { Admit(decoded, asked); }) {
+            return Admit(decoded, asked);
           } else {
             return Fail("a reply of this kind cannot be checked to be what was asked for");
           }
@@ -52,13 +53,13 @@ class Out {
   // Whether the caller takes a reply at all.
   bool Wanted() const { return target_ != nullptr; }
 
-  Status Decode(std::string_view text, const std::optional<Asked>& asked = std::nullopt) const {
+  Status Decode(std::string_view text, const Asked& asked) const {
     return target_ != nullptr ? decode_(text, target_, asked) : Status();
   }
 
  private:
   void* target_ = nullptr;
-  Status (*decode_)(std::string_view, void*, const std::optional<Asked>&) = nullptr;
+  Status (*decode_)(std::string_view, void*, const Asked&) = nullptr;
 };
 
 // An upload's body that is read as it is sent: exactly Size bytes.
@@ -81,12 +82,14 @@ class Request {
   // JSON text, or the bytes of an upload.
   using Body = std::optional<std::string>;
 
-  // Binds the source's session, stamps the time into the query and computes the MAC.
-  static Result<Request> Init(std::shared_ptr<AuthSource> auth, HttpMethod method, std::string_view url, Body body = {},
-                              http::Client client = {});
+  // Binds the source's session, stamps the time into the query and computes the MAC. What the call asks for is what
+  // every reply has to be.
+  static Result<Request> Init(std::shared_ptr<AuthSource> auth, HttpMethod method, std::string_view url, Asked asks,
+                              Body body = {}, http::Client client = {});
 
   // For the calls before there is a session key. Such a request can only be sent with DoUnencrypted.
-  static Request InitWithoutMAC(HttpMethod method, url::URL url, std::string_view sessionID, Body body = {});
+  static Request InitWithoutMAC(HttpMethod method, url::URL url, Asked asks, std::string_view sessionID,
+                                Body body = {});
 
   // Body and reply are sealed under the session key. Renews.
   Status DoEncrypted(Out out = {}, const http::Headers& headers = {});
@@ -132,10 +135,10 @@ class Request {
   time::Clock* Clock = &time::SystemClock();
   // The most bytes that a successful reply's body may hold, as a download's known size; 0 is the transport's default.
   uint64_t MaxReplySize = 0;
-  std::optional<Asked> Asks;  // what the route asks for, which every reply has to be
+  Asked Asks;  // what the route asks for, which every reply has to be
 
  private:
-  Request(HttpMethod method, url::URL url, Body body);
+  Request(HttpMethod method, url::URL url, Asked asks, Body body);
 
   std::string describeTarget() const;
   Result<http::Headers> assembleHeaders(const http::Headers& extra) const;

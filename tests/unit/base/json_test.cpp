@@ -35,6 +35,16 @@ struct Record {
   }
 };
 
+struct Nested {
+  Record One;
+  std::optional<Record> Maybe;
+
+  static void Describe(auto& self, auto& field) {
+    field("one", self.One);
+    field("maybe", self.Maybe, kOmitEmpty);
+  }
+};
+
 TEST(JSON, RecordsSurviveReadingAndWriting) {
   const std::pair<const char*, const char*> cases[] = {
       {"null", R"({"name":"","list":null})"},
@@ -135,8 +145,8 @@ TEST(JSON, DecodedNamesGoWithTheirObject) {
   EXPECT_LT(mallinfo2().uordblks, before + 64 * 1024);
 }
 
-// Every way in, typed or not, takes the last of the members that one name or member matches, however it is spelled,
-// and nothing of the earlier ones.
+// Every way in, typed or not, takes the last of the members that one name or member matches, however it is spelled.
+// A record or map reads it over the earlier ones, so it changes what it names; other values take nothing of them.
 TEST(JSON, TheLastOfRepeatedMembersHolds) {
   std::string many = "{";
   for (int i = 0; i < 40; ++i) many += fmt::format(R"("k{}":{},)", i, i);
@@ -145,11 +155,22 @@ TEST(JSON, TheLastOfRepeatedMembersHolds) {
       {R"({"name":"a","n\u0061me":"b"})", R"({"name":"b","list":null})"},
       {R"({"NAME":"b","name":"a"})", R"({"name":"a","list":null})"},
       {R"({"list":[{"small":1,"small":2}],"List":[{"small":3}]})", R"({"name":"","list":[{"small":3}]})"},
-      {R"({"weights":{"a":1,"b":2},"weights":{"a":3}})", R"({"name":"","list":null,"weights":{"a":3}})"},
+      {R"({"weights":{"a":1,"b":2},"weights":{"a":3}})", R"({"name":"","list":null,"weights":{"a":3,"b":2}})"},
+      {R"({"name":"a","size":2,"NAME":null,"size":null})", R"({"name":"a","size":2,"list":null})"},
       {R"({"maybe":"x","maybe":null})", R"({"name":"","list":null,"maybe":null})"},
       {R"({"extra":{"z":{},"z":[]},"extra":{"y":1,"y":2}})", R"({"name":"","list":null,"extra":{"y":1,"y":2}})"},
   };
   for (const auto& [text, written] : records) EXPECT_EQ(Encode(MUST(Decode<Record>(text))), written) << text;
+
+  const std::pair<std::string, std::string> nested[] = {
+      {R"({"one":{"name":"a","size":1},"one":{"size":2}})", R"({"one":{"name":"a","size":2,"list":null}})"},
+      {R"({"one":{"name":"a"},"One":{"name":null}})", R"({"one":{"name":"a","list":null}})"},
+      {R"({"one":{"list":[{"small":1}]},"one":{"name":"b"}})", R"({"one":{"name":"b","list":[{"small":1}]}})"},
+      {R"({"maybe":{"name":"a"},"maybe":{"size":2}})",
+       R"({"one":{"name":"","list":null},"maybe":{"name":"a","size":2,"list":null}})"},
+      {R"({"maybe":{"name":"a"},"maybe":null})", R"({"one":{"name":"","list":null}})"},
+  };
+  for (const auto& [text, written] : nested) EXPECT_EQ(Encode(MUST(Decode<Nested>(text))), written) << text;
 
   struct Case {
     std::string Text;

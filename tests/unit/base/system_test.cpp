@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <grp.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <thread>
 
 #include "base/log/log.h"
+#include "base/os/ending_signal.h"
 #include "base/os/env.h"
 #include "base/os/file.h"
 #include "base/os/path.h"
@@ -127,8 +130,8 @@ TEST(File, ReplaceRemovesTheTemporariesOfDeadWritersOfEveryFile) {
   EXPECT_EQ(MUST(os::ReadDir(dir.Path())), expected);
 }
 
-// A writer of another user still runs though the sweeper may not signal it, as one that set its effective user to the
-// sweeper's: where the file system keeps no locks, its process ID alone keeps its temporary.
+// A writer of another user, as one that set its effective user to the sweeper's, still runs though the sweeper may not
+// signal it: its process ID keeps its temporary in the moment before it takes the lock, as where there are no locks.
 TEST(File, TheSweepKeepsTheTemporaryOfAWriterThatItMayNotSignal) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can run the sweep as a user without privilege";
   constexpr uid_t kNobody = 65534;
@@ -198,6 +201,82 @@ TEST(Socket, WaitsEndWithTheContextAndADeadPeerIsAnError) {
 
   os::Shutdown(listener);
   EXPECT_FALSE(os::Accept(listener).ok());
+}
+
+// A fault of the process's own, met while a temporary is armed, removes it and then ends the process with that signal,
+// once: not again and again, and not going on past a breakpoint. An ignored signal stays ignored. Each runs in a child.
+TEST(EndingSignal, AFaultDoesTheWorkAndEndsWithItsSignalOnce) {
+  const TempDir directory;
+  // Mapped past its end, where a read is a bus error.
+  const std::string empty = directory.Write("empty", "");
+  using Fault = void (*)(const char* empty);
+  const std::pair<int, Fault> faults[] = {
+    {SIGSEGV, [](const char*) { *static_cast<volatile int*>(nullptr) = 1; }},
+    {SIGFPE,
+     [](const char*) {
+       volatile int zero = 0;
+       volatile int dividend = 7;
+       volatile int quotient = dividend / zero;
+       (void)quotient;
+     }},
+    {SIGILL, [](const char*) { __builtin_trap(); }},
+#if defined(__x86_64__) || defined(__i386__)
+    {SIGTRAP, [](const char*) { asm volatile("int3"); }},
+#endif
+    {SIGBUS,
+     [](const char* path) {
+       const int descriptor = open(path, O_RDONLY);
+       const auto* page = static_cast<volatile char*>(mmap(nullptr, 4096, PROT_READ, MAP_SHARED, descriptor, 0));
+       (void)page[0];
+     }},
+    {SIGXCPU, [](const char*) { raise(SIGXCPU); }},
+    {SIGRTMIN + 1, [](const char*) { raise(SIGRTMIN + 1); }},
+    {0, [](const char*) { raise(SIGPROF); }},
+  };
+  for (const auto& [number, fault] : faults) {
+    SCOPED_TRACE(number);
+    const std::string secret = directory.Write("secret", "hunter2");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Ends a child that would loop, with a signal of its own.
+      alarm(10);
+      if (number == 0) std::signal(SIGPROF, SIG_IGN);
+      const os::OnEndingSignal removal = os::OnEndingSignal::Remove(secret);
+      fault(empty.c_str());
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (number == 0) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_TRUE(os::Exists(secret));
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << status;
+      EXPECT_FALSE(os::Exists(secret));
+    }
+  }
+}
+
+// The handlers are there only while work is armed, and leave those of others alone.
+TEST(EndingSignal, HandlesOnlyWhileArmedAndOnlyDefaults) {
+  const auto handler = [](int number) {
+    struct sigaction current = {};
+    sigaction(number, nullptr, &current);
+    return current.sa_handler;
+  };
+  const auto other = +[](int) {};
+  std::signal(SIGUSR2, other);
+  {
+    const os::OnEndingSignal armed = os::OnEndingSignal::Call([] {});
+    for (const int number : {SIGXCPU, SIGSEGV, SIGSYS, SIGRTMIN, SIGRTMAX})
+      EXPECT_NE(handler(number), SIG_DFL) << number;
+    EXPECT_EQ(handler(SIGUSR2), other);
+    EXPECT_EQ(handler(SIGCHLD), SIG_DFL);
+  }
+  for (const int number : {SIGXCPU, SIGSEGV, SIGSYS, SIGRTMIN, SIGRTMAX}) EXPECT_EQ(handler(number), SIG_DFL) << number;
+  EXPECT_EQ(handler(SIGUSR2), other);
+  std::signal(SIGUSR2, SIG_DFL);
 }
 
 TEST(Process, GetsOnlyWhatItIsGiven) {

@@ -123,10 +123,12 @@ struct Tree {
   cli::Command Root{{.Use = "qx"}};
 };
 
-TEST(PipedInput, RunsOnceForEachElementFromTheCommandLineState) {
+// An element that names what to act on is read over what the one before it named; one that is what to write is read
+// over the command line. What a run changes (the tags here) never carries over.
+TEST(PipedInput, RunsOnceForEachElement) {
   const std::array<const char*, 3> cases[] = {
-      {"item get --vault v --tags t", R"([{"id":"a","vault":"w"},{"id":"b"},{}])", "(a w t)(b v t)( v t)"},
-      {"item get -", "{\"id\":\"a\"}\n{}", "(a  )(-  )"},
+      {"item get --vault v --tags t", R"([{"id":"a","vault":"w"},{"id":"b"},{}])", "(a w t)(b w t)(b w t)"},
+      {"item get -", "{\"id\":\"a\"}\n{}", "(a  )(a  )"},
       {"item get", "a\n\n b \n", "(a  )(b  )"},
       {"item get x", R"([{"id":"a"}])", "(x  )"},
       {"item get -", "", "(-  )"},

@@ -23,6 +23,7 @@
 #include "records/model/keysets.h"
 #include "records/model/overview.h"
 #include "records/model/vault.h"
+#include "records/seen/seen.h"
 #include "state/cache/cache.h"
 #include "state/cache/in_memory.h"
 #include "state/daemon/backend.h"
@@ -479,8 +480,43 @@ TEST_F(Daemon, IsWaitedForOnlyWhenJustSpawnedAndEachUserHasAnOverview) {
   EXPECT_EQ(late->AccountOverview()->UserVersion, 2);
   EXPECT_EQ(MUST(cache::InitDefaultCache("A", {}, fetch))->AccountOverview()->UserVersion, 1);
   EXPECT_EQ(cache::DefaultCache("B"), late);
-  EXPECT_TRUE(FailsWith(cache::InitDefaultCache("C", {}, [] { return Fail("offline"); }), "offline"));
+  // A daemon that listens gives a cache without the overview, which only notes what its copies show.
+  const auto offline = MUST(cache::InitDefaultCache("C", {}, [] { return Fail("offline"); }));
+  EXPECT_EQ(offline->AccountOverview(), nullptr);
   EXPECT_TRUE(FailsWith(cache::Overview("C", fetch), "offline"));
+}
+
+// Without an overview no copy is served, but what each that a read asks for shows of its vault counts as seen.
+TEST_F(Daemon, WithoutAnOverviewServesNothingButNotesWhatItsCopiesShow) {
+  Start();
+  const auto first = NextCommand();
+  model::Vault vault = Vault("unjudged-v");
+  vault.ContentVersion = 7;
+  vault.AttrVersion = 3;
+  first->SetVault(vault);
+  first->SetVaultItems("unjudged-v", {.ContentVersion = 8});
+  first->SetItem("unjudged-i", {.ContentVersion = 9, .Item = {.UUID = "i"}});
+  model::Vault listed = Vault("unjudged-l");
+  first->SetAllVaults({listed});
+  model::Vault own = listed;  // the listed vault's own record, newer than the listing
+  own.ContentVersion = 6;
+  first->SetVault(own);
+
+  cache::Cache bare(MUST(NewRPCBackend()), nullptr, "U");
+  const auto seen = [](std::string_view uuid) {
+    const auto versions = seen::Of(uuid).value_or(seen::VaultVersions{});
+    return std::pair(versions.Content, versions.Attr);
+  };
+  EXPECT_FALSE(bare.Vault("unjudged-v"));
+  EXPECT_EQ(seen("unjudged-v"), std::pair(7U, 3U));
+  EXPECT_FALSE(bare.VaultItems("unjudged-v"));
+  EXPECT_EQ(seen("unjudged-v"), std::pair(8U, 3U));
+  EXPECT_FALSE(bare.Item("unjudged-i", "i"));
+  EXPECT_EQ(seen("unjudged-i"), std::pair(9U, 0U));
+  EXPECT_FALSE(bare.ReadableVaults());
+  EXPECT_EQ(seen("unjudged-l"), std::pair(6U, 5U));
+  EXPECT_FALSE(bare.EachVaultItem("unjudged-v", 1, [](auto) { return Status(); }));
+  EXPECT_FALSE(bare.EncryptedKeysets());
 }
 
 // Stored values take it to its bound, and then those least recently stored or found make room.

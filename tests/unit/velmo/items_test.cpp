@@ -207,7 +207,10 @@ TEST_F(Items, OfAllVaultsSkipOnlyThoseOutOfReach) {
   service_->Answer(otherListing, Error(http::ErrTimeout));
   EXPECT_TRUE(FailsWith(api_->Items().GetAll(), R"(Retrieving all items from the "Other" vault timed out)"));
   service_->Answer(otherListing, json::Encode(listing));
-  EXPECT_TRUE(FailsWith(api_->Items().GetAll(), "client used wrong Key"));
+  EXPECT_TRUE(FailsWith(api_->Items().GetAll(),
+                        fmt::format("the service answered the request for the items of vault \"{}\" with item \"0\" "
+                                    "of another vault",
+                                    other.UUID)));
   EXPECT_TRUE(errors::Is(api_->Items().GetByUUID("unknown", "a"), errors::kNotFound));
 }
 

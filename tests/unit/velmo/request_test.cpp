@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <type_traits>
+
 #include "base/encoding/encoding.h"
 #include "base/log/log.h"
 #include "base/os/file.h"
@@ -32,6 +34,7 @@
 #include "velmo/endpoint/items.h"
 #include "velmo/endpoint/objects.h"
 #include "velmo/endpoint/people.h"
+#include "velmo/endpoint/route.h"
 #include "velmo/endpoint/service_accounts.h"
 #include "velmo/endpoint/vaults.h"
 #include "velmo/request/jitter.h"
@@ -90,7 +93,8 @@ class Pipeline : public testing::Test {
 
 TEST_F(Pipeline, StampsAndAuthenticatesWhatItSends) {
   reply({sealed("{}")});
-  Request call = bind(endpoint::GenericEndpoint("post", MUST(url::Parse("/a%20b?user=u&Z=1&attrs=a,b")), "[1]"));
+  Request call = bind(endpoint::GenericEndpoint("post", MUST(url::Parse("/a%20b?user=u&Z=1&attrs=a,b")),
+                                                request::Asked::Nothing("a test"), "[1]"));
   clock_.Current = time::Time::FromUnix(1700000000, 999'600'000);
   call.Reset();
   ASSERT_OK(call.DoEncrypted({}, {{"User-Agent", "extra"}}));
@@ -435,6 +439,12 @@ TEST_F(Pipeline, WithoutAnOverviewARecordIsHeldToWhatTheProcessHasSeen) {
   }
 }
 
+// A call that says nothing of what its reply must show does not compile: an Asked comes only from its factories, an
+// Endpoint only with one, and a route becomes an Endpoint only through Asks.
+static_assert(!std::is_default_constructible_v<request::Asked>);
+static_assert(!std::is_default_constructible_v<endpoint::Endpoint>);
+static_assert(!std::is_convertible_v<endpoint::Route, endpoint::Endpoint>);
+
 TEST_F(Pipeline, Routes) {
   using namespace endpoint;
   for (const auto& [route, wanted] : std::vector<std::pair<Endpoint, std::string>>{
@@ -460,8 +470,9 @@ TEST_F(Pipeline, Routes) {
   }
 
   testing::internal::CaptureStdout();
-  EXPECT_EQ(GenericEndpoint("patch", {}).Method, HttpMethod::kPatch);
-  EXPECT_EQ(GenericEndpoint("OPTIONS", {}).Method, HttpMethod::kGet);
+  const request::Asked mine = request::Asked::Nothing("a path of the caller's own");
+  EXPECT_EQ(GenericEndpoint("patch", {}, mine).Method, HttpMethod::kPatch);
+  EXPECT_EQ(GenericEndpoint("OPTIONS", {}, mine).Method, HttpMethod::kGet);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unsupported method argument.\n");
 }
 

@@ -1,0 +1,202 @@
+// Each writer of a secret or of qx's state, killed outright at each of its file-system calls in turn, as strace's fault
+// injection does: the file that it writes is then its old content whole or its new content whole, and once the next
+// qx has written into that directory, no temporary of it remains.
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <map>
+
+#include "base/os/file.h"
+#include "base/text/strings.h"
+#include "e2e/harness.h"
+#include "e2e/plugin_fixture.h"
+
+namespace qx::e2e {
+namespace {
+
+// The calls that name a file or change one, by any thread of qx; not those of a child once it runs its own program.
+constexpr char kFileCalls[] =
+    "%file,write,pwrite64,writev,fsync,fdatasync,fchmod,fchown,ftruncate,fallocate,flock,close,close_range";
+
+struct Writer {
+  const char* Name;
+  std::string Command;                   // after "qx"
+  std::string Target;                    // relative to the home directory; empty for none
+  std::string NewStart;                  // how its new content starts
+  std::string NewEnd;                    // and ends
+  std::vector<std::string> Directories;  // where its temporaries go, relative to the root
+  std::string Reset;                     // puts back what was there before, as a script
+};
+
+bool isTemporary(std::string_view name) {
+  return text::Contains(name, ".tmp-") || name.starts_with(".qx-partial") || name.starts_with("TorvaneShellPlugins-");
+}
+
+template <class Base>
+class Crashing : public Base {
+ protected:
+  // Kills the writer at each call of its own thread in turn, then runs it whole to sweep, and puts back the start.
+  void KillAtEachCall(const Writer& writer, bool unnamed, std::string_view input = {}) {
+    const std::string preload = unnamed ? "" : "NO_TMPFILE=1 " + Base::FaultPreload() + " ";
+    const std::string qx = fmt::format("{}strace -f --detach-on=execve -o {{}} -e trace={{}}{{}} qx --cache=false {}",
+                                       preload, writer.Command);
+    const auto reset = [&] { ASSERT_EQ(this->Sh(writer.Reset).Code, 0) << writer.Reset; };
+    reset();
+    const std::optional<std::string> old = target(writer);
+
+    // strace counts each kind of call apart, and in each thread apart: the Nth call of the writer's thread is the kth
+    // of its kind there. The other threads only read and talk to the service.
+    const std::string traced = this->Root / "trace";
+    const Outcome whole = this->Sh(fmt::format(fmt::runtime(qx), traced, kFileCalls, ""), input);
+    ASSERT_EQ(whole.Code, 0) << whole;
+    reset();
+    std::vector<std::pair<std::string, int>> calls;
+    std::map<std::string, int> seen;
+    std::string main;
+    for (const std::string& line : text::Lines(MUST(os::ReadFile(traced)))) {
+      const text::Halves halves = text::Cut(line, " ");
+      const std::string_view thread = halves.Before;
+      const std::string_view call = text::TrimLeft(halves.After, " ");
+      const size_t open = call.find('(');
+      if (thread.empty() || open == std::string_view::npos || call.starts_with('<')) continue;
+      if (main.empty()) main = thread;
+      if (thread == main) calls.emplace_back(call.substr(0, open), ++seen[std::string(call.substr(0, open))]);
+    }
+    ASSERT_GT(calls.size(), 20U);
+
+    int points = 0;
+    for (size_t at = 0; at < calls.size(); ++at) {
+      const auto& [call, nth] = calls[at];
+      SCOPED_TRACE(fmt::format("{} killed at call {}, {} number {}", writer.Name, at + 1, call, nth));
+      const std::string inject = fmt::format(" -e inject={}:signal=KILL:when={}", call, nth);
+      const Outcome killed = this->Sh(fmt::format(fmt::runtime(qx), "/dev/null", call, inject), input);
+      if (const std::optional<std::string> now = target(writer); now != old) {
+        ASSERT_TRUE(now.has_value());
+        EXPECT_TRUE(now->starts_with(writer.NewStart) && now->ends_with(writer.NewEnd))
+            << "a part of the new file, of " << now->size() << " bytes";
+      }
+      if (killed.Code == 0) continue;
+      ++points;
+      // The next writer into each directory takes what the killed one left.
+      const Outcome next = this->Sh(fmt::format("{}qx {}", preload, writer.Command), input);
+      ASSERT_EQ(next.Code, 0) << next;
+      EXPECT_THAT(temporaries(writer), IsEmpty());
+      reset();
+    }
+    EXPECT_THAT(temporaries(writer), IsEmpty());
+    EXPECT_GT(points, 20);
+    this->RecordProperty("kill_points", points);
+    std::cout << writer.Name << (unnamed ? "" : " without O_TMPFILE") << ": " << points << " kill points\n";
+  }
+
+ private:
+  // The target's content, or nothing when it is missing.
+  std::optional<std::string> target(const Writer& writer) {
+    if (writer.Target.empty()) return std::nullopt;
+    const Result<std::string> content = os::ReadFile(this->Home + "/" + writer.Target);
+    if (!content) return std::nullopt;
+    return *content;
+  }
+
+  std::vector<std::string> temporaries(const Writer& writer) {
+    std::vector<std::string> found;
+    for (const std::string& directory : writer.Directories) {
+      for (const std::string& name : os::ReadDir(this->Root / directory).value_or({})) {
+        if (isTemporary(name)) found.push_back(directory + "/" + name);
+      }
+    }
+    return found;
+  }
+};
+
+class CrashTest : public Crashing<QxTest>, public ::testing::WithParamInterface<std::tuple<int, bool>> {
+ protected:
+  void SetUp() override {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+    SignIn();
+    Box().Seed.AddLogin(Box().Shared, "Db", "admin", "hunter2");
+    Box().Seed.AddDocument(Box().Shared, "Notes", "notes.txt", std::string(3000, 'n'));
+    Root.Write("home/template", "user={{ qx://Shared/Db/username }} password={{ qx://Shared/Db/password }}");
+    MUST(os::Mkdir(Home + "/out"));
+  }
+
+  std::vector<Writer> writers() {
+    const std::string account = fmt::format("account add --address {} --email {} --secret-key {} --raw",
+                                            Box().Service.URL(), Box().Owner.Email, Box().Owner.SecretKey.String());
+    const std::string sessions = "tmp/com.drummalin.qx." + std::to_string(geteuid());
+    const std::string restore = "printf old > out/target";
+    return {
+        {"document get -o",
+         "document get Notes --force -o out/target",
+         "out/target",
+         std::string(3000, 'n'),
+         "n",
+         {"home/out"},
+         restore},
+        {"read -o",
+         "read --force -o out/target qx://Shared/Db/password",
+         "out/target",
+         "hunter2",
+         "hunter2",
+         {"home/out"},
+         restore},
+        {"inject -o",
+         "inject -i template --force -o out/target",
+         "out/target",
+         "user=admin password=hunter2",
+         "hunter2",
+         {"home/out"},
+         restore},
+        {"connect server create",
+         "connect server create Edge --force",
+         "torvane-credentials.json",
+         R"({"version":"2",)",
+         "}",
+         {"home"},
+         "printf old > torvane-credentials.json"},
+        // The configuration, and a session file.
+        {"account add --signin",
+         account + " --shorthand other --signin",
+         ".config/qx/config",
+         "{",
+         "}",
+         {"home/.config/qx", sessions},
+         "qx account forget other >/dev/null 2>&1; true"},
+    };
+  }
+};
+
+TEST_P(CrashTest, EachKillLeavesTheOldFileOrTheNewAndTheNextRunSweeps) {
+  const auto [index, unnamed] = GetParam();
+  KillAtEachCall(writers()[index], unnamed, Box().Owner.Password + "\n");
+}
+
+std::string writerName(const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+  constexpr std::array<const char*, 5> kNames = {"DocumentGet", "Read", "Inject", "ServerCreate", "AccountAdd"};
+  return fmt::format("{}{}", kNames.at(std::get<0>(info.param)), std::get<1>(info.param) ? "" : "WithoutUnnamedFiles");
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, CrashTest, ::testing::Combine(::testing::Range(0, 5), ::testing::Bool()), writerName);
+
+// A wrapped tool's credentials are written into a directory of the run's own, and the plugin's profile keeps the item
+// used last. The tool lets go of its streams at once, so that a run killed before it writes does not keep it waiting.
+class PluginCrashTest : public Crashing<PluginTest>, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+    UseAsDefault("mysql", AddCredential("DB", {{"password", "db-s3cret"}}));
+    InstallTool("mysql", R"(exec </dev/null >/dev/null 2>&1; timeout 1 cat "${1#*=}")");
+  }
+};
+
+TEST_P(PluginCrashTest, EachKillLeavesNoCredentialFileOnceTheNextRunIsDone) {
+  KillAtEachCall({"plugin run", "plugin run -- mysql orders", "", "", "", {"tmp", "home/.config/qx/plugins"}, "true"},
+                 GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, PluginCrashTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Unnamed" : "WithoutUnnamedFiles"; });
+
+}  // namespace
+}  // namespace qx::e2e
