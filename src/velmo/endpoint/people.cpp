@@ -35,6 +35,18 @@ struct ChangeFarwendModePayload {
   static void Describe(auto& self, auto& field) { field("uuids", self.UUIDs); }
 };
 
+// What a listed user's record shows of the filter: the address always, its type and state where it carries them. A
+// user record names no group, vault or search term.
+std::vector<request::SentMember> listed(const UsersFilter& filter) {
+  std::vector<request::SentMember> members;
+  for (const std::string& email : filter.Emails) members.push_back({.Name = "email", .Value = email});
+  for (const std::string& type : filter.Types) members.push_back({.Name = "type", .Value = type, .IfCarried = true});
+  for (const std::string& state : filter.States) {
+    members.push_back({.Name = "state", .Value = state, .IfCarried = true});
+  }
+  return members;
+}
+
 }  // namespace
 
 Endpoint NewGetUserEndpoint(std::string_view userUUID, const Attributes& attributes) {
@@ -51,7 +63,7 @@ Endpoint NewGetUsersEndpoint(const UsersFilter& filter) {
       .Query("search", filter.SearchTerm)
       .Query("limit", filter.Limit > 0 ? std::to_string(filter.Limit) : "")
       .Attrs(filter.Attributes)
-      .Asks(request::Asked::Nothing("a listing by a filter, which names nothing of the filter"));
+      .Asks(request::Asked::Filtered(listed(filter)));
 }
 
 Endpoint NewGetUserPubKeysEndpoint(const std::vector<std::string>& userUUIDs) {

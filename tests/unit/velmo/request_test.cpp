@@ -339,6 +339,19 @@ TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater)
       {CreateServiceAccount(account), R"({"uuid":"S","accountKeyUuid":"K1"})",
        R"(the creation of the user whose accountKeyUuid is "K2" with a user whose accountKeyUuid is "K1" (the request )"
        R"(may have taken effect))"},
+      // A listing by address, type or state lists only people whom it names; a group's names nothing of the group.
+      {NewGetUsersEndpoint({.Emails = {"a@b.example"}}), R"({"users":[{"uuid":"U","email":"A@B.example"}]})", ""},
+      {NewGetUsersEndpoint({.Emails = {"a@b.example"}}), R"({"users":[{"uuid":"V","email":"c@b.example"}]})",
+       R"(the service answered the request for users whose email is "a@b.example" with a user whose email is )"
+       R"("c@b.example")"},
+      {NewGetUsersEndpoint({.Emails = {"a@b.example"}}), R"({"users":[{"uuid":"V"}]})",
+       R"(with a user whose email is "")"},
+      {NewGetUsersEndpoint({.Types = {"M", "G"}, .States = {"P", "4"}}),
+       R"({"users":[{"uuid":"U","type":"g","state":"4"},{"uuid":"V","type":"M"}]})", ""},
+      {NewGetUsersEndpoint({.Types = {"M", "G"}, .States = {"P", "4"}}),
+       R"({"users":[{"uuid":"U","type":"M","state":"P"},{"uuid":"V","type":"M","state":"A"}]})",
+       R"(the service answered the request for users whose state is "P" or "4" with a user whose state is "A")"},
+      {NewGetUsersEndpoint({.GroupUUID = "g"}), R"({"users":[{"uuid":"U","type":"R"}]})", ""},
   };
   for (const auto& c : cases) {
     reply({sealed(c.Reply)});
@@ -351,6 +364,7 @@ TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater)
                         : path.ends_with("/items")           ? fail(model::UpdateVaultItemsResponse())
                         : text::Contains(path, "/item/")     ? fail(model::VaultItemResponse())
                         : path.ends_with("/vaults")          ? fail(std::vector<model::Vault>())
+                        : path.ends_with("/users")           ? fail(GetUsersResponse())
                         : text::Contains(path, "/vault/")    ? fail(model::Vault())
                         : text::Contains(path, "/group/")    ? fail(model::Group())
                                                              : fail(model::User());
