@@ -242,6 +242,13 @@ Status Admit(const model::UpdateVaultItemsResponse& record, const Asked& asked) 
         Fail("the service answered the change of {} with vault content version {}, where the change was based on {}",
              describeItems(asked.ItemUUIDs), record.ContentVersion, *asked.BasedOn));
   }
+  // A write that the service takes makes a version newer than any it had, so than any seen here, even where the write
+  // was sent against an older one: the earlier reply of such a write says nothing of this one.
+  const std::optional<uint32_t> known = seenContentVersion(asked.VaultUUID);
+  if (!refusedAll && known && record.ContentVersion <= *known) {
+    return http::InDoubt(Fail("the service answered the change of {} with vault content version {}, where {} is known",
+                              describeItems(asked.ItemUUIDs), record.ContentVersion, *known));
+  }
   seen::NoteContent(asked.VaultUUID, record.ContentVersion);
   return {};
 }

@@ -78,8 +78,8 @@ struct OlderReplyError : ErrorDetail {
 // Whether the record is what was asked for, and no older than the versions that this process has seen of its vault
 // (records/seen/seen.h, consistency.h), which a record that passes raises:
 // one item or vault by its ID, every item of a batch, a vault's listing, and a write's reply, which has to name every
-// item written and no other, and show a vault content version newer than the one the write was based on unless it
-// refuses every item. Identifiers compare
+// item written and no other, and show a vault content version newer than the one the write was based on, and than any
+// seen of its vault, unless it refuses every item. Identifiers compare
 // without letter case, except those of a batch, which compare as they are. A copy from the cache is judged by its
 // identity only, as the cache has judged its version. The reply to a creation has to be the record made: its UUID where
 // the request sent one, and each other member sent; otherwise whether the service made it is unknown, and the failure

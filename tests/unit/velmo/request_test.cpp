@@ -272,7 +272,7 @@ TEST_F(Pipeline, AFreshReplyKeepsNothingOfTheStaleOne) {
 
 TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater) {
   using namespace endpoint;
-  NoteOverview({.Vaults = {{.UUID = "w", .AttrVersion = 2, .ContentVersion = 5}}});
+  NoteOverview({.Vaults = {{.UUID = "w", .AttrVersion = 2, .ContentVersion = 5}, {.UUID = "y", .ContentVersion = 7}}});
   model::ProvisionedUserRequest provision;
   provision.User.Email = "a@b.example";
   provision.User.AccountKeyUUID = "K1";
@@ -322,6 +322,11 @@ TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater)
        R"(the change of item "i" in vault "w" with a reply that names item "k" (the request may have taken effect))"},
       {UpdateVaultItems("w", 5, {{.UUID = "i"}}),
        R"({"contentVersion":99,"updatedItems":{"i":3},"failedItems":{"k":1}})", R"(with a reply that names item "k")"},
+      // Sent against an older version than one seen, a write is answered with a version newer than that one.
+      {UpdateVaultItems("y", 5, {{.UUID = "i"}}), R"({"contentVersion":7,"updatedItems":{"i":2}})",
+       R"(the change of item "i" with vault content version 7, where 7 is known (the request may have taken effect))"},
+      {UpdateVaultItems("y", 5, {{.UUID = "i"}}), R"({"contentVersion":7,"failedItems":{"i":101}})", ""},
+      {UpdateVaultItems("y", 5, {{.UUID = "i"}}), R"({"contentVersion":8,"updatedItems":{"i":2}})", ""},
       {VaultItemOverviews("w"), R"({"contentVersion":6})", ""},
       {UpdateVaultItems("w", 6, {{.UUID = "i"}, {.UUID = "j"}}),
        R"({"contentVersion":7,"updatedItems":{"I":3},"failedItems":{"j":101}})", ""},
