@@ -226,6 +226,25 @@ TEST_F(People, AProvisionIsDoneOnlyWhenItsReplyIsTheUserMade) {
   EXPECT_TRUE(HTTP().Requests("PUT /api/v1/provision/user/*/start").size() == 1) << "only Noor's provision starts";
 }
 
+// A proxy that gives the listing of one address for another's: nobody is found, and nothing is granted to the person
+// whom the earlier listing named.
+TEST_F(People, APersonFoundByAddressIsTheOneWithIt) {
+  const sandbox::Member bob = AddIdle("Bob Reed");
+  const sandbox::Member cy = AddIdle("Cy Lane");
+  EXPECT_EQ(Json({"user", "get", bob.Email})["id"].String(), bob.UUID);
+  HTTP().Inject({.Route = "GET /api/v2/users", .Does = sandbox::Fault::kReplay, .Times = sandbox::Fault::kAlways});
+  const std::string named = fmt::format(R"(the service answered the request for users whose email is "{}" with a )"
+                                        R"(user whose email is "{}")",
+                                        cy.Email, bob.Email);
+  for (const Args& args : {Args{"user", "get", cy.Email}, Args{"vault", "user", "grant", "--vault", "Shared", "--user",
+                                                               cy.Email, "--permissions", "allow_viewing"}}) {
+    const Outcome outcome = Qx(args);
+    EXPECT_TRUE(Failed(outcome, named)) << outcome;
+    EXPECT_EQ(outcome.Out, "");
+  }
+  EXPECT_THAT(HTTP().Requests("PATCH /api/v2/vault/*/vaultaccess"), IsEmpty());
+}
+
 TEST_F(People, ConfirmOneOrAll) {
   Box().Seed.AddProvisionManagers(Box().Owner);
   const sandbox::Member pat = Box().Seed.AddUserInState("Pat Soon", "pat@example.org", "P");

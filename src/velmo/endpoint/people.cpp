@@ -35,6 +35,17 @@ struct ChangeFarwendModePayload {
   static void Describe(auto& self, auto& field) { field("uuids", self.UUIDs); }
 };
 
+// What a listed user's record shows of the filter: the address always, its type and state where it carries them.
+std::vector<request::SentMember> listed(const UsersFilter& filter) {
+  std::vector<request::SentMember> members;
+  for (const std::string& email : filter.Emails) members.push_back({.Name = "email", .Value = email});
+  for (const std::string& type : filter.Types) members.push_back({.Name = "type", .Value = type, .IfCarried = true});
+  for (const std::string& state : filter.States) {
+    members.push_back({.Name = "state", .Value = state, .IfCarried = true});
+  }
+  return members;
+}
+
 }  // namespace
 
 Endpoint NewGetUserEndpoint(std::string_view userUUID, const Attributes& attributes) {
@@ -42,6 +53,10 @@ Endpoint NewGetUserEndpoint(std::string_view userUUID, const Attributes& attribu
 }
 
 Endpoint NewGetUsersEndpoint(const UsersFilter& filter) {
+  constexpr std::string_view kUnnamed = "a listing by group, vault or search term, which a user's record does not name";
+  std::vector<request::SentMember> members = listed(filter);
+  request::Asked asks =
+      members.empty() ? request::Asked::Nothing(kUnnamed) : request::Asked::Filtered(std::move(members));
   return Route(kGet, "/api/v2/users")
       .Query("types", text::Join(filter.Types, ","))
       .Query("states", text::Join(filter.States, ","))
@@ -51,7 +66,7 @@ Endpoint NewGetUsersEndpoint(const UsersFilter& filter) {
       .Query("search", filter.SearchTerm)
       .Query("limit", filter.Limit > 0 ? std::to_string(filter.Limit) : "")
       .Attrs(filter.Attributes)
-      .Asks(request::Asked::Nothing("a listing by a filter, which names nothing of the filter"));
+      .Asks(std::move(asks));
 }
 
 Endpoint NewGetUserPubKeysEndpoint(const std::vector<std::string>& userUUIDs) {

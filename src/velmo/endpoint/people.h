@@ -39,6 +39,11 @@ struct GetUsersResponse {
   }
 };
 
+// The listing's record goes through the gate as its users.
+inline Status Admit(const GetUsersResponse& reply, const request::Asked& asked) {
+  return request::Admit(reply.Users, asked);
+}
+
 struct ActivatePersonRequest {
   std::vector<std::string> PeopleUUIDs;
   std::vector<model::GroupMembership> GroupMemberships;

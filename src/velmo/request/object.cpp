@@ -48,22 +48,49 @@ std::optional<uint32_t> seenContentVersion(std::string_view vaultUUID) {
   return known ? std::optional(known->Content) : std::nullopt;
 }
 
+// The record's text member of that JSON name, if it has one.
+template <class Record>
+std::optional<std::string_view> carriedMember(const Record& record, std::string_view name) {
+  std::optional<std::string_view> carried;
+  auto visit = [&](std::string_view member, const auto& value, auto&&...) {
+    if constexpr (std::is_convertible_v<decltype(value), std::string_view>) {
+      if (member == name) carried = value;
+    }
+  };
+  Record::Describe(record, visit);
+  return carried;
+}
+
 // Each member that a creation sent, as the record carries it. Members compare without letter case, as the service's
 // identifiers and addresses have none.
 template <class Record>
 Status checkSent(std::string_view kind, const Record& record, const Asked& asked) {
   for (const SentMember& member : asked.Sent) {
-    std::optional<std::string_view> carried;
-    auto visit = [&](std::string_view name, const auto& value, auto&&...) {
-      if constexpr (std::is_convertible_v<decltype(value), std::string_view>) {
-        if (name == member.Name) carried = value;
-      }
-    };
-    Record::Describe(record, visit);
+    const std::optional<std::string_view> carried = carriedMember(record, member.Name);
     if (member.IfCarried && carried && carried->empty()) continue;
     if (carried && text::EqualFold(*carried, member.Value)) continue;
     return Fail("the service answered the creation of the {} whose {} is {} with a {} whose {} is {}", kind,
                 member.Name, Quote(member.Value), kind, member.Name, Quote(carried.value_or("")));
+  }
+  return {};
+}
+
+// A record that a listing by a filter gave: for each name in the filter, it carries one of the values given under it.
+template <class Record>
+Status checkFiltered(std::string_view kind, const Record& record, const Asked& asked) {
+  for (const SentMember& member : asked.Filter) {
+    const std::optional<std::string_view> carried = carriedMember(record, member.Name);
+    if (member.IfCarried && carried && carried->empty()) continue;
+    const auto fits = [&](const SentMember& other) {
+      return other.Name == member.Name && carried && text::EqualFold(*carried, other.Value);
+    };
+    if (std::ranges::any_of(asked.Filter, fits)) continue;
+    std::vector<std::string> values;
+    for (const SentMember& other : asked.Filter) {
+      if (other.Name == member.Name) values.push_back(Quote(other.Value));
+    }
+    return Fail("the service answered the request for {}s whose {} is {} with a {} whose {} is {}", kind, member.Name,
+                text::Join(values, " or "), kind, member.Name, Quote(carried.value_or("")));
   }
   return {};
 }
@@ -129,6 +156,12 @@ Asked Asked::Created(std::string_view uuid, std::vector<SentMember> sent) {
   Asked asked = Object(uuid);
   asked.Creation = true;
   asked.Sent = std::move(sent);
+  return asked;
+}
+
+Asked Asked::Filtered(std::vector<SentMember> filter) {
+  Asked asked;
+  asked.Filter = std::move(filter);
   return asked;
 }
 
@@ -209,6 +242,13 @@ Status Admit(const model::UpdateVaultItemsResponse& record, const Asked& asked) 
         Fail("the service answered the change of {} with vault content version {}, where the change was based on {}",
              describeItems(asked.ItemUUIDs), record.ContentVersion, *asked.BasedOn));
   }
+  // A write that the service takes makes a version newer than any it had, so than any seen here, even where the write
+  // was sent against an older one: the earlier reply of such a write says nothing of this one.
+  const std::optional<uint32_t> known = seenContentVersion(asked.VaultUUID);
+  if (!refusedAll && known && record.ContentVersion <= *known) {
+    return http::InDoubt(Fail("the service answered the change of {} with vault content version {}, where {} is known",
+                              describeItems(asked.ItemUUIDs), record.ContentVersion, *known));
+  }
   seen::NoteContent(asked.VaultUUID, record.ContentVersion);
   return {};
 }
@@ -233,6 +273,11 @@ Status Admit(const model::OpenedCopy& record, const Asked& asked) {
 
 Status Admit(const model::User& record, const Asked& asked) {
   return asked.Creation ? checkCreated("user", record, asked) : checkIdentity("user", record.UUID, asked.UUID);
+}
+
+Status Admit(const std::vector<model::PartialUser>& record, const Asked& asked) {
+  for (const model::PartialUser& user : record) QX_TRY(checkFiltered("user", user, asked));
+  return {};
 }
 
 Status Admit(const model::Group& record, const Asked& asked) { return checkIdentity("group", record.UUID, asked.UUID); }

@@ -14,6 +14,7 @@ namespace qx::model {
 struct BatchVaultItemResponse;
 struct Group;
 struct OpenedCopy;
+struct PartialUser;
 struct UpdateVaultItemsResponse;
 struct User;
 struct Vault;
@@ -46,6 +47,7 @@ struct Asked {
   std::string Query;                     // the name, domain or ID by which a listing gave the one item
   bool Creation = false;                 // a creation, whose reply is the record made: by UUID where it sent one
   std::vector<SentMember> Sent;          // of a creation: what else it set, by which its record is known
+  std::vector<SentMember> Filter;        // of a listing by a filter: the values that each record's member is one of
   std::optional<std::string> Unchecked;  // why the reply carries nothing to check; it is then only read
 
   static Asked Nothing(std::string_view why);
@@ -57,6 +59,8 @@ struct Asked {
   static Asked Vaults();
   static Asked Write(std::string_view vaultUUID, uint32_t basedOn, std::vector<std::string> itemUUIDs);
   static Asked Created(std::string_view uuid, std::vector<SentMember> sent = {});
+  // Members of one name are the values that a record may carry under it; a name the filter lacks is not checked.
+  static Asked Filtered(std::vector<SentMember> filter);
   Asked FromCache() &&;
 
  private:
@@ -74,8 +78,8 @@ struct OlderReplyError : ErrorDetail {
 // Whether the record is what was asked for, and no older than the versions that this process has seen of its vault
 // (records/seen/seen.h, consistency.h), which a record that passes raises:
 // one item or vault by its ID, every item of a batch, a vault's listing, and a write's reply, which has to name every
-// item written and no other, and show a vault content version newer than the one the write was based on unless it
-// refuses every item. Identifiers compare
+// item written and no other, and show a vault content version newer than the one the write was based on, and than any
+// seen of its vault, unless it refuses every item. Identifiers compare
 // without letter case, except those of a batch, which compare as they are. A copy from the cache is judged by its
 // identity only, as the cache has judged its version. The reply to a creation has to be the record made: its UUID where
 // the request sent one, and each other member sent; otherwise whether the service made it is unknown, and the failure
@@ -88,6 +92,8 @@ Status Admit(const model::Vault& record, const Asked& asked);
 // A listing of vaults: each no older than what the process has seen of it.
 Status Admit(const std::vector<model::Vault>& record, const Asked& asked);
 Status Admit(const model::User& record, const Asked& asked);
+// A listing of users by a filter: each user one that the filter names.
+Status Admit(const std::vector<model::PartialUser>& record, const Asked& asked);
 Status Admit(const model::Group& record, const Asked& asked);
 // A copy of what a vault's record opened to (records/model/opened.h): one of the vault asked for. Only its identity is
 // checked, as only the cache keeps one.

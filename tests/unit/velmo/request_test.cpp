@@ -272,7 +272,7 @@ TEST_F(Pipeline, AFreshReplyKeepsNothingOfTheStaleOne) {
 
 TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater) {
   using namespace endpoint;
-  NoteOverview({.Vaults = {{.UUID = "w", .AttrVersion = 2, .ContentVersion = 5}}});
+  NoteOverview({.Vaults = {{.UUID = "w", .AttrVersion = 2, .ContentVersion = 5}, {.UUID = "y", .ContentVersion = 7}}});
   model::ProvisionedUserRequest provision;
   provision.User.Email = "a@b.example";
   provision.User.AccountKeyUUID = "K1";
@@ -322,6 +322,11 @@ TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater)
        R"(the change of item "i" in vault "w" with a reply that names item "k" (the request may have taken effect))"},
       {UpdateVaultItems("w", 5, {{.UUID = "i"}}),
        R"({"contentVersion":99,"updatedItems":{"i":3},"failedItems":{"k":1}})", R"(with a reply that names item "k")"},
+      // Sent against an older version than one seen, a write is answered with a version newer than that one.
+      {UpdateVaultItems("y", 5, {{.UUID = "i"}}), R"({"contentVersion":7,"updatedItems":{"i":2}})",
+       R"(the change of item "i" with vault content version 7, where 7 is known (the request may have taken effect))"},
+      {UpdateVaultItems("y", 5, {{.UUID = "i"}}), R"({"contentVersion":7,"failedItems":{"i":101}})", ""},
+      {UpdateVaultItems("y", 5, {{.UUID = "i"}}), R"({"contentVersion":8,"updatedItems":{"i":2}})", ""},
       {VaultItemOverviews("w"), R"({"contentVersion":6})", ""},
       {UpdateVaultItems("w", 6, {{.UUID = "i"}, {.UUID = "j"}}),
        R"({"contentVersion":7,"updatedItems":{"I":3},"failedItems":{"j":101}})", ""},
@@ -339,6 +344,19 @@ TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater)
       {CreateServiceAccount(account), R"({"uuid":"S","accountKeyUuid":"K1"})",
        R"(the creation of the user whose accountKeyUuid is "K2" with a user whose accountKeyUuid is "K1" (the request )"
        R"(may have taken effect))"},
+      // A listing by address, type or state lists only people whom it names; a group's names nothing of the group.
+      {NewGetUsersEndpoint({.Emails = {"a@b.example"}}), R"({"users":[{"uuid":"U","email":"A@B.example"}]})", ""},
+      {NewGetUsersEndpoint({.Emails = {"a@b.example"}}), R"({"users":[{"uuid":"V","email":"c@b.example"}]})",
+       R"(the service answered the request for users whose email is "a@b.example" with a user whose email is )"
+       R"("c@b.example")"},
+      {NewGetUsersEndpoint({.Emails = {"a@b.example"}}), R"({"users":[{"uuid":"V"}]})",
+       R"(with a user whose email is "")"},
+      {NewGetUsersEndpoint({.Types = {"M", "G"}, .States = {"P", "4"}}),
+       R"({"users":[{"uuid":"U","type":"g","state":"4"},{"uuid":"V","type":"M"}]})", ""},
+      {NewGetUsersEndpoint({.Types = {"M", "G"}, .States = {"P", "4"}}),
+       R"({"users":[{"uuid":"U","type":"M","state":"P"},{"uuid":"V","type":"M","state":"A"}]})",
+       R"(the service answered the request for users whose state is "P" or "4" with a user whose state is "A")"},
+      {NewGetUsersEndpoint({.GroupUUID = "g"}), R"({"users":[{"uuid":"U","type":"R"}]})", ""},
   };
   for (const auto& c : cases) {
     reply({sealed(c.Reply)});
@@ -351,6 +369,7 @@ TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater)
                         : path.ends_with("/items")           ? fail(model::UpdateVaultItemsResponse())
                         : text::Contains(path, "/item/")     ? fail(model::VaultItemResponse())
                         : path.ends_with("/vaults")          ? fail(std::vector<model::Vault>())
+                        : path.ends_with("/users")           ? fail(GetUsersResponse())
                         : text::Contains(path, "/vault/")    ? fail(model::Vault())
                         : text::Contains(path, "/group/")    ? fail(model::Group())
                                                              : fail(model::User());
