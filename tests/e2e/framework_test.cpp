@@ -403,6 +403,38 @@ TEST_F(PipedInput, AnElementKeepsWhatTheOneBeforeGaveForTheKeysThatItLacks) {
   }
 }
 
+// Each command that names its object by a key runs a second element that lacks the key on the first one's object, and
+// so prints it twice, in an array or a stream.
+TEST_F(PipedInput, EachCommandRunsAnElementWithoutItsKeyOnTheObjectBeforeIt) {
+  const struct {
+    Args Line;
+    std::string Key;
+    std::string Value;
+  } cases[] = {
+      {{"vault", "get"}, "id", "Production"},
+      {{"vault", "group", "list", "-"}, "id", "Production"},
+      {{"item", "get"}, "id", "Mail"},
+      {{"item", "template", "get"}, "name", "Login"},
+      {{"user", "get", "-"}, "id", Box().Owner.Email},
+      {{"group", "get"}, "id", Box().Owners.UUID},
+  };
+  for (const auto& c : cases) {
+    const std::string element = json::Encode(json::Object{{c.Key, c.Value}});
+    for (const std::string& input : {"[" + element + ",{}]", element + "\n{}\n"}) {
+      Args args = c.Line;
+      args.insert(args.end(), {"--format", "json"});
+      const Outcome outcome = Qx(args, input);
+      EXPECT_EQ(outcome.Code, 0) << text::Join(c.Line, " ") << " < " << input << outcome;
+      io::StringReader source(outcome.Out);
+      io::BufferedReader printed(source);
+      json::Stream values(printed);
+      std::vector<json::Value> seen;
+      while (const auto value = MUST(values.Next())) seen.push_back(MUST(json::Parse(*value)));
+      EXPECT_TRUE(seen.size() == 2 && seen[0] == seen[1]) << text::Join(c.Line, " ") << " < " << input << outcome;
+    }
+  }
+}
+
 TEST_F(PipedInput, IsBoundedAndQuotedOnlyInPart) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {R"({ printf '{"title":"'; tr '\0' a </dev/zero; } | qx item create --vault Production)",

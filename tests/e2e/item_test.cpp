@@ -442,6 +442,14 @@ TEST_F(ItemTest, ThePersonalVaultHasOneNameHoweverItsItemIsFound) {
     }
     EXPECT_THAT(Ok({"item", "get", "Mail", "--cache=false"}),
                 HasSubstr(fmt::format("Vault:       {} ({})", name, personal)));
+    for (const Args& args : {Args{"item", "list"}, Args{"item", "list", "--vault", personal}}) {
+      Args uncached = args;
+      uncached.push_back("--cache=false");
+      const json::Value items = Json(uncached);
+      const auto found = std::ranges::find(items.Elements(), mail, [](const json::Value& i) { return i["id"]; });
+      ASSERT_NE(found, items.Elements().end()) << text::Join(args, " ");
+      EXPECT_EQ((*found)["vault"]["name"], name) << text::Join(args, " ");
+    }
   }
 }
 
