@@ -1,9 +1,11 @@
 // A proxy that recorded the session's sealed replies gives them again: for each route that qx calls, another object's
 // reply and the same object's from before a change. A read that is given one prints nothing and fails; a write or a
-// creation says that it may have taken effect; and the service is as the steps before left it. A route that the
-// commands ask and that no row replays is on the list of replies that cannot show what was asked, in
-// docs/architecture.md, or this test fails naming it.
+// creation says that it may have taken effect; and the service is as the steps before left it. Every route that the
+// sandbox's service serves is replayed by a row, or on the list of replies that cannot show what was asked, in
+// docs/architecture.md, or one that no command calls, or this test fails naming it: a route that any command calls, not
+// only those run here, is covered or visibly listed.
 
+#include <map>
 #include <regex>
 #include <set>
 
@@ -17,6 +19,13 @@ namespace {
 using sandbox::Fault;
 
 constexpr char kOverview[] = "GET /api/v2/overview";
+
+// Routes that the service serves and that no command of qx calls. One that a command comes to call needs a row, or a
+// place on the list.
+const std::map<std::string, std::string_view, std::less<>> kNotCalled = {
+    {"GET /notifier", "the account's notices of changes, which no command listens for"},
+    {"GET /api/v2/vault/*/*/items", "a vault's changes since a version, which no command reads"},
+};
 
 // One route of the sandbox's table, and how a command asks it about one object and about another. "{}" in a command
 // stands for a number that is new each time it runs.
@@ -173,8 +182,8 @@ class ReplayMatrix : public QxTest {
     EXPECT_EQ(Service(), service);
   }
 
-  // Every route that the commands asked and that no row replays is listed, and so is each row's whose reply shows no
-  // version; no other row's is.
+  // Every route that the service serves is replayed, listed or called by no command, and the commands here asked none
+  // of the last. Each row's route is listed when its reply shows no version, and only then.
   void ExpectEveryRouteCovered(const std::vector<Row>& rows) {
     const std::set<std::string> listed = listedRoutes();
     std::set<std::string> replayed;
@@ -187,12 +196,20 @@ class ReplayMatrix : public QxTest {
     for (const std::string& route : listed) {
       EXPECT_TRUE(served.contains(route)) << route << " is listed, but the service has no such route";
     }
-    std::set<std::string> asked;
-    for (const sandbox::Request& request : HTTP().Requests()) asked.emplace(Box().Service.RouteOf(request));
-    asked.erase("");
-    for (const std::string& route : asked) {
-      EXPECT_TRUE(replayed.contains(route) || listed.contains(route))
-          << route << " was asked, and is neither replayed here nor listed as unable to show what was asked";
+    for (const auto& [route, why] : kNotCalled) {
+      EXPECT_TRUE(served.contains(route)) << route << " is marked as called by no command, but the service has no such "
+                                          << "route";
+      EXPECT_FALSE(replayed.contains(route) || listed.contains(route))
+          << route << " is replayed or listed, yet marked as called by no command: " << why;
+    }
+    for (const std::string& route : served) {
+      EXPECT_TRUE(replayed.contains(route) || listed.contains(route) || kNotCalled.contains(route))
+          << route << " is served, and is neither replayed here, nor listed as unable to show what was asked, nor "
+          << "marked as called by no command";
+    }
+    for (const sandbox::Request& request : HTTP().Requests()) {
+      const std::string_view route = Box().Service.RouteOf(request);
+      EXPECT_FALSE(kNotCalled.contains(route)) << route << " was asked, yet is marked as called by no command";
     }
   }
 
