@@ -3,7 +3,7 @@
 // overview with the session's MAC, and opens the sealed reply with AES-256-GCM. It writes nothing, and fails unless the
 // reply opens to a JSON object.
 //
-// least-read: takes the first QX_SESSION_<user> of the environment whose value is a session token, and TMPDIR.
+// least-read: takes the session of QX_SESSION_<user ID>, for the user ID that QX_ACCOUNT names, and TMPDIR.
 // Built by scripts/bench against the same libssl and libcrypto that qx loads.
 #include <netdb.h>
 #include <netinet/in.h>
@@ -23,8 +23,6 @@
 #include <string_view>
 
 #include "core/settings/settings.h"
-
-extern char** environ;
 
 namespace {
 
@@ -139,19 +137,17 @@ struct Session {
 
 // As qx finds it: the token is the file's key, and its digest names the file.
 Session readSession() {
-  for (char** each = environ; *each != nullptr; ++each) {
-    const std::string_view variable = *each;
-    const size_t equals = variable.find('=');
-    const std::string_view value = variable.substr(equals + 1);
-    if (!variable.starts_with("QX_SESSION_") || value.size() != 43) continue;
-    const std::string fileKey = decode(value);
-    const char* temporary = std::getenv("TMPDIR");
-    const std::string path = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
-                             "/com.drummalin.qx." + std::to_string(getuid()) + "/." + encode(sha1(fileKey));
-    const std::string stored = open(fileKey, readFile(path));
-    return {member(stored, "uuid"), decode(member(stored, "encodedKey")), member(stored, "rawUrl")};
-  }
-  fail("no QX_SESSION_ variable holds a session token");
+  const char* account = std::getenv("QX_ACCOUNT");
+  if (account == nullptr || *account == '\0') fail("QX_ACCOUNT is not set");
+  const char* token = std::getenv(("QX_SESSION_" + std::string(account)).c_str());
+  if (token == nullptr || std::strlen(token) != 43)
+    fail("QX_SESSION_" + std::string(account) + " holds no session token");
+  const std::string fileKey = decode(token);
+  const char* temporary = std::getenv("TMPDIR");
+  const std::string path = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
+                           "/com.drummalin.qx." + std::to_string(getuid()) + "/." + encode(sha1(fileKey));
+  const std::string stored = open(fileKey, readFile(path));
+  return {member(stored, "uuid"), decode(member(stored, "encodedKey")), member(stored, "rawUrl")};
 }
 
 // Names under localhost are the loopback addresses, with no lookup, as qx and curl take them.

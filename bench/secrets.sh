@@ -17,7 +17,7 @@ g++ -std=c++20 -O2 -static-libstdc++ -static-libgcc -I"$root/src" -o least-read 
   -lssl -lcrypto
 check 'the least program to read the overview' ./least-read
 figure 1.6 'qx read qx://Production/Database/password' ./least-read
-figure 0.7 'qx read qx://Production/Database/password' "curl --silent --cacert certificate.pem $SANDBOX_ADDRESS"
+figure 0.8 'qx read qx://Production/Database/password' "curl --silent --cacert certificate.pem $SANDBOX_ADDRESS"
 memory 16 'qx read qx://Production/Database/password'
 figure 2 'qx run --env-file 100.env -- true' 'qx run --env-file 1.env -- true'
 

@@ -12,11 +12,16 @@ namespace {
 constexpr std::string_view kPrompt = "NmRequestAuthorization";
 
 // As in `scripts/try --shell`: signed in through the desktop app, whose account holds the sample GitHub token and
-// welcomes whom it invites.
+// welcomes whom it invites, with the variables that describe the account.
 class Readme : public QxTest {
  protected:
   Readme() {
     Env["SHELL"] = "/bin/bash";
+    Env.insert({{"SANDBOX_ADDRESS", Box().Service.URL()},
+                {"SANDBOX_USER_ID", Box().Owner.UUID},
+                {"SANDBOX_EMAIL", Box().Owner.Email},
+                {"SANDBOX_PASSWORD", Box().Owner.Password},
+                {"SANDBOX_SECRET_KEY", Box().Owner.SecretKey.String()}});
     App();
     Box().AddGitHubToken();
     Box().WelcomeInvitees();
@@ -53,6 +58,32 @@ TEST_F(Readme, EveryExampleRunsOnTheSampleAccount) {
   // Signed out, and in again through the app.
   EXPECT_THAT(App().Requests("NmDropAuthorization"), SizeIs(1));
   EXPECT_THAT(App().Requests(kPrompt), SizeIs(2));
+}
+
+// The daemon that a machine's job leaves: its idle time, its files with and without a runtime directory, and the kill.
+TEST_F(Readme, TheCacheDaemonIsWhereItSaysAndEndsAsItSays) {
+  const auto idle = text::Pattern(R"(ends after (\d+) idle hours)").Find(readme);
+  ASSERT_TRUE(idle) << "the README no longer gives the daemon's idle time";
+  EXPECT_THAT(Ok({"daemon", "--help"}), HasSubstr(fmt::format("(default {}h0m0s)", (*idle)[1])));
+  const auto stop = text::Pattern("`(kill [^`]*qx-daemon.pid[^`]*)`").Find(readme);
+  ASSERT_TRUE(stop) << "the README no longer says how to end the daemon";
+
+  const Outcome outcome = Sh(fmt::format(R"sh(set -e
+    waitFor() {{ for _ in $(seq 400); do [ -s "$1" ] && [ -S "$2" ] && return; sleep 0.05; done; echo "no $1 or $2"; }}
+    qx env ls >/dev/null
+    waitFor "$XDG_RUNTIME_DIR/qx-daemon.pid" "$XDG_RUNTIME_DIR/qx-daemon.sock"
+    pid=$(cat "$XDG_RUNTIME_DIR/qx-daemon.pid")
+    {}
+    while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+    socket=$HOME/.config/qx
+    for candidate in /run/user/$(id -u) /var/run/user/$(id -u); do [ ! -d "$candidate" ] || socket=$candidate; done
+    (unset XDG_RUNTIME_DIR; qx env ls >/dev/null)
+    pids=$TMPDIR/com.drummalin.qx.$(id -u)/qx-daemon.pid
+    waitFor "$pids" "$socket/qx-daemon.sock"
+    kill "$(cat "$pids")"
+    echo ended)sh",
+                                         (*stop)[1]));
+  EXPECT_EQ(outcome.Out, "ended\n") << outcome;
 }
 
 TEST_F(Readme, ItsFiguresAreThoseOfThePluginList) {

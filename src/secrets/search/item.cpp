@@ -193,7 +193,10 @@ Result<std::optional<Item>> getItemByLink(velmo::API& api, const model::ItemLink
 Result<std::shared_ptr<const Vaults>> allVaults(velmo::API& api) {
   using Shared = std::shared_ptr<const Vaults>;
   return internal::Cached<Shared>(api, cache::AllVaultsKey, [&]() -> Result<Shared> {
-    return std::make_shared<const Vaults>(QX_TRY(api.Vaults().GetAll()));
+    // An item found in one of them carries its vault's name, which is the one that a lookup by vault gives.
+    Vaults vaults = QX_TRY(api.Vaults().GetAll());
+    QX_TRY(NamePersonalVaults(api, vaults));
+    return std::make_shared<const Vaults>(std::move(vaults));
   });
 }
 
