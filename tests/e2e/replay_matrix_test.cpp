@@ -159,11 +159,15 @@ class ReplayMatrix : public QxTest {
     return Sh(text::Join(quoted, " "), asking.Input);
   }
 
-  // What a refused change must leave as it was: the vaults' contents, the people and the Environments.
+  // What a refused change must leave as it was, its later steps included: the vaults' contents, attributes and access,
+  // the people and groups, and the Environments.
   std::string Service() {
     const auto state = Box().Service.Lock();
-    std::string shown = fmt::format("{} users;", state->Users.size());
-    for (const auto& [id, vault] : state->Vaults) shown += fmt::format(" {}:{}", id, vault.Record.ContentVersion);
+    std::string shown = fmt::format("{} users, {} groups;", state->Users.size(), state->Groups.size());
+    for (const auto& [id, vault] : state->Vaults) {
+      shown +=
+          fmt::format(" {}:{}/{}/{}", id, vault.Record.ContentVersion, vault.Record.AttrVersion, vault.AccessVersion);
+    }
     for (const auto& [id, stored] : state->Environments) shown += fmt::format(" {}:{}", id, stored.ContentVersion);
     return shown;
   }
