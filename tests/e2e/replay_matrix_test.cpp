@@ -265,6 +265,7 @@ TEST_F(ReplayMatrix, RecordsReplayedTogetherAreRefusedWithTheOverviewFailingOrRe
                                            "GET /api/v1/vault/*/item/*", kOverview};
   const Args read = {"read", "qx://Production/Database/password"};
   const Args get = {"item", "get", "Database", "--vault", "Production", "--fields", "password", "--reveal"};
+  const Args edit = {"item", "edit", "Database", "--vault", "Production", "password=lost"};
   StopDaemon();
   ASSERT_EQ(Run({read}, false).Code, 0);
   ASSERT_EQ(Run({get}, false).Code, 0);
@@ -297,13 +298,16 @@ TEST_F(ReplayMatrix, RecordsReplayedTogetherAreRefusedWithTheOverviewFailingOrRe
       if (route == kOverview && test.OverviewFails) continue;
       HTTP().Inject({.Route = route, .Reply = reply, .Times = Fault::kAlways});
     }
-    // The daemon keeps its copies from one command to the next here.
-    for (Args command : {read, get}) {
+    // The daemon keeps its copies from one command to the next here. An edit based on the item from before would
+    // write over the newer one.
+    for (Args command : {read, get, edit}) {
       if (!test.Cache) command.push_back("--cache=false");
+      const std::string service = Service();
       const Outcome outcome = Qx(command);
       EXPECT_TRUE(Failed(outcome, "the service answered with an older version of ")) << text::Join(command, " ");
       EXPECT_EQ(outcome.Out, "");
       EXPECT_THAT(outcome.Err, Not(HasSubstr("s3cret")));
+      EXPECT_EQ(Service(), service);
     }
   }
   HTTP().ClearFaults();
