@@ -179,8 +179,8 @@ std::string writerName(const ::testing::TestParamInfo<std::tuple<int, bool>>& in
 
 INSTANTIATE_TEST_SUITE_P(Writers, CrashTest, ::testing::Combine(::testing::Range(0, 5), ::testing::Bool()), writerName);
 
-// A wrapped tool's credentials are written into a directory of the run's own, and the plugin's profile keeps the item
-// used last. The tool lets go of its streams at once, so that a run killed before it writes does not keep it waiting.
+// A wrapped tool's credentials are written into a directory of the run's own, and the session file is renewed. The tool
+// lets go of its streams at once, so that a run killed before it writes does not keep it waiting.
 class PluginCrashTest : public Crashing<PluginTest>, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
@@ -191,8 +191,10 @@ class PluginCrashTest : public Crashing<PluginTest>, public ::testing::WithParam
 };
 
 TEST_P(PluginCrashTest, EachKillLeavesNoCredentialFileOnceTheNextRunIsDone) {
-  KillAtEachCall({"plugin run", "plugin run -- mysql orders", "", "", "", {"tmp", "home/.config/qx/plugins"}, "true"},
-                 GetParam());
+  const std::string sessions = "tmp/com.drummalin.qx." + std::to_string(geteuid());
+  KillAtEachCall(
+      {"plugin run", "plugin run -- mysql orders", "", "", "", {"tmp", sessions, "home/.config/qx/plugins"}, "true"},
+      GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, PluginCrashTest, ::testing::Bool(),

@@ -622,27 +622,41 @@ TEST_F(Signin, ASignalAtThePasswordPromptGivesTheTerminalBack) {
 }
 
 // Ctrl-Z at a hidden prompt gives the shell its terminal as it was; once qx goes on, the echo is off again and the
-// question shown again, so what is typed then stays hidden.
+// question shown again, so what is typed then stays hidden. So too with a stop that comes the moment the echo has gone,
+// before the question shows, and with a job started in the background and then brought to the foreground: these show
+// the question once.
 TEST_F(Signin, APasswordPromptStoppedAndResumedStaysHidden) {
   const sandbox::Member& ada = Box().Owner;
   Add(ada);
   Env["PS1"] = "prompt> ";
-  Terminal shell(CommandOf({"bash", "--norc", "-i"}));
-  shell.Expect("prompt> ");
-  shell.SendLine("qx signin --raw");
-  shell.Expect("Enter the password");
-  shell.ExpectEchoOff();
-  shell.Send(keys::kCtrlZ);
-  shell.Expect("Stopped");
-  shell.Expect("prompt> ");
-  shell.SendLine("fg");
-  shell.Expect("Enter the password");
-  shell.ExpectEchoOff();
-  shell.SendLine(ada.Password);
-  shell.Expect("prompt> ");
-  shell.SendLine("echo status-$?");
-  shell.Expect("status-0");
-  EXPECT_THAT(shell.Transcript(), Not(HasSubstr(ada.Password)));
+  enum Stop { kCtrlZ, kAsTheEchoGoes, kInTheBackground };
+  for (const Stop stop : {kCtrlZ, kAsTheEchoGoes, kInTheBackground}) {
+    SCOPED_TRACE(stop);
+    Terminal shell(CommandOf({"bash", "--norc", "-i"}));
+    shell.Expect("prompt> ");
+    if (stop == kCtrlZ) {
+      shell.SendLine("qx signin --raw");
+      shell.Expect("Enter the password");
+      shell.ExpectEchoOff();
+      shell.Send(keys::kCtrlZ);
+      shell.Expect("Stopped");
+    } else if (stop == kAsTheEchoGoes) {
+      shell.SendLine(fmt::format("STOP_ONCE_HIDDEN=1 {} qx signin --raw", FaultPreload()));
+      shell.Expect("Stopped");
+    } else {
+      shell.SendLine("qx signin --raw &");
+    }
+    shell.Expect("prompt> ");
+    shell.SendLine("fg");
+    shell.Expect("Enter the password");
+    shell.ExpectEchoOff();
+    shell.SendLine(ada.Password);
+    shell.Expect("prompt> ");
+    shell.SendLine("echo status-$?");
+    shell.Expect("status-0");
+    EXPECT_THAT(shell.Transcript(), Not(HasSubstr(ada.Password)));
+    EXPECT_EQ(text::Count(shell.Transcript(), "Enter the password"), stop == kCtrlZ ? 2 : 1) << shell.Transcript();
+  }
 }
 
 }  // namespace

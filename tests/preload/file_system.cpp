@@ -7,9 +7,12 @@
 //                    tells whether a process lives
 //   STARVE_AFTER=<text>  once a write to a file whose path holds the text has gone through, memory is spent: every
 //                    later malloc, calloc and realloc fails with ENOMEM
+//   STOP_ONCE_HIDDEN=1   the first time the terminal's echo is turned off, the process stops itself at once after,
+//                    as a Ctrl-Z that comes in that moment would
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -172,5 +175,16 @@ int linkat(int fromDirectory, const char* from, int toDirectory, const char* to,
   using Link = int (*)(int, const char*, int, const char*, int);
   static const Link real = next<Link>("linkat");
   return real(fromDirectory, from, toDirectory, to, flags);
+}
+
+int tcsetattr(int descriptor, int when, const struct termios* settings) {
+  using Set = int (*)(int, int, const struct termios*);
+  static const Set real = next<Set>("tcsetattr");
+  static std::atomic<bool> stopped = false;
+  const int outcome = real(descriptor, when, settings);
+  if (outcome == 0 && (settings->c_lflag & ECHO) == 0 && isSet("STOP_ONCE_HIDDEN") && !stopped.exchange(true)) {
+    raise(SIGTSTP);
+  }
+  return outcome;
 }
 }

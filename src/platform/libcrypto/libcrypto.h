@@ -92,8 +92,9 @@ struct Forward<Name, Returned(Args..., ...)> {
   X(PKCS5_PBKDF2_HMAC) X(PKCS8_PRIV_KEY_INFO_free) X(RAND_bytes) X(X509V3_EXT_conf_nid) X(X509_EXTENSION_free) \
   X(X509_NAME_add_entry_by_txt) X(X509_STORE_CTX_get0_cert) X(X509_STORE_CTX_set_error) X(X509_VERIFY_PARAM_set1_ip_asc) \
   X(X509_verify_cert) X(X509_INFO_free) X(X509_LOOKUP_get_method_data) X(X509_LOOKUP_get_store) \
-  X(X509_LOOKUP_meth_new) X(X509_LOOKUP_meth_set_get_by_subject) X(X509_LOOKUP_set_method_data) X(X509_NAME_cmp) \
-  X(X509_NAME_hash_ex) X(X509_OBJECT_set1_X509) X(X509_STORE_add_cert) X(X509_STORE_add_crl) X(X509_STORE_add_lookup) \
+  X(X509_LOOKUP_meth_new) X(X509_LOOKUP_meth_set_get_by_subject) X(X509_LOOKUP_set_method_data) X(X509_NAME_hash_ex) \
+  X(X509_OBJECT_get0_X509) X(X509_OBJECT_retrieve_by_subject) X(X509_OBJECT_set1_X509) X(X509_STORE_add_cert) \
+  X(X509_STORE_add_crl) X(X509_STORE_add_lookup) X(X509_STORE_get0_objects) X(X509_STORE_lock) X(X509_STORE_unlock) \
   X(X509_get_default_cert_dir) X(X509_verify_cert_error_string) X(X509_add_ext) X(X509_cmp) \
   X(X509_free) X(X509_get_serialNumber) X(X509_get_subject_name) X(X509_getm_notAfter) X(X509_getm_notBefore) \
   X(X509_gmtime_adj) X(X509_new) X(X509_set_issuer_name) X(X509_set_pubkey) X(X509_set_version) X(X509_sign) \

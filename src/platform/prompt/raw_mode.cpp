@@ -100,10 +100,12 @@ Status RawMode::Enter() {
   resumeDescriptor = resumeDescriptor_;
   resumeText = resumeText_.data();
   resumeSize = resumeText_.size();
+  // Before the change, so that a stop that comes just after it still gives the terminal back, and sets it again. The
+  // question is shown again only once the change is made: until then the caller has not shown it.
+  install(SIGTSTP, onStop);
   // TCSANOW keeps what was typed ahead.
   if (tcsetattr(savedDescriptor, TCSANOW, &raw) != 0) return os::SystemError("tcsetattr", terminal_.Name());
   install(SIGCONT, onContinue);
-  install(SIGTSTP, onStop);
   return {};
 }
 

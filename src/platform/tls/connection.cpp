@@ -324,7 +324,7 @@ Result<std::string> readRootsFile(const std::string& path) {
 }
 
 // Adds what OpenSSL takes from a bundle: every certificate and revocation list in it, of which there must be one.
-Status addRoots(X509_STORE* store, std::string_view pem, const std::function<void(X509*)>& added = {}) {
+Status addRoots(X509_STORE* store, std::string_view pem) {
   const Owned<BIO> source(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_vfree);
   auto* const blocks = reinterpret_cast<OPENSSL_STACK*>(
       source ? PEM_X509_INFO_read_bio(source.get(), nullptr, noPassword, nullptr) : nullptr);
@@ -333,10 +333,7 @@ Status addRoots(X509_STORE* store, std::string_view pem, const std::function<voi
   size_t count = 0;
   for (int i = 0; i < OPENSSL_sk_num(blocks); ++i) {
     auto* const block = static_cast<X509_INFO*>(OPENSSL_sk_value(blocks, i));
-    if (block->x509 != nullptr && X509_STORE_add_cert(store, block->x509) == 1) {
-      ++count;
-      if (added) added(block->x509);
-    }
+    if (block->x509 != nullptr && X509_STORE_add_cert(store, block->x509) == 1) ++count;
     if (block->crl != nullptr && X509_STORE_add_crl(store, block->crl) == 1) ++count;
     X509_INFO_free(block);
   }
@@ -379,7 +376,7 @@ class HashedRoots {
     int hashed = 0;
     const unsigned long hash = X509_NAME_hash_ex(name, nullptr, nullptr, &hashed);
     if (hashed != 1) return 0;
-    X509* match = nullptr;
+    X509_STORE* const store = X509_LOOKUP_get_store(lookup);
     for (const std::string& directory : roots->directories_) {
       if (directory.empty()) continue;
       for (int suffix = 0;; ++suffix) {
@@ -390,20 +387,26 @@ class HashedRoots {
           continue;
         }
         const Result<std::string> pem = readRootsFile(path);
-        const Status added =
-            pem ? addRoots(X509_LOOKUP_get_store(lookup), *pem,
-                           [&](X509* root) {
-                             if (match == nullptr && X509_NAME_cmp(X509_get_subject_name(root), name) == 0)
-                               match = root;
-                           })
-                : Status(pem.error());
+        const Status added = pem ? addRoots(store, *pem) : Status(pem.error());
         if (!added) unread() = roots->fail(path, added.error());
       }
+      // The root is the store's copy: the one just read is dropped when another check has added it first.
+      X509* const root = stored(store, name);
+      if (root == nullptr) continue;
+      // The store keeps it, and the caller takes a reference of its own, as from OpenSSL's lookups.
+      if (X509_OBJECT_set1_X509(found, root) != 1) return 0;
+      X509_free(root);
+      return 1;
     }
-    // The store holds the root, and the caller takes a reference of its own, as from OpenSSL's lookups.
-    if (match == nullptr || X509_OBJECT_set1_X509(found, match) != 1) return 0;
-    X509_free(match);
-    return 1;
+    return 0;
+  }
+
+  static X509* stored(X509_STORE* store, const X509_NAME* name) {
+    if (X509_STORE_lock(store) != 1) return nullptr;
+    X509_OBJECT* const object = X509_OBJECT_retrieve_by_subject(X509_STORE_get0_objects(store), X509_LU_X509, name);
+    X509* const root = object != nullptr ? X509_OBJECT_get0_X509(object) : nullptr;
+    X509_STORE_unlock(store);
+    return root;
   }
 
   std::optional<Error> failure(const std::string& path) {

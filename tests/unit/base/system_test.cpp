@@ -231,6 +231,8 @@ TEST(EndingSignal, AFaultDoesTheWorkAndEndsWithItsSignalOnce) {
      }},
     {SIGXCPU, [](const char*) { raise(SIGXCPU); }},
     {SIGRTMIN + 1, [](const char*) { raise(SIGRTMIN + 1); }},
+    // One that reaches another thread than the one that armed the work.
+    {SIGTERM, [](const char*) { std::thread([] { raise(SIGTERM); }).join(); }},
     {0, [](const char*) { raise(SIGPROF); }},
   };
   for (const auto& [number, fault] : faults) {

@@ -225,6 +225,56 @@ TEST_F(Http, AHandshakeStartsWhileTheRootsAreReadAndChecksTheServerOnceTheyAreIn
   }
 }
 
+// A root is found, as OpenSSL finds it, under its subject's hash in the first directory that holds it, in any of the
+// files of that hash; a later directory is not read. Handshakes that look it up at once each find the store's copy.
+TEST_F(Http, FindsARootInTheFirstHashedDirectoryThatHoldsIt) {
+  const ScopedEnv noFile("SSL_CERT_FILE", std::nullopt);
+  const std::string hash(text::Trim(Shell("openssl x509 -hash -noout -in " + (directory_ / "cert.pem")), "\n"));
+  TempDir held;
+  TempDir found;
+  // Nobody writes the pipe: a lookup that reads it waits for its patience, and then goes on.
+  const std::string gate = held / (hash + ".0");
+  ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+  Shell(
+      fmt::format("cd {} && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout /dev/null "
+                  "-out {}.0 -subj /CN=other 2>&1",
+                  found.Path(), hash));
+  ASSERT_OK(os::WriteFile(found / (hash + ".1"), MUST(os::ReadFile(directory_ / "cert.pem"))));
+
+  {
+    // Through an origin of its own, so that the handshakes below find no connection to take up.
+    sandbox::LoopbackListener listener;
+    const std::string url = fmt::format("https://my.test.localhost:{}", listener.Port);
+    const task::Event heard;
+    const sandbox::Acceptor relays(std::move(listener.Socket),
+                                   [&](os::File& client, int) { relay(client, securePort_, heard); });
+    const ScopedEnv hashed("SSL_CERT_DIR", fmt::format("{}:{}", found.Path(), held.Path()));
+    const time::Stopwatch stopwatch;
+    EXPECT_OK(Client().Get(url));
+    EXPECT_LT(stopwatch.Elapsed(), 5s) << "a later directory was read";
+  }
+
+  const ScopedEnv hashed("SSL_CERT_DIR", fmt::format(":{}:{}", held.Path(), found.Path()));
+  const auto readers = [&] {
+    size_t count = 0;
+    for (const std::string& fd : os::ReadDir("/proc/self/fd").value_or(std::vector<std::string>{})) {
+      if (os::ReadLink("/proc/self/fd/" + fd).value_or("") == gate) ++count;
+    }
+    return count;
+  };
+  std::optional<Result<Response>> got[2];
+  std::thread clients[2];
+  for (int i = 0; i < 2; ++i) clients[i] = std::thread([&, i] { got[i] = Client().Get(secure_); });
+  const time::Stopwatch waited;
+  while (readers() < 2 && waited.Elapsed() < 5s) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(readers(), 2U) << "the handshakes did not both wait on the first directory";
+  // Both see the pipe end at once and read the next directory together: the one that adds the root last finds its
+  // own copy dropped.
+  Ignore(os::File(open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC), "gate").Close());
+  for (std::thread& client : clients) client.join();
+  for (const auto& each : got) EXPECT_OK(*each);
+}
+
 TEST_F(Http, RedirectsCarryCredentialsOnlyToTheSameServer) {
   Request request = {.Method = "POST", .Header = {{"X-Session", "s"}, {"User-Agent", "u"}}, .Body = "body"};
   request.URL = plain_ + "/redirect?status=307&to=/here";
