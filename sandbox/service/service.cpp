@@ -135,12 +135,13 @@ void Service::Notify(const model::ClientMessage& message) {
 }
 
 std::vector<std::string> Service::RoutePatterns() const {
-  std::vector<std::string> patterns;
+  std::vector<std::string> patterns = {std::string(kNotifier)};
   for (const Route& route : routes_) patterns.emplace_back(route.Pattern);
   return patterns;
 }
 
 std::string_view Service::RouteOf(const Request& request) const {
+  if (request.Match(kNotifier)) return kNotifier;
   for (const Route& route : routes_) {
     if (request.Match(route.Pattern)) return route.Pattern;
   }
@@ -148,7 +149,7 @@ std::string_view Service::RouteOf(const Request& request) const {
 }
 
 Response Service::serve(const Request& request) {
-  if (request.Match("GET /notifier")) return notifier();
+  if (request.Match(kNotifier)) return notifier();
   for (const Route& route : routes_) {
     std::optional<std::vector<std::string>> arguments = request.Match(route.Pattern);
     if (!arguments) continue;

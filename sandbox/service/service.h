@@ -49,8 +49,8 @@ class Service {
     return locked;
   }
 
-  // The patterns of its routes, as Request::Match takes them; and the one that serves the request, or nothing, as for
-  // the notifier, which is no route of the table.
+  // The patterns of every route that it serves, as Request::Match takes them, the notifier's first; and the one that
+  // serves the request, or nothing.
   std::vector<std::string> RoutePatterns() const;
   std::string_view RouteOf(const Request& request) const;
 
@@ -61,6 +61,9 @@ class Service {
   void Notify(const model::ClientMessage& message);
 
  private:
+  // Served apart from the table, as it upgrades the connection.
+  static constexpr std::string_view kNotifier = "GET /notifier";
+
   Response serve(const Request& request);
   Response notifier();
 

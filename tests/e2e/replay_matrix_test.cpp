@@ -1,9 +1,11 @@
 // A proxy that recorded the session's sealed replies gives them again: for each route that qx calls, another object's
 // reply and the same object's from before a change. A read that is given one prints nothing and fails; a write or a
-// creation says that it may have taken effect; and the service is as the steps before left it. A route that the
-// commands ask and that no row replays is on the list of replies that cannot show what was asked, in
-// docs/architecture.md, or this test fails naming it.
+// creation says that it may have taken effect; and the service is as the steps before left it. Every route that the
+// sandbox's service serves is replayed by a row, or on the list of replies that cannot show what was asked, in
+// docs/architecture.md, or one that no command calls, or this test fails naming it: a route that any command calls, not
+// only those run here, is covered or visibly listed.
 
+#include <map>
 #include <regex>
 #include <set>
 
@@ -17,6 +19,13 @@ namespace {
 using sandbox::Fault;
 
 constexpr char kOverview[] = "GET /api/v2/overview";
+
+// Routes that the service serves and that no command of qx calls. One that a command comes to call needs a row, or a
+// place on the list.
+const std::map<std::string, std::string_view, std::less<>> kNotCalled = {
+    {"GET /notifier", "the account's notices of changes, which no command listens for"},
+    {"GET /api/v2/vault/*/*/items", "a vault's changes since a version, which no command reads"},
+};
 
 // One route of the sandbox's table, and how a command asks it about one object and about another. "{}" in a command
 // stands for a number that is new each time it runs.
@@ -150,11 +159,15 @@ class ReplayMatrix : public QxTest {
     return Sh(text::Join(quoted, " "), asking.Input);
   }
 
-  // What a refused change must leave as it was: the vaults' contents, the people and the Environments.
+  // What a refused change must leave as it was, its later steps included: the vaults' contents, attributes and access,
+  // the people and groups, and the Environments.
   std::string Service() {
     const auto state = Box().Service.Lock();
-    std::string shown = fmt::format("{} users;", state->Users.size());
-    for (const auto& [id, vault] : state->Vaults) shown += fmt::format(" {}:{}", id, vault.Record.ContentVersion);
+    std::string shown = fmt::format("{} users, {} groups;", state->Users.size(), state->Groups.size());
+    for (const auto& [id, vault] : state->Vaults) {
+      shown +=
+          fmt::format(" {}:{}/{}/{}", id, vault.Record.ContentVersion, vault.Record.AttrVersion, vault.AccessVersion);
+    }
     for (const auto& [id, stored] : state->Environments) shown += fmt::format(" {}:{}", id, stored.ContentVersion);
     return shown;
   }
@@ -173,8 +186,8 @@ class ReplayMatrix : public QxTest {
     EXPECT_EQ(Service(), service);
   }
 
-  // Every route that the commands asked and that no row replays is listed, and so is each row's whose reply shows no
-  // version; no other row's is.
+  // Every route that the service serves is replayed, listed or called by no command, and the commands here asked none
+  // of the last. Each row's route is listed when its reply shows no version, and only then.
   void ExpectEveryRouteCovered(const std::vector<Row>& rows) {
     const std::set<std::string> listed = listedRoutes();
     std::set<std::string> replayed;
@@ -187,12 +200,20 @@ class ReplayMatrix : public QxTest {
     for (const std::string& route : listed) {
       EXPECT_TRUE(served.contains(route)) << route << " is listed, but the service has no such route";
     }
-    std::set<std::string> asked;
-    for (const sandbox::Request& request : HTTP().Requests()) asked.emplace(Box().Service.RouteOf(request));
-    asked.erase("");
-    for (const std::string& route : asked) {
-      EXPECT_TRUE(replayed.contains(route) || listed.contains(route))
-          << route << " was asked, and is neither replayed here nor listed as unable to show what was asked";
+    for (const auto& [route, why] : kNotCalled) {
+      EXPECT_TRUE(served.contains(route)) << route << " is marked as called by no command, but the service has no such "
+                                          << "route";
+      EXPECT_FALSE(replayed.contains(route) || listed.contains(route))
+          << route << " is replayed or listed, yet marked as called by no command: " << why;
+    }
+    for (const std::string& route : served) {
+      EXPECT_TRUE(replayed.contains(route) || listed.contains(route) || kNotCalled.contains(route))
+          << route << " is served, and is neither replayed here, nor listed as unable to show what was asked, nor "
+          << "marked as called by no command";
+    }
+    for (const sandbox::Request& request : HTTP().Requests()) {
+      const std::string_view route = Box().Service.RouteOf(request);
+      EXPECT_FALSE(kNotCalled.contains(route)) << route << " was asked, yet is marked as called by no command";
     }
   }
 
@@ -244,6 +265,7 @@ TEST_F(ReplayMatrix, RecordsReplayedTogetherAreRefusedWithTheOverviewFailingOrRe
                                            "GET /api/v1/vault/*/item/*", kOverview};
   const Args read = {"read", "qx://Production/Database/password"};
   const Args get = {"item", "get", "Database", "--vault", "Production", "--fields", "password", "--reveal"};
+  const Args edit = {"item", "edit", "Database", "--vault", "Production", "password=lost"};
   StopDaemon();
   ASSERT_EQ(Run({read}, false).Code, 0);
   ASSERT_EQ(Run({get}, false).Code, 0);
@@ -276,13 +298,16 @@ TEST_F(ReplayMatrix, RecordsReplayedTogetherAreRefusedWithTheOverviewFailingOrRe
       if (route == kOverview && test.OverviewFails) continue;
       HTTP().Inject({.Route = route, .Reply = reply, .Times = Fault::kAlways});
     }
-    // The daemon keeps its copies from one command to the next here.
-    for (Args command : {read, get}) {
+    // The daemon keeps its copies from one command to the next here. An edit based on the item from before would
+    // write over the newer one.
+    for (Args command : {read, get, edit}) {
       if (!test.Cache) command.push_back("--cache=false");
+      const std::string service = Service();
       const Outcome outcome = Qx(command);
       EXPECT_TRUE(Failed(outcome, "the service answered with an older version of ")) << text::Join(command, " ");
       EXPECT_EQ(outcome.Out, "");
       EXPECT_THAT(outcome.Err, Not(HasSubstr("s3cret")));
+      EXPECT_EQ(Service(), service);
     }
   }
   HTTP().ClearFaults();

@@ -503,7 +503,8 @@ std::string Cache::vaultKey(std::string_view vaultUUID, std::string_view name) c
 }
 
 // Without an overview no copy is used, yet what each shows of its vault still counts, so that a reply older than the
-// daemon's copy is refused. A write keeps the vault's own record and its listing current, so both are read.
+// daemon's copy is refused. A write keeps the vault's own record and its listing current, so both are read. A record
+// names its vault, and one filed under another's key counts for its own, as when it is judged.
 std::nullopt_t Cache::noteUnjudged(std::string_view vaultUUID) {
   const std::string index = get(vaultKey(vaultUUID, "versions")).value_or("");
   if (const Result<VersionIndex> versions = VersionIndex::Unpack(index); versions && !index.empty()) {
@@ -511,7 +512,7 @@ std::nullopt_t Cache::noteUnjudged(std::string_view vaultUUID) {
   }
   const std::string stored = get(vaultKey(vaultUUID, "vault")).value_or("");
   if (const Result<model::Vault> vault = json::Decode<model::Vault>(stored); vault && !stored.empty()) {
-    seen::NoteVault(vaultUUID, vault->ContentVersion, vault->AttrVersion);
+    seen::NoteVault(vault->UUID, vault->ContentVersion, vault->AttrVersion);
   }
   return std::nullopt;
 }

@@ -517,6 +517,14 @@ TEST_F(Daemon, WithoutAnOverviewServesNothingButNotesWhatItsCopiesShow) {
   EXPECT_EQ(seen("unjudged-l"), std::pair(6U, 5U));
   EXPECT_FALSE(bare.EachVaultItem("unjudged-v", 1, [](auto) { return Status(); }));
   EXPECT_FALSE(bare.EncryptedKeysets());
+
+  // A vault's record filed under another vault's key counts for its own.
+  model::Vault misfiled = Vault("unjudged-o");
+  misfiled.ContentVersion = 40;
+  ASSERT_OK(MUST(NewRPCBackend())->Set("/U/vaults/unjudged-m/vault", json::Encode(misfiled)));
+  EXPECT_FALSE(bare.VaultItems("unjudged-m"));
+  EXPECT_EQ(seen("unjudged-m"), std::pair(0U, 0U));
+  EXPECT_EQ(seen("unjudged-o").first, 40U);
 }
 
 // Stored values take it to its bound, and then those least recently stored or found make room.

@@ -243,6 +243,20 @@ TEST_F(Items, WritesKeepTheCachedListingOnlyWhileItIsComplete) {
   EXPECT_THAT(service_->Bodies(listing), SizeIs(2));
 }
 
+// A listing names no vault: one whose items another vault's key seals is refused before the daemon keeps it, as a later
+// process would take its version as what was seen of this vault and refuse every read of it.
+TEST_F(Items, AListingOfAnotherVaultIsNotKept) {
+  const std::string key = fmt::format("/USER/vaults/{}/overview", vault_.UUID);
+  const std::string listing = path("v1", "/items/overviews");
+  auto elsewhere = newNote("elsewhere");
+  service_->Answer(listing, json::Encode(model::VaultItemsResponse{
+                                .ContentVersion = 9, .Items = {MUST(newVault("Other").EncryptVaultItem(elsewhere))}}));
+  restartWithCache(1);
+  EXPECT_TRUE(
+      FailsWith(api_->Items().GetAllFromVault(vault_), "with item \"" + elsewhere.UUID + "\" of another vault"));
+  EXPECT_EQ(cached_[key], "");
+}
+
 // A local process of the same user can file one item's copy under another's key: it is a miss, and is dropped.
 TEST_F(Items, ACachedCopyOfAnotherItemIsNeitherTakenNorKept) {
   const std::string key = fmt::format("/USER/vaults/{}/items/a", vault_.UUID);
