@@ -99,7 +99,8 @@ Result<std::shared_ptr<Cache>> InitDefaultCache(std::string_view userUUID, time:
 
   auto backend = std::make_unique<MemoryBackend>(QX_TRY(std::move(connection)));
   auto cache = std::make_shared<Cache>(std::move(backend), overview.value_or(nullptr), std::string(userUUID));
-  cache->Cleanup();
+  // Without an overview the cache only notes versions: it leaves the daemon's copies, other users' too, as they are.
+  if (overview) cache->Cleanup();
   log::Debug("InitDefaultCache: successfully initialized cache");
 
   UserState& user = stateOf(userUUID);
