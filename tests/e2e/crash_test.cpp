@@ -113,6 +113,8 @@ class Crashing : public Base {
 class CrashTest : public Crashing<QxTest>, public ::testing::WithParamInterface<std::tuple<int, bool>> {
  protected:
   void SetUp() override {
+    // A kill leaves nothing for a sanitizer to report, and a checked build makes each of the hundred runs slower.
+    if (kSanitized) GTEST_SKIP() << "the checked build adds nothing to a kill at each call but time";
     if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
     SignIn();
     Box().Seed.AddLogin(Box().Shared, "Db", "admin", "hunter2");
@@ -184,6 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Writers, CrashTest, ::testing::Combine(::testing::Range
 class PluginCrashTest : public Crashing<PluginTest>, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
+    // A kill leaves nothing for a sanitizer to report, and a checked build makes each of the hundred runs slower.
+    if (kSanitized) GTEST_SKIP() << "the checked build adds nothing to a kill at each call but time";
     if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
     UseAsDefault("mysql", AddCredential("DB", {{"password", "db-s3cret"}}));
     InstallTool("mysql", R"(exec </dev/null >/dev/null 2>&1; timeout 1 cat "${1#*=}")");

@@ -156,6 +156,7 @@ TEST_F(FileSystemTest, SignalledDownloadsLeaveNothing) {
                              SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
                              SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) ending.push_back(number);
+  std::erase_if(ending, SanitizerOwns);
   std::string numbers;
   std::string expected;
   for (const int number : ending) {
@@ -184,6 +185,7 @@ TEST_F(FileSystemTest, SignalledDownloadsLeaveNothing) {
 
 // Memory that runs out while a part is written ends qx in its one line, and the part goes with it.
 TEST_F(FileSystemTest, RunningOutOfMemoryInTheMiddleOfADownloadLeavesNothing) {
+  if (kSanitized) GTEST_SKIP() << "a checked build's allocator is not the one that the preload starves";
   const Outcome starved =
       Sh(fmt::format("STARVE_AFTER=.qx-partial NO_TMPFILE=1 {} qx document get Notes -o out/notes", FaultPreload()));
   EXPECT_EQ(starved.Code, 1) << starved;

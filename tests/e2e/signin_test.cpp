@@ -604,6 +604,7 @@ TEST_F(Signin, ASignalAtThePasswordPromptGivesTheTerminalBack) {
   Add(Box().Owner);
   for (const int number : {SIGXCPU, SIGPROF, SIGVTALRM, SIGPWR, SIGSEGV, SIGTERM}) {
     SCOPED_TRACE(number);
+    if (SanitizerOwns(number)) continue;
     Terminal asked(CommandOf({"qx", "signin", "--raw"}));
     asked.Expect("Enter the password");
     asked.ExpectEchoOff();
@@ -611,7 +612,9 @@ TEST_F(Signin, ASignalAtThePasswordPromptGivesTheTerminalBack) {
     EXPECT_EQ(asked.Wait().Signal, number);
     EXPECT_TRUE(asked.IsRestored()) << asked.Transcript();
   }
-  // And so does memory that runs out while the answer is read: one too long to be held without an allocation.
+  // And so does memory that runs out while the answer is read: one too long to be held without an allocation. A
+  // checked build's allocator is not the one that the preload starves.
+  if (kSanitized) return;
   Terminal starved(
       CommandOf({"bash", "-c", fmt::format("STARVE_AFTER=/dev/tty {} exec qx signin --raw", FaultPreload())}));
   starved.Expect("Enter the password");

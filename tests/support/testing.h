@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -74,6 +75,13 @@ std::string PrivateParent();
 // Whether this is a checked build, whose allocator keeps freed memory aside for a while and whose shadow of each byte
 // costs more.
 inline constexpr bool kSanitized = QX_SANITIZED;
+
+// Whether a checked build's sanitizer handles the signal itself, to report the fault, so that qx leaves it alone as it
+// leaves any other handler; and sending it would leave a report that fails the run.
+inline bool SanitizerOwns(int number) {
+  return kSanitized &&
+         (number == SIGSEGV || number == SIGBUS || number == SIGFPE || number == SIGILL || number == SIGABRT);
+}
 
 // A figure of a process's memory from the kernel, such as "VmRSS:" now or "VmHWM:" at its peak, in bytes.
 int64_t ProcessMemory(std::string_view field, std::string_view process = "self");

@@ -237,6 +237,7 @@ TEST(EndingSignal, AFaultDoesTheWorkAndEndsWithItsSignalOnce) {
   };
   for (const auto& [number, fault] : faults) {
     SCOPED_TRACE(number);
+    if (SanitizerOwns(number)) continue;
     const std::string secret = directory.Write("secret", "hunter2");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -269,14 +270,22 @@ TEST(EndingSignal, HandlesOnlyWhileArmedAndOnlyDefaults) {
   };
   const auto other = +[](int) {};
   std::signal(SIGUSR2, other);
+  const auto before = [&](int number) { return SanitizerOwns(number) ? handler(number) : SIG_DFL; };
   {
     const os::OnEndingSignal armed = os::OnEndingSignal::Call([] {});
-    for (const int number : {SIGXCPU, SIGSEGV, SIGSYS, SIGRTMIN, SIGRTMAX})
-      EXPECT_NE(handler(number), SIG_DFL) << number;
+    for (const int number : {SIGXCPU, SIGSEGV, SIGSYS, SIGRTMIN, SIGRTMAX}) {
+      if (SanitizerOwns(number)) {
+        EXPECT_EQ(handler(number), before(number)) << number;
+      } else {
+        EXPECT_NE(handler(number), SIG_DFL) << number;
+      }
+    }
     EXPECT_EQ(handler(SIGUSR2), other);
     EXPECT_EQ(handler(SIGCHLD), SIG_DFL);
   }
-  for (const int number : {SIGXCPU, SIGSEGV, SIGSYS, SIGRTMIN, SIGRTMAX}) EXPECT_EQ(handler(number), SIG_DFL) << number;
+  for (const int number : {SIGXCPU, SIGSEGV, SIGSYS, SIGRTMIN, SIGRTMAX}) {
+    EXPECT_EQ(handler(number), before(number)) << number;
+  }
   EXPECT_EQ(handler(SIGUSR2), other);
   std::signal(SIGUSR2, SIG_DFL);
 }
