@@ -97,9 +97,10 @@ class itemMoveCommand final : public Command {
                          item.VaultName, destinationVault_.Value());
     }
     auto reply = QX_TRY(std::move(saved));
+    // The gate took a reply that names the copy alone, in whichever letter case.
     if (!reply.FailedItems.empty()) {
       return Fail("item could not be created in destination vault {}, error code: {}", destinationVault_.Value(),
-                  reply.FailedItems[copy.UUID]);
+                  reply.FailedItems.begin()->second);
     }
     QX_TRY(CheckCreated(reply));
     return copy;
