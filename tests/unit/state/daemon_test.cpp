@@ -81,6 +81,18 @@ class Daemon : public InOwnHome {
     return std::stoi(MUST(os::ReadFile(MUST(PIDFile::Path()))));
   }
 
+  // Runs a daemon that has to leave within seconds, having given its lock up, and gives what it printed.
+  std::string RunUntilItLeaves(std::vector<std::string> args) {
+    const os::File log = MUST(os::File::Open(home_ / "log", O_WRONLY | O_CREAT | O_TRUNC));
+    os::Process process = MUST(os::Process::Start({.Args = std::move(args), .Stdout = &log}));
+    const Result<os::ExitStatus> ended = process.Wait(task::Context().WithTimeout(10s));
+    if (!ended) process.Signal(SIGKILL);
+    EXPECT_TRUE(ended.ok()) << ended.error().Message();
+    EXPECT_TRUE(ended && ended->Success());
+    EXPECT_FALSE(MUST(PIDFile::IsHeld()));
+    return MUST(os::ReadFile(log.Name()));
+  }
+
   // The cache of a command that has just fetched the overview.
   std::unique_ptr<cache::Cache> NextCommand(std::string user = "U") {
     auto built = std::make_unique<cache::Cache>(MUST(NewRPCBackend()),
@@ -148,15 +160,9 @@ TEST_F(Daemon, ThatCannotListenLeavesAtOnceAndIsReplacedOnceItCan) {
   const ScopedEnv path("QX_SOCK", socket);
   const ScopedEnv timeout("TEST_DAEMON_TIMEOUT", "1h");
   for (const char* obstacle : {"mkdir", "mkfifo", "touch"}) {
+    SCOPED_TRACE(obstacle);
     Shell(fmt::format("{} {}", obstacle, socket));
-    const os::File log = MUST(os::File::Open(home_ / "log", O_WRONLY | O_CREAT | O_TRUNC));
-    os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}, .Stdout = &log}));
-    const Result<os::ExitStatus> ended = process.Wait(task::Context().WithTimeout(10s));
-    if (!ended) process.Signal(SIGKILL);
-    ASSERT_TRUE(ended.ok()) << obstacle << ": " << ended.error().Message();
-    EXPECT_TRUE(ended->Success());
-    EXPECT_FALSE(MUST(PIDFile::IsHeld()));
-    const std::string output = MUST(os::ReadFile(log.Name()));
+    const std::string output = RunUntilItLeaves({MUST(os::Executable()), "daemon"});
     EXPECT_THAT(output, StartsWith("Starting cleanup process.\nStarting cache process.\n")) << obstacle;
     EXPECT_THAT(output, HasSubstr(socket)) << obstacle;
     EXPECT_THAT(output, Not(HasSubstr("Timeout set"))) << obstacle;
@@ -173,16 +179,9 @@ TEST_F(Daemon, ThatCannotListenLeavesAtOnceAndIsReplacedOnceItCan) {
 TEST_F(Daemon, WithNoRoomForAConnectionLeavesAtOnce) {
   const ScopedEnv timeout("TEST_DAEMON_TIMEOUT", "1h");
   for (const int limit : {64, 20}) {
-    const os::File log = MUST(os::File::Open(home_ / "log", O_WRONLY | O_CREAT | O_TRUNC));
-    os::Process process = MUST(os::Process::Start(
-        {.Args = {"sh", "-c", fmt::format("ulimit -n {} && exec \"$0\" daemon", limit), MUST(os::Executable())},
-         .Stdout = &log}));
-    const Result<os::ExitStatus> ended = process.Wait(task::Context().WithTimeout(10s));
-    if (!ended) process.Signal(SIGKILL);
-    ASSERT_TRUE(ended.ok()) << limit << ": " << ended.error().Message();
-    EXPECT_TRUE(ended->Success());
-    EXPECT_FALSE(MUST(PIDFile::IsHeld()));
-    const std::string output = MUST(os::ReadFile(log.Name()));
+    SCOPED_TRACE(limit);
+    const std::string output = RunUntilItLeaves(
+        {"sh", "-c", fmt::format("ulimit -n {} && exec \"$0\" daemon", limit), MUST(os::Executable())});
     EXPECT_THAT(output, HasSubstr(fmt::format("Couldn't serve: a limit of {} open files (ulimit -n)", limit)));
     EXPECT_THAT(output, EndsWith("\nExit.\n"));
   }
