@@ -16,6 +16,9 @@ namespace qx::e2e {
 namespace {
 
 // The calls that name a file or change one, by any thread of qx; not those of a child once it runs its own program.
+// How often a kill that landed on another thread than the writer's is tried again.
+constexpr int kAttempts = 5;
+
 constexpr char kFileCalls[] =
     "%file,write,pwrite64,writev,fsync,fdatasync,fchmod,fchown,ftruncate,fallocate,flock,close,close_range";
 
@@ -27,6 +30,9 @@ struct Writer {
   std::string NewEnd;                    // and ends
   std::vector<std::string> Directories;  // where its temporaries go, relative to the root
   std::string Reset;                     // puts back what was there before, as a script
+  // Whether each kill lands on the writer's own thread. Where a child and other threads make such calls too, one of
+  // theirs may come first; the point is still a kill, and counted, but not the one aimed at.
+  bool Exact = true;
 };
 
 bool isTemporary(std::string_view name) {
@@ -66,31 +72,61 @@ class Crashing : public Base {
     ASSERT_GT(calls.size(), 20U);
 
     int points = 0;
+    int missed = 0;
     for (size_t at = 0; at < calls.size(); ++at) {
       const auto& [call, nth] = calls[at];
       SCOPED_TRACE(fmt::format("{} killed at call {}, {} number {}", writer.Name, at + 1, call, nth));
       const std::string inject = fmt::format(" -e inject={}:signal=KILL:when={}", call, nth);
-      const Outcome killed = this->Sh(fmt::format(fmt::runtime(qx), "/dev/null", call, inject), input);
-      if (const std::optional<std::string> now = target(writer); now != old) {
-        ASSERT_TRUE(now.has_value());
-        EXPECT_TRUE(now->starts_with(writer.NewStart) && now->ends_with(writer.NewEnd))
-            << "a part of the new file, of " << now->size() << " bytes";
+      // The kill lands on whichever thread makes its Nth such call first. Where that is another thread, which a busy
+      // machine's timing decides, the point is tried again, and every try is held to the same.
+      bool landed = false;
+      bool ran = false;  // to its end, the call not reached
+      for (int attempt = 0; attempt < kAttempts && !landed; ++attempt) {
+        const std::string killTrace = this->Root / "killed";
+        const Outcome killed = this->Sh(fmt::format(fmt::runtime(qx), killTrace, "execve," + call, inject), input);
+        landed = killed.Code == 0 || killedThread(killTrace, call) == mainThread(killTrace);
+        if (const std::optional<std::string> now = target(writer); now != old) {
+          ASSERT_TRUE(now.has_value());
+          EXPECT_TRUE(now->starts_with(writer.NewStart) && now->ends_with(writer.NewEnd))
+              << "a part of the new file, of " << now->size() << " bytes";
+        }
+        ran = killed.Code == 0;
+        if (ran) break;
+        // The next writer into each directory takes what the killed one left.
+        const Outcome next = this->Sh(fmt::format("{}qx {}", preload, writer.Command), input);
+        ASSERT_EQ(next.Code, 0) << next;
+        EXPECT_THAT(temporaries(writer), IsEmpty());
+        reset();
       }
-      if (killed.Code == 0) continue;
-      ++points;
-      // The next writer into each directory takes what the killed one left.
-      const Outcome next = this->Sh(fmt::format("{}qx {}", preload, writer.Command), input);
-      ASSERT_EQ(next.Code, 0) << next;
-      EXPECT_THAT(temporaries(writer), IsEmpty());
-      reset();
+      points += landed && !ran ? 1 : 0;
+      missed += landed ? 0 : 1;
+      EXPECT_TRUE(landed || !writer.Exact) << "each kill landed on another thread";
     }
     EXPECT_THAT(temporaries(writer), IsEmpty());
     EXPECT_GT(points, 20);
     this->RecordProperty("kill_points", points);
-    std::cout << writer.Name << (unnamed ? "" : " without O_TMPFILE") << ": " << points << " kill points\n";
+    std::cout << writer.Name << (unnamed ? "" : " without O_TMPFILE") << ": " << points << " kill points";
+    if (missed > 0) std::cout << ", and " << missed << " that landed on another thread";
+    std::cout << "\n";
   }
 
  private:
+  // The thread that ran the program, as the trace's first line, its execve, shows.
+  static std::string mainThread(const std::string& trace) {
+    const std::vector<std::string> lines = text::Lines(MUST(os::ReadFile(trace)));
+    return lines.empty() ? "" : std::string(text::Cut(lines.front(), " ").Before);
+  }
+
+  // The thread whose call was answered with the kill, shown as a result of "?".
+  static std::string killedThread(const std::string& trace, const std::string& call) {
+    std::string found;
+    for (const std::string& line : text::Lines(MUST(os::ReadFile(trace)))) {
+      const bool itsCall = text::Contains(line, " " + call + "(") || text::Contains(line, "<... " + call + " resumed>");
+      if (itsCall && text::Contains(line, "= ?")) found = std::string(text::Cut(line, " ").Before);
+    }
+    return found;
+  }
+
   // The target's content, or nothing when it is missing.
   std::optional<std::string> target(const Writer& writer) {
     if (writer.Target.empty()) return std::nullopt;
@@ -197,7 +233,17 @@ class PluginCrashTest : public Crashing<PluginTest>, public ::testing::WithParam
 TEST_P(PluginCrashTest, EachKillLeavesNoCredentialFileOnceTheNextRunIsDone) {
   const std::string sessions = "tmp/com.drummalin.qx." + std::to_string(geteuid());
   KillAtEachCall(
-      {"plugin run", "plugin run -- mysql orders", "", "", "", {"tmp", sessions, "home/.config/qx/plugins"}, "true"},
+      // The tool's process makes such calls before its exec, and so do other threads of qx: a kill aimed at the first
+      // write of qx's thread, which renews the session file, lands on another's. The writers' rows kill the session
+      // file's writer at every call.
+      {"plugin run",
+       "plugin run -- mysql orders",
+       "",
+       "",
+       "",
+       {"tmp", sessions, "home/.config/qx/plugins"},
+       "true",
+       /*Exact=*/false},
       GetParam());
 }
 
