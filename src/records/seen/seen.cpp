@@ -11,66 +11,140 @@
 namespace qx::seen {
 namespace {
 
-struct VaultIDHash {
+struct IDHash {
   using is_transparent = void;
-  size_t operator()(std::string_view vaultUUID) const { return std::hash<std::string_view>()(vaultUUID); }
+  size_t operator()(std::string_view uuid) const { return std::hash<std::string_view>()(uuid); }
 };
+
+struct Entry {
+  Versions Seen = {};
+  Versions Told = {};  // what the cache daemon is known to hold
+};
+
+using Records = std::unordered_map<std::string, Entry, IDHash, std::equal_to<>>;
 
 // Hashed, as every overview notes each vault of the account, and a command looks up few.
 struct Table {
   std::mutex Mutex;
-  std::unordered_map<std::string, VaultVersions, VaultIDHash, std::equal_to<>> Vaults;
+  std::array<Records, kKinds> ByKind;
 };
 
 // Never destroyed, as background work may still note a record while the process ends.
 Table& table() {
-  static auto& vaults = *new Table;
-  return vaults;
+  static auto& known = *new Table;
+  return known;
 }
 
-VaultVersions& entryOf(Table& vaults, std::string_view vaultUUID) {
-  auto found = vaults.Vaults.find(vaultUUID);
-  if (found == vaults.Vaults.end()) found = vaults.Vaults.emplace(std::string(vaultUUID), VaultVersions()).first;
+Entry& entryOf(Table& known, Kind kind, std::string_view uuid) {
+  Records& records = known.ByKind[static_cast<size_t>(kind)];
+  auto found = records.find(uuid);
+  if (found == records.end()) found = records.emplace(std::string(uuid), Entry()).first;
   return found->second;
 }
 
-}  // namespace
-
-void NoteContent(std::string_view vaultUUID, uint32_t content) {
-  if (vaultUUID.empty()) return;
-  Table& vaults = table();
-  const std::lock_guard lock(vaults.Mutex);
-  VaultVersions& known = entryOf(vaults, vaultUUID);
-  known.Content = std::max(known.Content, content);
+void raise(Versions& known, const Versions& shown) {
+  for (size_t at = 0; at < known.size(); ++at) known[at] = std::max(known[at], shown[at]);
 }
 
+bool isAbove(const Versions& seen, const Versions& told) {
+  for (size_t at = 0; at < seen.size(); ++at) {
+    if (seen[at] > told[at]) return true;
+  }
+  return false;
+}
+
+constexpr std::array<std::string_view, kKinds> kNames = {"vault"};
+
+}  // namespace
+
+std::string_view NameOf(Kind kind) { return kNames[static_cast<size_t>(kind)]; }
+
+std::optional<Kind> KindNamed(std::string_view name) {
+  const auto found = std::ranges::find(kNames, name);
+  if (found == kNames.end()) return std::nullopt;
+  return static_cast<Kind>(found - kNames.begin());
+}
+
+void Note(Kind kind, std::string_view uuid, Versions versions) {
+  if (uuid.empty()) return;
+  Table& known = table();
+  const std::lock_guard lock(known.Mutex);
+  raise(entryOf(known, kind, uuid).Seen, versions);
+}
+
+std::optional<Versions> Of(Kind kind, std::string_view uuid) {
+  Table& known = table();
+  const std::lock_guard lock(known.Mutex);
+  const Records& records = known.ByKind[static_cast<size_t>(kind)];
+  const auto found = records.find(uuid);
+  if (found == records.end()) return std::nullopt;
+  return found->second.Seen;
+}
+
+void NoteContent(std::string_view vaultUUID, uint32_t content) { Note(Kind::kVault, vaultUUID, {content, 0}); }
+
 void NoteVault(std::string_view vaultUUID, uint32_t content, uint32_t attr) {
-  if (vaultUUID.empty()) return;
-  Table& vaults = table();
-  const std::lock_guard lock(vaults.Mutex);
-  VaultVersions& known = entryOf(vaults, vaultUUID);
-  known.Content = std::max(known.Content, content);
-  known.Attr = std::max(known.Attr, attr);
+  Note(Kind::kVault, vaultUUID, {content, attr});
 }
 
 void NoteVaults(const std::vector<model::UserVaultVersions>& vaults) {
   Table& known = table();
   const std::lock_guard lock(known.Mutex);
-  known.Vaults.reserve(vaults.size());
+  known.ByKind[static_cast<size_t>(Kind::kVault)].reserve(vaults.size());
   for (const model::UserVaultVersions& vault : vaults) {
     if (vault.UUID.empty()) continue;
-    VaultVersions& versions = entryOf(known, vault.UUID);
-    versions.Content = std::max(versions.Content, vault.ContentVersion);
-    versions.Attr = std::max(versions.Attr, vault.AttrVersion);
+    raise(entryOf(known, Kind::kVault, vault.UUID).Seen, {vault.ContentVersion, vault.AttrVersion});
   }
 }
 
 std::optional<VaultVersions> Of(std::string_view vaultUUID) {
-  Table& vaults = table();
-  const std::lock_guard lock(vaults.Mutex);
-  const auto found = vaults.Vaults.find(vaultUUID);
-  if (found == vaults.Vaults.end()) return std::nullopt;
-  return found->second;
+  const std::optional<Versions> versions = Of(Kind::kVault, vaultUUID);
+  if (!versions) return std::nullopt;
+  return VaultVersions{.Content = (*versions)[0], .Attr = (*versions)[1]};
+}
+
+std::optional<Versions> HeldByDaemon(Kind kind, std::string_view uuid) {
+  Table& known = table();
+  const std::lock_guard lock(known.Mutex);
+  const Records& records = known.ByKind[static_cast<size_t>(kind)];
+  const auto found = records.find(uuid);
+  if (found == records.end() || found->second.Told == Versions()) return std::nullopt;
+  return found->second.Told;
+}
+
+std::optional<VaultVersions> HeldByDaemon(std::string_view vaultUUID) {
+  const std::optional<Versions> versions = HeldByDaemon(Kind::kVault, vaultUUID);
+  if (!versions) return std::nullopt;
+  return VaultVersions{.Content = (*versions)[0], .Attr = (*versions)[1]};
+}
+
+void Learn(const std::vector<Known>& learnt) {
+  Table& known = table();
+  const std::lock_guard lock(known.Mutex);
+  for (const Known& record : learnt) {
+    if (record.UUID.empty()) continue;
+    Entry& entry = entryOf(known, record.Type, record.UUID);
+    raise(entry.Seen, record.Shown);
+    raise(entry.Told, record.Shown);
+  }
+}
+
+std::vector<Known> Untold() {
+  Table& known = table();
+  const std::lock_guard lock(known.Mutex);
+  std::vector<Known> untold;
+  for (size_t kind = 0; kind < kKinds; ++kind) {
+    for (const auto& [uuid, entry] : known.ByKind[kind]) {
+      if (isAbove(entry.Seen, entry.Told)) untold.push_back({static_cast<Kind>(kind), uuid, entry.Seen});
+    }
+  }
+  return untold;
+}
+
+void Told(const std::vector<Known>& told) {
+  Table& known = table();
+  const std::lock_guard lock(known.Mutex);
+  for (const Known& record : told) raise(entryOf(known, record.Type, record.UUID).Told, record.Shown);
 }
 
 }  // namespace qx::seen

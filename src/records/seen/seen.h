@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,30 +11,63 @@ namespace qx::model {
 struct UserVaultVersions;
 }
 
-// What this process has seen of each vault: the highest content and attribute versions that any record of the vault
-// has shown it, whatever brought the record in. The account overview, a vault record or a listing of vaults, an item
+// What this process has seen of each record that carries versions: the highest that any record of it has shown,
+// whatever brought the record in. For a vault, the account overview, a vault record or a listing of vaults, an item
 // listing, an item or a batch, a write's reply, and every copy read from the cache daemon, current or not, each note
 // what they show. A record that shows less is older than one this process has seen, and the gate refuses it
 // (velmo/request/object.h), with or without an overview.
 //
-// Nothing of it is stored: the daemon's copies carry what earlier commands saw. A replay of every record of a whole
-// session, to a process that has seen nothing newer, is out of reach of this table, as of any client without state.
+// The cache daemon keeps what every command has told it of (daemon/known.h): a process learns that before it judges a
+// record or a copy, and tells the daemon what it saw beyond it, so that an overview from before a change that an
+// earlier command saw revives no copy older than that change. A replay of every record of a whole session, to a process
+// whose daemon has seen nothing newer, is out of reach of this table, as of any client without state.
 //
-// Vault UUIDs are unique across accounts, so one table serves every account of the process. Safe from any thread.
+// IDs are unique across accounts, so one table serves every account of the process. Safe from any thread.
 namespace qx::seen {
+
+// The kinds of record whose versions only rise, each with a table of its own.
+enum class Kind : uint8_t { kVault };
+inline constexpr size_t kKinds = 1;
+// How the cache daemon names a kind, and back.
+std::string_view NameOf(Kind kind);
+std::optional<Kind> KindNamed(std::string_view name);
+
+// Up to two counters of one record, each of which only rises: a vault's content and attribute versions.
+using Versions = std::array<uint32_t, 2>;
+
+// Raises what is known of the record to what a record of it shows; a version lower than the one known changes nothing.
+void Note(Kind kind, std::string_view uuid, Versions versions);
+// Nothing while no record of it has been seen.
+std::optional<Versions> Of(Kind kind, std::string_view uuid);
 
 struct VaultVersions {
   uint32_t Content = 0;
   uint32_t Attr = 0;
 };
 
-// Raise what is known of the vault to what a record of it shows; a version lower than the one known changes nothing.
+// The vaults' own, in those terms.
 void NoteContent(std::string_view vaultUUID, uint32_t content);
 void NoteVault(std::string_view vaultUUID, uint32_t content, uint32_t attr);
 // Those of an overview, under one lock.
 void NoteVaults(const std::vector<model::UserVaultVersions>& vaults);
-
-// Nothing while no record of the vault has been seen.
 std::optional<VaultVersions> Of(std::string_view vaultUUID);
+
+// One record as the cache daemon is told of it.
+struct Known {
+  Kind Type = Kind::kVault;
+  std::string UUID;
+  Versions Shown = {};
+};
+
+// What the cache daemon holds of the record, as far as this process knows: what it told this process, and what this
+// process has told it. Nothing while neither has said anything of the record.
+std::optional<Versions> HeldByDaemon(Kind kind, std::string_view uuid);
+std::optional<VaultVersions> HeldByDaemon(std::string_view vaultUUID);
+
+// What the daemon knows: noted, and counted as known to it.
+void Learn(const std::vector<Known>& known);
+// What this process has seen beyond what the daemon is known to know, and, once the daemon has taken it, marks it so.
+std::vector<Known> Untold();
+void Told(const std::vector<Known>& told);
 
 }  // namespace qx::seen
