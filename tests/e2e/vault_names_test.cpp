@@ -51,6 +51,8 @@ TEST_F(VaultNames, AVaultRenamedAwayIsNotTakenForTheOneNowUnderItsNameFromAnEarl
       {"create an item, overview from before, cache off", false, Overview::kBefore, false, "item"},
       {"delete, listing from before, cache off", false, Overview::kFresh, true, "delete"},
       {"create an item, listing from before, cache off", false, Overview::kFresh, true, "item"},
+      // The record fetched for the vault's people is newer than the listing that found it by its name.
+      {"list its people, overview failing, listing from before, cache off", false, Overview::kFails, true, "people"},
   };
   int run = 0;
   for (const Case& test : cases) {
@@ -72,15 +74,19 @@ TEST_F(VaultNames, AVaultRenamedAwayIsNotTakenForTheOneNowUnderItsNameFromAnEarl
       HTTP().Inject({.Route = kOverview, .Reply = overview, .Times = Fault::kAlways});
     }
     if (test.Listing) HTTP().Inject({.Route = kListing, .Reply = listing, .Times = Fault::kAlways});
-    Args command = test.Command == "delete" ? Args{"vault", "delete", name}
-                                            : Args{"item",    "create", "--vault",        name, "--category", "login",
-                                                   "--title", "T",      "password=s3cret"};
+    Args command = {"item", "create", "--vault", name, "--category", "login", "--title", "T", "password=s3cret"};
+    if (test.Command == "delete") command = {"vault", "delete", name};
+    if (test.Command == "people") command = {"vault", "user", "list", name};
     if (!test.Cache) command.push_back("--cache=false");
 
     const std::string before = Service({renamed, named});
     const Outcome outcome = Qx(command);
     const std::string after = Service({renamed, named});
     EXPECT_THAT(outcome.Err, Not(HasSubstr("s3cret")));
+    if (test.Command == "people") {
+      EXPECT_TRUE(
+          Failed(outcome, fmt::format("found by the name \"{}\" now carries the name \"Archive{}\"", name, name)));
+    }
     if (outcome.Code != 0) {
       EXPECT_EQ(outcome.Out, "") << outcome;
       EXPECT_EQ(after, before) << outcome;

@@ -22,6 +22,8 @@ inline constexpr size_t kMaxKnownName = 128;
 struct KnownRecord {
   std::string Name;
   std::array<uint32_t, 2> Versions = {};
+
+  bool operator==(const KnownRecord&) const = default;
 };
 
 // A field a name, then its two numbers.

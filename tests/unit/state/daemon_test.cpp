@@ -571,6 +571,37 @@ TEST(MemoryCache, HoldsWithinItsBoundWhatWasUsedLast) {
 }
 
 // Four values that together are over its bound leave it holding the last.
+// What commands have seen of records only rises, and outlasts what the clean-up and the bound drop; a name past the
+// bound keeps nothing.
+TEST(MemoryCache, KnowsTheHighestVersionsItWasToldWhateverItDrops) {
+  MemoryCache cache([](std::string_view) {}, 2 * (1 + 100 + kEntryCost));
+  const auto raise = [&](const std::vector<KnownRecord>& records) {
+    return cache.Answer(kRaiseMethod, PackKnown(records)).ok();
+  };
+  const auto known = [&] { return MUST(UnpackKnown(*MUST(cache.Answer(kKnownMethod, "")))); };
+  EXPECT_THAT(known(), IsEmpty());
+  EXPECT_TRUE(raise({{"vault/a", {3, 1}}, {"vault/b", {1, 1}}}));
+  EXPECT_TRUE(raise({{"vault/a", {2, 4}}}));
+  for (const char* key : {"a", "b", "c"}) {
+    ASSERT_OK(cache.Answer(kSetMethod, rpc::Packer().Field(key).Rest(std::string(100, 'x')).Take()));
+  }
+  ASSERT_OK(cache.Answer(kKeepAllMethod, rpc::Packer().Field("z").Take()));
+  EXPECT_EQ(known(), (std::vector<KnownRecord>{{"vault/a", {3, 4}}, {"vault/b", {1, 1}}}));
+
+  EXPECT_FALSE(raise({{"", {1, 1}}}));
+  EXPECT_FALSE(raise({{std::string(kMaxKnownName + 1, 'n'), {1, 1}}}));
+  EXPECT_FALSE(cache.Answer(kRaiseMethod, rpc::Packer().Field("vault/c").Number(1).Take()).ok());
+  std::vector<KnownRecord> many;
+  for (size_t at = 0; at < kMaxKnown; ++at) many.push_back({fmt::format("vault/{}", at), {1, 1}});
+  EXPECT_TRUE(raise(many));
+  EXPECT_TRUE(raise({{"vault/a", {5, 5}}}));
+  const std::vector<KnownRecord> full = known();
+  EXPECT_EQ(full.size(), kMaxKnown);
+  EXPECT_THAT(full, Contains(KnownRecord{"vault/a", {5, 5}}));
+  many.push_back({"vault/late", {1, 1}});
+  EXPECT_FALSE(raise(many));  // more than a daemon ever keeps
+}
+
 TEST_F(Daemon, DropsWhatItCannotHold) {
   const ScopedEnv bound("TEST_DAEMON_HELD", std::to_string(3 << 20));
   os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}}));
