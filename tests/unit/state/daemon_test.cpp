@@ -526,6 +526,27 @@ TEST_F(Daemon, WithoutAnOverviewServesNothingButNotesWhatItsCopiesShow) {
   EXPECT_EQ(seen("unjudged-o").first, 40U);
 }
 
+// A cache without an overview uses no copy and only notes what copies show, so it leaves the daemon's as they are:
+// those of other users, and the user's own keysets, which the clean-up of a cache with an overview drops.
+TEST_F(Daemon, ACacheWithoutAnOverviewLeavesTheDaemonsCopiesAsTheyAre) {
+  Start();
+  const auto daemon = MUST(NewRPCBackend());
+  for (const char* key : {"/OTHER/keysets", "/OTHER/vaults/v/vault", "/OFFLINE/keysets", "/OFFLINE/vaults/v/vault"}) {
+    ASSERT_OK(daemon->Set(key, key));
+  }
+  const auto held = [&] {
+    std::string keys;
+    for (const char* key : {"/OTHER/keysets", "/OTHER/vaults/v/vault", "/OFFLINE/keysets", "/OFFLINE/vaults/v/vault"}) {
+      keys += MUST(daemon->Get(key)).empty() ? '-' : 'k';
+    }
+    return keys;
+  };
+  EXPECT_EQ(MUST(cache::InitDefaultCache("OFFLINE", {}, [] { return Fail("offline"); }))->AccountOverview(), nullptr);
+  EXPECT_EQ(held(), "kkkk");
+  ASSERT_TRUE(cache::InitDefaultCache("ONLINE", {}, [&] { return overview_; }).ok());
+  EXPECT_EQ(held(), "----");
+}
+
 // Stored values take it to its bound, and then those least recently stored or found make room.
 TEST(MemoryCache, HoldsWithinItsBoundWhatWasUsedLast) {
   std::string report;
