@@ -526,6 +526,38 @@ TEST_F(Daemon, WithoutAnOverviewServesNothingButNotesWhatItsCopiesShow) {
   EXPECT_EQ(seen("unjudged-o").first, 40U);
 }
 
+// A copy is current only at what the daemon holds of its vault or later, whatever the overview says; and a command
+// tells the daemon only what it saw beyond that.
+TEST_F(Daemon, AnOverviewFromBeforeWhatTheDaemonHoldsRevivesNoCopyFromBeforeIt) {
+  Start();
+  overview_ = {.KeysetVersion = 7, .Vaults = {{"held", "U", 5, 5, 5}}};
+  NextCommand()->SetAllVaults({Vault("held")});
+  NextCommand()->SetVaultItems("held", {.ContentVersion = 5});
+  const auto hits = [&] {
+    const auto next = NextCommand();
+    return std::string{next->Vault("held") ? 'v' : '-', next->ReadableVaults() ? 'l' : '-',
+                       next->VaultItems("held") ? 's' : '-'};
+  };
+  EXPECT_EQ(hits(), "vls");
+  seen::Learn({{.Type = seen::Kind::kVault, .UUID = "held", .Shown = {5, 6}}});
+  EXPECT_EQ(hits(), "--s");
+  seen::Learn({{.Type = seen::Kind::kVault, .UUID = "held", .Shown = {6, 6}}});
+  EXPECT_EQ(hits(), "---");
+
+  const auto daemon = MUST(NewRPCBackend());
+  const auto untold = [] {
+    std::vector<std::string> uuids;
+    for (const seen::Known& known : seen::Untold()) uuids.push_back(known.UUID);
+    return uuids;
+  };
+  EXPECT_THAT(untold(), Not(Contains("held")));
+  seen::NoteVault("held", 6, 7);
+  EXPECT_THAT(untold(), Contains("held"));
+  cache::TellKnown(*daemon);
+  EXPECT_THAT(untold(), IsEmpty());
+  EXPECT_THAT(MUST(UnpackKnown(MUST(daemon->Known()))), Contains(KnownRecord{"vault/held", {6, 7}}));
+}
+
 // A cache without an overview uses no copy and only notes what copies show, so it leaves the daemon's as they are:
 // those of other users, and the user's own keysets, which the clean-up of a cache with an overview drops.
 TEST_F(Daemon, ACacheWithoutAnOverviewLeavesTheDaemonsCopiesAsTheyAre) {
