@@ -7,6 +7,7 @@
 #include <array>
 #include <csignal>
 #include <functional>
+#include <thread>
 
 #include "base/encoding/encoding.h"
 #include "base/os/file.h"
@@ -660,6 +661,36 @@ TEST_F(Signin, APasswordPromptStoppedAndResumedStaysHidden) {
     EXPECT_THAT(shell.Transcript(), Not(HasSubstr(ada.Password)));
     EXPECT_EQ(text::Count(shell.Transcript(), "Enter the password"), stop == kCtrlZ ? 2 : 1) << shell.Transcript();
   }
+}
+
+// Once the prompt is done, a stop is the shell's to handle again: Ctrl-Z and fg while qx goes on leave the terminal as
+// the shell set it, with its echo.
+TEST_F(Signin, AStopAfterThePromptLeavesTheTerminalToTheShell) {
+  const sandbox::Member& ada = Box().Owner;
+  Add(ada);
+  Env["PS1"] = "prompt> ";
+  Terminal shell(CommandOf({"bash", "--norc", "-i"}));
+  shell.Expect("prompt> ");
+  shell.SendLine("qx signin --raw");
+  shell.Expect("Enter the password");
+  shell.ExpectEchoOff();
+  // The sign-in waits on the service once the password is in, so that the stop comes while qx goes on.
+  const size_t before = HTTP().Requests().size();
+  HTTP().Inject({.Does = sandbox::Fault::kStall});
+  shell.SendLine(ada.Password);
+  for (const time::Stopwatch waited; HTTP().Requests().size() == before && waited.Elapsed() < 10s;) {
+    std::this_thread::sleep_for(10ms);
+  }
+  shell.Send(keys::kCtrlZ);
+  shell.Expect("Stopped");
+  shell.Expect("prompt> ");
+  shell.SendLine("fg");
+  shell.Expect("qx signin --raw");
+  // A stop handler of the prompt's left in place would set the prompt's mode again as qx goes on.
+  std::this_thread::sleep_for(500ms);
+  EXPECT_NE(shell.Settings().c_lflag & ECHO, 0U);
+  shell.Send(keys::kCtrlC);
+  shell.Expect("prompt> ");
 }
 
 }  // namespace
