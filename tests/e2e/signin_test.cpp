@@ -13,6 +13,7 @@
 #include "base/os/file.h"
 #include "base/text/pattern.h"
 #include "base/text/strings.h"
+#include "e2e/file_trace.h"
 #include "e2e/harness.h"
 
 namespace qx::e2e {
@@ -521,28 +522,6 @@ TEST_F(Signin, AHeldLockOrAPipeInPlaceOfTheConfigurationEndsInAnError) {
   EXPECT_TRUE(Failed(Qx({"vault", "list"}), "because it's not a regular file"));
 }
 
-// Whether the trace shows a file of the directory replaced as it must be to outlast a power cut: its content flushed,
-// then renamed to the name (any, if empty), then the directory flushed.
-bool flushedInOrder(const std::string& trace, const std::string& directory, const std::string& name) {
-  const auto steps = std::to_array<std::function<bool(std::string_view)>>({
-      [&](std::string_view line) {
-        return text::Contains(line, "fsync(") && text::Contains(line, "<" + directory + "/");
-      },
-      [&](std::string_view line) {
-        return text::Contains(line, "rename") &&
-               text::Contains(line, fmt::format("\"{}/{}", directory, name.empty() ? "" : name + '"'));
-      },
-      [&](std::string_view line) {
-        return text::Contains(line, "fsync(") && line.ends_with("<" + directory + ">) = 0");
-      },
-  });
-  size_t done = 0;
-  for (const std::string& line : text::Lines(trace)) {
-    if (done < steps.size() && line.ends_with(") = 0") && steps[done](line)) ++done;
-  }
-  return done == steps.size();
-}
-
 TEST_F(Signin, ChangesAreFlushedAndThenTheirDirectory) {
   if (Sh("strace -qq -o /dev/null true").Code != 0) GTEST_SKIP() << "strace cannot trace here";
   const sandbox::Member& ada = Box().Owner;
@@ -550,13 +529,15 @@ TEST_F(Signin, ChangesAreFlushedAndThenTheirDirectory) {
   Env["PASSWORD"] = ada.Password;
   // The daemon is left untraced once it has started.
   const Outcome traced = Sh(fmt::format(
-      R"sh(echo "$PASSWORD" | strace -f -b execve -y -qq -e trace=fsync,rename,renameat,renameat2 -o trace \
+      R"sh(echo "$PASSWORD" | strace -f -b execve -y -qq -e trace=%file,write,fsync,fdatasync -o trace \
              qx account add --address {} --email {} --shorthand ada --signin --raw >/dev/null && cat trace)sh",
       Box().Service.URL(), ada.Email));
   ASSERT_EQ(traced.Code, 0) << traced;
   const std::string sessions = fmt::format("{}/com.drummalin.qx.{}", Env["TMPDIR"], getuid());
-  EXPECT_TRUE(flushedInOrder(traced.Out, Home + "/.config/qx", "config")) << traced.Out;
-  EXPECT_TRUE(flushedInOrder(traced.Out, sessions, "")) << traced.Out;
+  // Each flushed before it is renamed into place, and its directory after, to outlast a power cut.
+  const FileTrace trace(traced.Out, Home);
+  EXPECT_THAT(trace.Placed(), AllOf(Contains(Home + "/.config/qx/config"), Contains(StartsWith(sessions + "/."))));
+  EXPECT_THAT(trace.Unsynced(), IsEmpty());
 }
 
 TEST_F(Signin, ATerminalUserIsLedToAFirstAccount) {
