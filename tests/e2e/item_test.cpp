@@ -271,6 +271,13 @@ TEST_F(ItemTest, APipeMayEditOneItemTwice) {
   EXPECT_EQ(fieldOf(item, "a")["value"], "2");
 }
 
+// Each element edits the one item that the argument names, over what the element before it set.
+TEST_F(ItemTest, APipedElementKeepsWhatTheOneBeforeItSet) {
+  Ok({"item", "edit", "Mail", "--format", "json"}, R"([{"fields": [{"id": "username", "value": "u1"}]},
+                                                       {"title": "Mail2"}])");
+  EXPECT_EQ(fieldOf(Json({"item", "get", "Mail2"}), "username")["value"], "u1");
+}
+
 TEST_F(ItemTest, CustomCategoriesCanBeEditedByTemplate) {
   Box().Service.Lock()->Templates.List.push_back({.UUID = "900", .SingularName = "Boat"});
   Box().Service.Lock()->Templates.List.push_back(
