@@ -73,6 +73,7 @@ TEST_F(PeopleNames, ACommandByANameFromBeforeARenameActsOnNobodyElse) {
   Box().Seed.Grant(Box().Production, engineering, sandbox::kRead);
   Box().Seed.Grant(Box().Production, pat, sandbox::kRead);
   Box().Seed.Join(engineering, cy);
+  Ok({"connect", "server", "create", "Dev"});
 
   // Before: the account's listing of groups and of people, and the people's listing by an address.
   const sandbox::Response groups = Recorded({"group", "get", "Engineering"}, kAccount);
@@ -132,6 +133,7 @@ TEST_F(PeopleNames, ACommandByANameFromBeforeARenameActsOnNobodyElse) {
       {{"group", "user", "grant", "--group", "Engineering", "--user", "Pat Lee"},
        {{.Route = kAccount, .Reply = people}, {.Route = kAccount, .Reply = groups}},
        person("Pat Lee")},
+      {{"connect", "group", "grant", "--group", "Engineering", "--server", "Dev"}, {groupsBefore}, group},
       {{"group", "delete", "Engineering"}, {groupsBefore}, group},
   };
   // Each would act on the one renamed away, and exit 0, if the name were not held; the deletion comes last so that
