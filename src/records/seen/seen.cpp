@@ -21,12 +21,12 @@ struct Entry {
   Versions Told = {};  // what the cache daemon is known to hold
 };
 
-using Records = std::unordered_map<std::string, Entry, IDHash, std::equal_to<>>;
+using ByID = std::unordered_map<std::string, Entry, IDHash, std::equal_to<>>;
 
 // Hashed, as every overview notes each vault of the account, and a command looks up few.
 struct Table {
   std::mutex Mutex;
-  std::array<Records, kKinds> ByKind;
+  std::array<ByID, kKinds> ByKind;
 };
 
 // Never destroyed, as background work may still note a record while the process ends.
@@ -35,8 +35,13 @@ Table& table() {
   return known;
 }
 
+constexpr std::array<Kind, kKinds> kAll = {Kind::kVault, Kind::kUser, Kind::kGroup};
+constexpr std::array<std::string_view, kKinds> kNames = {"vault", "user", "group"};
+
+size_t indexOf(Kind kind) { return static_cast<size_t>(std::ranges::find(kAll, kind) - kAll.begin()); }
+
 Entry& entryOf(Table& known, Kind kind, std::string_view uuid) {
-  Records& records = known.ByKind[static_cast<size_t>(kind)];
+  ByID& records = known.ByKind[indexOf(kind)];
   auto found = records.find(uuid);
   if (found == records.end()) found = records.emplace(std::string(uuid), Entry()).first;
   return found->second;
@@ -53,16 +58,14 @@ bool isAbove(const Versions& seen, const Versions& told) {
   return false;
 }
 
-constexpr std::array<std::string_view, kKinds> kNames = {"vault"};
-
 }  // namespace
 
-std::string_view NameOf(Kind kind) { return kNames[static_cast<size_t>(kind)]; }
+std::string_view NameOf(Kind kind) { return kNames[indexOf(kind)]; }
 
 std::optional<Kind> KindNamed(std::string_view name) {
   const auto found = std::ranges::find(kNames, name);
   if (found == kNames.end()) return std::nullopt;
-  return static_cast<Kind>(found - kNames.begin());
+  return kAll[static_cast<size_t>(found - kNames.begin())];
 }
 
 void Note(Kind kind, std::string_view uuid, Versions versions) {
@@ -72,10 +75,10 @@ void Note(Kind kind, std::string_view uuid, Versions versions) {
   raise(entryOf(known, kind, uuid).Seen, versions);
 }
 
-std::optional<Versions> Of(Kind kind, std::string_view uuid) {
+std::optional<Versions> VersionsOf(Kind kind, std::string_view uuid) {
   Table& known = table();
   const std::lock_guard lock(known.Mutex);
-  const Records& records = known.ByKind[static_cast<size_t>(kind)];
+  const ByID& records = known.ByKind[indexOf(kind)];
   const auto found = records.find(uuid);
   if (found == records.end()) return std::nullopt;
   return found->second.Seen;
@@ -90,7 +93,7 @@ void NoteVault(std::string_view vaultUUID, uint32_t content, uint32_t attr) {
 void NoteVaults(const std::vector<model::UserVaultVersions>& vaults) {
   Table& known = table();
   const std::lock_guard lock(known.Mutex);
-  known.ByKind[static_cast<size_t>(Kind::kVault)].reserve(vaults.size());
+  known.ByKind[indexOf(Kind::kVault)].reserve(vaults.size());
   for (const model::UserVaultVersions& vault : vaults) {
     if (vault.UUID.empty()) continue;
     raise(entryOf(known, Kind::kVault, vault.UUID).Seen, {vault.ContentVersion, vault.AttrVersion});
@@ -98,7 +101,7 @@ void NoteVaults(const std::vector<model::UserVaultVersions>& vaults) {
 }
 
 std::optional<VaultVersions> Of(std::string_view vaultUUID) {
-  const std::optional<Versions> versions = Of(Kind::kVault, vaultUUID);
+  const std::optional<Versions> versions = VersionsOf(Kind::kVault, vaultUUID);
   if (!versions) return std::nullopt;
   return VaultVersions{.Content = (*versions)[0], .Attr = (*versions)[1]};
 }
@@ -106,7 +109,7 @@ std::optional<VaultVersions> Of(std::string_view vaultUUID) {
 std::optional<Versions> HeldByDaemon(Kind kind, std::string_view uuid) {
   Table& known = table();
   const std::lock_guard lock(known.Mutex);
-  const Records& records = known.ByKind[static_cast<size_t>(kind)];
+  const ByID& records = known.ByKind[indexOf(kind)];
   const auto found = records.find(uuid);
   if (found == records.end() || found->second.Told == Versions()) return std::nullopt;
   return found->second.Told;
@@ -116,6 +119,25 @@ std::optional<VaultVersions> HeldByDaemon(std::string_view vaultUUID) {
   const std::optional<Versions> versions = HeldByDaemon(Kind::kVault, vaultUUID);
   if (!versions) return std::nullopt;
   return VaultVersions{.Content = (*versions)[0], .Attr = (*versions)[1]};
+}
+
+void Note(Kind kind, std::string_view uuid, uint32_t version) { Note(kind, uuid, Versions{version, 0}); }
+
+std::optional<uint32_t> Of(Kind kind, std::string_view uuid) {
+  const std::optional<Versions> versions = VersionsOf(kind, uuid);
+  if (!versions) return std::nullopt;
+  return (*versions)[0];
+}
+
+std::vector<Record> Records() {
+  Table& known = table();
+  const std::lock_guard lock(known.Mutex);
+  std::vector<Record> records;
+  for (size_t kind = 0; kind < kKinds; ++kind) {
+    if (kAll[kind] == Kind::kVault) continue;
+    for (const auto& [uuid, entry] : known.ByKind[kind]) records.push_back({kAll[kind], uuid, entry.Seen[0]});
+  }
+  return records;
 }
 
 void Learn(const std::vector<Known>& learnt) {
@@ -135,7 +157,7 @@ std::vector<Known> Untold() {
   std::vector<Known> untold;
   for (size_t kind = 0; kind < kKinds; ++kind) {
     for (const auto& [uuid, entry] : known.ByKind[kind]) {
-      if (isAbove(entry.Seen, entry.Told)) untold.push_back({static_cast<Kind>(kind), uuid, entry.Seen});
+      if (isAbove(entry.Seen, entry.Told)) untold.push_back({kAll[kind], uuid, entry.Seen});
     }
   }
   return untold;

@@ -26,19 +26,20 @@ struct UserVaultVersions;
 namespace qx::seen {
 
 // The kinds of record whose versions only rise, each with a table of its own.
-enum class Kind : uint8_t { kVault };
-inline constexpr size_t kKinds = 1;
+enum class Kind : char { kVault = 'v', kUser = 'u', kGroup = 'g' };
+inline constexpr size_t kKinds = 3;
 // How the cache daemon names a kind, and back.
 std::string_view NameOf(Kind kind);
 std::optional<Kind> KindNamed(std::string_view name);
 
-// Up to two counters of one record, each of which only rises: a vault's content and attribute versions.
+// Up to two counters of one record, each of which only rises: a vault's content and attribute versions, or the one
+// version of the other kinds.
 using Versions = std::array<uint32_t, 2>;
 
 // Raises what is known of the record to what a record of it shows; a version lower than the one known changes nothing.
 void Note(Kind kind, std::string_view uuid, Versions versions);
 // Nothing while no record of it has been seen.
-std::optional<Versions> Of(Kind kind, std::string_view uuid);
+std::optional<Versions> VersionsOf(Kind kind, std::string_view uuid);
 
 struct VaultVersions {
   uint32_t Content = 0;
@@ -51,6 +52,20 @@ void NoteVault(std::string_view vaultUUID, uint32_t content, uint32_t attr);
 // Those of an overview, under one lock.
 void NoteVaults(const std::vector<model::UserVaultVersions>& vaults);
 std::optional<VaultVersions> Of(std::string_view vaultUUID);
+
+// Records beside vaults that carry one version each, held the same way: a person's or a group's record, and those of
+// the account's listing, note theirs. The cache daemon keeps these too (Cache::KeepRecords), as it holds no copy of
+// such a record.
+struct Record {
+  Kind Of = Kind::kUser;
+  std::string UUID;
+  uint32_t Version = 0;
+};
+
+void Note(Kind kind, std::string_view uuid, uint32_t version);
+std::optional<uint32_t> Of(Kind kind, std::string_view uuid);
+// Every record of the kinds other than vaults that has been seen, in no order.
+std::vector<Record> Records();
 
 // One record as the cache daemon is told of it.
 struct Known {
