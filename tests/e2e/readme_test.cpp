@@ -75,6 +75,7 @@ TEST_F(Readme, TheCacheDaemonIsWhereItSaysAndEndsAsItSays) {
     pid=$(cat "$XDG_RUNTIME_DIR/qx-daemon.pid")
     {}
     while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+    for left in "$XDG_RUNTIME_DIR"/qx-daemon.*; do [ ! -e "$left" ] || echo "left $left"; done
     socket=$HOME/.config/qx
     for candidate in /run/user/$(id -u) /var/run/user/$(id -u); do [ ! -d "$candidate" ] || socket=$candidate; done
     (unset XDG_RUNTIME_DIR; qx env ls >/dev/null)
