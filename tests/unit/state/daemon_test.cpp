@@ -563,6 +563,42 @@ TEST_F(Daemon, WithoutAnOverviewServesNothingButNotesWhatItsCopiesShow) {
   EXPECT_EQ(seen("unjudged-o").first, 40U);
 }
 
+// People's and groups' versions: what one command saw holds the next, each at the highest that any saw, through the
+// clean-up of a new command; a damaged record of them counts for nothing and is written anew.
+TEST_F(Daemon, KeepsTheHighestVersionsOfPeopleAndGroupsSeen) {
+  Start();
+  const auto versionOf = [](seen::Kind kind, std::string_view uuid) { return seen::Of(kind, uuid).value_or(0); };
+  const auto daemonHolds = [](std::string_view entry) {
+    return text::Contains(MUST(MUST(NewRPCBackend())->Get("/U/records")), entry);
+  };
+  seen::Note(seen::Kind::kGroup, "kept-g", 5);
+  seen::Note(seen::Kind::kUser, "KEPT-U", 3);
+  NextCommand()->KeepRecords();
+  EXPECT_TRUE(daemonHolds("gkept-g"));
+  EXPECT_TRUE(daemonHolds("uKEPT-U"));
+
+  // Another process had seen more of one, and less of another.
+  ASSERT_OK(MUST(NewRPCBackend())
+                ->Set("/U/records", rpc::Packer().Field("gkept-g").Number(2).Field("gother-g").Number(9).Take()));
+  const auto next = NextCommand();
+  next->KnowRecords();
+  EXPECT_EQ(versionOf(seen::Kind::kGroup, "other-g"), 9U);
+  EXPECT_EQ(versionOf(seen::Kind::kGroup, "kept-g"), 5U);
+  next->KeepRecords();
+  const std::string packed = MUST(MUST(NewRPCBackend())->Get("/U/records"));
+  EXPECT_EQ(packed,
+            rpc::Packer().Field("gkept-g").Number(5).Field("gother-g").Number(9).Field("uKEPT-U").Number(3).Take())
+      << "each at the highest seen";
+
+  ASSERT_OK(MUST(NewRPCBackend())->Set("/U/records", std::string("\x01", 1) + "damaged"));
+  seen::Note(seen::Kind::kUser, "LATER-U", 1);
+  const auto damaged = NextCommand();
+  damaged->KnowRecords();
+  damaged->KeepRecords();
+  EXPECT_TRUE(daemonHolds("uLATER-U"));
+  EXPECT_TRUE(daemonHolds("gother-g"));
+}
+
 // Stored values take it to its bound, and then those least recently stored or found make room.
 TEST(MemoryCache, HoldsWithinItsBoundWhatWasUsedLast) {
   std::string report;
