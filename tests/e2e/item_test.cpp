@@ -485,6 +485,9 @@ TEST_F(ItemTest, ARefusedItemIsAFailureAndLosesNothing) {
   EXPECT_TRUE(Failed(Qx({"item", "edit", "Mail", "password=lost"}), "Couldn't update the item."));
   EXPECT_TRUE(Failed(Qx({"item", "move", "Website", "--destination-vault", "Employee"}),
                      "item could not be created in destination vault Employee, error code: 101"));
+  Box().Service.Lock()->RefusesInUpperCase = true;
+  EXPECT_TRUE(Failed(Qx({"item", "move", "Website", "--destination-vault", "Employee"}), "error code: 101"));
+  Box().Service.Lock()->RefusesInUpperCase = false;
   EXPECT_TRUE(Failed(Qx({"item", "move", "Mail", "--destination-vault", "Production"}),
                      "could not remove item from current vault"));
   EXPECT_THAT(Titles("Production"), UnorderedElementsAre("Database", "Website"));
