@@ -172,7 +172,7 @@ TEST(InvokedPath, KeepsAliasesAndSkipsFlags) {
 TEST(Help, ListsGroupsApartAndOperationsInTheirOrder) {
   Tree tree;
   cli::Command& item = *tree.Root.FindCommand("item");
-  for (const char* name : {"list", "archive", "create"}) item.AddCommand({.Use = name, .Short = "More"});
+  for (const char* name : {"list", "archive"}) item.AddCommand({.Use = name, .Short = "More"});
   AddGroup(item, tree.Deps, {.Use = "template-store", .Short = "Templates"}, {});
   EXPECT_EQ(HelpText(item), R"(Manage items
 
@@ -182,7 +182,7 @@ Management Commands:
   template-store Templates
 
 Commands:
-  create         More
+  create         Probe
   get            Probe
   edit           Probe
   list           More
