@@ -615,8 +615,9 @@ TEST(NameMatrixCoverage, EveryNameTakingFlagAndArgumentHasARow) {
       EXPECT_FALSE(rows.contains(names)) << names << " has a row, yet a reason for none: " << kNoRow.at(names);
       continue;
     }
-    ASSERT_TRUE(rows.contains(names)) << names << " takes the name of a " << kind << ", and has no row in the name "
+    EXPECT_TRUE(rows.contains(names)) << names << " takes the name of a " << kind << ", and has no row in the name "
                                       << "matrix, nor a reason on kNoRow";
+    if (!rows.contains(names)) continue;
     EXPECT_EQ(rows.at(names), kind) << names << " has a row that moves another kind of name";
   }
   for (const auto& [names, kind] : rows) EXPECT_TRUE(declared.contains(names)) << names << " names nothing declared";
