@@ -13,6 +13,7 @@
 #include "command/root/commands.h"
 #include "e2e/harness.h"
 #include "records/model/codes.h"
+#include "sandbox/service/grants.h"
 
 namespace qx::e2e {
 namespace {
@@ -97,6 +98,10 @@ struct Fixture {
   Args Probe;                       // a read by the name "{}", which asks the routes
   std::string_view Moves = Kind;    // the kind of object made and renamed: a reference names a vault and an item
   std::string_view State = model::user_state::kActive;  // of the people made
+  Args ByID = {};  // a read of the object by its ID "{}", by which the daemon sees it renamed, as any command shows it
+  // The lookup asks nothing but the routes, so that with the cache off and all of them from before, a process that has
+  // seen nothing newer takes what was current then: the limit that docs/architecture.md states. That run is left out.
+  bool Limited = false;
 };
 
 // One flag or argument: "vault delete <1>" for a command's first argument, "item get --vault" for a flag. "{}" in the
@@ -267,8 +272,9 @@ class NameMatrix : public QxTest {
       // qx has no command for it.
       auto state = Box().Service.Lock();
       model::User& record = state->Users.at(id).Record;
-      record.Name = name;
+      sandbox::Rename(record, name);
       ++record.AttrVersion;
+      record.UpdatedAt = sandbox::Now();
     }
     if (kind == names::kServer) Ok({"connect", "server", "edit", id, "--name", name});
     if (kind == names::kToken) Ok({"connect", "token", "edit", id, "--server", "Edge", "--name", name});
@@ -284,6 +290,7 @@ class NameMatrix : public QxTest {
       if (row.Of->Routes.size() > 1) replayed.push_back(row.Of->Routes);
       for (const std::vector<std::string>& routes : replayed) {
         for (const bool cache : {false, true}) {
+          if (!cache && row.Of->Limited && routes.size() == row.Of->Routes.size()) continue;
           SCOPED_TRACE(fmt::format("{}: {} given from before, cache {}", row.Label(), text::Join(routes, " and "),
                                    cache ? "on" : "off"));
           ExpectActsOnBOrFails(row, routes, cache);
@@ -307,10 +314,15 @@ class NameMatrix : public QxTest {
       ASSERT_THAT(asked, Not(IsEmpty())) << route << " was not asked by " << text::Join(fixture.Probe, " ");
       for (size_t i = 0; i < asked.size(); ++i) before[asked[i].Asked()] = {route, replies[i]};
     }
+    // The daemon holds its copies from before the rename, and then sees newer versions of A, the rename's own included,
+    // without reading by name again.
+    if (cache) {
+      ASSERT_EQ(Run(fixture.Probe, name, true).Code, 0);
+    }
     Rename(fixture, a, "Old " + name);
     Make(fixture, name, false);
-    if (cache) {
-      ASSERT_EQ(Run(fixture.Probe, name, true).Code, 0);  // the daemon sees the rename
+    if (cache && !fixture.ByID.empty()) {
+      ASSERT_EQ(Run(fixture.ByID, a, true).Code, 0);
     }
     for (const auto& [target, reply] : before) {
       HTTP().Inject({.Route = reply.first, .Reply = reply.second, .Times = Fault::kAlways, .Asked = target});
@@ -325,7 +337,7 @@ class NameMatrix : public QxTest {
     const bool replayed =
         std::any_of(requests.begin() + static_cast<ptrdiff_t>(asked), requests.end(),
                     [&](const sandbox::Request& request) { return before.contains(request.Asked()); });
-    if (!cache && routes.size() == fixture.Routes.size()) {
+    if (!cache && (routes.size() == fixture.Routes.size() || fixture.Limited)) {
       EXPECT_TRUE(replayed) << "no reply from before was asked for";
     }
     const std::map<std::string, std::string> after = Service();
@@ -367,40 +379,62 @@ class NameMatrix : public QxTest {
   int people_ = 0;
 };
 
-const Fixture kVaults{
-    .Kind = names::kVault, .Routes = {kOverview, "GET /api/v1/vaults"}, .Probe = {"vault", "get", "{}"}};
+const Fixture kVaults{.Kind = names::kVault,
+                      .Routes = {kOverview, "GET /api/v1/vaults"},
+                      .Probe = {"vault", "get", "{}"},
+                      .ByID = {"vault", "get", "{}"},
+                      .Limited = true};
 const Fixture kItems{.Kind = names::kItem,
                      .Routes = {"GET /api/v1/vault/*/items/overviews", "GET /api/v1/vault/*/item/*"},
-                     .Probe = {"item", "get", "{}", "--vault", "Items"}};
+                     .Probe = {"item", "get", "{}", "--vault", "Items"},
+                     .ByID = {"item", "get", "{}", "--vault", "Items"}};
 const Fixture kDocuments{.Kind = names::kItem,
                          .Routes = {"GET /api/v1/vault/*/items/overviews", "GET /api/v1/vault/*/item/*"},
-                         .Probe = {"document", "get", "{}", "--vault", "Items", "--out-file", "probe.txt", "--force"}};
+                         .Probe = {"document", "get", "{}", "--vault", "Items", "--out-file", "probe.txt", "--force"},
+                         .ByID = kItems.ByID};
 const Fixture kVaultsInReferences{.Kind = names::kReference,
                                   .Routes = kVaults.Routes,
                                   .Probe = {"read", "qx://{}/Secret/password"},
-                                  .Moves = names::kVault};
+                                  .Moves = names::kVault,
+                                  .ByID = kVaults.ByID,
+                                  .Limited = true};
 const Fixture kItemsInReferences{.Kind = names::kReference,
                                  .Routes = kItems.Routes,
                                  .Probe = {"read", "qx://Items/{}/password"},
-                                 .Moves = names::kItem};
-const Fixture kGroups{.Kind = names::kGroup, .Routes = {"GET /api/v3/account"}, .Probe = {"group", "get", "{}"}};
-const Fixture kPeople{.Kind = names::kUser, .Routes = {"GET /api/v3/account"}, .Probe = {"user", "get", "{}"}};
-const Fixture kSuspendedPeople{
-    .Kind = names::kUser, .Routes = kPeople.Routes, .Probe = kPeople.Probe, .State = model::user_state::kSuspended};
+                                 .Moves = names::kItem,
+                                 .ByID = kItems.ByID};
+const Fixture kGroups{.Kind = names::kGroup,
+                      .Routes = {"GET /api/v3/account"},
+                      .Probe = {"group", "get", "{}"},
+                      .ByID = {"group", "get", "{}"}};
+const Fixture kPeople{.Kind = names::kUser,
+                      .Routes = {"GET /api/v3/account"},
+                      .Probe = {"user", "get", "{}"},
+                      .ByID = {"user", "get", "{}"}};
+const Fixture kSuspendedPeople{.Kind = names::kUser,
+                               .Routes = kPeople.Routes,
+                               .Probe = kPeople.Probe,
+                               .State = model::user_state::kSuspended,
+                               .ByID = kPeople.ByID};
 const Fixture kTransferredPeople{.Kind = names::kUser,
                                  .Routes = kPeople.Routes,
                                  .Probe = kPeople.Probe,
-                                 .State = model::user_state::kTransferAccepted};
+                                 .State = model::user_state::kTransferAccepted,
+                                 .ByID = kPeople.ByID};
 const Fixture kServiceAccounts{.Kind = names::kServiceAccount,
                                .Routes = {"GET /api/v1/serviceaccounts"},
                                .Probe = {"service-account", "ratelimit", "{}"}};
-const Fixture kServers{
-    .Kind = names::kServer, .Routes = {"GET /api/v1/serviceaccounts"}, .Probe = {"connect", "server", "get", "{}"}};
+const Fixture kServers{.Kind = names::kServer,
+                       .Routes = {"GET /api/v1/serviceaccounts"},
+                       .Probe = {"connect", "server", "get", "{}"},
+                       .ByID = {"connect", "server", "get", "{}"}};
 const Fixture kTokens{.Kind = names::kToken,
                       .Routes = {"GET /api/v1/serviceaccount/*/tokens"},
                       .Probe = {"connect", "token", "list", "--server", "Edge"}};
-const Fixture kEnvironments{
-    .Kind = names::kEnvironment, .Routes = {"GET /api/v1/environments"}, .Probe = {"environment", "get", "{}"}};
+const Fixture kEnvironments{.Kind = names::kEnvironment,
+                            .Routes = {"GET /api/v1/environments"},
+                            .Probe = {"environment", "get", "{}"},
+                            .ByID = {"environment", "get", "{}"}};
 
 std::vector<Row> vaultsRows() {
   return {
