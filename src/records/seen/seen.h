@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,5 +35,21 @@ void NoteVaults(const std::vector<model::UserVaultVersions>& vaults);
 
 // Nothing while no record of the vault has been seen.
 std::optional<VaultVersions> Of(std::string_view vaultUUID);
+
+// Records beside vaults that carry one version each, held the same way: a person's or a group's record, and those of
+// the account's listing, note theirs. The cache daemon keeps these too (Cache::KeepRecords), as it holds no copy of
+// such a record.
+enum class Kind : char { kUser = 'u', kGroup = 'g' };
+
+struct Record {
+  Kind Of = Kind::kUser;
+  std::string UUID;
+  uint32_t Version = 0;
+};
+
+void Note(Kind kind, std::string_view uuid, uint32_t version);
+std::optional<uint32_t> Of(Kind kind, std::string_view uuid);
+// Every record of the kinds above that has been seen, in no order.
+std::vector<Record> Records();
 
 }  // namespace qx::seen
