@@ -33,8 +33,6 @@ const std::map<std::string, std::string_view, std::less<>> kNoRow = {
 // Rows that fail until the fix of their lookup lands, by Row::Label, and why. The set should end empty.
 constexpr std::string_view kVaultLookup =
     "a vault found by name through an overview and a vault listing from before is not held to its record";
-constexpr std::string_view kPeopleLookup =
-    "a person or group found by name through the account's record from before is not held to its record";
 constexpr std::string_view kOthersLookup =
     "a Zivizer server, token or Environment found by name through a listing from before is not held to its record";
 const std::map<std::string, std::string_view, std::less<>> kPending = {
@@ -56,23 +54,6 @@ const std::map<std::string, std::string_view, std::less<>> kPending = {
     {"connect vault grant --vault", kVaultLookup},
     {"service-account create --vault", kVaultLookup},
     {"read <1> moving the vault", kVaultLookup},
-    {"group get <1>", kPeopleLookup},
-    {"group edit <1>", kPeopleLookup},
-    {"group delete <1>", kPeopleLookup},
-    {"group user grant --group", kPeopleLookup},
-    {"group user grant --user", kPeopleLookup},
-    {"group user revoke --group", kPeopleLookup},
-    {"group user revoke --user", kPeopleLookup},
-    {"vault group grant --group", kPeopleLookup},
-    {"vault group revoke --group", kPeopleLookup},
-    {"vault user grant --user", kPeopleLookup},
-    {"vault user revoke --user", kPeopleLookup},
-    {"user get <1>", kPeopleLookup},
-    {"user delete <1>", kPeopleLookup},
-    {"user suspend <1>", kPeopleLookup},
-    {"user reactivate <1>", kPeopleLookup},
-    {"user confirm <1>", kPeopleLookup},
-    {"user recovery begin <1>", kPeopleLookup},
     {"connect server get <1>", kOthersLookup},
     {"connect server edit <1>", kOthersLookup},
     {"connect server delete <1>", kOthersLookup},
