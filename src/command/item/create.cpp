@@ -229,7 +229,7 @@ class itemCreateCommand final : public Command {
   Result<local::DecryptedVault> selectVault(velmo::API& api, const std::optional<output::Item>& source) const {
     const std::string_view query = vaultQuery_.IsSet() || !source ? vaultQuery_.Value() : VaultQueryOf(*source);
     local::DecryptedVault vault = QX_TRY(query.empty() ? defaultVault(api) : search::VaultFromQuery(api, query));
-    QX_TRY(NameVaultForPlan(api, vault));
+    QX_TRY(search::NamePersonalVaults(api, {&vault, 1}));
     return vault;
   }
 

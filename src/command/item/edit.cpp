@@ -9,6 +9,7 @@
 #include "records/decryptedvaultitem/category.h"
 #include "records/itemvalidator/validator.h"
 #include "secrets/search/item.h"
+#include "secrets/search/vault.h"
 #include "terminal/flag/text.h"
 #include "terminal/input/url_assignment.h"
 #include "terminal/validator/validator.h"
@@ -109,7 +110,7 @@ class itemEditCommand final : public Command {
     QX_TRY(applyFlags(item));
 
     local::DecryptedVault vault = QX_TRY(VaultForItems(*api, item.VaultUUID));
-    QX_TRY(NameVaultForPlan(*api, vault));
+    QX_TRY(search::NamePersonalVaults(*api, {&vault, 1}));
     item.ItemVersion = QX_TRY(save(*api, vault, item));
 
     output::Item record = RecordOf(item, vault);
