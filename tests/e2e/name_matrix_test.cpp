@@ -32,29 +32,9 @@ const std::map<std::string, std::string_view, std::less<>> kNoRow = {
 };
 
 // Rows that fail until the fix of their lookup lands, by Row::Label, and why. The set should end empty.
-constexpr std::string_view kVaultLookup =
-    "a vault found by name through an overview and a vault listing from before is not held to its record";
 constexpr std::string_view kOthersLookup =
     "a Zivizer server, token or Environment found by name through a listing from before is not held to its record";
 const std::map<std::string, std::string_view, std::less<>> kPending = {
-    {"vault get <1>", kVaultLookup},
-    {"vault edit <1>", kVaultLookup},
-    {"vault delete <1>", kVaultLookup},
-    {"item get --vault", kVaultLookup},
-    {"item create --vault", kVaultLookup},
-    {"item edit --vault", kVaultLookup},
-    {"item delete --vault", kVaultLookup},
-    {"item move --current-vault", kVaultLookup},
-    {"item move --destination-vault", kVaultLookup},
-    {"document get --vault", kVaultLookup},
-    {"document list --vault", kVaultLookup},
-    {"document create --vault", kVaultLookup},
-    {"document edit --vault", kVaultLookup},
-    {"document delete --vault", kVaultLookup},
-    {"connect server create --vaults", kVaultLookup},
-    {"connect vault grant --vault", kVaultLookup},
-    {"service-account create --vault", kVaultLookup},
-    {"read <1> moving the vault", kVaultLookup},
     {"connect server get <1>", kOthersLookup},
     {"connect server edit <1>", kOthersLookup},
     {"connect server delete <1>", kOthersLookup},
