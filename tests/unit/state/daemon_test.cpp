@@ -1059,6 +1059,30 @@ TEST_F(Daemon, StaysWithinItsBoundWhateverTheSizesOfItsEntries) {
   Ignore(process.Wait());
 }
 
+// What it knows of versions is not counted against its bound, but its memory is: once that is full, the room that the
+// entries make for it stays made, however many small entries come after, and its memory stays within the bound.
+TEST_F(Daemon, StaysWithinItsBoundWithAllThatItKnowsOfVersions) {
+  if (kSanitized) GTEST_SKIP() << "a checked build's allocator keeps freed memory aside, so its peak says little";
+  constexpr size_t kBound = 32 << 20;
+  const ScopedEnv bound("TEST_DAEMON_HELD", std::to_string(kBound));
+  os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}}));
+  ASSERT_TRUE(eventually([] { return NewRPCBackend().ok(); }));
+  const auto memory = [&](std::string_view field) { return ProcessMemory(field, std::to_string(process.ID())); };
+  const int64_t before = memory("VmRSS:");
+  std::vector<KnownRecord> records;
+  for (size_t at = 0; at < kMaxKnown; ++at) records.push_back({fmt::format("{:0{}}", at, kMaxKnownName), {1, 1}});
+  ASSERT_OK(MUST(NewRPCBackend())->Raise(PackKnown(records)));
+  ASSERT_GT(memory("VmRSS:") - before, 3 << 20) << "it takes some MiB";
+
+  ASSERT_TRUE(pipeline(400'000, [](size_t i) { return setCall(fmt::format("{:x}", i), "v"); }));
+  // Past it by little more than what the cache takes between two looks at its memory.
+  EXPECT_LT(memory("VmHWM:"), before + kBound + (2 << 20));
+  EXPECT_EQ(MUST(MUST(NewRPCBackend())->Get("61a7f")), "v");
+  EXPECT_EQ(MUST(MUST(NewRPCBackend())->Known()), PackKnown(records));
+  kill(process.ID(), SIGKILL);
+  Ignore(process.Wait());
+}
+
 // A large reply of the daemon's own, as all that it knows of versions, counts against its bound only until its client
 // has taken it or has left: replies long gone would otherwise fill the bound, until the daemon refused every reply and
 // every large call.
