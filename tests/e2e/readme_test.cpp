@@ -77,6 +77,7 @@ TEST_F(Readme, TheCacheDaemonIsWhereItSaysAndEndsAsItSays) {
     pid=$(cat "$XDG_RUNTIME_DIR/qx-daemon.pid")
     {}
     while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+    for left in "$XDG_RUNTIME_DIR"/qx-daemon.*; do [ ! -e "$left" ] || echo "left $left"; done
     socket=$HOME/.config/qx
     for candidate in /run/user/$(id -u) /var/run/user/$(id -u); do [ ! -d "$candidate" ] || socket=$candidate; done
     (unset XDG_RUNTIME_DIR; qx env ls >/dev/null)
@@ -140,6 +141,29 @@ TEST_F(Readme, TheTryShellsSandboxSignsInAnswersTheUpdateCheckAndRefusesABadAddr
   EXPECT_EQ(outcome.Out, "Torvane command-line tool 2.45.0-beta.02.\n\nYou're using the latest beta version.\nexit 8\n")
       << outcome;
   EXPECT_THAT(outcome.Err, EndsWith("(400) Bad Request: \"not-an-email\" is not an email address\n"));
+}
+
+// The end of a scratch home takes its cache daemon with it, and no other process that its PID file names: a daemon
+// killed unawares leaves its ID there, which may since have gone to any process.
+TEST_F(Readme, TheScratchHomeEndsItsOwnDaemonAndNoOther) {
+  const Outcome outcome = Sh(fmt::format(R"sh(set -euo pipefail
+    source {}
+    ended() {{ [[ ! -e /proc/$1 || $(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null) == Z* ]]; }}
+    out=$HOME
+    (enter_scratch_home
+     echo "$scratch" >"$out/scratch"
+     qx daemon --background
+     for _ in $(seq 400); do [[ -S $scratch/qx-daemon.sock && -s $scratch/qx-daemon.pid ]] && break; sleep 0.05; done
+     cat "$scratch/qx-daemon.pid" >"$out/daemon")
+    for _ in $(seq 400); do ended "$(cat "$out/daemon")" && break; sleep 0.05; done
+    ended "$(cat "$out/daemon")" && [[ ! -e $(cat "$out/scratch") ]] && echo "the daemon ended"
+    sleep 60 &
+    bystander=$!
+    (enter_scratch_home && echo "$bystander" >"$scratch/qx-daemon.pid")
+    ! ended "$bystander" && echo "the bystander lives"
+    kill "$bystander")sh",
+                                         text::ShellQuote(SourcePath("scripts/sandbox.sh"))));
+  EXPECT_EQ(outcome.Out, "the daemon ended\nthe bystander lives\n") << outcome;
 }
 
 // As a developer tries it by hand: sourced in an interactive shell, where job control is on.

@@ -7,6 +7,7 @@
 #include "command/item/item.h"
 #include "command/item/saving.h"
 #include "command/item_arg.h"
+#include "command/names.h"
 #include "core/errors/errors.h"
 #include "core/service_account/token.h"
 #include "core/settings/settings.h"
@@ -145,7 +146,8 @@ class itemCreateCommand final : public Command {
     cmd.Flags.Add("category", category_, "Set the item's `category`.");
     cmd.Flags.Add("vault", vaultQuery_,
                   "Save the item in this `vault`. Default: Private, Personal, or Employee, depending on your account "
-                  "type.");
+                  "type.",
+                  {.Names = names::kVault});
     cmd.Flags.Add("tags", tags_, "Set the tags to the specified (comma-separated) values.");
     cmd.Flags.Add("template", templatePath_, "Specify the file path to read an item template from.");
     cmd.Flags.Add("dry-run", dryRun_, "Test the command and output a preview of the resulting item.");

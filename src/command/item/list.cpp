@@ -2,6 +2,7 @@
 #include "command/item/categories.h"
 #include "command/item/flags.h"
 #include "command/item/item.h"
+#include "command/names.h"
 #include "core/errors/errors.h"
 #include "secrets/filters/filters.h"
 #include "secrets/search/vault.h"
@@ -42,7 +43,7 @@ class itemListCommand final : public Command {
                  .Short = "List items",
                  .Long = kHelp + CategoryTable(),
                  .Example = kExample};
-    cmd.Flags.Add("vault", vaultQuery_, "Only list items in this `vault`.");
+    cmd.Flags.Add("vault", vaultQuery_, "Only list items in this `vault`.", {.Names = names::kVault});
     cmd.Flags.Add("categories", categories_, "Only list items in these `categories` (comma-separated).");
     cmd.Flags.Add("tags", tags_, "Only list items with these `tags` (comma-separated).");
     cmd.Flags.Add("long", long_, "Output a more detailed item list.");

@@ -2,6 +2,7 @@
 #include <tuple>
 
 #include "base/text/unicode.h"
+#include "command/names.h"
 #include "command/vault/vault.h"
 #include "secrets/search/people.h"
 #include "secrets/search/vault.h"
@@ -54,8 +55,8 @@ class vaultListCommand final : public Command {
                  .Long = kHelp,
                  .Example = kExample + VaultPermissionsLink()};
     constexpr char kPermissionUsage[] = "List only vaults that the specified user/group has this permission for.";
-    cmd.Flags.Add("group", group_, "List vaults a group has access to.");
-    cmd.Flags.Add("user", user_, "List vaults that a given user has access to.");
+    cmd.Flags.Add("group", group_, "List vaults a group has access to.", {.Names = names::kGroup});
+    cmd.Flags.Add("user", user_, "List vaults that a given user has access to.", {.Names = names::kUser});
     cmd.Flags.Add("permission", permissions_, kPermissionUsage);
     cmd.Flags.Add("permissions", permissions_, kPermissionUsage, {.Hidden = true});
   }

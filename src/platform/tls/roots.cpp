@@ -100,17 +100,22 @@ X509* stored(X509_STORE* store, const X509_NAME* name) {
   return root;
 }
 
-std::vector<std::pair<std::string, std::string>>& unreadHere() {
-  thread_local std::vector<std::pair<std::string, std::string>> noted;
+// A file that could not be read: as a message names it, and why.
+using Unread = std::pair<std::string, Error>;
+
+std::vector<Unread>& unreadHere() {
+  thread_local std::vector<Unread> noted;
   return noted;
 }
 
-// One message for files that could not be read, each named once, and those that failed alike named together.
-Error unreadError(const std::vector<std::pair<std::string, std::string>>& failures) {
-  std::vector<std::string> groups;
+// One message for files that could not be read, each named once, and those that failed alike named together. One file
+// keeps its cause whole, so that a limit of the system stays what callers find.
+Error unreadError(const std::vector<Unread>& failures) {
+  const std::string_view kFailed = "tls: cannot read the trusted certificates of";
   std::vector<std::string> causes;
   std::vector<std::vector<std::string>> labels;
-  for (const auto& [label, cause] : failures) {
+  for (const auto& [label, error] : failures) {
+    const std::string cause = error.Message();
     size_t group = 0;
     // A cause of a system call names its file, and stands alone.
     while (group < causes.size() && (causes[group] != cause || !cause.starts_with("it "))) ++group;
@@ -122,7 +127,10 @@ Error unreadError(const std::vector<std::pair<std::string, std::string>>& failur
       labels[group].push_back(label);
     }
   }
+  if (causes.size() == 1 && labels[0].size() == 1)
+    return WithContext(failures[0].second, "{} {}", kFailed, labels[0][0]);
   const std::string unended = fmt::format("it did not end within {}", time::FormatDuration(kRootsPatience));
+  std::vector<std::string> groups;
   for (size_t group = 0; group < causes.size(); ++group) {
     const std::vector<std::string>& named = labels[group];
     if (named.size() == 1) {
@@ -135,7 +143,7 @@ Error unreadError(const std::vector<std::pair<std::string, std::string>>& failur
                                                             time::FormatDuration(kRootsPatience))
                                               : fmt::format("{}: each {}", all, causes[group].substr(3)));
   }
-  return Fail("tls: cannot read the trusted certificates of {}", text::Join(groups, "; nor of "));
+  return Error(fmt::format("{} {}", kFailed, text::Join(groups, "; nor of ")), failures[0].second);
 }
 
 }  // namespace
@@ -169,12 +177,12 @@ Status Roots::AddTo(X509_STORE* store) {
   const std::string label = fmt::format("SSL_CERT_FILE {}", Quote(paths_.Bundle));
   const Result<std::string> pem = readRootsFile(paths_.Bundle);
   const Status added = pem ? addBundle(store, *pem) : Status(pem.error());
-  if (!added) return unreadError({{label, added.error().Message()}});
+  if (!added) return unreadError({{label, added.error()}});
   return {};
 }
 
 std::optional<Error> Roots::TakeUnread() {
-  std::vector<std::pair<std::string, std::string>> noted = std::exchange(unreadHere(), {});
+  std::vector<Unread> noted = std::exchange(unreadHere(), {});
   if (noted.empty()) return std::nullopt;
   return unreadError(noted);
 }
@@ -211,7 +219,7 @@ bool Roots::readHashed(X509_STORE* store, const std::string& path) {
   {
     const std::lock_guard lock(mutex_);
     if (const auto failed = failed_.find(path); failed != failed_.end()) {
-      unreadHere().emplace_back(failed->second.Label, failed->second.Cause.Message());
+      unreadHere().emplace_back(failed->second.Label, failed->second.Cause);
       return false;
     }
   }
@@ -221,7 +229,7 @@ bool Roots::readHashed(X509_STORE* store, const std::string& path) {
   const std::lock_guard lock(mutex_);
   const Failure& failure =
       failed_.try_emplace(path, Failure{.Label = Quote(path), .Cause = added.error()}).first->second;
-  unreadHere().emplace_back(failure.Label, failure.Cause.Message());
+  unreadHere().emplace_back(failure.Label, failure.Cause);
   return false;
 }
 
@@ -241,7 +249,7 @@ void Roots::readFallback(X509_STORE* store) {
   }
   const std::lock_guard failing(mutex_);
   if (const auto failed = failed_.find(path); failed != failed_.end()) {
-    unreadHere().emplace_back(failed->second.Label, failed->second.Cause.Message());
+    unreadHere().emplace_back(failed->second.Label, failed->second.Cause);
   }
 }
 

@@ -142,11 +142,47 @@ TEST_F(Daemon, ReportsItsCallsAndLeavesWhenTheyStop) {
 
   EXPECT_TRUE(MUST(process.Wait()).Success());
   EXPECT_FALSE(os::Exists(MUST(PIDFile::Path())));
+  EXPECT_FALSE(os::Lstat(MUST(SocketPath())).ok());
   const std::string output = MUST(os::ReadFile(log.Name()));
   EXPECT_THAT(output, StartsWith("Starting cleanup process.\nStarting cache process.\nTimeout set to 1s.\n"));
   EXPECT_THAT(output,
               HasSubstr("Saving \"/a\": 4 bytes\nKeepAll (2 removed)\nLooking up \"/u/vaults/b/vault\": hit\n"));
   EXPECT_THAT(output, EndsWith("Removing \"/u/w\"\nExit.\n"));
+}
+
+// Asked to end by a signal, the daemon removes its socket and PID file at once, and ends as the signal would have ended
+// it. Files that a newer daemon put at their paths, once a job had removed its own, stay.
+TEST_F(Daemon, RemovesItsOwnFilesWhenASignalEndsIt) {
+  const std::string pidFile = MUST(PIDFile::Path());
+  const std::string socket = MUST(SocketPath());
+  const auto start = [&] {
+    os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}}));
+    EXPECT_TRUE(eventually(
+        [&] { return NewRPCBackend().ok() && os::ReadFile(pidFile).value_or("") == std::to_string(process.ID()); }));
+    return process;
+  };
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    os::Process process = start();
+    const time::Stopwatch since;
+    process.Signal(signal);
+    ASSERT_TRUE(eventually([&] { return !os::Exists(pidFile) && !os::Lstat(socket).ok(); }));
+    EXPECT_LT(since.Elapsed(), 100ms);
+    EXPECT_EQ(MUST(process.Wait()).Signal, signal);
+  }
+
+  os::Process first = start();
+  ASSERT_OK(os::Remove(pidFile));
+  ASSERT_OK(os::Remove(socket));
+  os::Process second = start();
+  first.Signal(SIGTERM);
+  EXPECT_EQ(MUST(first.Wait()).Signal, SIGTERM);
+  EXPECT_EQ(MUST(os::ReadFile(pidFile)), std::to_string(second.ID()));
+  ASSERT_OK(MUST(NewRPCBackend())->Set("k", "v"));
+  EXPECT_EQ(MUST(MUST(NewRPCBackend())->Get("k")), "v");
+  second.Signal(SIGTERM);
+  EXPECT_EQ(MUST(second.Wait()).Signal, SIGTERM);
+  EXPECT_FALSE(os::Exists(pidFile));
 }
 
 TEST_F(Daemon, ReplacesOnlyASocket) {
