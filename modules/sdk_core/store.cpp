@@ -111,10 +111,10 @@ Result<std::vector<Environment>> ListEnvironments(Service& service) {
   return openAll(service, reply["environments"]);
 }
 
-Result<std::string> ResolveEnvironment(Service& service, std::string_view query) {
+Result<Resolved> ResolveEnvironment(Service& service, std::string_view query) {
   const json::Value reply = QX_TRY(readListing(service));
   for (const json::Value& stored : reply["environments"].Elements()) {
-    if (stored["uuid"].String() == query) return std::string(query);
+    if (stored["uuid"].String() == query) return Resolved{std::string(query), ""};
   }
 
   std::string ids;
@@ -124,10 +124,10 @@ Result<std::string> ResolveEnvironment(Service& service, std::string_view query)
   }
   if (matches == 0) return Fail("no Environment matches \"", query, "\". Specify the Environment by its ID or name");
   if (matches > 1) return Fail("more than one Environment is named \"", query, "\". Specify one by its ID: ", ids);
-  return ids;
+  return Resolved{ids, std::string(query)};
 }
 
-Result<Environment> LoadEnvironment(Service& service, std::string_view id) {
+Result<Environment> LoadEnvironment(Service& service, std::string_view id, std::string_view name) {
   const std::string path = QX_TRY(pathOf(id));
   // Without a listing the read goes on, held to what else is known.
   if (!listed()) Ignore(readListing(service));
@@ -136,6 +136,10 @@ Result<Environment> LoadEnvironment(Service& service, std::string_view id) {
 
   Environment environment = QX_TRY(open(service, QX_TRY(std::move(stored)), id));
   QX_TRY(admit(environment.Stored));
+  if (!name.empty() && environment.Name() != name) {
+    return Fail("the service answered the request for Environment ", id, ", found as \"", name,
+                "\", with an Environment that \"", name, "\" does not name");
+  }
   const std::string context = Concat({"can't decrypt the secrets of Environment ", id});
   environment.Secrets = QX_TRY(crypto::Open(environment.Key, environment.Stored["encSecrets"]), context);
   if (!environment.Secrets.IsArray()) return Fail(context, ": they are not a list");

@@ -46,6 +46,113 @@ class NamesHeld : public QxTest {
   const TempDir cache_{PrivateParent()};
 };
 
+// One name moved: Make makes A under it, Read reads the listing through which it is found, Move renames A away and
+// makes B under the old name; each command is then given that listing from before.
+struct Moved {
+  std::string_view Route;
+  std::function<void()> Make;
+  Args Read;
+  std::function<void()> Move;
+  std::vector<Args> Commands;
+  std::string Message;
+};
+
+TEST_F(NamesHeld, ACommandByNameRefusesTheObjectThatAListingFromBeforeARenameGives) {
+  const std::string production = Box().Production.UUID;
+  const std::vector<Moved> cases = {
+      {.Route = "GET /api/v1/environments",
+       .Make =
+           [this] {
+             Ok({"environment", "create", "prod"});
+             Ok({"environment", "secret", "create", "KEY", "--value", "old-s3cret", "--environment", "prod"});
+           },
+       .Read = {"environment", "list"},
+       .Move =
+           [this] {
+             Ok({"environment", "edit", "prod", "--name", "staging"});
+             Ok({"environment", "create", "prod"});
+           },
+       .Commands = {{"environment", "secret", "list", "prod", "--reveal"},
+                    {"environment", "secret", "get", "KEY", "--environment", "prod", "--reveal"},
+                    {"environment", "secret", "create", "X", "--value", "x", "--environment", "prod"},
+                    {"environment", "secret", "edit", "KEY", "--value", "y", "--environment", "prod"},
+                    {"environment", "secret", "delete", "KEY", "--environment", "prod"},
+                    {"environment", "get", "prod"},
+                    {"environment", "edit", "prod", "--name", "other"},
+                    {"environment", "delete", "prod"}},
+       .Message = "found as \"prod\", with an Environment that \"prod\" does not name"},
+      {.Route = "GET /api/v1/serviceaccounts",
+       .Make =
+           [this] {
+             Ok({"connect", "server", "create", "Dev", "-f", "--vaults", "Production"});
+           },
+       .Read = {"connect", "server", "list"},
+       .Move =
+           [this] {
+             Ok({"connect", "server", "edit", "Dev", "--name", "Old"});
+             Ok({"connect", "server", "create", "Dev", "-f", "--vaults", "Production"});
+           },
+       .Commands = {{"connect", "server", "get", "Dev"},
+                    {"connect", "token", "create", "T1", "--server", "Dev", "--vault", "Production"},
+                    {"connect", "token", "list", "--server", "Dev"},
+                    {"connect", "vault", "grant", "--server", "Dev", "--vault", production},
+                    {"connect", "group", "grant", "--server", "Dev", "--group", "Owners"},
+                    {"connect", "server", "edit", "Dev", "--name", "Other"},
+                    {"connect", "server", "delete", "Dev"}},
+       .Message = "found as \"Dev\", with a service account that \"Dev\" does not name"},
+      {.Route = "GET /api/v1/serviceaccounts",
+       .Make =
+           [this] {
+             Ok({"sa", "create", "CI", "--vault", "Production"});
+           },
+       .Read = {"sa", "ratelimit", "CI"},
+       .Move =
+           [this] {
+             const std::string uuid = UUIDOf("CI");
+             sandbox::Rename(Box().Service.Lock()->Users.at(uuid).Record, "Old CI");
+             Ok({"sa", "create", "CI", "--vault", "Production"});
+           },
+       .Commands = {{"sa", "ratelimit", "CI"}},
+       .Message = "found as \"CI\", with a service account that \"CI\" does not name"},
+      {.Route = "GET /api/v1/serviceaccount/*/tokens",
+       .Make =
+           [this] {
+             Ok({"connect", "server", "create", "Edge", "-f", "--vaults", "Production"});
+             Ok({"connect", "token", "create", "ci", "--server", "Edge", "--vault", "Production"});
+           },
+       .Read = {"connect", "token", "list", "--server", "Edge"},
+       .Move =
+           [this] {
+             Ok({"connect", "token", "edit", "ci", "--server", "Edge", "--name", "old"});
+             Ok({"connect", "token", "create", "ci", "--server", "Edge", "--vault", "Production"});
+           },
+       .Commands = {{"connect", "token", "list", "--server", "Edge"},
+                    {"connect", "token", "edit", "ci", "--server", "Edge", "--name", "other"},
+                    {"connect", "token", "delete", "ci", "--server", "Edge"}},
+       .Message = "the service answered with an older listing of the tokens of "},
+  };
+  for (const Moved& moved : cases) {
+    SCOPED_TRACE(fmt::format("{}, {}", moved.Route, text::Join(moved.Commands.front(), " ")));
+    moved.Make();
+    Ok(moved.Read);
+    const std::vector<sandbox::Response> before = HTTP().Replies(moved.Route);
+    ASSERT_THAT(before, Not(IsEmpty()));
+    moved.Move();
+    HTTP().Inject({.Route = std::string(moved.Route), .Reply = before.back(), .Times = Fault::kAlways});
+    for (const Args& command : moved.Commands) {
+      const std::string service = Service();
+      const Outcome outcome = Qx(command);
+      EXPECT_TRUE(Failed(outcome, moved.Message)) << text::Join(command, " ") << ": " << outcome;
+      EXPECT_EQ(outcome.Out, "") << text::Join(command, " ");
+      EXPECT_THAT(outcome.Err, Not(HasSubstr("s3cret")));
+      EXPECT_EQ(Service(), service) << text::Join(command, " ");
+    }
+    HTTP().ClearFaults();
+    // With the listing as it is, the name finds B.
+    EXPECT_EQ(Qx(moved.Commands.front()).Code, 0);
+  }
+}
+
 // A reply of another route's shape, which lacks what every reply of the route asked carries, fails rather than decode
 // with its members at their defaults.
 TEST_F(NamesHeld, AReplyOfAnotherRoutesShapeFails) {
