@@ -196,5 +196,22 @@ TEST_F(NamesHeld, AReplyOfAnotherRoutesShapeFails) {
   }
 }
 
+// The reply to the upload that made the document's file, given to the upload of its next one, names that file: taken,
+// the item would name it under the new key, and the document would no longer open.
+TEST_F(NamesHeld, ADocumentEditRefusesAnUploadReplyThatNamesTheFileThatTheDocumentHas) {
+  Sh("printf 'first' > lease.txt && printf 'second' > renewed.txt");
+  Ok({"document", "create", "lease.txt", "--title", "Lease"});
+  const std::vector<sandbox::Response> before = HTTP().Replies("POST /api/v3/file");
+  ASSERT_THAT(before, Not(IsEmpty()));
+  HTTP().Inject({.Route = "POST /api/v3/file", .Reply = before.back(), .Times = Fault::kAlways});
+  const Outcome outcome = Qx({"document", "edit", "Lease", "renewed.txt"});
+  EXPECT_TRUE(Failed(outcome, "with the ID of the file that the document has already")) << outcome;
+  EXPECT_THAT(outcome.Err, HasSubstr("may have taken effect"));
+  HTTP().ClearFaults();
+  EXPECT_EQ(Ok({"document", "get", "Lease"}), "first");
+  Ok({"document", "edit", "Lease", "renewed.txt"});
+  EXPECT_EQ(Ok({"document", "get", "Lease"}), "second");
+}
+
 }  // namespace
 }  // namespace qx::e2e
