@@ -1,6 +1,7 @@
 #include "sdk_core/store.h"
 
 #include "runtime/crypto.h"
+#include "sdk_core/host.h"
 
 namespace qx::sdk {
 namespace {
@@ -9,16 +10,7 @@ constexpr std::string_view kCollection = "/api/v1/environments";
 
 // A sealed reply proves only that the service sent it once: a proxy that sees the traffic could give an older one
 // again. So every record of an Environment is held to the highest content version of it that this process has seen, in
-// a listing, a read or a write's reply.
-struct Seen {
-  std::string ID;
-  uint64_t ContentVersion = 0;
-};
-
-std::vector<Seen>& seen() {
-  static auto& all = *new std::vector<Seen>;
-  return all;
-}
+// a listing, a read or a write's reply, which the host keeps with what it has seen of everything else.
 
 // Whether this process has read the listing, which a read by ID alone would have nothing to hold to.
 bool& listed() {
@@ -29,16 +21,11 @@ bool& listed() {
 Status admit(const json::Value& stored) {
   const std::string_view id = stored["uuid"].String();
   const uint64_t sent = stored["contentVersion"].Uint();
-  for (Seen& known : seen()) {
-    if (known.ID != id) continue;
-    if (sent < known.ContentVersion) {
-      return Fail("the service answered with an older version of Environment ", id, ": its content version is ",
-                  json::Decimal(sent), ", where ", json::Decimal(known.ContentVersion), " is known");
-    }
-    known.ContentVersion = sent;
-    return {};
+  const uint64_t known = NoteVersion(id, sent);
+  if (sent < known) {
+    return Fail("the service answered with an older version of Environment ", id, ": its content version is ",
+                json::Decimal(sent), ", where ", json::Decimal(known), " is known");
   }
-  seen().push_back({std::string(id), sent});
   return {};
 }
 

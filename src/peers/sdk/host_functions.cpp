@@ -3,6 +3,7 @@
 #include "base/os/random.h"
 #include "core/settings/settings.h"
 #include "peers/sdk/core.h"
+#include "records/seen/seen.h"
 
 namespace qx::sdk {
 namespace {
@@ -23,6 +24,12 @@ Result<wasm::Block> getSession(wasm::Plugin& plugin, wasm::Arguments) {
   return plugin.NewBlock((*sessionFunction.load())());
 }
 
+// The core holds each Environment's record to the highest version that the process has seen of it, in the table that
+// holds the rest.
+Result<uint64_t> noteVersion(wasm::Plugin& plugin, wasm::Arguments arguments) {
+  return seen::NoteObject(QX_TRY(plugin.TakeBlock(arguments[0])), arguments[1]);
+}
+
 }  // namespace
 
 void InitSessionInjection(SessionFunction getSession) {
@@ -40,6 +47,7 @@ std::vector<wasm::HostFunction> ImportedFunctions() {
       {"zxcvbn", "unix_time_milliseconds_imported", ":I", unixTimeMilliseconds},
       {"qx-time", "utc_offset_seconds", ":I", utcOffsetSeconds},
       {settings::kSDKHostNamespace, "get_session_imported", "I:I", getSession},
+      {settings::kSDKHostNamespace, "note_version", "II:I", noteVersion},
   };
 }
 

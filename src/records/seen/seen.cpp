@@ -20,6 +20,7 @@ struct VaultIDHash {
 struct Table {
   std::mutex Mutex;
   std::unordered_map<std::string, VaultVersions, VaultIDHash, std::equal_to<>> Vaults;
+  std::unordered_map<std::string, uint64_t, VaultIDHash, std::equal_to<>> Objects;
 };
 
 // Never destroyed, as background work may still note a record while the process ends.
@@ -71,6 +72,17 @@ std::optional<VaultVersions> Of(std::string_view vaultUUID) {
   const auto found = vaults.Vaults.find(vaultUUID);
   if (found == vaults.Vaults.end()) return std::nullopt;
   return found->second;
+}
+
+uint64_t NoteObject(std::string_view uuid, uint64_t version) {
+  if (uuid.empty()) return 0;
+  Table& known = table();
+  const std::lock_guard lock(known.Mutex);
+  auto found = known.Objects.find(uuid);
+  if (found == known.Objects.end()) found = known.Objects.emplace(std::string(uuid), 0).first;
+  const uint64_t before = found->second;
+  found->second = std::max(before, version);
+  return before;
 }
 
 }  // namespace qx::seen

@@ -35,4 +35,8 @@ void NoteVaults(const std::vector<model::UserVaultVersions>& vaults);
 // Nothing while no record of the vault has been seen.
 std::optional<VaultVersions> Of(std::string_view vaultUUID);
 
+// Of an object of one version, such as an Environment's content version, by its ID: raises what is known to the
+// version that a record shows, and gives what was known before, 0 where nothing was.
+uint64_t NoteObject(std::string_view uuid, uint64_t version);
+
 }  // namespace qx::seen
