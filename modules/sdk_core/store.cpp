@@ -86,6 +86,8 @@ Result<std::vector<Environment>> openAll(Service& service, const json::Value& li
 // The listing's summaries, each no older than what this process has seen of it.
 Result<json::Value> readListing(Service& service) {
   json::Value reply = QX_TRY(service.Send("GET", kCollection));
+  // Every listing has the member, so one without it, such as another route's reply, would list none.
+  if (!reply["environments"].IsArray()) return Fail("the service's listing of Environments has no list of them");
   for (const json::Value& stored : reply["environments"].Elements()) QX_TRY(admit(stored));
   listed() = true;
   return reply;

@@ -174,6 +174,11 @@ TEST_F(NamesHeld, AReplyOfAnotherRoutesShapeFails) {
        .OtherRoute = "GET /api/v1/serviceaccounts",
        .Command = {"connect", "token", "list", "--server", "Edge"},
        .Message = "has no member \"tokensVersion\""},
+      {.Route = "GET /api/v1/environments",
+       .Other = {"environment", "get", "Staging"},
+       .OtherRoute = "GET /api/v1/environments/*",
+       .Command = {"environment", "list"},
+       .Message = "the service's listing of Environments has no list of them"},
       {.Route = "GET /api/v1/serviceaccounts",
        .Other = {"sa", "ratelimit", "Deploy"},
        .OtherRoute = "GET /api/v1/serviceaccount/*/ratelimits",
@@ -181,6 +186,7 @@ TEST_F(NamesHeld, AReplyOfAnotherRoutesShapeFails) {
        .Message = "has no member \"serviceAccounts\""},
   };
   Ok({"connect", "server", "create", "Edge", "-f"});
+  Ok({"environment", "create", "Staging"});
   for (const Case& test : cases) {
     SCOPED_TRACE(test.Route);
     ASSERT_EQ(Qx(test.Other).Code, 0) << text::Join(test.Other, " ");
