@@ -31,6 +31,7 @@ Fields::~Fields() = default;
 void Fields::add(std::string_view key, void* member, const Operations& operations, unsigned options) {
   if ((options & kBase64) != 0 && &operations != &kOperations<std::string>) Panic("kBase64 needs a std::string");
   const Field field{key, member, &operations, options, false};
+  if ((options & kRequired) != 0) ++required_;
   if (size_ < kInline) {
     inline_[size_++] = field;
     return;
@@ -55,6 +56,7 @@ Fields::Field* Fields::find(std::string_view key) {
 }
 
 Status Fields::checkRequired() {
+  if (required_ == 0) return {};
   for (const Field& field : all()) {
     if ((field.Options & kRequired) != 0 && !field.Given) return Fail("the object has no member {}", Quote(field.Key));
   }

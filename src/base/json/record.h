@@ -119,7 +119,8 @@ class Fields {
   Field inline_[kInline];
   std::vector<Field> spilled_;
   size_t size_ = 0;
-  size_t next_ = 0;  // where the next key is looked for first, as keys mostly come in the order of the list
+  size_t required_ = 0;  // fields marked kRequired, which most records have none of
+  size_t next_ = 0;      // where the next key is looked for first, as keys mostly come in the order of the list
 };
 
 // Writes each member as Describe names it, with no table of the fields on the way.
