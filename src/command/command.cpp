@@ -38,7 +38,7 @@ void Command::handlePipedInput(Piped when, const std::function<Carry()>& remembe
       } else if (when == Piped::kInsteadOfArgs) {
         QX_TRY(assign(Args(&element->Text, 1)));
       }
-      if (when == Piped::kInsteadOfArgs) carry.Keep();
+      if (when != Piped::kEachFromArgs) carry.Keep();
       if (const Status ran = runOnce(args); !ran) return reader.Wrap(ran.error());
       handled = true;
     }

@@ -46,10 +46,14 @@ enum class Piped {
   // Without an argument, or with only "-"; a plain line then stands for the argument. An element names what to act
   // on, and one that names it in part keeps the rest of what the element before it named.
   kInsteadOfArgs,
-  // Whatever the arguments; a plain line runs the command as its command line stands. An element is the whole of what
-  // is written, and starts from the command line, so that no value of one element is written into another.
+  // Whatever the arguments; a plain line runs the command as its command line stands. An element is read over what the
+  // one before it left, as with kInsteadOfArgs: it writes the one object that the arguments name, so what it leaves
+  // out stays as the element before it set it.
   kWithArgs,
   kJSONWithArgs,  // as kWithArgs, but input that is not JSON is ignored
+  // As kWithArgs, but each element starts from the command line: an element is a whole new object, so that no value
+  // of one (a password) is written into the next.
+  kEachFromArgs,
 };
 
 class Command {
@@ -70,9 +74,9 @@ class Command {
   void Bind(std::same_as<ArgValue> auto... values) { bind({std::move(values)...}); }
 
   // Runs Validate and Run once for each element piped in, or just once if there is none. A JSON element is read into
-  // the command itself, by its Describe or ReadJSON: over what the element before it left for kInsteadOfArgs (the
-  // members that it names change, the others stay), else over the command line. Nothing that a run changes carries
-  // over to the next.
+  // the command itself, by its Describe or ReadJSON: over what the element before it left (the members that it names
+  // change, the others stay), or for kEachFromArgs over the command line. Nothing that a run changes carries over to
+  // the next.
   template <class Self>
   void HandlePipedInput(Self& self, Piped when = Piped::kInsteadOfArgs) {
     static_assert(std::is_final_v<Self>);

@@ -32,7 +32,6 @@ Result<bool> created(const Status& status) {
 Result<std::optional<std::string>> OutFile::Write(const qxio::IO& io, std::string_view content) {
   os::PendingFile file = QX_TRY(os::PendingFile::Create(Path));
   QX_TRY(file.Content().Write(content), "could not write to file at {}", Path);
-  QX_TRY(file.Content().Sync(), "could not write to file at {}", Path);
   return Place(io, file);
 }
 

@@ -1,6 +1,8 @@
 // Each writer of a secret or of qx's state, killed outright at each of its file-system calls in turn, as strace's fault
 // injection does: the file that it writes is then its old content whole or its new content whole, and once the next
-// qx has written into that directory, no temporary of it remains.
+// qx has written into that directory, no temporary of it remains. The same writers, traced whole, sync each file before
+// it is put in place and its directory after, as a power cut would otherwise undo what a kill cannot; and with the
+// disk full from each of their writes on, they leave the old file whole, and no temporary.
 #include <array>
 #include <cstdlib>
 #include <functional>
@@ -9,6 +11,7 @@
 
 #include "base/os/file.h"
 #include "base/text/strings.h"
+#include "e2e/file_trace.h"
 #include "e2e/harness.h"
 #include "e2e/plugin_fixture.h"
 
@@ -35,13 +38,63 @@ struct Writer {
   bool Exact = true;
 };
 
-bool isTemporary(std::string_view name) {
-  return text::Contains(name, ".tmp-") || name.starts_with(".qx-partial") || name.starts_with("TorvaneShellPlugins-");
-}
-
 template <class Base>
 class Crashing : public Base {
  protected:
+  // Runs the writer whole, its calls traced with the descriptors' paths.
+  FileTrace TraceWhole(const Writer& writer, bool unnamed, std::string_view input) {
+    const std::string preload = unnamed ? "" : "NO_TMPFILE=1 " + Base::FaultPreload() + " ";
+    const std::string traced = this->Root / "trace";
+    const Outcome whole =
+        this->Sh(fmt::format("{}strace -f -y --detach-on=execve -o {} -e trace={} qx --cache=false {}", preload, traced,
+                             kFileCalls, writer.Command),
+                 input);
+    EXPECT_EQ(whole.Code, 0) << whole;
+    return FileTrace(MUST(os::ReadFile(traced)), this->Home);
+  }
+
+  // Each file that the writer puts in place is synced before, and its directory after.
+  void ExpectEachFileSyncedInPlace(const Writer& writer, bool unnamed, std::string_view input = {}) {
+    const FileTrace trace = TraceWhole(writer, unnamed, input);
+    EXPECT_THAT(trace.Placed(), Not(IsEmpty())) << writer.Name << " puts no file in place";
+    EXPECT_THAT(trace.Unsynced(), IsEmpty());
+  }
+
+  // The disk fills during each write to a regular file in turn, which gets half of its bytes, and every later one
+  // fails: the writer leaves its old file whole and no temporary, and the next run, with room again, writes the new.
+  void FillTheDiskAtEachWrite(const Writer& writer, bool unnamed, std::string_view input = {}) {
+    const int writes = TraceWhole(writer, unnamed, input).Writes();
+    ASSERT_GT(writes, 0);
+    const std::string preload = fmt::format("{}{} ", unnamed ? "" : "NO_TMPFILE=1 ", Base::FaultPreload());
+    const auto reset = [&] { ASSERT_EQ(this->Sh(writer.Reset).Code, 0) << writer.Reset; };
+    reset();
+    const std::optional<std::string> old = target(writer);
+    for (int nth = 1; nth <= writes; ++nth) {
+      SCOPED_TRACE(fmt::format("{}: the disk full at write {} of {}", writer.Name, nth, writes));
+      const Outcome cut =
+          this->Sh(fmt::format("FULL_AT_WRITE={} {}qx --cache=false {}", nth, preload, writer.Command), input);
+      if (const std::optional<std::string> now = target(writer); now != old) {
+        ASSERT_TRUE(now.has_value());
+        EXPECT_TRUE(now->starts_with(writer.NewStart) && now->ends_with(writer.NewEnd))
+            << "a part of the new file, of " << now->size() << " bytes, where qx said " << cut;
+      }
+      EXPECT_THAT(temporaries(writer), IsEmpty()) << cut;
+      if (cut.Code == 0 && !writer.Target.empty()) {
+        EXPECT_NE(target(writer), old) << "a write that failed, reported as success";
+      }
+      const Outcome next = this->Sh(fmt::format("{}qx --cache=false {}", preload, writer.Command), input);
+      ASSERT_EQ(next.Code, 0) << next;
+      if (!writer.Target.empty()) {
+        const std::optional<std::string> now = target(writer);
+        ASSERT_TRUE(now.has_value());
+        EXPECT_TRUE(now->starts_with(writer.NewStart) && now->ends_with(writer.NewEnd));
+      }
+      reset();
+    }
+    std::cout << writer.Name << (unnamed ? "" : " without O_TMPFILE") << ": the disk full at each of " << writes
+              << " writes\n";
+  }
+
   // Kills the writer at each call of its own thread in turn, then runs it whole to sweep, and puts back the start.
   void KillAtEachCall(const Writer& writer, bool unnamed, std::string_view input = {}) {
     const std::string preload = unnamed ? "" : "NO_TMPFILE=1 " + Base::FaultPreload() + " ";
@@ -139,7 +192,7 @@ class Crashing : public Base {
     std::vector<std::string> found;
     for (const std::string& directory : writer.Directories) {
       for (const std::string& name : os::ReadDir(this->Root / directory).value_or({})) {
-        if (isTemporary(name)) found.push_back(directory + "/" + name);
+        if (IsTemporary(name)) found.push_back(directory + "/" + name);
       }
     }
     return found;
@@ -210,6 +263,16 @@ TEST_P(CrashTest, EachKillLeavesTheOldFileOrTheNewAndTheNextRunSweeps) {
   KillAtEachCall(writers()[index], unnamed, Box().Owner.Password + "\n");
 }
 
+TEST_P(CrashTest, EachFileIsSyncedBeforeItIsPutInPlaceAndItsDirectoryAfter) {
+  const auto [index, unnamed] = GetParam();
+  ExpectEachFileSyncedInPlace(writers()[index], unnamed, Box().Owner.Password + "\n");
+}
+
+TEST_P(CrashTest, ADiskFullAtEachWriteLeavesTheOldFileAndNoTemporary) {
+  const auto [index, unnamed] = GetParam();
+  FillTheDiskAtEachWrite(writers()[index], unnamed, Box().Owner.Password + "\n");
+}
+
 std::string writerName(const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
   constexpr std::array<const char*, 5> kNames = {"DocumentGet", "Read", "Inject", "ServerCreate", "AccountAdd"};
   return fmt::format("{}{}", kNames.at(std::get<0>(info.param)), std::get<1>(info.param) ? "" : "WithoutUnnamedFiles");
@@ -230,22 +293,23 @@ class PluginCrashTest : public Crashing<PluginTest>, public ::testing::WithParam
   }
 };
 
-TEST_P(PluginCrashTest, EachKillLeavesNoCredentialFileOnceTheNextRunIsDone) {
+Writer pluginRun() {
   const std::string sessions = "tmp/com.drummalin.qx." + std::to_string(geteuid());
-  KillAtEachCall(
-      // The tool's process makes such calls before its exec, and so do other threads of qx: a kill aimed at the first
-      // write of qx's thread, which renews the session file, lands on another's. The writers' rows kill the session
-      // file's writer at every call.
-      {"plugin run",
-       "plugin run -- mysql orders",
-       "",
-       "",
-       "",
-       {"tmp", sessions, "home/.config/qx/plugins"},
-       "true",
-       /*Exact=*/false},
-      GetParam());
+  // The tool's process makes such calls before its exec, and so do other threads of qx: a kill aimed at the first write
+  // of qx's thread, which renews the session file, lands on another's. The writers' rows kill the session file's writer
+  // at every call.
+  return {"plugin run",   "plugin run -- mysql orders", "", "", "", {"tmp", sessions, "home/.config/qx/plugins"},
+          "true",
+          /*Exact=*/false};
 }
+
+TEST_P(PluginCrashTest, EachKillLeavesNoCredentialFileOnceTheNextRunIsDone) { KillAtEachCall(pluginRun(), GetParam()); }
+
+TEST_P(PluginCrashTest, EachFileIsSyncedBeforeItIsPutInPlaceAndItsDirectoryAfter) {
+  ExpectEachFileSyncedInPlace(pluginRun(), GetParam());
+}
+
+TEST_P(PluginCrashTest, ADiskFullAtEachWriteLeavesNoTemporary) { FillTheDiskAtEachWrite(pluginRun(), GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Runs, PluginCrashTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Unnamed" : "WithoutUnnamedFiles"; });

@@ -135,6 +135,9 @@ TEST_F(Environments, KeepEveryValueExactAndEveryWrite) {
   Ok(Secret({"edit", "A", "--value="}));
   Ok(Secret({"create", "B", "--value=1"}), "two lines\nthat are not JSON\n");
   EXPECT_EQ(Dotenv(), "A=\nB=1\n");
+  // Each element writes the one secret that the argument names, over what the element before it gave.
+  Ok(Secret({"edit", "A", "-"}), R"({"value": "2"} {})");
+  EXPECT_EQ(Dotenv(), "A=2\nB=1\n");
 
   EXPECT_TRUE(Failed(Qx(Secret({"create", "A"})), R"(already has a secret named "A")"));
   EXPECT_TRUE(Failed(Qx(Secret({"edit", "B", "--name", "A"})), R"(already has a secret named "A")"));

@@ -445,12 +445,75 @@ TEST_F(Faults, RootsThatNeverEndFailSoonNamingTheirFile) {
         Sh(feed + "timeout -s KILL 60 /usr/bin/time -f 'peak %M KiB' qx read qx://Production/Database/password");
     EXPECT_TRUE(Failed(outcome, each.Error));
     EXPECT_EQ(outcome.Out, "");
-    EXPECT_LT(stopwatch.Elapsed(), 20s + kSlack);
+    EXPECT_LT(stopwatch.Elapsed(), 13s + kSlack);
     const std::string_view peak = text::Cut(text::Cut(outcome.Err, "peak ").After, " KiB").Before;
     if (!kSanitized) {
       EXPECT_LT(text::ParseUint(peak).value_or(UINT64_MAX), 64 << 10) << outcome;
     }
   }
+}
+
+// However many of its roots are pipes that nobody writes, and however often a directory of them is listed, a command
+// waits for them once, and names each that it waited for. A directory is read as OpenSSL reads it, up to the first
+// file of the hash that fails.
+TEST_F(Faults, AllTheRootsOfACommandShareOneBound) {
+  SignIn();
+  const std::string certificate = Env["SSL_CERT_FILE"];
+  const std::string hash(text::Trim(Sh(fmt::format("openssl x509 -hash -noout -in '{}'", certificate)).Out, "\n"));
+  std::vector<std::string> directories;
+  for (int i = 0; i < 4; ++i) {
+    directories.push_back(Root / fmt::format("hashed{}", i));
+    ASSERT_OK(os::Mkdir(directories.back()));
+    for (int suffix = 0; suffix < (i == 0 ? 5 : 1); ++suffix) {
+      ASSERT_OK(os::Mkfifo(fmt::format("{}/{}.{}", directories.back(), hash, suffix)));
+    }
+  }
+  const auto named = [&](int i) { return Quote(fmt::format("{}/{}.0", directories[i], hash)); };
+  // The first directory three times over, once with a slash after it.
+  Env.erase("SSL_CERT_FILE");
+  Env["SSL_CERT_DIR"] =
+      fmt::format("{0}:{0}/:{0}:{1}:{2}:{3}", directories[0], directories[1], directories[2], directories[3]);
+  const time::Stopwatch stopwatch;
+  const Outcome outcome = Sh("timeout -s KILL 60 qx vault list");
+  const time::Duration took = stopwatch.Elapsed();
+  EXPECT_TRUE(
+      Failed(outcome,
+             fmt::format("tls: cannot read the trusted certificates of {}, {}, {} and {}: they did not end within 10s "
+                         "in all",
+                         named(0), named(1), named(2), named(3))))
+      << outcome;
+  EXPECT_THAT(outcome.Err, Not(HasSubstr(fmt::format("{}.1", hash))));
+  EXPECT_EQ(outcome.Out, "");
+  EXPECT_LT(took, 13s + kSlack);
+}
+
+// A system whose default directory holds a bundle and no hash links, as some distributions keep it, is trusted through
+// OpenSSL's default bundle, as OpenSSL itself trusts it there.
+TEST_F(Faults, TheDefaultBundleServesWhereTheDefaultDirectoryHasNoLinks) {
+  SignIn();
+  const std::string certificate = Env["SSL_CERT_FILE"];
+  const std::string bundled = Root / "bundled";
+  ASSERT_OK(os::Mkdir(bundled));
+  ASSERT_OK(os::WriteFile(bundled + "/ca-certificates.crt", MUST(os::ReadFile(certificate))));
+  Env.erase("SSL_CERT_FILE");
+  Env.erase("SSL_CERT_DIR");
+  // The default directory and bundle are OpenSSL's own, below the directory that it was built with; the bundle is a
+  // link into the directory, or is bound over as well.
+  const Outcome outcome = Sh(fmt::format(
+      R"sh(openssl=$(openssl version -d | sed 's/^OPENSSLDIR: "\(.*\)"$/\1/')
+      unshare --user --map-root-user --mount true || exit 99
+      unshare --user --map-root-user --mount bash -c '
+        mount --bind "$1" "$2/certs" || exit 99
+        [[ $2/cert.pem -ef $1/ca-certificates.crt ]] || mount --bind "$1/ca-certificates.crt" "$2/cert.pem" || exit 99
+        ls "$2/certs"
+        openssl verify "$3" || exit 98
+        exec qx vault list' - '{}' "$openssl" '{}')sh",
+      bundled, certificate));
+  if (outcome.Code == 99) GTEST_SKIP() << "no directory can be bound over the default one here: " << outcome.Err;
+  ASSERT_NE(outcome.Code, 98) << "OpenSSL does not trust the sandbox there: " << outcome;
+  EXPECT_EQ(outcome.Code, 0) << outcome;
+  EXPECT_THAT(outcome.Out, StartsWith("ca-certificates.crt\n"));
+  EXPECT_THAT(outcome.Out, HasSubstr("Production"));
 }
 
 // Every part of a reply's framing is bounded: each hostile framing ends soon in an error that names what it broke, with

@@ -271,6 +271,13 @@ TEST_F(ItemTest, APipeMayEditOneItemTwice) {
   EXPECT_EQ(fieldOf(item, "a")["value"], "2");
 }
 
+// Each element edits the one item that the argument names, over what the element before it set.
+TEST_F(ItemTest, APipedElementKeepsWhatTheOneBeforeItSet) {
+  Ok({"item", "edit", "Mail", "--format", "json"}, R"([{"fields": [{"id": "username", "value": "u1"}]},
+                                                       {"title": "Mail2"}])");
+  EXPECT_EQ(fieldOf(Json({"item", "get", "Mail2"}), "username")["value"], "u1");
+}
+
 TEST_F(ItemTest, CustomCategoriesCanBeEditedByTemplate) {
   Box().Service.Lock()->Templates.List.push_back({.UUID = "900", .SingularName = "Boat"});
   Box().Service.Lock()->Templates.List.push_back(
@@ -522,23 +529,29 @@ TEST_F(ItemTest, ARefusedItemIsAFailureAndLosesNothing) {
 // When the original may or may not be gone, the copy stays: it may be all that is left of the item.
 TEST_F(ItemTest, AMoveInDoubtKeepsTheCopy) {
   const std::string deletion = fmt::format("PATCH /api/v3/vault/{}/*/items", Box().Personal.UUID);
+  const std::string undoing = fmt::format("PATCH /api/v3/vault/{}/*/items", Box().Shared.UUID);
+  constexpr std::string_view kInDoubt =
+      "new item created in destination vault Shared; the item in current vault Employee may have been deleted";
   const struct {
-    sandbox::Fault Fault;
+    std::vector<sandbox::Fault> Faults;
+    std::string_view Message;
     bool OriginalStays;
   } cases[] = {
-      {{.Route = deletion, .Reply = {.Status = 500}, .Times = sandbox::Fault::kAlways}, true},
-      {{.Route = deletion, .Does = sandbox::Fault::kHangUp}, true},
-      {{.Route = deletion, .Does = sandbox::Fault::kTruncate}, false},
+      {{{.Route = deletion, .Reply = {.Status = 500}, .Times = sandbox::Fault::kAlways}}, kInDoubt, true},
+      {{{.Route = deletion, .Does = sandbox::Fault::kHangUp}}, kInDoubt, true},
+      {{{.Route = deletion, .Does = sandbox::Fault::kTruncate}}, kInDoubt, false},
+      // Refused, so the copy is taken back; where that fails too, both stay.
+      {{{.Route = deletion, .Reply = {.Status = 403}}, {.Route = undoing, .Reply = {.Status = 403}, .After = 1}},
+       "new item created in destination vault Shared, but could not delete the item from current vault Employee",
+       true},
   };
-  for (const auto& [fault, originalStays] : cases) {
-    SCOPED_TRACE(fault.Does);
+  for (const auto& [faults, message, originalStays] : cases) {
+    SCOPED_TRACE(message);
     const std::string id = Json({"item", "create", "--category", "login", "--title", "Moving", "--vault", "Employee",
                                  "password=moved-s3cret"})["id"]
                                .String();
-    HTTP().Inject(fault);
-    EXPECT_TRUE(Failed(Qx({"item", "move", id, "--destination-vault", "Shared"}),
-                       "new item created in destination vault Shared, but could not delete the item from current "
-                       "vault Employee"));
+    for (const sandbox::Fault& fault : faults) HTTP().Inject(fault);
+    EXPECT_TRUE(Failed(Qx({"item", "move", id, "--destination-vault", "Shared"}), message));
     HTTP().ClearFaults();
     EXPECT_THAT(Titles("Shared"), ElementsAre("Moving"));
     EXPECT_EQ(Read("qx://Shared/Moving/password"), "moved-s3cret");

@@ -8,6 +8,7 @@
 #include "base/os/path.h"
 #include "base/result/cleanup.h"
 #include "base/text/strings.h"
+#include "e2e/file_trace.h"
 #include "e2e/plugin_fixture.h"
 
 namespace qx::e2e {
@@ -144,6 +145,56 @@ TEST_F(PluginCommandTest, AnInitThatDoesNotFinishLeavesTheAliasFileAsItWas) {
   answer(again, kScope, "this directory");
   EXPECT_THAT(finish(again),
               AllOf(HasSubstr("Successfully set up authentication for GitHub CLI."), Not(HasSubstr("The last step"))));
+}
+
+// With the disk of the configuration full from each write of init there on, each file that it writes is its old content
+// whole or its new, no temporary is left, and the alias file stays one that a shell can source; the next init, with
+// room again, adds the alias to it.
+TEST_F(PluginCommandTest, ADiskFullAtEachWriteOfInitLeavesEachFileWhole) {
+  addToken("one");
+  const std::string old = "export QX_PLUGIN_ALIASES_SOURCED=1\nalias aws=\"qx plugin run -- aws\"\n";
+  const std::string aliases = ConfigDir + "/plugins.sh";
+  const std::string profile = ConfigDir + "/plugins/gh.json";
+  const auto reset = [&] {
+    ASSERT_OK(os::RemoveAll(ConfigDir + "/plugins"));
+    Root.Write("home/.config/qx/plugins.sh", old, 0644);
+  };
+  const auto init = [&](std::string_view before) {
+    Terminal terminal(script(fmt::format("{} qx plugin init gh", before)));
+    pickFromSearch(terminal, "GitHub one");
+    answer(terminal, kScope, "global");
+    return terminal.Wait().Code;
+  };
+  const auto sourceable = [&] { return Sh(fmt::format("bash -n {0} && sh -n {0}", text::ShellQuote(aliases))).Code; };
+
+  reset();
+  const std::string trace = Root / "trace";
+  ASSERT_EQ(init(fmt::format("strace -f -y --detach-on=execve -o {} -e trace=%file,write,fsync,fdatasync", trace)), 0);
+  const std::string added = MUST(os::ReadFile(aliases));
+  ASSERT_THAT(added, AllOf(StartsWith(old), EndsWith("gh() {\n    qx plugin run -- gh \"$@\"\n}\n")));
+  const FileTrace traced(MUST(os::ReadFile(trace)), Home);
+  EXPECT_THAT(traced.Placed(), testing::IsSupersetOf({aliases, profile}));
+  EXPECT_THAT(traced.Unsynced(), IsEmpty());
+  const int writes = traced.Writes(ConfigDir + "/");
+  ASSERT_GE(writes, 2);
+
+  for (int nth = 1; nth <= writes; ++nth) {
+    SCOPED_TRACE(fmt::format("the disk full at write {} of {}", nth, writes));
+    reset();
+    EXPECT_NE(init(fmt::format("FULL_AT_WRITE={} FULL_IN={} {}", nth, text::ShellQuote(ConfigDir), FaultPreload())), 0);
+    EXPECT_THAT(MUST(os::ReadFile(aliases)), AnyOf(old, added));
+    EXPECT_EQ(sourceable(), 0);
+    if (const Result<std::string> written = os::ReadFile(profile)) {
+      EXPECT_OK(json::Parse(*written)) << *written;
+    }
+    for (const std::string& directory : {ConfigDir, ConfigDir + "/plugins"}) {
+      for (const std::string& name : os::ReadDir(directory).value_or({})) {
+        EXPECT_FALSE(text::Contains(name, ".tmp-") || name.starts_with(".qx-partial")) << directory << "/" << name;
+      }
+    }
+    ASSERT_EQ(init(""), 0);
+    EXPECT_EQ(MUST(os::ReadFile(aliases)), added);
+  }
 }
 
 // Though the file is written last, one that cannot take the alias stops the set-up before its first question: one

@@ -7,11 +7,13 @@
 #include <array>
 #include <csignal>
 #include <functional>
+#include <thread>
 
 #include "base/encoding/encoding.h"
 #include "base/os/file.h"
 #include "base/text/pattern.h"
 #include "base/text/strings.h"
+#include "e2e/file_trace.h"
 #include "e2e/harness.h"
 
 namespace qx::e2e {
@@ -520,28 +522,6 @@ TEST_F(Signin, AHeldLockOrAPipeInPlaceOfTheConfigurationEndsInAnError) {
   EXPECT_TRUE(Failed(Qx({"vault", "list"}), "because it's not a regular file"));
 }
 
-// Whether the trace shows a file of the directory replaced as it must be to outlast a power cut: its content flushed,
-// then renamed to the name (any, if empty), then the directory flushed.
-bool flushedInOrder(const std::string& trace, const std::string& directory, const std::string& name) {
-  const auto steps = std::to_array<std::function<bool(std::string_view)>>({
-      [&](std::string_view line) {
-        return text::Contains(line, "fsync(") && text::Contains(line, "<" + directory + "/");
-      },
-      [&](std::string_view line) {
-        return text::Contains(line, "rename") &&
-               text::Contains(line, fmt::format("\"{}/{}", directory, name.empty() ? "" : name + '"'));
-      },
-      [&](std::string_view line) {
-        return text::Contains(line, "fsync(") && line.ends_with("<" + directory + ">) = 0");
-      },
-  });
-  size_t done = 0;
-  for (const std::string& line : text::Lines(trace)) {
-    if (done < steps.size() && line.ends_with(") = 0") && steps[done](line)) ++done;
-  }
-  return done == steps.size();
-}
-
 TEST_F(Signin, ChangesAreFlushedAndThenTheirDirectory) {
   if (Sh("strace -qq -o /dev/null true").Code != 0) GTEST_SKIP() << "strace cannot trace here";
   const sandbox::Member& ada = Box().Owner;
@@ -549,13 +529,15 @@ TEST_F(Signin, ChangesAreFlushedAndThenTheirDirectory) {
   Env["PASSWORD"] = ada.Password;
   // The daemon is left untraced once it has started.
   const Outcome traced = Sh(fmt::format(
-      R"sh(echo "$PASSWORD" | strace -f -b execve -y -qq -e trace=fsync,rename,renameat,renameat2 -o trace \
+      R"sh(echo "$PASSWORD" | strace -f -b execve -y -qq -e trace=%file,write,fsync,fdatasync -o trace \
              qx account add --address {} --email {} --shorthand ada --signin --raw >/dev/null && cat trace)sh",
       Box().Service.URL(), ada.Email));
   ASSERT_EQ(traced.Code, 0) << traced;
   const std::string sessions = fmt::format("{}/com.drummalin.qx.{}", Env["TMPDIR"], getuid());
-  EXPECT_TRUE(flushedInOrder(traced.Out, Home + "/.config/qx", "config")) << traced.Out;
-  EXPECT_TRUE(flushedInOrder(traced.Out, sessions, "")) << traced.Out;
+  // Each flushed before it is renamed into place, and its directory after, to outlast a power cut.
+  const FileTrace trace(traced.Out, Home);
+  EXPECT_THAT(trace.Placed(), AllOf(Contains(Home + "/.config/qx/config"), Contains(StartsWith(sessions + "/."))));
+  EXPECT_THAT(trace.Unsynced(), IsEmpty());
 }
 
 TEST_F(Signin, ATerminalUserIsLedToAFirstAccount) {
@@ -660,6 +642,36 @@ TEST_F(Signin, APasswordPromptStoppedAndResumedStaysHidden) {
     EXPECT_THAT(shell.Transcript(), Not(HasSubstr(ada.Password)));
     EXPECT_EQ(text::Count(shell.Transcript(), "Enter the password"), stop == kCtrlZ ? 2 : 1) << shell.Transcript();
   }
+}
+
+// Once the prompt is done, a stop is the shell's to handle again: Ctrl-Z and fg while qx goes on leave the terminal as
+// the shell set it, with its echo.
+TEST_F(Signin, AStopAfterThePromptLeavesTheTerminalToTheShell) {
+  const sandbox::Member& ada = Box().Owner;
+  Add(ada);
+  Env["PS1"] = "prompt> ";
+  Terminal shell(CommandOf({"bash", "--norc", "-i"}));
+  shell.Expect("prompt> ");
+  shell.SendLine("qx signin --raw");
+  shell.Expect("Enter the password");
+  shell.ExpectEchoOff();
+  // The sign-in waits on the service once the password is in, so that the stop comes while qx goes on.
+  const size_t before = HTTP().Requests().size();
+  HTTP().Inject({.Does = sandbox::Fault::kStall});
+  shell.SendLine(ada.Password);
+  for (const time::Stopwatch waited; HTTP().Requests().size() == before && waited.Elapsed() < 10s;) {
+    std::this_thread::sleep_for(10ms);
+  }
+  shell.Send(keys::kCtrlZ);
+  shell.Expect("Stopped");
+  shell.Expect("prompt> ");
+  shell.SendLine("fg");
+  shell.Expect("qx signin --raw");
+  // A stop handler of the prompt's left in place would set the prompt's mode again as qx goes on.
+  std::this_thread::sleep_for(500ms);
+  EXPECT_NE(shell.Settings().c_lflag & ECHO, 0U);
+  shell.Send(keys::kCtrlC);
+  shell.Expect("prompt> ");
 }
 
 }  // namespace

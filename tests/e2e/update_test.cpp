@@ -1,4 +1,5 @@
 #include "base/text/strings.h"
+#include "e2e/file_trace.h"
 #include "e2e/harness.h"
 #include "sandbox/update/releases.h"
 
@@ -54,6 +55,20 @@ TEST_F(UpdateTest, AsksAndNeverOverwrites) {
   EXPECT_THAT(download(), EndsWith("\nDownload complete: " + third + "\n"));
   EXPECT_TRUE(MUST(os::ReadFile(third)) == archive_);
   EXPECT_THAT(hosts_.Backup().Requests(), IsEmpty());
+}
+
+// Each is synced before it is linked into place, and the directory after, so that a power cut leaves none in part.
+TEST_F(UpdateTest, TheArchiveIsSyncedInPlace) {
+  hosts_.Publish("2.46.0", archive_);
+  Ok({"update", "--directory", downloads_});
+  const std::string trace = Root / "trace";
+  ASSERT_EQ(
+      Sh(fmt::format("strace -f -y -o {} -e trace=%file,write,fsync,fdatasync qx update --directory Downloads", trace))
+          .Code,
+      0);
+  const FileTrace traced(MUST(os::ReadFile(trace)), Home);
+  EXPECT_THAT(traced.Placed(), ElementsAre(downloads_ + "/qx_linux_amd64_v2.46.0 (1).zip"));
+  EXPECT_THAT(traced.Unsynced(), IsEmpty());
 }
 
 TEST_F(UpdateTest, FallsBackAndLeavesNoHalfFile) {

@@ -2,6 +2,9 @@
 // not signal:
 //   NO_TMPFILE=1     opens with O_TMPFILE fail with EOPNOTSUPP, as on NFS, FAT and many FUSE file systems
 //   FULL_AT=<bytes>  a regular file takes no byte past that offset, and a write there fails with ENOSPC
+//   FULL_AT_WRITE=<n>    the disk fills during the nth write to a regular file, counted from 1 in the process: that
+//                    write takes half of its bytes, and it and every later one fail with ENOSPC once nothing fits
+//   FULL_IN=<text>   with FULL_AT_WRITE, only files whose path holds the text are on that disk
 //   NO_LINK=1        hard links fail with EPERM, as on FAT
 //   NO_KILL=1        a signal sent with kill fails with EPERM, as to a process of another user; signal 0 still
 //                    tells whether a process lives
@@ -53,9 +56,13 @@ int openAt(const char* name, int directory, const char* path, int flags, mode_t 
 
 std::atomic<bool> starved = false;
 
-// Whether the descriptor names a file whose path holds the text of STARVE_AFTER. Allocates nothing.
-bool isStarving(int descriptor) {
-  const char* text = getenv("STARVE_AFTER");
+// Of FULL_AT_WRITE.
+std::atomic<long> regularWrites = 0;
+std::atomic<bool> full = false;
+
+// Whether the descriptor names a file whose path holds the text of the variable. Allocates nothing.
+bool pathHolds(int descriptor, const char* variable) {
+  const char* text = getenv(variable);
   if (text == nullptr || *text == '\0') return false;
   char link[64];
   char path[4096];
@@ -133,6 +140,19 @@ ssize_t write(int descriptor, const void* bytes, size_t count) {
   static const Write real = next<Write>("write");
   struct stat status {};
   const char* setting = getenv("FULL_AT");
+  if (const char* nth = getenv("FULL_AT_WRITE"); nth != nullptr && fstat(descriptor, &status) == 0 &&
+                                                 S_ISREG(status.st_mode) &&
+                                                 (getenv("FULL_IN") == nullptr || pathHolds(descriptor, "FULL_IN"))) {
+    const bool filling = ++regularWrites == strtol(nth, nullptr, 10);
+    if (filling) {
+      full = true;
+      count /= 2;
+    }
+    if (full && (!filling || count == 0)) {
+      errno = ENOSPC;
+      return -1;
+    }
+  }
   if (setting != nullptr && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
     const off_t limit = static_cast<off_t>(strtoll(setting, nullptr, 10));
     const off_t offset = lseek(descriptor, 0, SEEK_CUR);
@@ -143,7 +163,7 @@ ssize_t write(int descriptor, const void* bytes, size_t count) {
     if (offset + static_cast<off_t>(count) > limit) count = static_cast<size_t>(limit - offset);
   }
   const ssize_t written = real(descriptor, bytes, count);
-  if (written > 0 && isStarving(descriptor)) starved = true;
+  if (written > 0 && pathHolds(descriptor, "STARVE_AFTER")) starved = true;
   return written;
 }
 

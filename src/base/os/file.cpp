@@ -323,17 +323,16 @@ void removeStaleTemps(std::string_view directory, const auto& parse, TempKind ki
   }
 }
 
-// So that the rename outlives a power cut. A file system that cannot sync a directory has nothing to say.
-Status syncDirectory(std::string_view directory) {
-  File opened = QX_TRY(File::Open(directory, O_RDONLY | O_DIRECTORY));
+constexpr std::string_view kNameCharacters = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+}  // namespace
+
+Status SyncDirectory(std::string_view directory) {
+  File opened = QX_TRY(File::Open(directory.empty() ? "." : directory, O_RDONLY | O_DIRECTORY));
   const Status synced = opened.Sync();
   if (!synced && !HasCode(synced.error(), EINVAL)) return synced;
   return opened.Close();
 }
-
-constexpr std::string_view kNameCharacters = "abcdefghijklmnopqrstuvwxyz0123456789";
-
-}  // namespace
 
 Status LockOwnTemp(File& file) {
   const Status locked = file.Lock();
@@ -387,7 +386,7 @@ Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode)
   QX_TRY(Rename(name, path), "cannot replace {} with tempfile {}", Quote(path), Quote(name));
   discard.Cancel();
   removal.Disarm();
-  QX_TRY(syncDirectory(directory), "{} was replaced, but may not outlast a power cut", Quote(path));
+  QX_TRY(SyncDirectory(directory), "{} was replaced, but may not outlast a power cut", Quote(path));
   return {};
 }
 

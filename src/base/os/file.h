@@ -120,6 +120,10 @@ Status WriteFile(std::string_view path, std::string_view content, mode_t mode = 
 // in place.
 Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode = 0600);
 
+// So that a rename or a link in the directory outlives a power cut. A file system that cannot sync a directory has
+// nothing to say.
+Status SyncDirectory(std::string_view directory);
+
 // The names of the entries, sorted.
 Result<std::vector<std::string>> ReadDir(std::string_view path);
 

@@ -88,13 +88,17 @@ void PendingFile::discard() {
 Status PendingFile::Link(std::string_view path, mode_t permissions) {
   if (text::Contains(path, '\0')) return SystemError("link", path, EINVAL);
   QX_TRY(file_.Chmod(permissions & 0777 & ~creationMask()));
-  if (temporaryName_.empty()) return LinkUnnamed(file_, path);
+  QX_TRY(file_.Sync());
+  if (temporaryName_.empty()) {
+    QX_TRY(LinkUnnamed(file_, path));
+    return synced(path);
+  }
   // A hard link, unlike a plain rename, never replaces what is there. Where the file system has none (FAT, some FUSE
   // ones), a rename that is told not to replace does as well.
   const std::string target(path);
   if (link(temporaryName_.c_str(), target.c_str()) == 0) {
     discard();
-    return {};
+    return synced(path);
   }
   if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return SystemError("link", path);
   if (renameat2(AT_FDCWD, temporaryName_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
@@ -102,12 +106,13 @@ Status PendingFile::Link(std::string_view path, mode_t permissions) {
   }
   temporaryName_.clear();
   removal_.Disarm();
-  return {};
+  return synced(path);
 }
 
 Status PendingFile::Replace(std::string_view path, mode_t permissions) {
   if (text::Contains(path, '\0')) return SystemError("rename", path, EINVAL);
   QX_TRY(file_.Chmod(permissions & 0777 & ~creationMask()));
+  QX_TRY(file_.Sync());
   // A rename replaces in one step, but only from a name: an unnamed file gets one beside the target first.
   for (int attempt = 0; temporaryName_.empty(); ++attempt) {
     std::string name = QX_TRY(OwnTempName(path::Dir(path), kPrefix));
@@ -123,6 +128,11 @@ Status PendingFile::Replace(std::string_view path, mode_t permissions) {
   QX_TRY(Rename(temporaryName_, path));
   temporaryName_.clear();
   removal_.Disarm();
+  return synced(path);
+}
+
+Status PendingFile::synced(std::string_view path) {
+  QX_TRY(SyncDirectory(path::Dir(path)), "{} is in place, but may not outlast a power cut", Quote(path));
   return {};
 }
 

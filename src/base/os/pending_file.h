@@ -24,7 +24,8 @@ class PendingFile {
   File& Content() { return file_; }
 
   // Gives the file its permissions, as the file-creation mask leaves them, and then the name, which must not exist yet
-  // (the error then passes IsExist). The file stays open for reading.
+  // (the error then passes IsExist). The content is synced before, and the directory after, so that a power cut
+  // leaves the old file or the new one whole. The file stays open for reading.
   Status Link(std::string_view path, mode_t permissions);
   // The same in place of whatever has the name, in one step, so that a failure leaves that as it was.
   Status Replace(std::string_view path, mode_t permissions);
@@ -32,6 +33,8 @@ class PendingFile {
  private:
   PendingFile(File file, std::string temporaryName);
   void discard();
+  // Once the file has its name.
+  static Status synced(std::string_view path);
 
   File file_;
   std::string temporaryName_;  // empty for an unnamed file, and once linked

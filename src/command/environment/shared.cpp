@@ -52,7 +52,11 @@ Status SecretWriteCommand::ReadJSON(json::Reader& reader) {
   // Decoding would put a replacement character for each invalid byte, and so store a different secret.
   const std::string_view source = QX_TRY(reader.ReadRaw());
   if (!text::IsValidUTF8(source)) return Fail("the piped JSON isn't valid UTF-8 text");
-  piped_ = QX_TRY(json::Decode<decltype(piped_)>(source));
+  // Over what the element before it gave, as every element writes the one secret that the argument names; whole or
+  // not at all.
+  std::optional<sdk::EditEnvironmentSecretInput> read = piped_;
+  QX_TRY(json::DecodeInto(source, read));
+  piped_ = std::move(read);
   return {};
 }
 

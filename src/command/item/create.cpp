@@ -160,7 +160,8 @@ class itemCreateCommand final : public Command {
                         "Set the `URL`s Torvane uses to autofill a Login or Password item's details.");
     Bind(Arg(input_, {.Use = "[ - ]", .Optional = true}));
     Bind(Arg(assignments_, {.Name = "assignment", .Optional = true}));
-    HandlePipedInput(*this, Piped::kWithArgs);
+    // Each piped item is one of its own: one that leaves out a field must not get the one before it's password.
+    HandlePipedInput(*this, Piped::kEachFromArgs);
   }
 
   Status ReadJSON(json::Reader& reader) { return json::Read(reader, input_); }

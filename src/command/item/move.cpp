@@ -110,8 +110,11 @@ class itemMoveCommand final : public Command {
   Status deleteOriginal(velmo::API& api, const DecryptedVaultItem& item, const DecryptedVaultItem& copy) const {
     const Status deleted = api.Items().Delete(item, api::Deletion::kDelete);
     if (deleted) return {};
-    const Status undone = wasRefused(deleted.error()) ? api.Items().Delete(copy, api::Deletion::kDelete) : deleted;
-    if (!undone) {
+    if (!wasRefused(deleted.error())) {
+      return Fail("new item created in destination vault {}; the item in current vault {} may have been deleted: {}",
+                  destinationVault_.Value(), item.VaultName, deleted.error().Message());
+    }
+    if (const Status undone = api.Items().Delete(copy, api::Deletion::kDelete); !undone) {
       return Fail("new item created in destination vault {}, but could not delete the item from current vault {}: {}",
                   destinationVault_.Value(), item.VaultName, undone.error().Message());
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,7 +9,8 @@
 #include "base/result/result.h"
 #include "terminal/qxio/io.h"
 
-// plugins.sh, which makes the user's shell run a wrapped command through `qx plugin run`. It only ever grows.
+// plugins.sh, which makes the user's shell run a wrapped command through `qx plugin run`. It only ever grows, and is
+// replaced whole each time.
 namespace qx::command {
 
 struct ShellInfo {
@@ -39,10 +42,13 @@ struct AliasUpdate {
   std::string Addition;  // what the file lacks
   bool Written = false;
   bool LegacyAliasPresent = false;  // an alias line, which the function now overrides
+  bool Repaired = false;            // the start of a block that a cut write of an earlier version left is dropped
+  std::string Text;                 // the whole file as it is to be, or nothing where it stays as it is
+  mode_t Permissions = 0644;        // those of the file that is there
 };
 
-// What AddAliasCommand would append, without writing it. An existing file is opened for appending, so that a file
-// that cannot take the lines fails before anything else is done.
+// What AddAliasCommand would add, without writing it. An existing file is opened for writing, so that a file that
+// cannot take the lines fails before anything else is done.
 Result<AliasUpdate> PlanAliasCommand(std::string_view configDir, std::string_view command);
 // Reads the file afresh, as another shell may have added lines since it was planned.
 Result<AliasUpdate> AddAliasCommand(std::string_view configDir, std::string_view command);

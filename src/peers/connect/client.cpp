@@ -5,6 +5,7 @@
 #include "base/os/error.h"
 #include "base/os/file.h"
 #include "base/os/path.h"
+#include "base/os/pending_file.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
@@ -314,10 +315,10 @@ Result<std::string> Client::DownloadFile(const File& file, std::string_view dire
                 target);
   }
 
-  os::File written = QX_TRY(os::File::Open(target, O_RDWR | O_CREAT | (overwriteIfExists ? O_TRUNC : O_EXCL), 0600));
-  QX_TRY(written.Chmod(0600));
-  QX_TRY(written.Write(content));
-  QX_TRY(written.Close());
+  // Written beside it and put in place whole, so that a cut write leaves the old file.
+  os::PendingFile written = QX_TRY(os::PendingFile::Create(target));
+  QX_TRY(written.Content().Write(content));
+  QX_TRY(overwriteIfExists ? written.Replace(target, 0600) : written.Link(target, 0600));
   return target;
 }
 

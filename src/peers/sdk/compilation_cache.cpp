@@ -262,6 +262,7 @@ Result<bool> CompilationCache::Verify() const {
 Status CompilationCache::writeChecksums() const {
   const Listing listing = QX_TRY(cacheEntries(dir_));
   if (listing.Entries.empty()) return Fail("compiler wrote no compilation cache entries");
+  // Not synced: an entry or a checksum that a power cut leaves short fails Verify, and the cache is built again.
   for (const std::string& entry : listing.Entries) {
     QX_TRY(os::WriteFile(checksumPath(entry), QX_TRY(EntryChecksum(entry)), safety::kFileMode));
   }

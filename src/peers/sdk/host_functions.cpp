@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 #include "base/os/random.h"
 #include "core/settings/settings.h"
@@ -26,8 +28,12 @@ Result<wasm::Block> getSession(wasm::Plugin& plugin, wasm::Arguments) {
 
 // The core holds each Environment's record to the highest version that the process has seen of it, in the table that
 // holds the rest.
+// Gives what was known before, 0 where nothing was.
 Result<uint64_t> noteVersion(wasm::Plugin& plugin, wasm::Arguments arguments) {
-  return seen::NoteObject(QX_TRY(plugin.TakeBlock(arguments[0])), arguments[1]);
+  const std::string id = QX_TRY(plugin.TakeBlock(arguments[0]));
+  const std::optional<uint32_t> known = seen::Of(seen::Kind::kEnvironment, id);
+  seen::Note(seen::Kind::kEnvironment, id, static_cast<uint32_t>(std::min<uint64_t>(arguments[1], UINT32_MAX)));
+  return known.value_or(0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "base/os/env.h"
 #include "base/os/file.h"
 #include "base/os/path.h"
+#include "base/os/pending_file.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "core/settings/settings.h"
@@ -30,11 +31,16 @@ std::string archiveName(std::string_view version, int copy = 0) {
   return fmt::format("qx_linux_amd64_v{}{}.zip", version, copy == 0 ? "" : fmt::format(" ({})", copy));
 }
 
-Result<os::File> createArchive(std::string_view directory, std::string_view version) {
+// Written beside the archives that are there, and linked under the first name that none has only once whole, so that
+// a cut write, a kill or a power cut leaves no part of one under its name.
+Result<std::string> saveArchive(std::string_view directory, std::string_view version, std::string_view content) {
+  os::PendingFile file = QX_TRY(os::PendingFile::Create(fmt::format("{}/{}", directory, archiveName(version))));
+  QX_TRY(file.Content().Write(content));
   for (int copy = 0;; ++copy) {
-    const std::string path = fmt::format("{}/{}", directory, archiveName(version, copy));
-    Result<os::File> file = os::File::Open(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (file || !os::IsExist(file.error())) return file;
+    std::string path = fmt::format("{}/{}", directory, archiveName(version, copy));
+    const Status linked = file.Link(path, 0644);
+    if (linked) return path;
+    if (!os::IsExist(linked.error())) return linked.error();
   }
 }
 
@@ -70,13 +76,7 @@ Result<std::string> DownloadCLI(const UpdateResponse& release, std::string_view 
   if (!archive) archive = fetch(settings::kBackupDownloadURL, source);
   if (!archive) return archive.error();
 
-  os::File file = QX_TRY(createArchive(directory, release.Version));
-  std::string path = file.Name();
-  Status saved = file.Write(*archive);
-  if (saved) saved = file.Close();
-  if (saved) return path;
-  Ignore(os::Remove(path));
-  return saved.error();
+  return saveArchive(directory, release.Version, *archive);
 }
 
 std::string FormatUpToDateResponse(std::string_view channel) {

@@ -70,7 +70,7 @@ struct Forward<Name, Returned(Args..., ...)> {
   X(BN_get_rfc3526_prime_8192) X(BN_get_word) X(BN_is_zero) X(BN_mod_exp_mont_consttime) X(BN_mul) X(BN_nnmod) \
   X(BN_num_bits) X(BN_rshift) X(BN_secure_new) X(BN_set_word) X(BN_sub) X(CRYPTO_memcmp) X(ECDSA_SIG_free) \
   X(ECDSA_SIG_get0_r) X(ECDSA_SIG_get0_s) X(ECDSA_SIG_new) X(ECDSA_SIG_set0) X(EC_GROUP_free) X(EC_GROUP_get_curve) \
-  X(EC_GROUP_get_order) X(EC_GROUP_new_by_curve_name) X(ERR_clear_error) X(ERR_get_error) X(ERR_peek_error) \
+  X(EC_GROUP_get_order) X(EC_GROUP_new_by_curve_name) X(ERR_clear_error) X(ERR_get_error) X(ERR_peek_error) X(ERR_peek_last_error) \
   X(ERR_reason_error_string) X(EVP_CIPHER_CTX_ctrl) X(EVP_CIPHER_CTX_free) X(EVP_CIPHER_CTX_new) X(EVP_CIPHER_fetch) \
   X(EVP_CipherFinal_ex) X(EVP_CipherInit_ex) X(EVP_CipherUpdate) X(EVP_Digest) X(EVP_DigestFinal_ex) \
   X(EVP_DigestInit_ex) X(EVP_DigestUpdate) X(EVP_KDF_CTX_free) X(EVP_MD_CTX_free) X(EVP_MD_CTX_new) \
@@ -87,7 +87,7 @@ struct Forward<Name, Returned(Args..., ...)> {
   X(OSSL_PARAM_BLD_free) X(OSSL_PARAM_BLD_new) X(OSSL_PARAM_BLD_push_BN) X(OSSL_PARAM_BLD_push_octet_string) \
   X(OSSL_PARAM_BLD_push_utf8_string) X(OSSL_PARAM_BLD_to_param) X(OSSL_PARAM_construct_end) \
   X(OSSL_PARAM_construct_octet_string) X(OSSL_PARAM_construct_utf8_string) X(OSSL_PARAM_free) \
-  X(PEM_X509_INFO_read_bio) X(PEM_read_bio_PrivateKey) X(PEM_read_bio_X509) X(PEM_write_bio_PrivateKey) \
+  X(PEM_X509_INFO_read_bio) X(PEM_read_bio_PrivateKey) X(PEM_read_bio_X509) X(PEM_read_bio_X509_AUX) X(PEM_write_bio_PrivateKey) \
   X(PEM_write_bio_X509) \
   X(PKCS5_PBKDF2_HMAC) X(PKCS8_PRIV_KEY_INFO_free) X(RAND_bytes) X(X509V3_EXT_conf_nid) X(X509_EXTENSION_free) \
   X(X509_NAME_add_entry_by_txt) X(X509_STORE_CTX_get0_cert) X(X509_STORE_CTX_set_error) X(X509_VERIFY_PARAM_set1_ip_asc) \
@@ -95,7 +95,7 @@ struct Forward<Name, Returned(Args..., ...)> {
   X(X509_LOOKUP_meth_new) X(X509_LOOKUP_meth_set_get_by_subject) X(X509_LOOKUP_set_method_data) X(X509_NAME_hash_ex) \
   X(X509_OBJECT_get0_X509) X(X509_OBJECT_retrieve_by_subject) X(X509_OBJECT_set1_X509) X(X509_STORE_add_cert) \
   X(X509_STORE_add_crl) X(X509_STORE_add_lookup) X(X509_STORE_get0_objects) X(X509_STORE_lock) X(X509_STORE_unlock) \
-  X(X509_get_default_cert_dir) X(X509_verify_cert_error_string) X(X509_add_ext) X(X509_cmp) \
+  X(X509_get_default_cert_dir) X(X509_get_default_cert_file) X(X509_verify_cert_error_string) X(X509_add_ext) X(X509_cmp) \
   X(X509_free) X(X509_get_serialNumber) X(X509_get_subject_name) X(X509_getm_notAfter) X(X509_getm_notBefore) \
   X(X509_gmtime_adj) X(X509_new) X(X509_set_issuer_name) X(X509_set_pubkey) X(X509_set_version) X(X509_sign) \
   X(d2i_ECDSA_SIG) X(d2i_PKCS8_PRIV_KEY_INFO) X(d2i_PrivateKey) X(i2d_ECDSA_SIG) X(i2d_PKCS8_PRIV_KEY_INFO)

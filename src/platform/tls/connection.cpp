@@ -15,13 +15,10 @@
 #include <vector>
 
 #include "base/io/stream.h"
-#include "base/os/env.h"
-#include "base/os/file.h"
 #include "base/os/shared_library.h"
 #include "base/task/event.h"
-#include "base/text/strings.h"
-#include "base/time/time.h"
 #include "platform/libcrypto/libcrypto.h"
+#include "platform/tls/roots.h"
 
 namespace qx::tls {
 namespace {
@@ -304,134 +301,11 @@ const task::Event& contextMade() {
   return made;
 }
 
-// Roots are local files, of which the largest bundle is under a MiB. One that is still coming after this long is a pipe
-// that nobody will finish, and every connection would wait for it.
-constexpr size_t kMaxRootsSize = 16 << 20;
-constexpr time::Duration kRootsPatience = 10s;
-
-// A file of roots, read whole within the patience. A named pipe is read as it comes: one that nobody writes, or that
-// never ends, fails rather than hold every connection.
-Result<std::string> readRootsFile(const std::string& path) {
-  os::File file = QX_TRY(os::File::Open(path, O_RDONLY | O_NONBLOCK));
-  const os::FileInfo info = QX_TRY(file.Stat());
-  file.SetContext(task::Context().WithTimeout(kRootsPatience));
-  Result<std::string> bytes =
-      io::ReadAtMost(file, kMaxRootsSize, "it", info.IsRegular() ? static_cast<size_t>(info.Size) : 0);
-  if (!bytes && bytes.error().Is(task::ErrDeadlineExceeded)) {
-    return Fail("it did not end within {}", time::FormatDuration(kRootsPatience));
-  }
-  return bytes;
-}
-
-// Adds what OpenSSL takes from a bundle: every certificate and revocation list in it, of which there must be one.
-Status addRoots(X509_STORE* store, std::string_view pem) {
-  const Owned<BIO> source(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_vfree);
-  auto* const blocks = reinterpret_cast<OPENSSL_STACK*>(
-      source ? PEM_X509_INFO_read_bio(source.get(), nullptr, noPassword, nullptr) : nullptr);
-  ERR_clear_error();
-  if (blocks == nullptr) return Fail("it is not a list of certificates");
-  size_t count = 0;
-  for (int i = 0; i < OPENSSL_sk_num(blocks); ++i) {
-    auto* const block = static_cast<X509_INFO*>(OPENSSL_sk_value(blocks, i));
-    if (block->x509 != nullptr && X509_STORE_add_cert(store, block->x509) == 1) ++count;
-    if (block->crl != nullptr && X509_STORE_add_crl(store, block->crl) == 1) ++count;
-    X509_INFO_free(block);
-  }
-  OPENSSL_sk_free(blocks);
-  ERR_clear_error();
-  if (count == 0) return Fail("it holds no certificate");
-  return {};
-}
-
-// The roots of hashed directories, found by the hash of their subject as OpenSSL would find them, but each file read
-// within the bounds of a file of roots. A file that cannot be read is not read again; the connection whose check
-// needed it gives it as the cause.
-class HashedRoots {
- public:
-  explicit HashedRoots(std::vector<std::string> directories) : directories_(std::move(directories)) {}
-
-  // Adds itself to the store, which it must outlive.
-  void Serve(X509_STORE* store) {
-    static X509_LOOKUP_METHOD* const method = [] {
-      X509_LOOKUP_METHOD* made = X509_LOOKUP_meth_new("qx hashed roots");
-      if (made != nullptr) X509_LOOKUP_meth_set_get_by_subject(made, bySubject);
-      return made;
-    }();
-    X509_LOOKUP* const lookup = method != nullptr ? X509_STORE_add_lookup(store, method) : nullptr;
-    if (lookup != nullptr) X509_LOOKUP_set_method_data(lookup, this);
-  }
-
-  // What the checks on this thread could not read since the last call.
-  static std::optional<Error> TakeUnread() { return std::exchange(unread(), std::nullopt); }
-
- private:
-  static std::optional<Error>& unread() {
-    thread_local std::optional<Error> noted;
-    return noted;
-  }
-
-  static int bySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name, X509_OBJECT* found) {
-    auto* const roots = static_cast<HashedRoots*>(X509_LOOKUP_get_method_data(lookup));
-    if (roots == nullptr || type != X509_LU_X509) return 0;
-    int hashed = 0;
-    const unsigned long hash = X509_NAME_hash_ex(name, nullptr, nullptr, &hashed);
-    if (hashed != 1) return 0;
-    X509_STORE* const store = X509_LOOKUP_get_store(lookup);
-    for (const std::string& directory : roots->directories_) {
-      if (directory.empty()) continue;
-      for (int suffix = 0;; ++suffix) {
-        const std::string path = fmt::format("{}/{:08x}.{}", directory, hash, suffix);
-        if (!os::Exists(path)) break;
-        if (const std::optional<Error> failed = roots->failure(path)) {
-          unread() = *failed;
-          continue;
-        }
-        const Result<std::string> pem = readRootsFile(path);
-        const Status added = pem ? addRoots(store, *pem) : Status(pem.error());
-        if (!added) unread() = roots->fail(path, added.error());
-      }
-      // The root is the store's copy: the one just read is dropped when another check has added it first.
-      X509* const root = stored(store, name);
-      if (root == nullptr) continue;
-      // The store keeps it, and the caller takes a reference of its own, as from OpenSSL's lookups.
-      if (X509_OBJECT_set1_X509(found, root) != 1) return 0;
-      X509_free(root);
-      return 1;
-    }
-    return 0;
-  }
-
-  static X509* stored(X509_STORE* store, const X509_NAME* name) {
-    if (X509_STORE_lock(store) != 1) return nullptr;
-    X509_OBJECT* const object = X509_OBJECT_retrieve_by_subject(X509_STORE_get0_objects(store), X509_LU_X509, name);
-    X509* const root = object != nullptr ? X509_OBJECT_get0_X509(object) : nullptr;
-    X509_STORE_unlock(store);
-    return root;
-  }
-
-  std::optional<Error> failure(const std::string& path) {
-    const std::lock_guard lock(mutex_);
-    const auto failed = failed_.find(path);
-    if (failed == failed_.end()) return std::nullopt;
-    return failed->second;
-  }
-
-  Error fail(const std::string& path, const Error& cause) {
-    const std::lock_guard lock(mutex_);
-    return failed_.try_emplace(path, WithContext(cause, "tls: cannot read the trusted certificates of {}", Quote(path)))
-        .first->second;
-  }
-
-  const std::vector<std::string> directories_;
-  std::mutex mutex_;
-  std::map<std::string, Error> failed_;
-};
-
 // The client's settings for one set of roots. Reading the roots takes about as long as a handshake needs before the
 // server's certificate arrives, so a connection may start once the context exists; its check of the certificate waits
 // for them.
 struct ClientSettings {
-  std::unique_ptr<HashedRoots> Hashed;  // outlives the context, whose store uses it
+  std::unique_ptr<tls::Roots> Trusted;  // outlives the context, whose store uses it
   Owned<SSL_CTX> Context;               // each connection holds a reference of its own
   Status Roots;                         // written before Rooted is set
   task::Event Rooted;
@@ -445,18 +319,6 @@ int checkOnceRooted(X509_STORE_CTX* store, void* settings) {
   return 0;
 }
 
-Status readRoots(const Library& library, ClientSettings& settings, const std::string& file) {
-  X509_STORE* const store = library.SSL_CTX_get_cert_store(settings.Context.get());
-  // From a hashed directory only the roots that a server needs are read. A bundle is read whole, so only on request.
-  settings.Hashed->Serve(store);
-  if (file.empty()) return {};
-  const std::string failed = fmt::format("tls: cannot read the trusted certificates of SSL_CERT_FILE {}", Quote(file));
-  const Result<std::string> pem = readRootsFile(file);
-  if (!pem) return WithContext(pem.error(), "{}", failed);
-  if (const Status added = addRoots(store, *pem); !added) return WithContext(added.error(), "{}", failed);
-  return {};
-}
-
 // The settings of the client for the current roots, made once for each by the first caller, which then reads the
 // roots; another caller may take them meanwhile. Settings whose roots could not be read are made again by the next, and
 // go with the last caller that holds them, as no connection made with them survives its handshake. Others are never
@@ -464,13 +326,10 @@ Status readRoots(const Library& library, ClientSettings& settings, const std::st
 Result<std::shared_ptr<const ClientSettings>> clientSettings() {
   const Result<Library>& library = loaded();
   if (!library) return library.error();
-  const std::string file = os::Getenv("SSL_CERT_FILE");
-  std::string directory = os::Getenv("SSL_CERT_DIR");
-  if (directory.empty()) directory = X509_get_default_cert_dir();
+  RootPaths roots = RootPaths::FromEnvironment();
 
   static std::mutex mutex;
-  static auto& made = *new std::map<std::pair<std::string, std::string>, std::shared_ptr<ClientSettings>>;
-  const std::pair<std::string, std::string> roots = {file, directory};
+  static auto& made = *new std::map<RootPaths, std::shared_ptr<ClientSettings>>;
   std::shared_ptr<ClientSettings> settings;
   {
     const std::lock_guard lock(mutex);
@@ -488,13 +347,13 @@ Result<std::shared_ptr<const ClientSettings>> clientSettings() {
     }
     library->SSL_CTX_set_security_level(owned.get(), 2);
     library->SSL_CTX_set_verify(owned.get(), SSL_VERIFY_PEER, nullptr);
-    settings = std::make_shared<ClientSettings>(ClientSettings{
-        .Hashed = std::make_unique<HashedRoots>(text::Split(directory, ":")), .Context = std::move(owned)});
+    settings = std::make_shared<ClientSettings>(
+        ClientSettings{.Trusted = std::make_unique<tls::Roots>(roots), .Context = std::move(owned)});
     library->SSL_CTX_set_cert_verify_callback(settings->Context.get(), checkOnceRooted, settings.get());
     entry = settings;
   }
   contextMade().Set();
-  settings->Roots = readRoots(*library, *settings, file);
+  settings->Roots = settings->Trusted->AddTo(library->SSL_CTX_get_cert_store(settings->Context.get()));
   if (!settings->Roots) {
     const std::lock_guard lock(mutex);
     made.erase(roots);
@@ -524,9 +383,9 @@ Result<std::unique_ptr<Connection>> Connection::Connect(io::Reader& in, io::Writ
   const std::shared_ptr<const ClientSettings> settings = QX_TRY(clientSettings());
   auto connection = std::make_unique<BufferedConnection>(*loaded(), in, out);
   QX_TRY(connection->Aim(settings->Context.get(), host));
-  HashedRoots::TakeUnread();
+  tls::Roots::TakeUnread();
   const Status connected = connection->ConnectAsClient();
-  const std::optional<Error> unread = HashedRoots::TakeUnread();
+  const std::optional<Error> unread = tls::Roots::TakeUnread();
   if (!connected) {
     // Roots that could not be read are the cause, not the certificate that they could not check.
     settings->Rooted.Wait();

@@ -23,8 +23,8 @@ class Connection : public io::Reader, public io::Writer {
                                                        std::string_view peerPEM);
 
   // TLS 1.2 or later to a server, whose certificate must be good for the host (a name or an address) and lead to a root
-  // of SSL_CERT_FILE, of SSL_CERT_DIR, or else of the system's hashed directory. The transport must outlive the
-  // connection, and bounds the handshake as it does later reads and writes.
+  // that OpenSSL's default paths would find (roots.h). The transport must outlive the connection, and bounds the
+  // handshake as it does later reads and writes.
   static Result<std::unique_ptr<Connection>> Connect(io::Reader& in, io::Writer& out, const std::string& host);
 
   // Whether a read gave the end of the stream because the transport closed without the peer's close_notify: what came

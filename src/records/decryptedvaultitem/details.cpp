@@ -223,6 +223,10 @@ Result<ItemDetails> MergeDocumentItemDetails(DocumentAttributes attributes, cons
   }
   ItemDetails merged = existing;
   merged.Document = std::move(attributes);
+  // The history was of the old file. The keys that qx does not know stay: another client wrote them, and they would be
+  // lost with no one asking.
+  merged.PasswordHistory.clear();
+  merged.Raw.Erase("passwordHistory");
   return merged;
 }
 

@@ -96,7 +96,7 @@ struct ItemDetails {
 // Gives nothing for a document that is JSON null.
 Result<std::optional<ItemDetails>> UnmarshalItemDetails(std::string_view categoryCode, std::string document);
 
-// The details of a Document item with another file; everything else is kept.
+// The details of a Document item with another file and no password history; everything else is kept.
 Result<ItemDetails> MergeDocumentItemDetails(DocumentAttributes attributes, const ItemDetails& existing);
 
 }  // namespace qx::decryptedvaultitem

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json/record.h"
@@ -59,6 +60,8 @@ struct Group {
   std::optional<crypto::EncryptedKeysetV1> RecoveryKeyset;
 
   bool IsBackofficeType() const;
+  // Whether a lookup by this name finds the group: its name, without regard to letter case.
+  bool AnswersTo(std::string_view query) const;
   bool IsUserDefined() const { return Type == group_type::kUserDefined; }
   bool HasPermission(uint64_t bits) const { return (Permissions & bits) == bits; }
   bool IsProvisionManagers() const {

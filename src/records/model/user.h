@@ -44,6 +44,8 @@ struct User {
   std::string FullName() const;
   PersonName GivenAndFamilyName() const;
   bool BelongsToGroup(std::string_view groupUUID) const;
+  // Whether a lookup by this address or name finds the user, as it finds the account's listed users (PartialUser).
+  bool AnswersTo(std::string_view query) const;
 
   bool HasPermission(uint64_t bits) const { return (CombinedPermissions & bits) == bits; }
   bool IsOwner() const { return HasPermission(kPermissionOwner); }
@@ -98,6 +100,9 @@ struct PartialUser {
   // From the first and last names only.
   std::string FullName() const;
   PersonName GivenAndFamilyNamePartial() const;
+  // A query with "@" is an address, which compares without letter case; any other is the full name, compared under
+  // case folding.
+  bool AnswersTo(std::string_view query) const;
 
   static void Describe(auto& self, auto& field) {
     field("uuid", self.UUID);

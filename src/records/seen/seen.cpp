@@ -20,7 +20,8 @@ struct VaultIDHash {
 struct Table {
   std::mutex Mutex;
   std::unordered_map<std::string, VaultVersions, VaultIDHash, std::equal_to<>> Vaults;
-  std::unordered_map<std::string, uint64_t, VaultIDHash, std::equal_to<>> Objects;
+  // By the kind's letter and the UUID.
+  std::unordered_map<std::string, uint32_t, VaultIDHash, std::equal_to<>> Records;
 };
 
 // Never destroyed, as background work may still note a record while the process ends.
@@ -33,6 +34,12 @@ VaultVersions& entryOf(Table& vaults, std::string_view vaultUUID) {
   auto found = vaults.Vaults.find(vaultUUID);
   if (found == vaults.Vaults.end()) found = vaults.Vaults.emplace(std::string(vaultUUID), VaultVersions()).first;
   return found->second;
+}
+
+std::string recordKey(Kind kind, std::string_view uuid) {
+  std::string key(1, static_cast<char>(kind));
+  key += uuid;
+  return key;
 }
 
 }  // namespace
@@ -74,15 +81,31 @@ std::optional<VaultVersions> Of(std::string_view vaultUUID) {
   return found->second;
 }
 
-uint64_t NoteObject(std::string_view uuid, uint64_t version) {
-  if (uuid.empty()) return 0;
+void Note(Kind kind, std::string_view uuid, uint32_t version) {
+  if (uuid.empty()) return;
   Table& known = table();
   const std::lock_guard lock(known.Mutex);
-  auto found = known.Objects.find(uuid);
-  if (found == known.Objects.end()) found = known.Objects.emplace(std::string(uuid), 0).first;
-  const uint64_t before = found->second;
-  found->second = std::max(before, version);
-  return before;
+  uint32_t& highest = known.Records[recordKey(kind, uuid)];
+  highest = std::max(highest, version);
+}
+
+std::optional<uint32_t> Of(Kind kind, std::string_view uuid) {
+  Table& known = table();
+  const std::lock_guard lock(known.Mutex);
+  const auto found = known.Records.find(recordKey(kind, uuid));
+  if (found == known.Records.end()) return std::nullopt;
+  return found->second;
+}
+
+std::vector<Record> Records() {
+  Table& known = table();
+  const std::lock_guard lock(known.Mutex);
+  std::vector<Record> records;
+  records.reserve(known.Records.size());
+  for (const auto& [key, version] : known.Records) {
+    records.push_back({.Of = static_cast<Kind>(key.front()), .UUID = key.substr(1), .Version = version});
+  }
+  return records;
 }
 
 }  // namespace qx::seen

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,8 +36,20 @@ void NoteVaults(const std::vector<model::UserVaultVersions>& vaults);
 // Nothing while no record of the vault has been seen.
 std::optional<VaultVersions> Of(std::string_view vaultUUID);
 
-// Of an object of one version, such as an Environment's content version, by its ID: raises what is known to the
-// version that a record shows, and gives what was known before, 0 where nothing was.
-uint64_t NoteObject(std::string_view uuid, uint64_t version);
+// Records beside vaults that carry one version each, held the same way: a person's or a group's record, and those of
+// the account's listing, note theirs, and the SDK core an Environment's content version. The cache daemon keeps these
+// too (Cache::KeepRecords), as it holds no copy of such a record, where the session that saw them uses it.
+enum class Kind : char { kUser = 'u', kGroup = 'g', kEnvironment = 'e' };
+
+struct Record {
+  Kind Of = Kind::kUser;
+  std::string UUID;
+  uint32_t Version = 0;
+};
+
+void Note(Kind kind, std::string_view uuid, uint32_t version);
+std::optional<uint32_t> Of(Kind kind, std::string_view uuid);
+// Every record of the kinds above that has been seen, in no order.
+std::vector<Record> Records();
 
 }  // namespace qx::seen

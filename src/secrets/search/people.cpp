@@ -21,7 +21,7 @@ Result<std::string> userUUIDFromQuery(velmo::API& api, std::string_view query) {
   if (uuid::IsUpperShort(query)) return std::string(query);
 
   auto users = QX_TRY(api.Account().GetInfo({model::account_attr::kUsers})).Users;
-  std::erase_if(users, [&](const model::PartialUser& user) { return !text::EqualFold(user.FullName(), query); });
+  std::erase_if(users, [&](const model::PartialUser& user) { return !user.AnswersTo(query); });
   if (users.size() > 1) {
     return Fail("There are {} users that match {}. Try again with the user's UUID or email address instead.",
                 users.size(), QuoteStart(query));
@@ -31,11 +31,14 @@ Result<std::string> userUUIDFromQuery(velmo::API& api, std::string_view query) {
 
 }  // namespace
 
+// A user or group found by a name or an address is fetched as found by it (GetFound), so that the record acted on is
+// one that still answers to it, whatever the listing that gave its ID was.
 Result<model::User> UserFromQuery(velmo::API& api, std::string_view query,
                                   const std::vector<model::UserAttribute>& attributes) {
   query = text::TrimSpace(query);
   if (const std::string uuid = QX_TRY(userUUIDFromQuery(api, query)); !uuid.empty()) {
-    model::User user = QX_TRY(api.Users().GetByUUID(uuid, attributes));
+    const std::string_view foundAs = uuid == query ? std::string_view() : query;
+    model::User user = QX_TRY(api.Users().GetFound(uuid, foundAs, attributes));
     if (!user.UUID.empty() && user.State != model::user_state::kDeleted) return user;
   }
   return Fail("{} isn't a user in this account. Specify the user with their UUID, email address, or name.",
@@ -54,7 +57,7 @@ Result<std::vector<model::Group>> GroupsFromQuery(velmo::API& api, std::string_v
     return groups;
   }
   for (const model::Group& listed : QX_TRY(api.Groups().GetAll())) {
-    if (text::EqualFold(listed.Name, query)) groups.push_back(QX_TRY(api.Groups().GetByUUID(listed.UUID, attributes)));
+    if (listed.AnswersTo(query)) groups.push_back(QX_TRY(api.Groups().GetFound(listed.UUID, query, attributes)));
   }
   return groups;
 }

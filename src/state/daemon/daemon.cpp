@@ -277,7 +277,7 @@ class Server {
 // By default the allocator would keep the buffers of the largest listing for the rest of the day.
 void keepMemorySmall() {
   mallopt(M_ARENA_MAX, 1);
-  mallopt(M_MMAP_THRESHOLD, 256 << 10);
+  mallopt(M_MMAP_THRESHOLD, kMappedFrom);
 }
 
 // The daemon outlives its starter by up to a day, so it gets no token or other secret of the caller's: only what it

@@ -27,12 +27,14 @@ using Value = std::shared_ptr<const std::string>;
 // Takes progress messages, line breaks included.
 using Report = std::function<void(std::string_view)>;
 
-// The most that the daemon holds, keys and values, each entry counted with kEntryCost more, together with the large
-// calls on their way to it, its large replies, and the values that it has dropped while a reply still holds them. Every
-// value is a record that a command read from the service, in a reply of at most http::kMaxReplySize: the largest fits
-// with as much again of others, while the listing of a vault of 10,000 items takes about 6 MB.
+// The most that the daemon holds, each entry counted at what it costs (EntryCost), together with the large calls on
+// their way to it, its large replies, and the values that it has dropped while a reply still holds them. Every value is
+// a record that a command read from the service, in a reply of at most http::kMaxReplySize: the largest fits with as
+// much again of others, while the listing of a vault of 10,000 items takes about 6 MB.
 inline constexpr size_t kMaxHeld = 2 * http::kMaxReplySize;
-inline constexpr size_t kEntryCost = 128;
+
+// From this size on, the daemon's allocator gives a block pages of its own, and gives them back once it is freed.
+inline constexpr size_t kMappedFrom = 256 << 10;
 // A KeepAll names two prefixes; a list of millions would take four times its frame.
 inline constexpr size_t kMaxPrefixes = 1 << 12;
 
@@ -41,7 +43,12 @@ inline constexpr size_t kMaxPrefixes = 1 << 12;
 // dropped value is a miss, as it would be in a new daemon.
 class MemoryCache {
  public:
-  explicit MemoryCache(Report report, size_t maxHeld = kMaxHeld) : report_(std::move(report)), maxHeld_(maxHeld) {}
+  explicit MemoryCache(Report report, size_t maxHeld = kMaxHeld);
+
+  // What an entry takes of the daemon's memory: the blocks of its key and value where they do not fit in place, its
+  // value's shared block and its nodes in the two maps, each at the size that the allocator gives it. A key and a value
+  // of a few bytes take about 300.
+  static size_t EntryCost(size_t keySize, size_t valueCapacity);
 
   // Where the frame is given, the argument points into it, and a value that is kept takes the frame's memory rather
   // than a copy of it.
@@ -74,8 +81,10 @@ class MemoryCache {
   Value remove(std::string_view key);
   Result<Value> keepAll(std::string_view argument);
 
-  // Drops entries until `bytes` more fit; false, dropping none, where they cannot.
-  bool makeRoom(size_t bytes);
+  // Drops entries until `bytes` more fit, of which `inMemory` are already; false, dropping none, where they cannot.
+  bool makeRoom(size_t bytes, size_t inMemory = 0);
+  void keepResidentWithin(size_t bytes);
+  void dropOldest();
   void use(Entries::iterator entry);
   Entries::iterator erase(Entries::iterator entry);
 
@@ -89,6 +98,9 @@ class MemoryCache {
   size_t held_ = 0;       // by entries_
   size_t arriving_ = 0;   // by calls on their way
   size_t stillHeld_ = 0;  // by dropped_
+  // What the process held in memory when the cache was made, and what the cache has freed since it last looked.
+  const size_t baseline_;
+  size_t freed_ = 0;
 };
 
 }  // namespace qx::daemon

@@ -69,6 +69,7 @@ Result<EncryptedSessionFile> useFile(std::string_view id) {
   const std::string path = QX_TRY(filePathFromID(id));
   EncryptedSessionFile file = QX_TRY(parseFile(path));
   if (QX_TRY(SessionFile{path}.Expired())) return Fail("session expired, sign in to create a new session");
+  // Not synced, so that a warm command waits on no disk: a power cut that loses it only ends the session sooner.
   QX_TRY(os::SetModTime(path, time::Time::Now()), "Unable to update timestamp for session file {}", path);
   return file;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "records/seen/seen.h"
 #include "velmo/api/client.h"
 #include "velmo/endpoint/account.h"
 
@@ -18,7 +19,12 @@ bool needsPrimary(model::ProvisionAttribute attribute) {
 AccountAPI& Hub::Account() { return resource<AccountAPI>(); }
 
 Result<model::Account> AccountAPI::GetInfo(const std::vector<model::AccountAttribute>& attributes) const {
-  return client_.Send<model::Account>(endpoint::AccountInfo(attributes));
+  model::Account account = QX_TRY(client_.Send<model::Account>(endpoint::AccountInfo(attributes)));
+  if (account.Groups.empty() && !account.Me) return account;
+  for (const model::Group& group : account.Groups) seen::Note(seen::Kind::kGroup, group.UUID, group.AttrVersion);
+  if (account.Me) seen::Note(seen::Kind::kUser, account.Me->UUID, account.Me->AttrVersion);
+  hub_.KeepRecords();
+  return account;
 }
 
 Result<model::AccountOverview> AccountAPI::Overview() const {

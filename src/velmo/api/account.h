@@ -19,6 +19,8 @@ class AccountAPI final : public Resource {
  public:
   using Resource::Resource;
 
+  // The reply shows no version of its own. The versions of the groups and of the signed-in user that it lists count
+  // as seen (records/seen), and hold their records later; a lookup by name holds what it finds to the name.
   Result<model::Account> GetInfo(const std::vector<model::AccountAttribute>& attributes = {}) const;
   Result<model::AccountOverview> Overview() const;
   Result<std::vector<model::EmailChange>> GetAccountProposedEmailChanges() const;

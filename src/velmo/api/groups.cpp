@@ -32,7 +32,15 @@ Result<std::vector<model::Group>> GroupAPI::GetAll() const {
 }
 
 Result<model::Group> GroupAPI::GetByUUID(std::string_view uuid, const Attributes& attributes) const {
-  return client_.Send<model::Group>(endpoint::GetGroup(uuid, attributes));
+  return GetFound(uuid, {}, attributes);
+}
+
+Result<model::Group> GroupAPI::GetFound(std::string_view uuid, std::string_view foundAs,
+                                        const Attributes& attributes) const {
+  hub_.KnowRecords();
+  model::Group group = QX_TRY(client_.Send<model::Group>(endpoint::GetGroup(uuid, attributes, foundAs)));
+  hub_.KeepRecords();
+  return group;
 }
 
 Result<std::vector<model::Group>> GroupAPI::GetByVault(std::string_view vaultUUID) const {

@@ -30,6 +30,9 @@ class GroupAPI final : public Resource {
   Result<std::vector<model::Group>> GetAll() const;
   // An unknown group is the service's error, with code 404.
   Result<model::Group> GetByUUID(std::string_view uuid, const Attributes& attributes = {}) const;
+  // The group that a lookup found by that name: a record that no longer answers to it fails, naming it.
+  Result<model::Group> GetFound(std::string_view uuid, std::string_view foundAs,
+                                const Attributes& attributes = {}) const;
   // The groups with an entry on the vault, each with its vault access. The record must hold its accessors.
   Result<std::vector<model::Group>> GetByVault(std::string_view vaultUUID) const;
   Result<std::vector<model::Group>> GetByVaultModel(const model::VaultInfo& vault) const;

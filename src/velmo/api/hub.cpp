@@ -37,6 +37,14 @@ void Hub::KnowVersions() {
   }
 }
 
+void Hub::KnowRecords() {
+  if (cache_) cache_->KnowRecords();
+}
+
+void Hub::KeepRecords() {
+  if (cache_) cache_->KeepRecords();
+}
+
 const std::shared_ptr<request::AuthSource>& Hub::AuthController() const { return client_->Auth(); }
 
 Result<std::unique_ptr<TrustLogClient>> Hub::TrustLog() const {

@@ -56,6 +56,10 @@ class Hub {
   // To be called before a record of items or vaults is fetched, so that one older than the overview is known to be.
   // Without an overview, as when the service fails to give one, the read goes on.
   void KnowVersions();
+  // The same for people and groups, whose versions the daemon keeps as it is shown them (Cache::KnowRecords): to be
+  // called before such a record is fetched, and after one or a listing of them has passed.
+  void KnowRecords();
+  void KeepRecords();
 
   // To be asked before each logged change. Null when the account keeps no trust log.
   Result<std::unique_ptr<TrustLogClient>> TrustLog() const;

@@ -29,7 +29,15 @@ model::Person PersonOf(model::User user) {
 UserAPI& Hub::Users() { return resource<UserAPI>(); }
 
 Result<model::User> UserAPI::GetByUUID(std::string_view uuid, const Attributes& attributes) const {
-  return client_.Send<model::User>(endpoint::NewGetUserEndpoint(uuid, attributes));
+  return GetFound(uuid, {}, attributes);
+}
+
+Result<model::User> UserAPI::GetFound(std::string_view uuid, std::string_view foundAs,
+                                      const Attributes& attributes) const {
+  hub_.KnowRecords();
+  model::User user = QX_TRY(client_.Send<model::User>(endpoint::NewGetUserEndpoint(uuid, attributes, foundAs)));
+  hub_.KeepRecords();
+  return user;
 }
 
 Result<std::optional<model::Person>> UserAPI::GetPerson(std::string_view uuid, const Attributes& attributes) const {

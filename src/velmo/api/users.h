@@ -47,6 +47,9 @@ class UserAPI final : public Resource {
 
   // An unknown user is the service's error, with code 404, for the first and nothing for the second.
   Result<model::User> GetByUUID(std::string_view uuid, const Attributes& attributes = {}) const;
+  // The user that a lookup found by that name or address: a record that no longer answers to it fails, naming it.
+  Result<model::User> GetFound(std::string_view uuid, std::string_view foundAs,
+                               const Attributes& attributes = {}) const;
   Result<std::optional<model::Person>> GetPerson(std::string_view uuid, const Attributes& attributes = {}) const;
   // May have fewer records than were asked for.
   Result<std::vector<model::PersonPublicKey>> GetPeoplePubKeys(const std::vector<std::string>& uuids) const;

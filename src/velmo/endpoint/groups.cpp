@@ -21,8 +21,10 @@ struct CreateGroupRequest : model::Group, LoggedChange {
 
 }  // namespace
 
-Endpoint GetGroup(std::string_view groupUUID, const Attributes& attributes) {
-  return Route(kGet, "/api/v2/group/{}", {groupUUID}).Attrs(attributes).Asks(request::Asked::Object(groupUUID));
+Endpoint GetGroup(std::string_view groupUUID, const Attributes& attributes, std::string_view foundAs) {
+  return Route(kGet, "/api/v2/group/{}", {groupUUID})
+      .Attrs(attributes)
+      .Asks(request::Asked::Found(groupUUID, {}, foundAs));
 }
 
 Endpoint CreateGroup(const model::Group& group, std::string_view trustLogEntry) {

@@ -38,7 +38,8 @@ struct GroupMembershipChangeRequest {
   }
 };
 
-Endpoint GetGroup(std::string_view groupUUID, const Attributes& attributes = {});
+// Found as a name, where a lookup found the group by one: the record has to answer to it still.
+Endpoint GetGroup(std::string_view groupUUID, const Attributes& attributes = {}, std::string_view foundAs = {});
 Endpoint CreateGroup(const model::Group& group, std::string_view trustLogEntry);
 Endpoint DeleteGroup(std::string_view groupUUID, std::string_view trustLogEntry);
 Endpoint UpdateGroupPermissions(const model::Group& group);

@@ -48,8 +48,10 @@ std::vector<request::SentMember> listed(const UsersFilter& filter) {
 
 }  // namespace
 
-Endpoint NewGetUserEndpoint(std::string_view userUUID, const Attributes& attributes) {
-  return Route(kGet, "/api/v2/user/{}", {userUUID}).Attrs(attributes).Asks(request::Asked::Object(userUUID));
+Endpoint NewGetUserEndpoint(std::string_view userUUID, const Attributes& attributes, std::string_view foundAs) {
+  return Route(kGet, "/api/v2/user/{}", {userUUID})
+      .Attrs(attributes)
+      .Asks(request::Asked::Found(userUUID, {}, foundAs));
 }
 
 Endpoint NewGetUsersEndpoint(const UsersFilter& filter) {

@@ -68,7 +68,9 @@ struct DeletePeopleRequest {
   }
 };
 
-Endpoint NewGetUserEndpoint(std::string_view userUUID, const Attributes& attributes = {});
+// Found as a name or an address, where a lookup found the user by one: the record has to answer to it still.
+Endpoint NewGetUserEndpoint(std::string_view userUUID, const Attributes& attributes = {},
+                            std::string_view foundAs = {});
 Endpoint NewGetUsersEndpoint(const UsersFilter& filter);
 Endpoint NewGetUserPubKeysEndpoint(const std::vector<std::string>& userUUIDs);
 Endpoint NewProposedEmailChangeEndpoint(std::string_view userUUID, std::string_view email);

@@ -113,6 +113,23 @@ Status checkVaultVersions(const model::Vault& vault, std::string_view uuid) {
   return {};
 }
 
+// A person's or group's record: the one asked for, no older than any version of it seen, and, where a lookup found it
+// by a name or an address, one that still answers to it. The name is checked last, so that an older record is called
+// that.
+template <class Record>
+Status checkFound(seen::Kind kind, std::string_view what, const Record& record, uint32_t version, const Asked& asked) {
+  QX_TRY(checkIdentity(what, record.UUID, asked.UUID));
+  if (const std::optional<uint32_t> known = seen::Of(kind, asked.UUID)) {
+    QX_TRY(checkVersion(fmt::format("{} {}", what, Quote(asked.UUID)), "attribute", version, *known));
+  }
+  if (!asked.Query.empty() && !record.AnswersTo(asked.Query)) {
+    return Fail("the service answered the request for {} {}, found as {}, with a {} that {} does not name", what,
+                Quote(asked.UUID), Quote(asked.Query), what, Quote(asked.Query));
+  }
+  seen::Note(kind, asked.UUID, version);
+  return {};
+}
+
 }  // namespace
 
 Asked Asked::Nothing(std::string_view why) {
@@ -272,7 +289,8 @@ Status Admit(const model::OpenedCopy& record, const Asked& asked) {
 }
 
 Status Admit(const model::User& record, const Asked& asked) {
-  return asked.Creation ? checkCreated("user", record, asked) : checkIdentity("user", record.UUID, asked.UUID);
+  if (asked.Creation) return checkCreated("user", record, asked);
+  return checkFound(seen::Kind::kUser, "user", record, record.AttrVersion, asked);
 }
 
 Status Admit(const std::vector<model::PartialUser>& record, const Asked& asked) {
@@ -280,7 +298,9 @@ Status Admit(const std::vector<model::PartialUser>& record, const Asked& asked) 
   return {};
 }
 
-Status Admit(const model::Group& record, const Asked& asked) { return checkIdentity("group", record.UUID, asked.UUID); }
+Status Admit(const model::Group& record, const Asked& asked) {
+  return checkFound(seen::Kind::kGroup, "group", record, record.AttrVersion, asked);
+}
 
 Status Admit(const local::DecryptedVaultItem& record, const Asked& asked) {
   QX_TRY(checkIdentity("item", record.UUID, asked.UUID));

@@ -44,7 +44,7 @@ struct Asked {
   std::vector<std::string> ItemUUIDs;    // of a batch, or of a write
   std::optional<uint32_t> BasedOn;       // of a write: the vault content version that it was sent against
   bool Cached = false;                   // a copy whose version the cache has judged against the overview already
-  std::string Query;                     // the name, domain or ID by which a listing gave the one item
+  std::string Query;                     // the name, domain or ID by which a listing gave the one object
   bool Creation = false;                 // a creation, whose reply is the record made: by UUID where it sent one
   std::vector<SentMember> Sent;          // of a creation: what else it set, by which its record is known
   std::vector<SentMember> Filter;        // of a listing by a filter: the values that each record's member is one of
@@ -91,6 +91,8 @@ Status Admit(const model::UpdateVaultItemsResponse& record, const Asked& asked);
 Status Admit(const model::Vault& record, const Asked& asked);
 // A listing of vaults: each no older than what the process has seen of it.
 Status Admit(const std::vector<model::Vault>& record, const Asked& asked);
+// A person or a group: no older than any version of it seen, and, where a lookup found it by a name or an address
+// (Asked::Found), one that still answers to it.
 Status Admit(const model::User& record, const Asked& asked);
 // A listing of users by a filter: each user one that the filter names.
 Status Admit(const std::vector<model::PartialUser>& record, const Asked& asked);

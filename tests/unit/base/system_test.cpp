@@ -18,6 +18,7 @@
 #include "base/os/env.h"
 #include "base/os/file.h"
 #include "base/os/path.h"
+#include "base/os/pending_file.h"
 #include "base/os/process.h"
 #include "base/os/socket.h"
 #include "base/task/event.h"
@@ -128,6 +129,22 @@ TEST(File, ReplaceRemovesTheTemporariesOfDeadWritersOfEveryFile) {
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(MUST(os::ReadDir(dir.Path())), expected);
+}
+
+// An unnamed pending file that replaces another is named for the moment before its rename, and holds its lock from the
+// start: a sweep in another PID namespace, where its process ID means nothing, takes it only were it unlocked.
+TEST(File, AnUnnamedPendingFileIsLockedForWhenItIsNamed) {
+  const TempDir dir;
+  os::PendingFile pending = MUST(os::PendingFile::Create(dir / "target"));
+  if (!MUST(os::ReadDir(dir.Path())).empty()) GTEST_SKIP() << "the file system has no unnamed files";
+  ASSERT_OK(pending.Content().Write("secret"));
+  os::Process gone = MUST(os::Process::Start({.Args = {"true"}}));
+  const int dead = gone.ID();
+  MUST(gone.Wait());
+  const std::string named = dir / fmt::format(".qx-partial-{}-abcdef", dead);
+  ASSERT_OK(os::LinkUnnamed(pending.Content(), named));
+  os::RemoveStaleTemps(dir.Path(), ".qx-partial-");
+  EXPECT_TRUE(os::Exists(named));
 }
 
 // A writer of another user, as one that set its effective user to the sweeper's, still runs though the sweeper may not

@@ -70,7 +70,10 @@ class probeCommand final : public Command {
   using Command::Command;
 
   void Register(cli::Command& cmd) override {
-    const char* use = when == Piped::kWithArgs ? "edit" : when == Piped::kJSONWithArgs ? "write" : "get";
+    const char* use = when == Piped::kWithArgs       ? "edit"
+                      : when == Piped::kJSONWithArgs ? "write"
+                      : when == Piped::kEachFromArgs ? "create"
+                                                     : "get";
     cmd.About = {.Use = use, .Aliases = {"show"}, .Short = "Probe"};
     cmd.Flags.Add("tags", tags_, "Tags.");
     cmd.Flags.Add("tag", tags_, "", {.Hidden = true});
@@ -105,7 +108,7 @@ struct Tree {
     Root.PersistentFlags.Add("debug", Deps.Flags.Debug, "");
     AddGroup(Root, Deps, {.Use = "item", .Aliases = {"items"}, .Short = "Manage items"},
              {Add<probeCommand<Piped::kInsteadOfArgs>>, Add<probeCommand<Piped::kWithArgs>>,
-              Add<probeCommand<Piped::kJSONWithArgs>>});
+              Add<probeCommand<Piped::kJSONWithArgs>>, Add<probeCommand<Piped::kEachFromArgs>>});
   }
 
   // The output, then the error.
@@ -123,8 +126,8 @@ struct Tree {
   cli::Command Root{{.Use = "qx"}};
 };
 
-// An element that names what to act on is read over what the one before it named; one that is what to write is read
-// over the command line. What a run changes (the tags here) never carries over.
+// An element is read over what the one before it left, but one that is a new object to create is read over the command
+// line. What a run changes (the tags here) never carries over.
 TEST(PipedInput, RunsOnceForEachElement) {
   const std::array<const char*, 3> cases[] = {
       {"item get --vault v --tags t", R"([{"id":"a","vault":"w"},{"id":"b"},{}])", "(a w t)(b w t)(b w t)"},
@@ -132,10 +135,11 @@ TEST(PipedInput, RunsOnceForEachElement) {
       {"item get", "a\n\n b \n", "(a  )(b  )"},
       {"item get x", R"([{"id":"a"}])", "(x  )"},
       {"item get -", "", "(-  )"},
-      {"item edit x", R"({"vault":"w"} {})", "(x w )(x  )"},
+      {"item edit x", R"({"vault":"w"} {})", "(x w )(x w )"},
+      {"item create x", R"({"vault":"w"} {})", "(x w )(x  )"},
       {"item edit x", "a\nb\n", "(x  )(x  )"},
       {"item edit bad", "a\nb\n", "unable to process line 1: refused"},
-      {"item write x", R"({"vault":"w"} {})", "(x w )(x  )"},
+      {"item write x", R"({"vault":"w"} {"vault":"v"} {})", "(x w )(x v )(x v )"},
       {"item write x", "a\nb\n", "(x  )"},
       {"item get", R"([{"id":"a"},{"id":"bad"},{"id":"c"}])", "(a  )unable to process element 2: refused"},
       {"item get", "a\n\nbad\n", "(a  )unable to process line 3: refused"},
@@ -168,7 +172,7 @@ TEST(InvokedPath, KeepsAliasesAndSkipsFlags) {
 TEST(Help, ListsGroupsApartAndOperationsInTheirOrder) {
   Tree tree;
   cli::Command& item = *tree.Root.FindCommand("item");
-  for (const char* name : {"list", "archive", "create"}) item.AddCommand({.Use = name, .Short = "More"});
+  for (const char* name : {"list", "archive"}) item.AddCommand({.Use = name, .Short = "More"});
   AddGroup(item, tree.Deps, {.Use = "template-store", .Short = "Templates"}, {});
   EXPECT_EQ(HelpText(item), R"(Manage items
 
@@ -178,7 +182,7 @@ Management Commands:
   template-store Templates
 
 Commands:
-  create         More
+  create         Probe
   get            Probe
   edit           Probe
   list           More

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -273,6 +274,77 @@ TEST_F(Http, FindsARootInTheFirstHashedDirectoryThatHoldsIt) {
   Ignore(os::File(open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC), "gate").Close());
   for (std::thread& client : clients) client.join();
   for (const auto& each : got) EXPECT_OK(*each);
+}
+
+// A bundle that did not end within the bound is not waited for again by the next connection, which fails at once.
+TEST_F(Http, RootsThatDidNotEndAreNotWaitedForAgain) {
+  TempDir fifo;
+  const std::string roots = fifo / "roots.pem";
+  ASSERT_EQ(mkfifo(roots.c_str(), 0600), 0);
+  const ScopedEnv file("SSL_CERT_FILE", roots);
+  const time::Stopwatch stopwatch;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(FailsWith(Client().Get(secure_),
+                          fmt::format("cannot read the trusted certificates of SSL_CERT_FILE \"{}\": it did not end "
+                                      "within 10s",
+                                      roots)));
+  }
+  EXPECT_LT(stopwatch.Elapsed(), 13s);
+}
+
+// As in OpenSSL, a file of a hash that fails ends that directory's files of the hash: a good one after it is not
+// trusted, and the next directory is looked through.
+TEST_F(Http, StopsAtAHashedFileThatFails) {
+  const ScopedEnv noFile("SSL_CERT_FILE", std::nullopt);
+  const std::string hash(text::Trim(Shell("openssl x509 -hash -noout -in " + (directory_ / "cert.pem")), "\n"));
+  const std::string certificate = MUST(os::ReadFile(directory_ / "cert.pem"));
+  TempDir good;
+  ASSERT_OK(os::WriteFile(good / (hash + ".0"), certificate));
+  struct Case {
+    std::string Name, Error;
+    std::function<void(const std::string&)> Make;
+  };
+  std::vector<Case> cases = {
+      {"a directory", "read", [](const std::string& path) { ASSERT_OK(os::Mkdir(path)); }},
+      {"no certificate", "it holds no certificate",
+       [](const std::string& path) { ASSERT_OK(os::WriteFile(path, "no certificate\n")); }},
+      {"a broken certificate", "it is not a list of certificates",
+       [](const std::string& path) {
+         ASSERT_OK(os::WriteFile(path, "-----BEGIN CERTIFICATE-----\n!!\n-----END CERTIFICATE-----\n"));
+       }},
+  };
+  // Whoever may read any file reads one without permissions as well, as OpenSSL would.
+  if (geteuid() != 0) {
+    cases.push_back({"unreadable", "permission denied", [&](const std::string& path) {
+                       ASSERT_OK(os::WriteFile(path, certificate));
+                       ASSERT_EQ(chmod(path.c_str(), 0), 0);
+                     }});
+  }
+  // Each through an origin of its own, so that no request takes up a connection that an earlier one made.
+  const auto get = [&] {
+    sandbox::LoopbackListener listener;
+    const std::string url = fmt::format("https://my.test.localhost:{}", listener.Port);
+    const task::Event heard;
+    const sandbox::Acceptor relays(std::move(listener.Socket),
+                                   [&](os::File& client, int) { relay(client, securePort_, heard); });
+    return Client().Get(url);
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.Name);
+    TempDir hashed;
+    const std::string failing = hashed / (hash + ".0");
+    each.Make(failing);
+    ASSERT_OK(os::WriteFile(hashed / (hash + ".1"), certificate));
+    {
+      const ScopedEnv only("SSL_CERT_DIR", hashed.Path());
+      const Result<Response> refused = get();
+      EXPECT_TRUE(FailsWith(refused, fmt::format("tls: cannot read the trusted certificates of \"{}\"", failing)))
+          << ErrorText(refused);
+      EXPECT_TRUE(FailsWith(refused, each.Error)) << ErrorText(refused);
+    }
+    const ScopedEnv later("SSL_CERT_DIR", fmt::format("{}:{}", hashed.Path(), good.Path()));
+    EXPECT_OK(get());
+  }
 }
 
 TEST_F(Http, RedirectsCarryCredentialsOnlyToTheSameServer) {

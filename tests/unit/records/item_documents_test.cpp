@@ -120,12 +120,18 @@ TEST(ItemDetails, PrimaryValues) {
   }
 }
 
-TEST(ItemDetails, MergingAFileKeepsEverythingElse) {
-  const ItemDetails old =
-      details("006", R"({"x":1,"passwordHistory":[{"value":"h"}],"documentAttributes":{"fileName":"a","uti":"u"}})");
+// The old file's password history goes; the notes, the sections and what another client added stay.
+TEST(ItemDetails, MergingAFileDropsThePasswordHistoryAndKeepsTheRest) {
+  const ItemDetails old = details("006", R"({"x":1,"notesPlain":"n","sections":[{"name":"s"}],)"
+                                         R"("passwordHistory":[{"value":"h"}],"PasswordHistory":[{"value":"H"}],)"
+                                         R"("documentAttributes":{"fileName":"a","uti":"u"}})");
   const json::Value merged = json::ToValue(MUST(MergeDocumentItemDetails({.FileName = "b"}, old)));
   EXPECT_EQ(merged["x"].Int(), 1);
-  EXPECT_EQ(merged["passwordHistory"][0]["value"].String(), "h");
+  EXPECT_EQ(merged["notesPlain"], "n");
+  EXPECT_EQ(merged["sections"][0]["name"], "s");
+  EXPECT_EQ(merged["passwordHistory"], json::Array{});
+  EXPECT_EQ(merged.Find("PasswordHistory"), nullptr);
+  EXPECT_EQ(old.PasswordHistory.size(), 1);
   EXPECT_EQ(merged["documentAttributes"]["fileName"].String(), "b");
   EXPECT_TRUE(merged["documentAttributes"]["uti"].IsNull());
   EXPECT_TRUE(FailsWith(MergeDocumentItemDetails({}, details("001", "{}")), "but it was loginItemDetails"));

@@ -1,6 +1,7 @@
 #include "state/daemon/daemon.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -526,10 +527,46 @@ TEST_F(Daemon, WithoutAnOverviewServesNothingButNotesWhatItsCopiesShow) {
   EXPECT_EQ(seen("unjudged-o").first, 40U);
 }
 
+// People's and groups' versions: what one command saw holds the next, each at the highest that any saw, through the
+// clean-up of a new command; a damaged record of them counts for nothing and is written anew.
+TEST_F(Daemon, KeepsTheHighestVersionsOfPeopleAndGroupsSeen) {
+  Start();
+  const auto versionOf = [](seen::Kind kind, std::string_view uuid) { return seen::Of(kind, uuid).value_or(0); };
+  const auto daemonHolds = [](std::string_view entry) {
+    return text::Contains(MUST(MUST(NewRPCBackend())->Get("/U/records")), entry);
+  };
+  seen::Note(seen::Kind::kGroup, "kept-g", 5);
+  seen::Note(seen::Kind::kUser, "KEPT-U", 3);
+  NextCommand()->KeepRecords();
+  EXPECT_TRUE(daemonHolds("gkept-g"));
+  EXPECT_TRUE(daemonHolds("uKEPT-U"));
+
+  // Another process had seen more of one, and less of another.
+  ASSERT_OK(MUST(NewRPCBackend())
+                ->Set("/U/records", rpc::Packer().Field("gkept-g").Number(2).Field("gother-g").Number(9).Take()));
+  const auto next = NextCommand();
+  next->KnowRecords();
+  EXPECT_EQ(versionOf(seen::Kind::kGroup, "other-g"), 9U);
+  EXPECT_EQ(versionOf(seen::Kind::kGroup, "kept-g"), 5U);
+  next->KeepRecords();
+  const std::string packed = MUST(MUST(NewRPCBackend())->Get("/U/records"));
+  EXPECT_EQ(packed,
+            rpc::Packer().Field("gkept-g").Number(5).Field("gother-g").Number(9).Field("uKEPT-U").Number(3).Take())
+      << "each at the highest seen";
+
+  ASSERT_OK(MUST(NewRPCBackend())->Set("/U/records", std::string("\x01", 1) + "damaged"));
+  seen::Note(seen::Kind::kUser, "LATER-U", 1);
+  const auto damaged = NextCommand();
+  damaged->KnowRecords();
+  damaged->KeepRecords();
+  EXPECT_TRUE(daemonHolds("uLATER-U"));
+  EXPECT_TRUE(daemonHolds("gother-g"));
+}
+
 // Stored values take it to its bound, and then those least recently stored or found make room.
 TEST(MemoryCache, HoldsWithinItsBoundWhatWasUsedLast) {
   std::string report;
-  constexpr size_t kHundred = 1 + 100 + kEntryCost;  // a key of one byte and 100 of data
+  const size_t kHundred = MemoryCache::EntryCost(1, 100);  // a key of one byte and 100 of data
   MemoryCache cache([&](std::string_view line) { report += line; }, 3 * kHundred);
   const auto call = [&](std::string_view method, std::string_view argument) {
     return *MUST(cache.Answer(method, argument));
@@ -554,7 +591,7 @@ TEST(MemoryCache, HoldsWithinItsBoundWhatWasUsedLast) {
   call(kGetMethod, "b");
   set("c", 200);  // replaces its own 100, and drops d, found before b
   EXPECT_EQ(held(), "bc");
-  EXPECT_EQ(cache.Held(), kHundred + kHundred + 100);
+  EXPECT_EQ(cache.Held(), kHundred + MemoryCache::EntryCost(1, 200));
 
   report.clear();
   set("b", 3 * kHundred);
@@ -568,6 +605,45 @@ TEST(MemoryCache, HoldsWithinItsBoundWhatWasUsedLast) {
   EXPECT_EQ(call(kKeepAllMethod, rpc::Packer().Field("b").Take()), kYes);
   EXPECT_EQ(cache.Held(), kHundred);
   EXPECT_EQ(held(), "b");
+}
+
+// Each entry counts at no less than what the allocator gives it, and not much more: keys and values in place and in
+// blocks of their own, small and mapped, copied or taking the memory of their frame.
+TEST(MemoryCache, CountsEachEntryAtWhatItTakes) {
+  if (kSanitized) GTEST_SKIP() << "a checked build's allocator is not the daemon's";
+  mallopt(M_MMAP_THRESHOLD, kMappedFrom);  // as the daemon has it
+  const auto inUse = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+  };
+  const struct {
+    size_t Key, Value;
+    bool TakesFrame;
+  } cases[] = {{3, 1, true},      {3, 1, false},    {40, 1, true},        {5, 12, false},       {5, 100, true},
+               {200, 100, false}, {20, 5000, true}, {8, 300 << 10, true}, {8, 300 << 10, false}};
+  for (const auto& [keySize, valueSize, takesFrame] : cases) {
+    SCOPED_TRACE(
+        fmt::format("a key of {} bytes, a value of {}{}", keySize, valueSize, takesFrame ? " in its frame" : ""));
+    const size_t count = valueSize > (64 << 10) ? 20 : 5000;
+    std::vector<std::string> frames;
+    frames.reserve(count);
+    size_t before = inUse();
+    for (size_t i = 0; i < count; ++i) {
+      const std::string argument =
+          rpc::Packer().Field(fmt::format("{:0{}}", i, keySize)).Rest(std::string(valueSize, 'v')).Take();
+      frames.push_back(rpc::Packer().Number(1).Field(kSetMethod).Rest(argument).Take());
+    }
+    if (!takesFrame) before = inUse();
+    MemoryCache cache([](std::string_view) {}, 1 << 30);
+    for (std::string& frame : frames) {
+      const rpc::Call call = MUST(rpc::ParseCall(frame));
+      ASSERT_OK(cache.Answer(call.Method, call.Argument, takesFrame ? &frame : nullptr));
+    }
+    // Less a page that the first use of anything may take for good.
+    const size_t measured = inUse() - before;
+    EXPECT_GE(cache.Held() + (4 << 10), measured) << "per entry " << measured / count;
+    EXPECT_LE(cache.Held(), measured + measured / 50 + 8 * count) << "counted too high, the cache would hold less";
+  }
 }
 
 // Four values that together are over its bound leave it holding the last.
@@ -585,7 +661,7 @@ TEST_F(Daemon, DropsWhatItCannotHold) {
 
 // Calls on their way and values that a reply still holds once dropped count against the same bound as what is kept.
 TEST(MemoryCache, CountsWhatIsOnItsWayAndWhatRepliesStillHold) {
-  constexpr size_t kHundred = 1 + 100 + kEntryCost;
+  const size_t kHundred = MemoryCache::EntryCost(1, 100);
   std::string report;
   MemoryCache cache([&](std::string_view line) { report += line; }, 3 * kHundred);
   const auto set = [&](std::string_view key) {
@@ -598,7 +674,8 @@ TEST(MemoryCache, CountsWhatIsOnItsWayAndWhatRepliesStillHold) {
   EXPECT_TRUE(hit("c"));
   Value reply = MUST(cache.Answer(kGetMethod, "b"));
   EXPECT_FALSE(cache.Reserve(2 * kHundred));  // b is dropped, but its reply holds it
-  EXPECT_EQ(cache.Held(), kHundred + kHundred - 1);
+  EXPECT_GT(cache.Held(), kHundred + 100);    // its value, not its nodes
+  EXPECT_LT(cache.Held(), kHundred + kHundred);
   EXPECT_FALSE(hit("b"));
   reply.reset();
   EXPECT_TRUE(cache.Reserve(2 * kHundred));
@@ -652,7 +729,7 @@ TEST(MemoryCache, CountsAKeptFrameAtTheMemoryThatItHolds) {
   size_t held = 0;
   for (const char* key : {"a", "b", "c"}) {
     const Value value = MUST(cache.Answer(kGetMethod, key));
-    if (!value->empty()) held += 1 + value->capacity() + kEntryCost;
+    if (!value->empty()) held += MemoryCache::EntryCost(1, value->capacity());
   }
   EXPECT_LE(held, kBound);
   EXPECT_EQ(cache.Held(), held);
@@ -714,6 +791,94 @@ TEST_F(Daemon, StaysWithinItsBoundWhateverItsClientsSend) {
   const std::string output = MUST(os::ReadFile(log.Name()));
   EXPECT_THAT(output, HasSubstr(fmt::format("Saving \"large\": {} bytes\n", bytes.size())));
   EXPECT_THAT(output, Not(HasSubstr("Not keeping")));
+  kill(process.ID(), SIGKILL);
+  Ignore(process.Wait());
+}
+
+std::string setCall(std::string_view key, std::string_view value) {
+  return MUST(rpc::FrameStart(rpc::Packer().Number(1).Field(kSetMethod).Field(key).Take(), value.size())) +
+         std::string(value);
+}
+
+std::string getCall(std::string_view key) {
+  return MUST(rpc::FrameStart(rpc::Packer().Number(1).Field(kGetMethod).Take(), key.size())) + std::string(key);
+}
+
+// Sends calls without waiting for each reply, as another thread takes the replies. False where the daemon closed the
+// connection before it had answered all.
+bool pipeline(size_t count, const std::function<std::string(size_t)>& call) {
+  os::File client = MUST(os::DialUnix(MUST(SocketPath())));
+  EXPECT_EQ(fcntl(client.Descriptor(), F_SETFL, 0), 0);  // for a thread that sends and one that takes
+  size_t replies = 0;
+  std::thread taker([&] {
+    std::string length;
+    size_t rest = 0;  // of the reply under way, once its length has come
+    std::string bytes(1 << 20, 0);
+    for (ssize_t got = 0; replies < count && (got = recv(client.Descriptor(), bytes.data(), bytes.size(), 0)) > 0;) {
+      for (std::string_view arrived(bytes.data(), static_cast<size_t>(got)); !arrived.empty();) {
+        if (length.size() < 4) {
+          length += arrived.front();
+          arrived.remove_prefix(1);
+          if (length.size() == 4) rest = MUST(rpc::Unpacker(length).Number());
+        } else {
+          const size_t taken = std::min(rest, arrived.size());
+          arrived.remove_prefix(taken);
+          rest -= taken;
+        }
+        if (length.size() == 4 && rest == 0) {
+          ++replies;
+          length.clear();
+        }
+      }
+    }
+  });
+  std::string calls;
+  for (size_t i = 0; i < count; ++i) {
+    calls += call(i);
+    if (calls.size() < (1 << 20) && i + 1 < count) continue;
+    for (size_t done = 0; done < calls.size();) {
+      const ssize_t sent = send(client.Descriptor(), calls.data() + done, calls.size() - done, MSG_NOSIGNAL);
+      if (sent <= 0) break;
+      done += static_cast<size_t>(sent);
+    }
+    calls.clear();
+  }
+  taker.join();
+  return replies == count;
+}
+
+// Many small entries, large ones, and both at once, one after the other in one daemon. Each entry counts at what it
+// takes, its nodes and blocks included; and where the small entries still in use keep the pages of those dropped, as
+// after some were read again, a large value that takes new pages has more dropped, so that its memory stays within its
+// bound however what it holds is made up.
+TEST_F(Daemon, StaysWithinItsBoundWhateverTheSizesOfItsEntries) {
+  if (kSanitized) GTEST_SKIP() << "a checked build's allocator keeps freed memory aside, so its peak says little";
+  os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}}));
+  ASSERT_TRUE(eventually([] { return NewRPCBackend().ok(); }));
+  const auto memory = [&](std::string_view field) { return ProcessMemory(field, std::to_string(process.ID())); };
+  const int64_t before = memory("VmRSS:");
+  const int64_t bound = before + kMaxHeld + (16 << 20);
+  const std::string large(8 << 20, 'x');
+  const std::string medium(100 << 10, 'm');
+  const struct {
+    std::string_view Name;
+    size_t Count;
+    std::function<std::string(size_t)> Call;
+  } steps[] = {
+      {"small", 1'200'000, [](size_t i) { return setCall(fmt::format("{:x}", i), "v"); }},
+      {"read again", 200'000, [](size_t i) { return getCall(fmt::format("{:x}", 300'000 + 2 * i)); }},
+      {"large", 64, [&](size_t i) { return setCall(fmt::format("L{}", i), large); }},
+      {"medium", 6000, [&](size_t i) { return setCall(fmt::format("M{}", i), medium); }},
+      {"both", 600'000,
+       [&](size_t i) {
+         return i % 20'000 == 0 ? setCall(fmt::format("B{}", i), large) : setCall(fmt::format("s{:x}", i), "v");
+       }},
+  };
+  for (const auto& [name, count, call] : steps) {
+    ASSERT_TRUE(pipeline(count, call)) << name;
+    EXPECT_LT(memory("VmHWM:"), bound) << name << ", from " << before;
+  }
+  EXPECT_EQ(MUST(MUST(NewRPCBackend())->Get("s927bf")), "v");
   kill(process.ID(), SIGKILL);
   Ignore(process.Wait());
 }
