@@ -31,28 +31,6 @@ const std::map<std::string, std::string_view, std::less<>> kNoRow = {
     {"connect token create --vaults", "the hidden old spelling of --vault, which fills the same list"},
 };
 
-// Rows that fail until the fix of their lookup lands, by Row::Label, and why. The set should end empty.
-constexpr std::string_view kOthersLookup =
-    "a Zivizer server, token or Environment found by name through a listing from before is not held to its record";
-const std::map<std::string, std::string_view, std::less<>> kPending = {
-    {"connect server get <1>", kOthersLookup},
-    {"connect server edit <1>", kOthersLookup},
-    {"connect server delete <1>", kOthersLookup},
-    {"connect token delete <1>", kOthersLookup},
-    {"connect token edit <1>", kOthersLookup},
-    {"connect token list --server", kOthersLookup},
-    {"connect vault grant --server", kOthersLookup},
-    {"connect vault revoke --server", kOthersLookup},
-    {"environment get <1>", kOthersLookup},
-    {"environment edit <1>", kOthersLookup},
-    {"environment delete <1>", kOthersLookup},
-    {"environment secret list <1>", kOthersLookup},
-    {"environment secret create --environment", kOthersLookup},
-    {"environment secret edit --environment", kOthersLookup},
-    {"environment secret get --environment", kOthersLookup},
-    {"environment secret delete --environment", kOthersLookup},
-};
-
 // How objects of one kind are made and renamed, and which replies the lookup of a name reads.
 struct Fixture {
   std::string_view Kind;
@@ -73,7 +51,7 @@ struct Row {
   const Fixture* Of;
   Args Command;
 
-  // As kPending names it: "read <1> moving the vault".
+  // As a trace names it: "read <1> moving the vault".
   std::string Label() const {
     return Of->Moves == Of->Kind ? Names : fmt::format("{} moving the {}", Names, Of->Moves);
   }
@@ -246,7 +224,6 @@ class NameMatrix : public QxTest {
   // Each reply of the lookup alone, then all together; each with the cache off, then with a warm daemon.
   void ExpectEveryRowActsOnBOrFails(const std::vector<Row>& rows) {
     for (const Row& row : rows) {
-      if (kPending.contains(row.Label())) continue;
       std::vector<std::vector<std::string>> replayed;
       for (const std::string& route : row.Of->Routes) replayed.push_back({route});
       if (row.Of->Routes.size() > 1) replayed.push_back(row.Of->Routes);
@@ -628,12 +605,6 @@ TEST(NameMatrixCoverage, EveryNameTakingFlagAndArgumentHasARow) {
   }
   for (const auto& [names, kind] : rows) EXPECT_TRUE(declared.contains(names)) << names << " names nothing declared";
   for (const auto& [names, why] : kNoRow) EXPECT_TRUE(declared.contains(names)) << names << " names nothing declared";
-  std::set<std::string> labels;
-  for (const auto& kind : {vaultsRows, itemsAndDocumentsByVaultRows, itemsDocumentsAndReferencesRows, groupsRows,
-                           peopleRows, serviceAccountsAndZivizerRows, environmentsRows}) {
-    for (const Row& row : kind()) labels.insert(row.Label());
-  }
-  for (const auto& [label, why] : kPending) EXPECT_TRUE(labels.contains(label)) << label << " is pending, with no row";
 }
 
 }  // namespace

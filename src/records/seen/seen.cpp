@@ -35,8 +35,8 @@ Table& table() {
   return known;
 }
 
-constexpr std::array<Kind, kKinds> kAll = {Kind::kVault, Kind::kUser, Kind::kGroup};
-constexpr std::array<std::string_view, kKinds> kNames = {"vault", "user", "group"};
+constexpr std::array<Kind, kKinds> kAll = {Kind::kVault, Kind::kUser, Kind::kGroup, Kind::kEnvironment};
+constexpr std::array<std::string_view, kKinds> kNames = {"vault", "user", "group", "environment"};
 
 size_t indexOf(Kind kind) { return static_cast<size_t>(std::ranges::find(kAll, kind) - kAll.begin()); }
 

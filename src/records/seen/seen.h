@@ -26,8 +26,8 @@ struct UserVaultVersions;
 namespace qx::seen {
 
 // The kinds of record whose versions only rise, each with a table of its own.
-enum class Kind : char { kVault = 'v', kUser = 'u', kGroup = 'g' };
-inline constexpr size_t kKinds = 3;
+enum class Kind : char { kVault = 'v', kUser = 'u', kGroup = 'g', kEnvironment = 'e' };
+inline constexpr size_t kKinds = 4;
 // How the cache daemon names a kind, and back.
 std::string_view NameOf(Kind kind);
 std::optional<Kind> KindNamed(std::string_view name);
@@ -54,8 +54,8 @@ void NoteVaults(const std::vector<model::UserVaultVersions>& vaults);
 std::optional<VaultVersions> Of(std::string_view vaultUUID);
 
 // Records beside vaults that carry one version each, held the same way: a person's or a group's record, and those of
-// the account's listing, note theirs. The cache daemon keeps these too (Cache::KeepRecords), as it holds no copy of
-// such a record.
+// the account's listing, note theirs, and the SDK core an Environment's content version. The cache daemon keeps these
+// too (Cache::KeepRecords), as it holds no copy of such a record, where the session that saw them uses it.
 struct Record {
   Kind Of = Kind::kUser;
   std::string UUID;
