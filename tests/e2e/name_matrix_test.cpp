@@ -33,8 +33,6 @@ const std::map<std::string, std::string_view, std::less<>> kNoRow = {
 // Rows that fail until the fix of their lookup lands, by Row::Label, and why. The set should end empty.
 constexpr std::string_view kVaultLookup =
     "a vault found by name through an overview and a vault listing from before is not held to its record";
-constexpr std::string_view kPeopleLookup =
-    "a person or group found by name through the account's record from before is not held to its record";
 constexpr std::string_view kOthersLookup =
     "a Zivizer server, token or Environment found by name through a listing from before is not held to its record";
 const std::map<std::string, std::string_view, std::less<>> kPending = {
@@ -56,23 +54,6 @@ const std::map<std::string, std::string_view, std::less<>> kPending = {
     {"connect vault grant --vault", kVaultLookup},
     {"service-account create --vault", kVaultLookup},
     {"read <1> moving the vault", kVaultLookup},
-    {"group get <1>", kPeopleLookup},
-    {"group edit <1>", kPeopleLookup},
-    {"group delete <1>", kPeopleLookup},
-    {"group user grant --group", kPeopleLookup},
-    {"group user grant --user", kPeopleLookup},
-    {"group user revoke --group", kPeopleLookup},
-    {"group user revoke --user", kPeopleLookup},
-    {"vault group grant --group", kPeopleLookup},
-    {"vault group revoke --group", kPeopleLookup},
-    {"vault user grant --user", kPeopleLookup},
-    {"vault user revoke --user", kPeopleLookup},
-    {"user get <1>", kPeopleLookup},
-    {"user delete <1>", kPeopleLookup},
-    {"user suspend <1>", kPeopleLookup},
-    {"user reactivate <1>", kPeopleLookup},
-    {"user confirm <1>", kPeopleLookup},
-    {"user recovery begin <1>", kPeopleLookup},
     {"connect server get <1>", kOthersLookup},
     {"connect server edit <1>", kOthersLookup},
     {"connect server delete <1>", kOthersLookup},
@@ -99,9 +80,13 @@ struct Fixture {
   std::string_view Moves = Kind;    // the kind of object made and renamed: a reference names a vault and an item
   std::string_view State = model::user_state::kActive;  // of the people made
   Args ByID = {};  // a read of the object by its ID "{}", by which the daemon sees it renamed, as any command shows it
-  // The lookup asks nothing but the routes, so that with the cache off and all of them from before, a process that has
-  // seen nothing newer takes what was current then: the limit that docs/architecture.md states. That run is left out.
+  // The lookup asks nothing but the routes and the Record, so that with the cache off and all of them from before, a
+  // process that has seen nothing newer takes what was current then: the limit that docs/architecture.md states. That
+  // run is left out.
   bool Limited = false;
+  // The record that the lookup then reads by the ID that the routes gave. Its reply from before is given only with
+  // theirs: alone, it answers a question about A, which is no longer asked.
+  std::string Record = {};
 };
 
 // One flag or argument: "vault delete <1>" for a command's first argument, "item get --vault" for a flag. "{}" in the
@@ -285,12 +270,14 @@ class NameMatrix : public QxTest {
   void ExpectEveryRowActsOnBOrFails(const std::vector<Row>& rows) {
     for (const Row& row : rows) {
       if (kPending.contains(row.Label())) continue;
+      std::vector<std::string> all = row.Of->Routes;
+      if (!row.Of->Record.empty()) all.push_back(row.Of->Record);
       std::vector<std::vector<std::string>> replayed;
       for (const std::string& route : row.Of->Routes) replayed.push_back({route});
-      if (row.Of->Routes.size() > 1) replayed.push_back(row.Of->Routes);
+      if (all.size() > 1) replayed.push_back(all);
       for (const std::vector<std::string>& routes : replayed) {
         for (const bool cache : {false, true}) {
-          if (!cache && row.Of->Limited && routes.size() == row.Of->Routes.size()) continue;
+          if (!cache && row.Of->Limited && routes.size() == all.size()) continue;
           SCOPED_TRACE(fmt::format("{}: {} given from before, cache {}", row.Label(), text::Join(routes, " and "),
                                    cache ? "on" : "off"));
           ExpectActsOnBOrFails(row, routes, cache);
@@ -406,21 +393,29 @@ const Fixture kItemsInReferences{.Kind = names::kReference,
 const Fixture kGroups{.Kind = names::kGroup,
                       .Routes = {"GET /api/v3/account"},
                       .Probe = {"group", "get", "{}"},
-                      .ByID = {"group", "get", "{}"}};
+                      .ByID = {"group", "get", "{}"},
+                      .Limited = true,
+                      .Record = "GET /api/v2/group/*"};
 const Fixture kPeople{.Kind = names::kUser,
                       .Routes = {"GET /api/v3/account"},
                       .Probe = {"user", "get", "{}"},
-                      .ByID = {"user", "get", "{}"}};
+                      .ByID = {"user", "get", "{}"},
+                      .Limited = true,
+                      .Record = "GET /api/v2/user/*"};
 const Fixture kSuspendedPeople{.Kind = names::kUser,
                                .Routes = kPeople.Routes,
                                .Probe = kPeople.Probe,
                                .State = model::user_state::kSuspended,
-                               .ByID = kPeople.ByID};
+                               .ByID = kPeople.ByID,
+                               .Limited = true,
+                               .Record = kPeople.Record};
 const Fixture kTransferredPeople{.Kind = names::kUser,
                                  .Routes = kPeople.Routes,
                                  .Probe = kPeople.Probe,
                                  .State = model::user_state::kTransferAccepted,
-                                 .ByID = kPeople.ByID};
+                                 .ByID = kPeople.ByID,
+                                 .Limited = true,
+                                 .Record = kPeople.Record};
 const Fixture kServiceAccounts{.Kind = names::kServiceAccount,
                                .Routes = {"GET /api/v1/serviceaccounts"},
                                .Probe = {"service-account", "ratelimit", "{}"}};
