@@ -1,8 +1,9 @@
-// A proxy that recorded the session's replies renames an object A away, makes B under A's old name, and gives qx the
-// replies from before that the lookup of that name reads: each alone and all together, with the cache off and with a
-// daemon that has seen the rename. Whatever the command, it acts on B, or it fails, printing nothing on standard
-// output, and the service stays as it was; and A's secret shows nowhere. Every flag and argument that the commands
-// declare as naming an object has a row here, or a reason on kNoRow, or the coverage check fails naming it.
+// An object A is renamed away and B made under A's old name, and a proxy that recorded the session's replies gives qx
+// those from before that the lookup of the name reads: each alone and all together, with the cache off and with a
+// daemon that holds its copies from before and has since seen A renamed. Whatever the command, it acts on B, or it
+// fails, printing nothing on standard output, and the service stays as it was; and A's secret shows nowhere. Every flag
+// and argument that the commands declare as naming an object has a row here, or a reason on kNoRow, or the coverage
+// check fails naming it.
 
 #include <functional>
 #include <map>
@@ -31,29 +32,9 @@ const std::map<std::string, std::string_view, std::less<>> kNoRow = {
 };
 
 // Rows that fail until the fix of their lookup lands, by Row::Label, and why. The set should end empty.
-constexpr std::string_view kVaultLookup =
-    "a vault found by name through an overview and a vault listing from before is not held to its record";
 constexpr std::string_view kOthersLookup =
     "a Zivizer server, token or Environment found by name through a listing from before is not held to its record";
 const std::map<std::string, std::string_view, std::less<>> kPending = {
-    {"vault get <1>", kVaultLookup},
-    {"vault edit <1>", kVaultLookup},
-    {"vault delete <1>", kVaultLookup},
-    {"item get --vault", kVaultLookup},
-    {"item create --vault", kVaultLookup},
-    {"item edit --vault", kVaultLookup},
-    {"item delete --vault", kVaultLookup},
-    {"item move --current-vault", kVaultLookup},
-    {"item move --destination-vault", kVaultLookup},
-    {"document get --vault", kVaultLookup},
-    {"document list --vault", kVaultLookup},
-    {"document create --vault", kVaultLookup},
-    {"document edit --vault", kVaultLookup},
-    {"document delete --vault", kVaultLookup},
-    {"connect server create --vaults", kVaultLookup},
-    {"connect vault grant --vault", kVaultLookup},
-    {"service-account create --vault", kVaultLookup},
-    {"read <1> moving the vault", kVaultLookup},
     {"connect server get <1>", kOthersLookup},
     {"connect server edit <1>", kOthersLookup},
     {"connect server delete <1>", kOthersLookup},
@@ -431,6 +412,32 @@ const Fixture kEnvironments{.Kind = names::kEnvironment,
                             .Probe = {"environment", "get", "{}"},
                             .ByID = {"environment", "get", "{}"}};
 
+std::vector<Row> itemsAndDocumentsByVaultRows() {
+  return {
+      {"item get --vault", &kVaults, {"item", "get", "Secret", "--vault", "{}", "--reveal", "--fields", "password"}},
+      {"item list --vault", &kVaults, {"item", "list", "--vault", "{}"}},
+      {"item create --vault",
+       &kVaults,
+       {"item", "create", "--vault", "{}", "--category", "login", "--title", "New {n}", "password=new-{n}"}},
+      {"item edit --vault", &kVaults, {"item", "edit", "Secret", "--vault", "{}", "password=edit-{n}"}},
+      {"item delete --vault", &kVaults, {"item", "delete", "Secret", "--vault", "{}"}},
+      {"item share --vault", &kVaults, {"item", "share", "Secret", "--vault", "{}"}},
+      {"item move --current-vault",
+       &kVaults,
+       {"item", "move", "Secret", "--current-vault", "{}", "--destination-vault", "Items"}},
+      {"item move --destination-vault",
+       &kVaults,
+       {"item", "move", "Move {}", "--current-vault", "Shared", "--destination-vault", "{}"}},
+      {"document get --vault", &kVaults, {"document", "get", "Paper", "--vault", "{}"}},
+      {"document list --vault", &kVaults, {"document", "list", "--vault", "{}"}},
+      {"document create --vault",
+       &kVaults,
+       {"bash", "-c", "echo new-{n} | qx document create - --file-name new.txt --vault '{}'"}},
+      {"document edit --vault", &kVaults, {"bash", "-c", "echo edit-{n} | qx document edit Paper - --vault '{}'"}},
+      {"document delete --vault", &kVaults, {"document", "delete", "Paper", "--vault", "{}"}},
+  };
+}
+
 std::vector<Row> vaultsRows() {
   return {
       {"vault get <1>", &kVaults, {"vault", "get", "{}"}},
@@ -455,27 +462,6 @@ std::vector<Row> vaultsRows() {
        {"vault", "user", "revoke", "--vault", "{}", "--user", "ada@acme.example", "--no-input"}},
       {"user list --vault", &kVaults, {"user", "list", "--vault", "{}"}},
       {"group list --vault", &kVaults, {"group", "list", "--vault", "{}"}},
-      {"item get --vault", &kVaults, {"item", "get", "Secret", "--vault", "{}", "--reveal", "--fields", "password"}},
-      {"item list --vault", &kVaults, {"item", "list", "--vault", "{}"}},
-      {"item create --vault",
-       &kVaults,
-       {"item", "create", "--vault", "{}", "--category", "login", "--title", "New {n}", "password=new-{n}"}},
-      {"item edit --vault", &kVaults, {"item", "edit", "Secret", "--vault", "{}", "password=edit-{n}"}},
-      {"item delete --vault", &kVaults, {"item", "delete", "Secret", "--vault", "{}"}},
-      {"item share --vault", &kVaults, {"item", "share", "Secret", "--vault", "{}"}},
-      {"item move --current-vault",
-       &kVaults,
-       {"item", "move", "Secret", "--current-vault", "{}", "--destination-vault", "Items"}},
-      {"item move --destination-vault",
-       &kVaults,
-       {"item", "move", "Move {}", "--current-vault", "Shared", "--destination-vault", "{}"}},
-      {"document get --vault", &kVaults, {"document", "get", "Paper", "--vault", "{}"}},
-      {"document list --vault", &kVaults, {"document", "list", "--vault", "{}"}},
-      {"document create --vault",
-       &kVaults,
-       {"bash", "-c", "echo new-{n} | qx document create - --file-name new.txt --vault '{}'"}},
-      {"document edit --vault", &kVaults, {"bash", "-c", "echo edit-{n} | qx document edit Paper - --vault '{}'"}},
-      {"document delete --vault", &kVaults, {"document", "delete", "Paper", "--vault", "{}"}},
       {"connect server create --vaults", &kVaults, {"connect", "server", "create", "S{n}", "--vaults", "{}", "-f"}},
       {"connect token create --vault",
        &kVaults,
@@ -596,6 +582,11 @@ std::vector<Row> environmentsRows() {
   };
 }
 
+TEST_F(NameMatrix, ItemsAndDocumentsByVault) {
+  MakeCommonObjects();
+  ExpectEveryRowActsOnBOrFails(itemsAndDocumentsByVaultRows());
+}
+
 TEST_F(NameMatrix, Vaults) {
   MakeCommonObjects();
   ExpectEveryRowActsOnBOrFails(vaultsRows());
@@ -632,8 +623,8 @@ TEST(NameMatrixCoverage, EveryNameTakingFlagAndArgumentHasARow) {
   const std::map<std::string, std::string> declared = declaredNames();
   ASSERT_THAT(declared, Not(IsEmpty()));
   std::map<std::string, std::string_view> rows;
-  for (const auto& kind : {vaultsRows, itemsDocumentsAndReferencesRows, groupsRows, peopleRows,
-                           serviceAccountsAndZivizerRows, environmentsRows}) {
+  for (const auto& kind : {vaultsRows, itemsAndDocumentsByVaultRows, itemsDocumentsAndReferencesRows, groupsRows,
+                           peopleRows, serviceAccountsAndZivizerRows, environmentsRows}) {
     for (const Row& row : kind()) {
       const auto [place, added] = rows.emplace(row.Names, row.Of->Kind);
       EXPECT_TRUE(added || place->second == row.Of->Kind) << row.Names << " has rows of two kinds";
@@ -652,8 +643,8 @@ TEST(NameMatrixCoverage, EveryNameTakingFlagAndArgumentHasARow) {
   for (const auto& [names, kind] : rows) EXPECT_TRUE(declared.contains(names)) << names << " names nothing declared";
   for (const auto& [names, why] : kNoRow) EXPECT_TRUE(declared.contains(names)) << names << " names nothing declared";
   std::set<std::string> labels;
-  for (const auto& kind : {vaultsRows, itemsDocumentsAndReferencesRows, groupsRows, peopleRows,
-                           serviceAccountsAndZivizerRows, environmentsRows}) {
+  for (const auto& kind : {vaultsRows, itemsAndDocumentsByVaultRows, itemsDocumentsAndReferencesRows, groupsRows,
+                           peopleRows, serviceAccountsAndZivizerRows, environmentsRows}) {
     for (const Row& row : kind()) labels.insert(row.Label());
   }
   for (const auto& [label, why] : kPending) EXPECT_TRUE(labels.contains(label)) << label << " is pending, with no row";

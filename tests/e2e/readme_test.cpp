@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <set>
 
 #include "base/os/file.h"
@@ -85,6 +87,31 @@ TEST_F(Readme, TheCacheDaemonIsWhereItSaysAndEndsAsItSays) {
     echo ended)sh",
                                          (*stop)[1]));
   EXPECT_EQ(outcome.Out, "ended\n") << outcome;
+}
+
+// A service account's job that keeps the temporary directory for the next: what it leaves where the README says, the
+// next job without the cache, and nothing left once it removes what the README says.
+TEST_F(Readme, AJobThatKeepsTheTemporaryDirectoryRemovesWhatItSays) {
+  const auto remove = text::Pattern("`(rm -rf [^`]*com.drummalin.qx[^`]*)`").Find(readme);
+  ASSERT_TRUE(remove) << "the README no longer says what a job removes";
+  UseServiceAccount();
+  const Outcome outcome = Sh(fmt::format(R"sh(set -e
+    unset XDG_RUNTIME_DIR
+    dir=$TMPDIR/com.drummalin.qx.$(id -u)
+    mkdir -p "$dir"
+    before=$(ls -A "$dir")
+    HOME=$(mktemp -d) qx vault list >/dev/null
+    for _ in $(seq 400); do [ -s "$dir/qx-daemon.pid" ] && break; sleep 0.05; done
+    comm -13 <(echo "$before") <(ls -A "$dir") | sed 's/^\..*/a session file/'
+    [ -d "/run/user/$(id -u)" ] || HOME=$(mktemp -d) qx vault list --debug 2>&1 | grep -c "couldn't connect to daemon"
+    kill "$(cat "$dir/qx-daemon.pid")"
+    {}
+    [ ! -e "$dir" ] && echo removed)sh",
+                                         (*remove)[1]));
+  const std::string runtime = fmt::format("/run/user/{}", getuid());
+  EXPECT_EQ(outcome.Out,
+            std::string("a session file\nqx-daemon.pid\n") + (os::Exists(runtime) ? "" : "1\n") + "removed\n")
+      << outcome;
 }
 
 TEST_F(Readme, ItsFiguresAreThoseOfThePluginList) {

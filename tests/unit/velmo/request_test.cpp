@@ -830,6 +830,8 @@ class StoreBackend final : public daemon::Backend {
   }
   Result<bool> Remove(std::string_view key) override { return store_->erase(std::string(key)) > 0; }
   Result<bool> KeepAll(const std::vector<std::string>&) override { return false; }
+  Result<std::string> Known() override { return std::string(); }
+  Status Raise(std::string_view) override { return {}; }
 
  private:
   std::shared_ptr<Store> store_;
