@@ -39,9 +39,13 @@ struct Fixture {
   std::string_view Moves = Kind;    // the kind of object made and renamed: a reference names a vault and an item
   std::string_view State = model::user_state::kActive;  // of the people made
   Args ByID = {};  // a read of the object by its ID "{}", by which the daemon sees it renamed, as any command shows it
-  // The lookup asks nothing but the routes, so that with the cache off and all of them from before, a process that has
-  // seen nothing newer takes what was current then: the limit that docs/architecture.md states. That run is left out.
+  // The lookup asks nothing but the routes and the Record, so that with the cache off and all of them from before, a
+  // process that has seen nothing newer takes what was current then: the limit that docs/architecture.md states. That
+  // run is left out.
   bool Limited = false;
+  // The record that the lookup then reads by the ID that the routes gave. Its reply from before is given only with
+  // theirs: alone, it answers a question about A, which is no longer asked.
+  std::string Record = {};
 };
 
 // One flag or argument: "vault delete <1>" for a command's first argument, "item get --vault" for a flag. "{}" in the
@@ -224,12 +228,14 @@ class NameMatrix : public QxTest {
   // Each reply of the lookup alone, then all together; each with the cache off, then with a warm daemon.
   void ExpectEveryRowActsOnBOrFails(const std::vector<Row>& rows) {
     for (const Row& row : rows) {
+      std::vector<std::string> all = row.Of->Routes;
+      if (!row.Of->Record.empty()) all.push_back(row.Of->Record);
       std::vector<std::vector<std::string>> replayed;
       for (const std::string& route : row.Of->Routes) replayed.push_back({route});
-      if (row.Of->Routes.size() > 1) replayed.push_back(row.Of->Routes);
+      if (all.size() > 1) replayed.push_back(all);
       for (const std::vector<std::string>& routes : replayed) {
         for (const bool cache : {false, true}) {
-          if (!cache && row.Of->Limited && routes.size() == row.Of->Routes.size()) continue;
+          if (!cache && row.Of->Limited && routes.size() == all.size()) continue;
           SCOPED_TRACE(fmt::format("{}: {} given from before, cache {}", row.Label(), text::Join(routes, " and "),
                                    cache ? "on" : "off"));
           ExpectActsOnBOrFails(row, routes, cache);
@@ -345,21 +351,29 @@ const Fixture kItemsInReferences{.Kind = names::kReference,
 const Fixture kGroups{.Kind = names::kGroup,
                       .Routes = {"GET /api/v3/account"},
                       .Probe = {"group", "get", "{}"},
-                      .ByID = {"group", "get", "{}"}};
+                      .ByID = {"group", "get", "{}"},
+                      .Limited = true,
+                      .Record = "GET /api/v2/group/*"};
 const Fixture kPeople{.Kind = names::kUser,
                       .Routes = {"GET /api/v3/account"},
                       .Probe = {"user", "get", "{}"},
-                      .ByID = {"user", "get", "{}"}};
+                      .ByID = {"user", "get", "{}"},
+                      .Limited = true,
+                      .Record = "GET /api/v2/user/*"};
 const Fixture kSuspendedPeople{.Kind = names::kUser,
                                .Routes = kPeople.Routes,
                                .Probe = kPeople.Probe,
                                .State = model::user_state::kSuspended,
-                               .ByID = kPeople.ByID};
+                               .ByID = kPeople.ByID,
+                               .Limited = true,
+                               .Record = kPeople.Record};
 const Fixture kTransferredPeople{.Kind = names::kUser,
                                  .Routes = kPeople.Routes,
                                  .Probe = kPeople.Probe,
                                  .State = model::user_state::kTransferAccepted,
-                                 .ByID = kPeople.ByID};
+                                 .ByID = kPeople.ByID,
+                                 .Limited = true,
+                                 .Record = kPeople.Record};
 const Fixture kServiceAccounts{.Kind = names::kServiceAccount,
                                .Routes = {"GET /api/v1/serviceaccounts"},
                                .Probe = {"service-account", "ratelimit", "{}"}};
