@@ -151,7 +151,8 @@ Error unreadError(const std::vector<Unread>& failures) {
 RootPaths RootPaths::FromEnvironment() {
   RootPaths paths{.Bundle = os::Getenv("SSL_CERT_FILE")};
   std::string directories = os::Getenv("SSL_CERT_DIR");
-  if (paths.Bundle.empty() && directories.empty()) paths.Fallback = X509_get_default_cert_file();
+  // SSL_CERT_DIR takes the place of the default directory only: OpenSSL still reads its default bundle beside it.
+  if (paths.Bundle.empty()) paths.Fallback = X509_get_default_cert_file();
   if (directories.empty()) directories = X509_get_default_cert_dir();
   // Each directory once, as OpenSSL takes them: one listed again would only be looked through again.
   for (std::string_view directory : text::Split(directories, ":")) {
