@@ -117,8 +117,12 @@ Error unreadError(const std::vector<Unread>& failures) {
   for (const auto& [label, error] : failures) {
     const std::string cause = error.Message();
     size_t group = 0;
-    // A cause of a system call names its file, and stands alone.
-    while (group < causes.size() && (causes[group] != cause || !cause.starts_with("it "))) ++group;
+    // A cause of a system call names its file, and stands alone but for the same file again: each check that reached
+    // the file noted it.
+    const auto joins = [&](size_t at) {
+      return causes[at] == cause && (cause.starts_with("it ") || labels[at].front() == label);
+    };
+    while (group < causes.size() && !joins(group)) ++group;
     if (group == causes.size()) {
       causes.push_back(cause);
       labels.emplace_back();
