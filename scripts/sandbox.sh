@@ -13,10 +13,20 @@ enter_scratch_home() {
 
 leave_scratch_home() {
   local daemon
-  daemon=$(cat "$scratch/qx-daemon.pid" 2>/dev/null) || true
+  daemon=$(held_pid_file "$scratch/qx-daemon.pid")
   kill ${daemon:+"$daemon"} ${sandbox_pid:+"$sandbox_pid"} ${other_sandbox_pids[@]+"${other_sandbox_pids[@]}"} \
     2>/dev/null || true
   rm -rf "$scratch"
+}
+
+# held_pid_file FILE: prints the ID that FILE holds, where that process has FILE open as the daemon has its PID file. A
+# daemon killed unawares leaves its ID behind, and the ID may since have gone to any other process.
+held_pid_file() {
+  local id link file
+  id=$(cat "$1" 2>/dev/null) && [[ $id =~ ^[1-9][0-9]*$ ]] && file=$(realpath -e "$1" 2>/dev/null) || return 0
+  for link in /proc/"$id"/fd/*; do
+    [[ $(readlink "$link" 2>/dev/null) != "$file" ]] || { echo "$id" && return; }
+  done
 }
 
 # serve_sandbox DIRECTORY ARGUMENT...: starts qx-sandbox, sets served_pid, and waits until DIRECTORY/env is written.

@@ -24,4 +24,11 @@ std::optional<std::vector<std::string>> Request::Match(std::string_view pattern)
   return arguments;
 }
 
+std::string Request::Asked() const {
+  url::Values query = Target.Query();
+  query.Remove("__t");
+  const std::string rest = query.Encode();
+  return rest.empty() ? Target.EscapedPath() : Target.EscapedPath() + "?" + rest;
+}
+
 }  // namespace qx::sandbox

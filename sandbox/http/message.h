@@ -20,6 +20,10 @@ struct Request {
   // The segments that stand for each "*" of a pattern such as "GET /api/v1/vault/*/item/*", if this request fits it.
   // The pattern "*" fits every request.
   std::optional<std::vector<std::string>> Match(std::string_view pattern) const;
+
+  // The path and the query without the "__t" that makes each request new: what a proxy that records replies keeps
+  // them by, so that it can give one again to the same question.
+  std::string Asked() const;
 };
 
 struct Response {

@@ -271,7 +271,9 @@ class Server::Listener {
     replies_.emplace_back();
     const size_t index = forgotten_ + requests_.size() - 1;
     for (Fault& fault : faults_) {
-      if (fault.Times == 0 || !request.Match(fault.Route) || fault.After-- > 0) continue;
+      if (fault.Times == 0 || !request.Match(fault.Route)) continue;
+      if (!fault.Asked.empty() && request.Asked() != fault.Asked) continue;
+      if (fault.After-- > 0) continue;
       if (fault.Times > 0) --fault.Times;
       return {fault, index};
     }

@@ -53,6 +53,8 @@ struct Fault {
       Replays;  // a pattern of Request::Match; empty for Route. Its last reply is taken when the fault is injected
   int Times = 1;
   int After = 0;  // so many fitting requests pass first
+  // When set, only a request that asks this (Request::Asked) fits, as with a proxy that keeps its recordings by it.
+  std::string Asked;
 };
 
 // An HTTP/1.1 server on a free port of 127.0.0.1, with TLS if it has a certificate. Each connection has a thread, so

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "base/encoding/encoding.h"
+#include "base/text/unicode.h"
 #include "records/decryptedvaultitem/category.h"
 #include "records/model/permissions.h"
 #include "sandbox/service/route.h"
@@ -89,7 +90,7 @@ Result<Reply> write(Call& call) {
   auto items = QX_TRY(call.Read<std::vector<model::VaultItem>>());
   for (model::VaultItem& item : items) {
     if (const int code = check(call, *vault, item); code != 0) {
-      response.FailedItems[item.UUID] = code;
+      response.FailedItems[call.Stored.RefusesInUpperCase ? text::ToUpper(item.UUID) : item.UUID] = code;
       continue;
     }
     model::VaultItem& stored = vault->Items[item.UUID];

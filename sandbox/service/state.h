@@ -136,6 +136,9 @@ struct State {
   // proof.
   bool WrongServerVerifyHash = false;
 
+  // A write's reply names each item that it refuses in upper case, as IDs have no letter case of their own.
+  bool RefusesInUpperCase = false;
+
   bool SupportsItemUsage = true;
   std::vector<model::ItemUsage> Usage;
 

@@ -14,6 +14,7 @@ struct ArgOptions {
   std::string_view Name;  // shown as <name>
   std::string_view Use;   // shown in its place, such as "[{ <vaultName> | <vaultID> | - }]"
   bool Optional = false;
+  std::string_view Names;  // the kind of object that it may name (command/names.h), or empty
 };
 
 enum class ArgType { kString, kStringArray, kSimplifiedItem };

@@ -17,7 +17,11 @@ bool readsPipe(const qxio::IO& io, Piped when, Args args) {
 }  // namespace
 
 void Command::bind(std::vector<ArgValue> values) {
-  for (const ArgValue& value : values) node_.About.Use += " " + value.Use();
+  node_.Arguments.clear();
+  for (const ArgValue& value : values) {
+    node_.About.Use += " " + value.Use();
+    node_.Arguments.push_back({.Use = value.Use(), .Names = value.Options.Names});
+  }
   node_.PreRun = [values = std::move(values)](Args args) { return AssignArgs(values, args); };
 }
 

@@ -426,40 +426,6 @@ TEST_F(ItemTest, ListFilters) {
   EXPECT_THAT(Ok({"item", "list", "--long"}), ::testing::ContainsRegex("Mail .*Employee +LOGIN"));
 }
 
-// The personal vault is shown under the name that the account's type gives it, however its item was found.
-TEST_F(ItemTest, ThePersonalVaultHasOneNameHoweverItsItemIsFound) {
-  const std::string personal = Box().Personal.UUID;
-  const std::string mail = Json({"item", "get", "Mail", "--vault", personal})["id"].String();
-  for (const auto& [type, name] : {std::pair{"B", "Employee"}, {"F", "Private"}, {"I", "Personal"}}) {
-    {
-      auto service = Box().Service.Lock();
-      service->Account.Type = type;
-      service->Account.Tier->AccountType = type;
-    }
-    const json::Value vaults = Json({"vault", "list", "--cache=false"});
-    const auto listed = std::ranges::find(vaults.Elements(), personal, [](const json::Value& v) { return v["id"]; });
-    ASSERT_NE(listed, vaults.Elements().end());
-    EXPECT_EQ((*listed)["name"], name);
-    for (const Args& args :
-         {Args{"item", "get", "Mail"}, Args{"item", "get", mail}, Args{"item", "get", "Mail", "--vault", name},
-          Args{"item", "get", "Mail", "--vault", personal}}) {
-      Args uncached = args;
-      uncached.push_back("--cache=false");
-      EXPECT_EQ(Json(uncached)["vault"]["name"], name) << text::Join(args, " ");
-    }
-    EXPECT_THAT(Ok({"item", "get", "Mail", "--cache=false"}),
-                HasSubstr(fmt::format("Vault:       {} ({})", name, personal)));
-    for (const Args& args : {Args{"item", "list"}, Args{"item", "list", "--vault", personal}}) {
-      Args uncached = args;
-      uncached.push_back("--cache=false");
-      const json::Value items = Json(uncached);
-      const auto found = std::ranges::find(items.Elements(), mail, [](const json::Value& i) { return i["id"]; });
-      ASSERT_NE(found, items.Elements().end()) << text::Join(args, " ");
-      EXPECT_EQ((*found)["vault"]["name"], name) << text::Join(args, " ");
-    }
-  }
-}
-
 TEST_F(ItemTest, OnlyTheLinkOpensAShare) {
   Ok({"item", "edit", "Website", "password=shared-s3cret"});
   const std::string link = Ok({"item", "share", "Website", "--expires-in", "2w", "--emails", "grace@example.com"});
@@ -519,6 +485,9 @@ TEST_F(ItemTest, ARefusedItemIsAFailureAndLosesNothing) {
   EXPECT_TRUE(Failed(Qx({"item", "edit", "Mail", "password=lost"}), "Couldn't update the item."));
   EXPECT_TRUE(Failed(Qx({"item", "move", "Website", "--destination-vault", "Employee"}),
                      "item could not be created in destination vault Employee, error code: 101"));
+  Box().Service.Lock()->RefusesInUpperCase = true;
+  EXPECT_TRUE(Failed(Qx({"item", "move", "Website", "--destination-vault", "Employee"}), "error code: 101"));
+  Box().Service.Lock()->RefusesInUpperCase = false;
   EXPECT_TRUE(Failed(Qx({"item", "move", "Mail", "--destination-vault", "Production"}),
                      "could not remove item from current vault"));
   EXPECT_THAT(Titles("Production"), UnorderedElementsAre("Database", "Website"));

@@ -483,6 +483,120 @@ TEST_F(PluginCommandTest, TheSearchTellsItsProblemsAtOnce) {
   EXPECT_THAT(finish(terminal), HasSubstr("gh<one>(x)"));
 }
 
+// Every path that shows a vault shows the personal vault under the one name that the account's type gives it, however
+// the vault or its item was found.
+TEST_F(PluginCommandTest, EveryPathNamesThePersonalVaultAlike) {
+  App();
+  Box().AddGitHubToken();
+  Box().Seed.AddLogin(Box().Personal, "Twin", "a", "x");
+  Box().Seed.AddLogin(Box().Production, "Twin", "b", "y");
+  const std::string personal = Box().Personal.UUID;
+  const std::string mail = Box().MailID;
+  std::string name;  // of each account type in turn
+
+  const auto vaultOf = [&](const Args& args) { return "<" + Json(args)["vault"]["name"].String() + ">"; };
+  const auto listed = [&](const Args& args, std::string_view id) {
+    const json::Value list = Json(args);
+    for (const json::Value& entry : list.Elements()) {
+      if (entry["id"].String() == id)
+        return "<" + (entry.Find("vault") ? entry["vault"] : entry)["name"].String() + ">";
+    }
+    return std::string("not listed");
+  };
+  const auto searched = [&] {
+    Terminal terminal(CommandOf({"qx", "plugin", "run", "gh", "x"}));
+    answer(terminal, kLocate, "Search in");
+    terminal.Expect("Expand search...");
+    std::string shown = terminal.Screen();
+    terminal.Send(fmt::format("Expand{}", keys::kEnter));
+    terminal.Expect("Mail (");
+    shown += terminal.Screen();
+    terminal.Send(keys::kCtrlC);
+    terminal.Wait();
+    return shown;
+  };
+  const struct {
+    const char* What;
+    std::function<std::string()> Shown;
+    std::vector<std::string_view> Patterns = {"<{}>"};
+  } paths[] = {
+      {"item get by name",
+       [&] {
+         return vaultOf({"item", "get", "Mail"});
+       }},
+      {"item get by ID",
+       [&] {
+         return vaultOf({"item", "get", mail});
+       }},
+      {"item get in the vault by ID",
+       [&] {
+         return vaultOf({"item", "get", "Mail", "--vault", personal});
+       }},
+      {"item get in the vault by name",
+       [&] {
+         return vaultOf({"item", "get", "Mail", "--vault", name});
+       }},
+      {"item get for people",
+       [&] {
+         return Ok({"item", "get", "Mail"});
+       },
+       {"Vault:       {} ("}},
+      {"item list",
+       [&] {
+         return listed({"item", "list"}, mail);
+       }},
+      {"item list of the vault",
+       [&] {
+         return listed({"item", "list", "--vault", personal}, mail);
+       }},
+      {"vault get by ID",
+       [&] {
+         return "<" + Json({"vault", "get", personal})["name"].String() + ">";
+       }},
+      {"vault get by name",
+       [&] {
+         return "<" + Json({"vault", "get", name})["name"].String() + ">";
+       }},
+      {"vault list",
+       [&] {
+         return listed({"vault", "list"}, personal);
+       }},
+      {"vault list of a user",
+       [&] {
+         return listed({"vault", "list", "--user", Box().Owner.Email}, personal);
+       }},
+      {"item create",
+       [&] {
+         return vaultOf({"item", "create", "--category", "login", "--vault", personal});
+       }},
+      {"item edit",
+       [&] {
+         return vaultOf({"item", "edit", "Mail", "--tags", "x"});
+       }},
+      {"a lookup's message",
+       [&] {
+         return Qx({"item", "get", "Twin"}).Err;
+       },
+       {"for the item \"Twin\" in vault {}:"}},
+      {"the plugins' search and its expansion", searched, {"GitHub ({})", "Mail ({}) - ada"}},
+  };
+  for (const auto& [type, typeName] : {std::pair{"B", "Employee"}, {"F", "Private"}, {"I", "Personal"}}) {
+    StopDaemon();
+    {
+      auto service = Box().Service.Lock();
+      service->Account.Type = type;
+      service->Account.Tier->AccountType = type;
+    }
+    name = typeName;
+    for (const auto& path : paths) {
+      const std::string shown = path.Shown();
+      for (const std::string_view pattern : path.Patterns) {
+        EXPECT_THAT(shown, HasSubstr(fmt::format(fmt::runtime(pattern), name))) << path.What;
+      }
+    }
+  }
+}
+
 // By the name that the account's type gives it, which a vault of the same name makes ambiguous.
 TEST_F(PluginCommandTest, TheVaultQuestionNamesThePersonalVaultAsOtherCommandsDo) {
   App();

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <set>
 
 #include "base/os/file.h"
@@ -75,6 +77,7 @@ TEST_F(Readme, TheCacheDaemonIsWhereItSaysAndEndsAsItSays) {
     pid=$(cat "$XDG_RUNTIME_DIR/qx-daemon.pid")
     {}
     while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+    for left in "$XDG_RUNTIME_DIR"/qx-daemon.*; do [ ! -e "$left" ] || echo "left $left"; done
     socket=$HOME/.config/qx
     for candidate in /run/user/$(id -u) /var/run/user/$(id -u); do [ ! -d "$candidate" ] || socket=$candidate; done
     (unset XDG_RUNTIME_DIR; qx env ls >/dev/null)
@@ -84,6 +87,31 @@ TEST_F(Readme, TheCacheDaemonIsWhereItSaysAndEndsAsItSays) {
     echo ended)sh",
                                          (*stop)[1]));
   EXPECT_EQ(outcome.Out, "ended\n") << outcome;
+}
+
+// A service account's job that keeps the temporary directory for the next: what it leaves where the README says, the
+// next job without the cache, and nothing left once it removes what the README says.
+TEST_F(Readme, AJobThatKeepsTheTemporaryDirectoryRemovesWhatItSays) {
+  const auto remove = text::Pattern("`(rm -rf [^`]*com.drummalin.qx[^`]*)`").Find(readme);
+  ASSERT_TRUE(remove) << "the README no longer says what a job removes";
+  UseServiceAccount();
+  const Outcome outcome = Sh(fmt::format(R"sh(set -e
+    unset XDG_RUNTIME_DIR
+    dir=$TMPDIR/com.drummalin.qx.$(id -u)
+    mkdir -p "$dir"
+    before=$(ls -A "$dir")
+    HOME=$(mktemp -d) qx vault list >/dev/null
+    for _ in $(seq 400); do [ -s "$dir/qx-daemon.pid" ] && break; sleep 0.05; done
+    comm -13 <(echo "$before") <(ls -A "$dir") | sed 's/^\..*/a session file/'
+    [ -d "/run/user/$(id -u)" ] || HOME=$(mktemp -d) qx vault list --debug 2>&1 | grep -c "couldn't connect to daemon"
+    kill "$(cat "$dir/qx-daemon.pid")"
+    {}
+    [ ! -e "$dir" ] && echo removed)sh",
+                                         (*remove)[1]));
+  const std::string runtime = fmt::format("/run/user/{}", getuid());
+  EXPECT_EQ(outcome.Out,
+            std::string("a session file\nqx-daemon.pid\n") + (os::Exists(runtime) ? "" : "1\n") + "removed\n")
+      << outcome;
 }
 
 TEST_F(Readme, ItsFiguresAreThoseOfThePluginList) {
@@ -113,6 +141,29 @@ TEST_F(Readme, TheTryShellsSandboxSignsInAnswersTheUpdateCheckAndRefusesABadAddr
   EXPECT_EQ(outcome.Out, "Torvane command-line tool 2.45.0-beta.02.\n\nYou're using the latest beta version.\nexit 8\n")
       << outcome;
   EXPECT_THAT(outcome.Err, EndsWith("(400) Bad Request: \"not-an-email\" is not an email address\n"));
+}
+
+// The end of a scratch home takes its cache daemon with it, and no other process that its PID file names: a daemon
+// killed unawares leaves its ID there, which may since have gone to any process.
+TEST_F(Readme, TheScratchHomeEndsItsOwnDaemonAndNoOther) {
+  const Outcome outcome = Sh(fmt::format(R"sh(set -euo pipefail
+    source {}
+    ended() {{ [[ ! -e /proc/$1 || $(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null) == Z* ]]; }}
+    out=$HOME
+    (enter_scratch_home
+     echo "$scratch" >"$out/scratch"
+     qx daemon --background
+     for _ in $(seq 400); do [[ -S $scratch/qx-daemon.sock && -s $scratch/qx-daemon.pid ]] && break; sleep 0.05; done
+     cat "$scratch/qx-daemon.pid" >"$out/daemon")
+    for _ in $(seq 400); do ended "$(cat "$out/daemon")" && break; sleep 0.05; done
+    ended "$(cat "$out/daemon")" && [[ ! -e $(cat "$out/scratch") ]] && echo "the daemon ended"
+    sleep 60 &
+    bystander=$!
+    (enter_scratch_home && echo "$bystander" >"$scratch/qx-daemon.pid")
+    ! ended "$bystander" && echo "the bystander lives"
+    kill "$bystander")sh",
+                                         text::ShellQuote(SourcePath("scripts/sandbox.sh"))));
+  EXPECT_EQ(outcome.Out, "the daemon ended\nthe bystander lives\n") << outcome;
 }
 
 // As a developer tries it by hand: sourced in an interactive shell, where job control is on.

@@ -80,10 +80,11 @@ Result<size_t> BufferedReader::Read(std::span<char> buffer) {
 
 Result<std::string_view> BufferedReader::Peek() {
   if (position_ >= buffer_.size()) {
+    consumed_ += position_;
+    position_ = 0;
     buffer_.resize(kChunk);
     const Result<size_t> count = source_.Read(buffer_);
     buffer_.resize(count.value_or(0));
-    position_ = 0;
     if (!count) return count.error();
   }
   return std::string_view(buffer_).substr(position_);

@@ -76,11 +76,14 @@ class BufferedReader final : public Reader {
   // The bytes read ahead, waiting for more when there are none. Empty only at the end of the input.
   Result<std::string_view> Peek();
   void Consume(size_t count) { position_ += count; }
+  // How many bytes have been consumed since the start.
+  size_t Offset() const { return consumed_ + position_; }
 
  private:
   Reader& source_;
   std::string buffer_;
   size_t position_ = 0;
+  size_t consumed_ = 0;  // of the buffers before this one
 };
 
 }  // namespace qx::io

@@ -487,6 +487,7 @@ Result<std::optional<char>> Stream::Peek() {
 
 Result<std::optional<std::string>> Stream::Next(size_t maxSize) {
   if (!QX_TRY(Peek())) return std::nullopt;
+  const size_t start = input_.Offset();
   std::string text;
   for (Extent extent; !extent.Complete();) {
     const std::string_view chunk = QX_TRY(input_.Peek());
@@ -496,7 +497,12 @@ Result<std::optional<std::string>> Stream::Next(size_t maxSize) {
     text.append(chunk, 0, size);
     input_.Consume(size);
   }
-  QX_TRY(Validate(text));
+  // A fault is told at its place in the input, not in the value.
+  if (Status valid = Validate(text); !valid) {
+    const SyntaxError* fault = valid.error().Outermost<SyntaxError>();
+    if (fault == nullptr) return valid.error();
+    return Error(SyntaxError(fault->Problem, start + fault->Offset));
+  }
   return text;
 }
 

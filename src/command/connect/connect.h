@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command/command.h"
+#include "command/names.h"
 
 namespace qx::command {
 
@@ -23,6 +24,7 @@ Registrar RegisterConnectVaultRevoke;
 Registrar RegisterConnectGroupGrant;
 Registrar RegisterConnectGroupRevoke;
 
-inline constexpr ArgOptions kConnectServerArg = {.Use = "[{ <serverName> | <serverID> | - }]", .Optional = true};
+inline constexpr ArgOptions kConnectServerArg = {
+    .Use = "[{ <serverName> | <serverID> | - }]", .Optional = true, .Names = names::kServer};
 
 }  // namespace qx::command

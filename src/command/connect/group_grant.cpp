@@ -1,5 +1,6 @@
 #include "command/connect/connect.h"
 #include "command/connect/shared.h"
+#include "command/names.h"
 #include "velmo/api/object_data.h"
 
 namespace qx::command {
@@ -16,8 +17,8 @@ class connectGroupGrantCommand final : public Command {
         .Long =
             "Grant a group access to manage Stashline.\n\n"
             "With '--all-servers' in place of a server, the group is added to the list of\nStashline managers."};
-    cmd.Flags.Add("server", server_, "The `server` to grant access to.");
-    cmd.Flags.Add("group", group_, "The `group` to receive access.", {.Required = true});
+    cmd.Flags.Add("server", server_, "The `server` to grant access to.", {.Names = names::kServer});
+    cmd.Flags.Add("group", group_, "The `group` to receive access.", {.Required = true, .Names = names::kGroup});
     cmd.Flags.Add("all-servers", allServers_,
                   "Grant access to all current and future servers in the authenticated account.");
   }

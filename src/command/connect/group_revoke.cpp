@@ -1,5 +1,6 @@
 #include "command/connect/connect.h"
 #include "command/connect/shared.h"
+#include "command/names.h"
 #include "core/errors/errors.h"
 #include "velmo/api/object_data.h"
 
@@ -20,8 +21,8 @@ class connectGroupRevokeCommand final : public Command {
     cmd.About = {.Use = "revoke",
                  .Short = "Revoke a group's access to manage Stashline",
                  .Long = "Revoke a group's access to manage Stashline."};
-    cmd.Flags.Add("server", server_, "The `server` to revoke access to.");
-    cmd.Flags.Add("group", group_, "The `group` to revoke access from.", {.Required = true});
+    cmd.Flags.Add("server", server_, "The `server` to revoke access to.", {.Names = names::kServer});
+    cmd.Flags.Add("group", group_, "The `group` to revoke access from.", {.Required = true, .Names = names::kGroup});
     cmd.Flags.Add("all-servers", allServers_,
                   "Revoke access to all current and future servers in the authenticated account.");
   }

@@ -4,6 +4,7 @@
 #include "command/connect/shared.h"
 #include "command/errors.h"
 #include "command/halfway.h"
+#include "command/names.h"
 #include "command/out_file.h"
 #include "core/uuid/uuid.h"
 #include "records/localauth/local_auth.h"
@@ -31,7 +32,7 @@ class connectServerCreateCommand final : public Command {
 
   void Register(cli::Command& cmd) override {
     cmd.About = {.Use = "create", .Short = "Set up a Zivizer server", .Long = kHelp};
-    cmd.Flags.Add("vaults", vaults_, "Grant the Zivizer server access to these vaults.");
+    cmd.Flags.Add("vaults", vaults_, "Grant the Zivizer server access to these vaults.", {.Names = names::kVault});
     cmd.Flags.Add("force", force_, "Do not prompt for confirmation when overwriting credential files.", {.Short = 'f'});
     Bind(Arg(name_, {.Name = "name"}));
   }

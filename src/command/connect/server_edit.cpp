@@ -1,5 +1,6 @@
 #include "command/connect/connect.h"
 #include "command/connect/shared.h"
+#include "command/names.h"
 #include "secrets/search/service_account.h"
 #include "terminal/validator/validator.h"
 #include "velmo/api/users.h"
@@ -16,7 +17,7 @@ class connectServerEditCommand final : public Command {
                  .Short = "Rename a Zivizer server",
                  .Long = "Rename a Zivizer server. Specify the server by name or ID."};
     cmd.Flags.Add("name", name_, "Change the server's `name`.");
-    Bind(Arg(query_, {.Use = "{ <serverName> | <serverID> }"}));
+    Bind(Arg(query_, {.Use = "{ <serverName> | <serverID> }", .Names = names::kServer}));
   }
 
   Status Validate() override {

@@ -1,5 +1,6 @@
 #include "base/text/strings.h"
 #include "command/connect/connect.h"
+#include "command/names.h"
 #include "core/errors/errors.h"
 #include "secrets/search/service_account.h"
 #include "secrets/search/vault.h"
@@ -76,9 +77,9 @@ class connectTokenCreateCommand final : public Command {
   void Register(cli::Command& cmd) override {
     cmd.About = {
         .Use = "create", .Short = "Issue a token for a Torvane Zivizer server", .Long = kHelp, .Example = kExample};
-    cmd.Flags.AddArray("vault", vaults_, "Issue a token on these vaults.");
-    cmd.Flags.AddArray("vaults", vaults_, "Issue a token on these vaults.", {.Hidden = true});
-    cmd.Flags.Add("server", server_, "Issue a token for this server.", {.Required = true});
+    cmd.Flags.AddArray("vault", vaults_, "Issue a token on these vaults.", {.Names = names::kVault});
+    cmd.Flags.AddArray("vaults", vaults_, "Issue a token on these vaults.", {.Hidden = true, .Names = names::kVault});
+    cmd.Flags.Add("server", server_, "Issue a token for this server.", {.Required = true, .Names = names::kServer});
     cmd.Flags.Add(
         "expires-in", expiresIn_,
         "Set how long the Zivizer token is valid for in (s)econds, (m)inutes, (h)ours, (d)ays, and/or (w)eeks.");

@@ -1,5 +1,6 @@
 #include "command/connect/connect.h"
 #include "command/connect/shared.h"
+#include "command/names.h"
 #include "command/query.h"
 #include "terminal/input/aliases.h"
 #include "velmo/api/service_account_tokens.h"
@@ -18,8 +19,9 @@ class connectTokenDeleteCommand final : public Command {
                  .Aliases = input::CommandAliases("delete"),
                  .Short = "Revoke a token for a Zivizer server",
                  .Long = "Revoke a token for a Zivizer server."};
-    cmd.Flags.Add("server", server_, "Only look for tokens for this Torvane Zivizer server.");
-    Bind(Arg(query_, {.Name = "token", .Optional = true}));
+    cmd.Flags.Add("server", server_, "Only look for tokens for this Torvane Zivizer server.",
+                  {.Names = names::kServer});
+    Bind(Arg(query_, {.Name = "token", .Optional = true, .Names = names::kToken}));
     HandlePipedInput(*this);
   }
 

@@ -1,5 +1,6 @@
 #include "command/connect/connect.h"
 #include "command/connect/shared.h"
+#include "command/names.h"
 #include "terminal/usage/usage.h"
 #include "terminal/validator/validator.h"
 #include "velmo/api/service_account_tokens.h"
@@ -13,9 +14,10 @@ class connectTokenEditCommand final : public Command {
 
   void Register(cli::Command& cmd) override {
     cmd.About = {.Use = "edit", .Short = "Rename a Zivizer server token", .Long = "Rename a Zivizer server token."};
-    cmd.Flags.Add("server", server_, "Only look for tokens for this Torvane Zivizer server.");
+    cmd.Flags.Add("server", server_, "Only look for tokens for this Torvane Zivizer server.",
+                  {.Names = names::kServer});
     cmd.Flags.Add("name", name_, "Change the token's name.");
-    Bind(Arg(query_, {.Name = "token"}));
+    Bind(Arg(query_, {.Name = "token", .Names = names::kToken}));
   }
 
   Status Validate() override {

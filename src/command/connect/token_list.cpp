@@ -1,4 +1,5 @@
 #include "command/connect/connect.h"
+#include "command/names.h"
 #include "secrets/search/service_account.h"
 #include "terminal/input/aliases.h"
 #include "terminal/qxio/printer.h"
@@ -18,7 +19,7 @@ class connectTokenListCommand final : public Command {
                  .Long =
                      "List tokens for Zivizer servers.\n\nReturns both active and revoked tokens.\n\n"
                      "The integrationId is the ID of the Zivizer server the token belongs to."};
-    cmd.Flags.Add("server", server_, "Only list tokens for this Zivizer `server`.");
+    cmd.Flags.Add("server", server_, "Only list tokens for this Zivizer `server`.", {.Names = names::kServer});
   }
 
   Status Run() override {

@@ -1,5 +1,6 @@
 #include "command/connect/connect.h"
 #include "command/connect/shared.h"
+#include "command/names.h"
 #include "secrets/search/vault.h"
 #include "terminal/output/write.h"
 #include "velmo/api/vaults.h"
@@ -17,8 +18,8 @@ class connectVaultGrantCommand final : public Command {
                  .Long =
                      "Grant a Zivizer server access to a vault.\n\n"
                      "A Zivizer server can't be granted access to your Personal, Private, or Employee\nvault."};
-    cmd.Flags.Add("vault", vault_, "The vault to grant access to.", {.Required = true});
-    cmd.Flags.Add("server", server_, "The server to be granted access.", {.Required = true});
+    cmd.Flags.Add("vault", vault_, "The vault to grant access to.", {.Required = true, .Names = names::kVault});
+    cmd.Flags.Add("server", server_, "The server to be granted access.", {.Required = true, .Names = names::kServer});
   }
 
   Status Run() override {

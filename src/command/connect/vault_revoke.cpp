@@ -1,5 +1,6 @@
 #include "command/connect/connect.h"
 #include "command/connect/shared.h"
+#include "command/names.h"
 #include "secrets/search/vault.h"
 #include "velmo/api/vaults.h"
 
@@ -14,8 +15,10 @@ class connectVaultRevokeCommand final : public Command {
     cmd.About = {.Use = "revoke",
                  .Short = "Revoke a Zivizer server's access to a vault",
                  .Long = "Revoke a Zivizer server's access to a vault."};
-    cmd.Flags.Add("vault", vault_, "The `vault` to revoke a server's access to.", {.Required = true});
-    cmd.Flags.Add("server", server_, "The `server` to revoke access from.", {.Required = true});
+    cmd.Flags.Add("vault", vault_, "The `vault` to revoke a server's access to.",
+                  {.Required = true, .Names = names::kVault});
+    cmd.Flags.Add("server", server_, "The `server` to revoke access from.",
+                  {.Required = true, .Names = names::kServer});
   }
 
   Status Run() override {

@@ -1,6 +1,7 @@
 #include "command/document/document.h"
 #include "command/document/source.h"
 #include "command/item/saving.h"
+#include "command/names.h"
 #include "records/decryptedvaultitem/category.h"
 #include "secrets/search/vault.h"
 #include "terminal/output/write.h"
@@ -34,7 +35,8 @@ class documentCreateCommand final : public Command {
     cmd.Flags.Add("title", title_, "Set the document item's `title`.");
     cmd.Flags.Add("vault", vaultQuery_,
                   "Save the document in this `vault`. Default: Private, Personal, or Employee, depending on your "
-                  "account type.");
+                  "account type.",
+                  {.Names = names::kVault});
     cmd.Flags.Add("tags", tags_, "Set the tags to the specified (comma-separated) values.");
     source_.AddFlag(cmd.Flags);
     Bind(source_.PathArg());

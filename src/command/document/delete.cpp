@@ -1,4 +1,5 @@
 #include "command/document/document.h"
+#include "command/names.h"
 #include "command/query.h"
 #include "records/decryptedvaultitem/category.h"
 #include "secrets/search/item.h"
@@ -34,8 +35,8 @@ class documentDeleteCommand final : public Command {
                  .Long = kHelp,
                  .Example = kExample};
     cmd.Flags.Add("archive", archive_, "Move the document to the Archive.");
-    cmd.Flags.Add("vault", vaultQuery_, "Delete the document in this `vault`.");
-    Bind(Arg(query_, {.Use = "[{ <itemName> | <itemID> | - }]", .Optional = true}));
+    cmd.Flags.Add("vault", vaultQuery_, "Delete the document in this `vault`.", {.Names = names::kVault});
+    Bind(Arg(query_, {.Use = "[{ <itemName> | <itemID> | - }]", .Optional = true, .Names = names::kItem}));
     HandlePipedInput(*this);
   }
 

@@ -1,6 +1,7 @@
 #include "command/document/document.h"
 #include "command/document/source.h"
 #include "command/item/saving.h"
+#include "command/names.h"
 #include "secrets/search/item.h"
 #include "velmo/api/items.h"
 
@@ -23,11 +24,11 @@ class documentEditCommand final : public Command {
   void Register(cli::Command& cmd) override {
     cmd.About = {.Use = "edit", .Short = "Edit a document item", .Long = kHelp, .Example = kExample};
     cmd.Flags.Add("title", title_, "Set the document item's `title`.");
-    cmd.Flags.Add("vault", vaultQuery_, "Look up document in this `vault`.");
+    cmd.Flags.Add("vault", vaultQuery_, "Look up document in this `vault`.", {.Names = names::kVault});
     cmd.Flags.Add("tags", tags_,
                   "Set the tags to the specified (comma-separated) values. An empty value removes all tags.");
     source_.AddFlag(cmd.Flags);
-    Bind(Arg(query_, {.Use = "{ <itemName> | <itemID> }"}), source_.PathArg());
+    Bind(Arg(query_, {.Use = "{ <itemName> | <itemID> }", .Names = names::kItem}), source_.PathArg());
   }
 
   Status Validate() override {

@@ -5,6 +5,7 @@
 #include "command/document/document.h"
 #include "command/item/flags.h"
 #include "command/item/saving.h"
+#include "command/names.h"
 #include "command/out_file.h"
 #include "core/char_encoding/char_encoding.h"
 #include "core/service_account/token.h"
@@ -47,14 +48,14 @@ class documentGetCommand final : public Command {
     constexpr char kOutFileUsage[] = "Save the document to the file `path` instead of stdout.";
 
     cmd.About = {.Use = "get", .Short = "Download a document", .Long = kHelp, .Example = kExample};
-    cmd.Flags.Add("vault", vaultQuery_, "Look for the document in this `vault`.");
+    cmd.Flags.Add("vault", vaultQuery_, "Look for the document in this `vault`.", {.Names = names::kVault});
     outFile_.AddPathFlags(cmd.Flags, kOutFileUsage);
     cmd.Flags.Add("output", outFile_.Path, kOutFileUsage, {.Hidden = true});
     cmd.Flags.Add("force", outFile_.Force,
                   "Forcibly print an unintelligible document to an interactive terminal. If --out-file is specified, "
                   "save the document to a file without prompting for confirmation.");
     AddIncludeArchiveFlag(cmd.Flags, includeArchive_, "document items");
-    Bind(Arg(query_, {.Use = "{ <itemName> | <itemID> }"}));
+    Bind(Arg(query_, {.Use = "{ <itemName> | <itemID> }", .Names = names::kItem}));
   }
 
   Status Validate() override { return RequireDocument(query_); }

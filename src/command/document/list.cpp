@@ -1,5 +1,6 @@
 #include "command/document/document.h"
 #include "command/item/flags.h"
+#include "command/names.h"
 #include "secrets/filters/filters.h"
 #include "secrets/search/vault.h"
 #include "terminal/flag/text.h"
@@ -21,7 +22,7 @@ class documentListCommand final : public Command {
                  .Aliases = input::CommandAliases("list"),
                  .Short = "Get a list of documents",
                  .Long = "Get a list of documents. Those in the Archive are left out unless you ask for them."};
-    cmd.Flags.Add("vault", vaultQuery_, "Only list documents in this `vault`.");
+    cmd.Flags.Add("vault", vaultQuery_, "Only list documents in this `vault`.", {.Names = names::kVault});
     AddIncludeArchiveFlag(cmd.Flags, includeArchive_, "document items");
   }
 

@@ -1,4 +1,5 @@
 #include "command/environment/shared.h"
+#include "command/names.h"
 #include "terminal/usage/usage.h"
 #include "terminal/validator/validator.h"
 
@@ -30,7 +31,8 @@ class environmentSecretDeleteCommand final : public Command {
                  .Long = kHelp,
                  .Example = kExample};
     cmd.Flags.Add("environment", environment_,
-                  "Delete the secret from this Torvane Environment, specified by ID or name.");
+                  "Delete the secret from this Torvane Environment, specified by ID or name.",
+                  {.Names = names::kEnvironment});
     Bind(Arg(name_, {.Name = "secretName"}));
   }
 

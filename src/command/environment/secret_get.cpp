@@ -1,4 +1,5 @@
 #include "command/environment/shared.h"
+#include "command/names.h"
 #include "terminal/usage/usage.h"
 #include "terminal/validator/validator.h"
 
@@ -37,8 +38,8 @@ class environmentSecretGetCommand final : public Command {
 
   void Register(cli::Command& cmd) override {
     cmd.About = {.Use = "get", .Short = "Get a secret from a Torvane Environment", .Long = kHelp, .Example = kExample};
-    cmd.Flags.Add("environment", environment_,
-                  "Get the secret from this Torvane Environment, specified by ID or name.");
+    cmd.Flags.Add("environment", environment_, "Get the secret from this Torvane Environment, specified by ID or name.",
+                  {.Names = names::kEnvironment});
     cmd.Flags.Add("reveal", reveal_, "Show the secret's value in the output, even when concealed.");
     RegisterFormatFlag(cmd.Flags, format_);
     Bind(Arg(name_, {.Use = "{ <secretName> | - }"}));

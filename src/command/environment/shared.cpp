@@ -1,6 +1,7 @@
 #include "command/environment/shared.h"
 
 #include "base/text/unicode.h"
+#include "command/names.h"
 #include "peers/sdk/session.h"
 #include "terminal/usage/usage.h"
 #include "terminal/validator/validator.h"
@@ -61,7 +62,7 @@ Status SecretWriteCommand::ReadJSON(json::Reader& reader) {
 }
 
 void SecretWriteCommand::registerInputs(cli::Command& cmd, std::string environmentUsage) {
-  cmd.Flags.Add("environment", environment_, std::move(environmentUsage));
+  cmd.Flags.Add("environment", environment_, std::move(environmentUsage), {.Names = names::kEnvironment});
   cmd.Flags.Add("value", value_, "Set the secret's value.");
   cmd.Flags.Add("concealed", concealed_, "Conceal the secret's value.");
   cmd.Flags.Add("reveal", reveal_, "Show the secret's value in the output, even when concealed.");

@@ -6,6 +6,7 @@
 
 #include "command/environment/environment.h"
 #include "command/format_flag.h"
+#include "command/names.h"
 #include "peers/sdk/environments.h"
 #include "terminal/output/environment.h"
 #include "terminal/qxio/printer.h"
@@ -13,7 +14,8 @@
 // Steps that the environment commands share. Every check fails with a usage error.
 namespace qx::command {
 
-inline constexpr ArgOptions kEnvironmentArg{.Use = "{ <environmentID> | <environmentName> | - }"};
+inline constexpr ArgOptions kEnvironmentArg{.Use = "{ <environmentID> | <environmentName> | - }",
+                                            .Names = names::kEnvironment};
 
 // Signs in while the SDK core loads.
 Result<sdk::EnvironmentsAPI> OpenEnvironments(Dependencies& deps);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "command/command.h"
+#include "command/names.h"
 
 namespace qx::command {
 
@@ -17,7 +18,8 @@ Registrar RegisterGroupUserGrant;
 Registrar RegisterGroupUserRevoke;
 Registrar RegisterGroupUserList;
 
-inline constexpr ArgOptions kGroupArg = {.Use = "[{ <groupName> | <groupID> | - }]", .Optional = true};
+inline constexpr ArgOptions kGroupArg = {
+    .Use = "[{ <groupName> | <groupID> | - }]", .Optional = true, .Names = names::kGroup};
 inline constexpr std::string_view kGroupArgMissing =
     "You must specify the group with either the <groupID> or <groupName> argument.";
 

@@ -1,4 +1,5 @@
 #include "command/group/group.h"
+#include "command/names.h"
 #include "secrets/search/people.h"
 #include "secrets/search/vault.h"
 #include "terminal/flag/text.h"
@@ -27,8 +28,8 @@ class groupListCommand final : public Command {
                  .Short = "List groups",
                  .Long = "List groups.\n\nBy default, returns all groups in the account.",
                  .Example = fmt::format(kExample, kGroupPipeExamples)};
-    cmd.Flags.Add("user", user_, "List groups that a `user` belongs to.");
-    cmd.Flags.Add("vault", vault_, "List groups that have direct access to a `vault`.");
+    cmd.Flags.Add("user", user_, "List groups that a `user` belongs to.", {.Names = names::kUser});
+    cmd.Flags.Add("vault", vault_, "List groups that have direct access to a `vault`.", {.Names = names::kVault});
   }
 
   Status Validate() override {

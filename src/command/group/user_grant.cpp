@@ -1,5 +1,6 @@
 #include "command/group/group.h"
 #include "command/group/membership.h"
+#include "command/names.h"
 #include "core/errors/errors.h"
 #include "terminal/flag/text.h"
 #include "velmo/api/groups.h"
@@ -32,8 +33,8 @@ class groupUserGrantCommand final : public Command {
 
   void Register(cli::Command& cmd) override {
     cmd.About = {.Use = "grant", .Short = "Add a user to a group", .Long = "Add a user to a group."};
-    cmd.Flags.Add("group", group_, "Specify the group to add the user to.", {.Required = true});
-    cmd.Flags.Add("user", user_, "Specify the user to add to the group.", {.Required = true});
+    cmd.Flags.Add("group", group_, "Specify the group to add the user to.", {.Required = true, .Names = names::kGroup});
+    cmd.Flags.Add("user", user_, "Specify the user to add to the group.", {.Required = true, .Names = names::kUser});
     cmd.Flags.Add("role", role_, "Specify the user's role as a member or manager. Default: member.");
   }
 

@@ -1,5 +1,6 @@
 #include "command/group/group.h"
 #include "command/group/membership.h"
+#include "command/names.h"
 #include "terminal/input/aliases.h"
 #include "terminal/qxio/printer.h"
 
@@ -15,7 +16,7 @@ class groupUserListCommand final : public Command {
                  .Aliases = input::CommandAliases("list"),
                  .Short = "Retrieve users that belong to a group",
                  .Long = "Retrieve users that belong to a group."};
-    Bind(Arg(query_, {.Name = "group"}));
+    Bind(Arg(query_, {.Name = "group", .Names = names::kGroup}));
   }
 
   Status Run() override {

@@ -1,5 +1,6 @@
 #include "command/group/group.h"
 #include "command/group/membership.h"
+#include "command/names.h"
 #include "terminal/flag/text.h"
 #include "velmo/api/groups.h"
 
@@ -12,8 +13,10 @@ class groupUserRevokeCommand final : public Command {
 
   void Register(cli::Command& cmd) override {
     cmd.About = {.Use = "revoke", .Short = "Remove a user from a group", .Long = "Remove a user from a group."};
-    cmd.Flags.Add("group", group_, "Specify the group to remove the user from.", {.Required = true});
-    cmd.Flags.Add("user", user_, "Specify the user to remove from the group.", {.Required = true});
+    cmd.Flags.Add("group", group_, "Specify the group to remove the user from.",
+                  {.Required = true, .Names = names::kGroup});
+    cmd.Flags.Add("user", user_, "Specify the user to remove from the group.",
+                  {.Required = true, .Names = names::kUser});
   }
 
   Status Run() override {

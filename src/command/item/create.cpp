@@ -7,6 +7,7 @@
 #include "command/item/item.h"
 #include "command/item/saving.h"
 #include "command/item_arg.h"
+#include "command/names.h"
 #include "core/errors/errors.h"
 #include "core/service_account/token.h"
 #include "core/settings/settings.h"
@@ -145,7 +146,8 @@ class itemCreateCommand final : public Command {
     cmd.Flags.Add("category", category_, "Set the item's `category`.");
     cmd.Flags.Add("vault", vaultQuery_,
                   "Save the item in this `vault`. Default: Private, Personal, or Employee, depending on your account "
-                  "type.");
+                  "type.",
+                  {.Names = names::kVault});
     cmd.Flags.Add("tags", tags_, "Set the tags to the specified (comma-separated) values.");
     cmd.Flags.Add("template", templatePath_, "Specify the file path to read an item template from.");
     cmd.Flags.Add("dry-run", dryRun_, "Test the command and output a preview of the resulting item.");
@@ -227,7 +229,7 @@ class itemCreateCommand final : public Command {
   Result<local::DecryptedVault> selectVault(velmo::API& api, const std::optional<output::Item>& source) const {
     const std::string_view query = vaultQuery_.IsSet() || !source ? vaultQuery_.Value() : VaultQueryOf(*source);
     local::DecryptedVault vault = QX_TRY(query.empty() ? defaultVault(api) : search::VaultFromQuery(api, query));
-    QX_TRY(NameVaultForPlan(api, vault));
+    QX_TRY(search::NamePersonalVaults(api, {&vault, 1}));
     return vault;
   }
 

@@ -1,5 +1,6 @@
 #include "command/item/flags.h"
 #include "command/item/item.h"
+#include "command/names.h"
 #include "secrets/search/item.h"
 #include "terminal/input/aliases.h"
 #include "terminal/output/item.h"
@@ -36,7 +37,7 @@ class itemDeleteCommand final : public Command {
                  .Long = kHelp,
                  .Example = kExample};
     cmd.Flags.Add("archive", archive_, "Move the item to the Archive.");
-    cmd.Flags.Add("vault", vault_.ID, "Look for the item in this vault.");
+    cmd.Flags.Add("vault", vault_.ID, "Look for the item in this vault.", {.Names = names::kVault});
     Bind(Arg(itemQuery_, kPipeableItemArg));
     HandlePipedInput(*this);
   }

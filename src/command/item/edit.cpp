@@ -4,10 +4,12 @@
 #include "command/item/item.h"
 #include "command/item/saving.h"
 #include "command/item/template_edit.h"
+#include "command/names.h"
 #include "core/errors/errors.h"
 #include "records/decryptedvaultitem/category.h"
 #include "records/itemvalidator/validator.h"
 #include "secrets/search/item.h"
+#include "secrets/search/vault.h"
 #include "terminal/flag/text.h"
 #include "terminal/input/url_assignment.h"
 #include "terminal/validator/validator.h"
@@ -76,7 +78,7 @@ class itemEditCommand final : public Command {
   void Register(cli::Command& cmd) override {
     cmd.About = {.Use = "edit", .Short = "Edit an item's details", .Long = kHelp, .Example = kExample};
     cmd.Flags.Add("title", title_, "Set the item's `title`.");
-    cmd.Flags.Add("vault", vaultQuery_, "Edit the item in this `vault`.");
+    cmd.Flags.Add("vault", vaultQuery_, "Edit the item in this `vault`.", {.Names = names::kVault});
     cmd.Flags.Add("template", templatePath_, "Specify the filepath to read an item template from.");
     cmd.Flags.Add("tags", tags_,
                   "Set the tags to the specified (comma-separated) values. An empty value will remove all tags.");
@@ -85,7 +87,7 @@ class itemEditCommand final : public Command {
     AddRevealFlag(cmd.Flags, reveal_);
     AddGeneratePasswordFlag(cmd.Flags, generatePassword_, "Give the item a randomly generated password.");
     AddAutofillURLsFlag(cmd.Flags, autofillURLs_, "Set the `URL`s Torvane uses to autofill the item's details.");
-    Bind(Arg(itemQuery_, {.Use = "{ <itemName> | <itemID> | <shareLink> }"}),
+    Bind(Arg(itemQuery_, {.Use = "{ <itemName> | <itemID> | <shareLink> }", .Names = names::kItem}),
          Arg(assignments_, {.Use = "[ <assignment> ... ]", .Optional = true}));
     HandlePipedInput(*this, Piped::kWithArgs);
   }
@@ -108,7 +110,7 @@ class itemEditCommand final : public Command {
     QX_TRY(applyFlags(item));
 
     local::DecryptedVault vault = QX_TRY(VaultForItems(*api, item.VaultUUID));
-    QX_TRY(NameVaultForPlan(*api, vault));
+    QX_TRY(search::NamePersonalVaults(*api, {&vault, 1}));
     item.ItemVersion = QX_TRY(save(*api, vault, item));
 
     output::Item record = RecordOf(item, vault);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command/args.h"
+#include "command/names.h"
 #include "platform/cli/flags.h"
 #include "terminal/flag/generation.h"
 #include "terminal/qxio/io.h"
@@ -12,8 +13,8 @@
 // The flags and arguments that several item and document commands take.
 namespace qx::command {
 
-inline constexpr ArgOptions kPipeableItemArg = {.Use = "[{ <itemName> | <itemID> | <shareLink> | - }]",
-                                                .Optional = true};
+inline constexpr ArgOptions kPipeableItemArg = {
+    .Use = "[{ <itemName> | <itemID> | <shareLink> | - }]", .Optional = true, .Names = names::kItem};
 
 inline constexpr Sentinel ErrNoAutofillURLs{"autofill URLs are only available within Login and Password type items"};
 

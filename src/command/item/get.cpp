@@ -6,6 +6,7 @@
 #include "command/item/display.h"
 #include "command/item/flags.h"
 #include "command/item/item.h"
+#include "command/names.h"
 #include "core/service_account/token.h"
 #include "core/uuid/uuid.h"
 #include "secrets/client/velmo_client.h"
@@ -121,7 +122,7 @@ class itemGetCommand final : public Command {
     constexpr char kOTPUsage[] = "Output the primary one-time password for this item.";
 
     cmd.About = {.Use = "get", .Short = "Get an item's details", .Long = kHelp, .Example = kExample};
-    cmd.Flags.Add("vault", vaultQuery_, "Look for the item in this vault.");
+    cmd.Flags.Add("vault", vaultQuery_, "Look for the item in this vault.", {.Names = names::kVault});
     cmd.Flags.Add("share-link", shareLink_, "Get a shareable link for the item.");
     cmd.Flags.Add("fields", fields_, kFieldsUsage);
     cmd.Flags.Add("field", fields_, kFieldsUsage, {.Hidden = true});

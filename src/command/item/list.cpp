@@ -1,16 +1,14 @@
-#include <map>
-
 #include "command/http_clients.h"
 #include "command/item/categories.h"
 #include "command/item/flags.h"
 #include "command/item/item.h"
+#include "command/names.h"
 #include "core/errors/errors.h"
 #include "secrets/filters/filters.h"
 #include "secrets/search/vault.h"
 #include "terminal/input/aliases.h"
 #include "terminal/output/item_conversion.h"
 #include "terminal/qxio/printer.h"
-#include "velmo/api/account.h"
 #include "velmo/api/items.h"
 #include "velmo/api/vaults.h"
 
@@ -45,7 +43,7 @@ class itemListCommand final : public Command {
                  .Short = "List items",
                  .Long = kHelp + CategoryTable(),
                  .Example = kExample};
-    cmd.Flags.Add("vault", vaultQuery_, "Only list items in this `vault`.");
+    cmd.Flags.Add("vault", vaultQuery_, "Only list items in this `vault`.", {.Names = names::kVault});
     cmd.Flags.Add("categories", categories_, "Only list items in these `categories` (comma-separated).");
     cmd.Flags.Add("tags", tags_, "Only list items with these `tags` (comma-separated).");
     cmd.Flags.Add("long", long_, "Output a more detailed item list.");
@@ -70,6 +68,7 @@ class itemListCommand final : public Command {
     if (vaultQuery_.empty()) {
       api.Items().SetOverrideHTTPClient(ConcurrencySafeHTTPClient(30, 30s));
       vaults = QX_TRY(api.Vaults().GetAll());
+      QX_TRY(search::NamePersonalVaults(api, vaults));
     } else {
       vaults.push_back(QX_TRY(search::VaultFromQuery(api, vaultQuery_)));
     }
@@ -78,21 +77,10 @@ class itemListCommand final : public Command {
       if (!filters::KeptByAll(item, chosen)) return std::nullopt;
       return output::PartialItemFromLocal(item);
     };
-    std::vector<output::PartialItem> records =
-        QX_TRY(vaultQuery_.empty() ? ofAccount(api, vaults, printed) : api.Items().MapFromVault(vaults[0], printed));
-
-    std::map<std::string_view, std::string_view> vaultNames;
-    for (const local::DecryptedVault& vault : vaults) vaultNames[vault.UUID] = vault.Attrs.Name;
-    for (output::PartialItem& record : records) record.Vault.Name = vaultNames[record.Vault.ID];
-    return records;
-  }
-
-  static Result<std::vector<output::PartialItem>> ofAccount(velmo::API& api, std::vector<local::DecryptedVault>& vaults,
-                                                            const Printed& printed) {
+    // Each item carries the name of its vault as given above.
+    if (!vaultQuery_.empty()) return api.Items().MapFromVault(vaults[0], printed);
     Result<std::vector<output::PartialItem>> records = api.Items().MapFromVaults(vaults, printed);
     if (!records) return errors::Wrap(records.error(), "failed to get all items from all vaults");
-    const model::Account account = QX_TRY(api.Account().GetInfo({model::account_attr::kTier}));
-    for (local::DecryptedVault& vault : vaults) vault.UpdateVaultDisplayName(account.Type);
     return records;
   }
 

@@ -2,6 +2,7 @@
 #include "command/item/flags.h"
 #include "command/item/item.h"
 #include "command/item/saving.h"
+#include "command/names.h"
 #include "core/errors/errors.h"
 #include "core/uuid/uuid.h"
 #include "secrets/search/item.h"
@@ -53,9 +54,9 @@ class itemMoveCommand final : public Command {
                  .Short = "Move an item between vaults",
                  .Long = kHelp,
                  .Example = kExample};
-    cmd.Flags.Add("current-vault", currentVault_, "Vault where the item is currently saved.");
+    cmd.Flags.Add("current-vault", currentVault_, "Vault where the item is currently saved.", {.Names = names::kVault});
     cmd.Flags.Add("destination-vault", destinationVault_, "The vault you want to move the item to.",
-                  {.Required = true});
+                  {.Required = true, .Names = names::kVault});
     AddRevealFlag(cmd.Flags, reveal_);
     Bind(Arg(itemQuery_, kPipeableItemArg));
     HandlePipedInput(*this);

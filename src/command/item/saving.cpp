@@ -3,7 +3,6 @@
 #include "core/errors/errors.h"
 #include "records/model/codes.h"
 #include "secrets/search/errors.h"
-#include "velmo/api/account.h"
 #include "velmo/api/items.h"
 #include "velmo/api/vaults.h"
 
@@ -26,13 +25,6 @@ std::optional<local::DecryptedVault> FirstPersonalVault(std::vector<local::Decry
     if (vault.Type == model::vault_type::kPersonal) return std::move(vault);
   }
   return std::nullopt;
-}
-
-Status NameVaultForPlan(velmo::API& api, local::DecryptedVault& vault) {
-  if (vault.Type != model::vault_type::kPersonal) return {};
-  const model::Account account = QX_TRY(api.Account().GetInfo({model::account_attr::kTier}));
-  vault.UpdateVaultDisplayName(account.AccountType());
-  return {};
 }
 
 Result<model::UpdateVaultItemsResponse> SaveWithRetry(velmo::API& api, local::DecryptedVault vault,

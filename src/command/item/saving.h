@@ -17,9 +17,6 @@ Result<local::DecryptedVault> VaultForItems(velmo::API& api, std::string_view uu
 
 std::optional<local::DecryptedVault> FirstPersonalVault(std::vector<local::DecryptedVault> vaults);
 
-// Gives a personal vault the name that it has under the account's plan.
-Status NameVaultForPlan(velmo::API& api, local::DecryptedVault& vault);
-
 enum class Save { kCreate, kUpdate };
 
 // When the vault has changed since it was read, reads it again and tries once more. A refusal of the item is in the

@@ -1,4 +1,5 @@
 #include "command/item/item.h"
+#include "command/names.h"
 #include "command/query.h"
 #include "secrets/search/item.h"
 #include "terminal/flag/duration.h"
@@ -30,12 +31,12 @@ class itemShareCommand final : public Command {
         "7d)";
 
     cmd.About = {.Use = "share", .Short = "Share an item", .Long = kHelp, .Example = kExample};
-    cmd.Flags.Add("vault", vaultQuery_, "Look for the item in this vault.");
+    cmd.Flags.Add("vault", vaultQuery_, "Look for the item in this vault.", {.Names = names::kVault});
     cmd.Flags.Add("expires-in", expiresIn_, kExpiryUsage);
     cmd.Flags.Add("expiry", expiresIn_, kExpiryUsage, {.Hidden = true});
     cmd.Flags.Add("emails", emails_, "Email addresses to share with.");
     cmd.Flags.Add("view-once", viewOnce_, "Expire link after a single view.");
-    Bind(Arg(itemQuery_, {.Use = "{ <itemName> | <itemID> }"}));
+    Bind(Arg(itemQuery_, {.Use = "{ <itemName> | <itemID> }", .Names = names::kItem}));
   }
 
   Status Validate() override {

@@ -1,4 +1,5 @@
 #include "command/errors.h"
+#include "command/names.h"
 #include "command/references/commands.h"
 #include "command/references/delivery.h"
 #include "secrets/client/client.h"
@@ -47,7 +48,7 @@ class readCommand final : public Command {
                  .Example = kExample};
     cmd.Flags.Add("no-newline", noNewline_, "Do not print a new line after the secret.", {.Short = 'n'});
     delivery_.AddFlags(cmd.Flags, "Write the secret to a file instead of stdout.");
-    Bind(Arg(reference_, {.Name = "reference"}));
+    Bind(Arg(reference_, {.Name = "reference", .Names = names::kReference}));
   }
 
   Status Run() override {

@@ -11,6 +11,7 @@
 #include "peers/sdk/session.h"
 #include "plugins/local/client.h"
 #include "secrets/subprocess/subprocess.h"
+#include "state/cache/cache.h"
 
 namespace qx::command {
 namespace {
@@ -25,6 +26,7 @@ int report(const Error& error, cli::Command& failed, const qxio::IO& io) {
 // Each step bounds its own wait and reports nothing.
 void runExitSteps(std::span<const std::string> commandLine, const time::Stopwatch& sinceStart) {
   if (!IsDaemonProcess(commandLine)) WaitForPendingItemUsageReports();
+  cache::TellKnownAtExit();
   sdk::WaitForWASMCacheSave();
   requesttrace::LogSummary(sinceStart.Elapsed());
   localplugin::StopAll();

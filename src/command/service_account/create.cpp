@@ -1,4 +1,5 @@
 #include "base/text/strings.h"
+#include "command/names.h"
 #include "command/service_account/service_account.h"
 #include "core/errors/errors.h"
 #include "core/service_account/token.h"
@@ -79,7 +80,8 @@ class serviceAccountCreateCommand final : public Command {
     cmd.About = {.Use = "create", .Short = "Create a service account", .Long = kHelp, .Example = kExample};
     cmd.Flags.AddArray(
         "vault", vaults_,
-        "Give access to this vault with a set of permissions. Has syntax <vault-name>:<permission>[,<permission>]");
+        "Give access to this vault with a set of permissions. Has syntax <vault-name>:<permission>[,<permission>]",
+        {.Names = names::kVault});
     cmd.Flags.Add("raw", raw_, "Only return the service account token.");
     cmd.Flags.Add(
         "expires-in", expiresIn_,

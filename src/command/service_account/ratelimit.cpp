@@ -1,3 +1,4 @@
+#include "command/names.h"
 #include "command/service_account/service_account.h"
 #include "core/service_account/token.h"
 #include "records/model/session.h"
@@ -18,7 +19,9 @@ class serviceAccountRateLimitCommand final : public Command {
                  .Aliases = {"ratelimits"},
                  .Short = "Retrieve rate limit usage for a service account",
                  .Long = "Retrieve hourly and daily rate limit usage for a service account."};
-    Bind(Arg(query_, {.Use = "[{ <serviceAccountName> | <serviceAccountID> }]", .Optional = true}));
+    Bind(Arg(
+        query_,
+        {.Use = "[{ <serviceAccountName> | <serviceAccountID> }]", .Optional = true, .Names = names::kServiceAccount}));
   }
 
   Status Validate() override {

@@ -6,6 +6,7 @@
 #include "command/ssh/ssh.h"
 #include "records/decryptedvaultitem/category.h"
 #include "records/decryptedvaultitem/ssh_key.h"
+#include "secrets/search/vault.h"
 #include "terminal/qxio/printer.h"
 #include "velmo/api/vaults.h"
 
@@ -55,7 +56,7 @@ class sshGenerateCommand final : public Command {
     const auto api = QX_TRY(deps_.InitSession());
     local::DecryptedVault vault = QX_TRY(personalVault(*api));
     // The references must name the vault as a lookup does.
-    QX_TRY(NameVaultForPlan(*api, vault));
+    QX_TRY(search::NamePersonalVaults(*api, {&vault, 1}));
     auto item = QX_TRY(local::NewDecryptedVaultItem(vault.UUID, category::kSSHKey, SSHKeyDetails(key)));
     item.SetTitle(title_);
     QX_TRY(CreateItemOnServer(*api, vault, item));

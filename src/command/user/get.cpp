@@ -1,3 +1,4 @@
+#include "command/names.h"
 #include "command/query.h"
 #include "command/user/user.h"
 #include "secrets/search/people.h"
@@ -51,7 +52,7 @@ class userGetCommand final : public Command {
     cmd.Flags.Add("me", me_, "Get the authenticated user's details.");
     cmd.Flags.Add("public-key", publicKey_, "Get the user's public key.");
     cmd.Flags.Add("fingerprint", fingerprint_, "Get the user's public key fingerprint.");
-    Bind(Arg(query_, {.Use = "[{ <email> | <name> | <userID> | --me | - }]", .Optional = true}));
+    Bind(Arg(query_, {.Use = "[{ <email> | <name> | <userID> | --me | - }]", .Optional = true, .Names = names::kUser}));
     HandlePipedInput(*this);
   }
 

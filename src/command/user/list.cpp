@@ -1,4 +1,5 @@
 #include "command/group/membership.h"
+#include "command/names.h"
 #include "command/user/user.h"
 #include "secrets/search/vault.h"
 #include "terminal/flag/text.h"
@@ -24,8 +25,8 @@ class userListCommand final : public Command {
                  .Short = "List users",
                  .Long = kHelp,
                  .Example = kUserPipeExamples};
-    cmd.Flags.Add("group", group_, "List users who belong to a `group`.");
-    cmd.Flags.Add("vault", vault_, "List users who have direct access to `vault`.");
+    cmd.Flags.Add("group", group_, "List users who belong to a `group`.", {.Names = names::kGroup});
+    cmd.Flags.Add("vault", vault_, "List users who have direct access to `vault`.", {.Names = names::kVault});
   }
 
   Status Validate() override {

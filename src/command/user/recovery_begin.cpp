@@ -1,3 +1,4 @@
+#include "command/names.h"
 #include "command/query.h"
 #include "command/user/user.h"
 #include "secrets/search/people.h"
@@ -23,7 +24,7 @@ class userRecoveryBeginCommand final : public Command {
                  .Short = "Begin recovery for users in your Torvane account",
                  .Long = "Begin recovery for users in your Torvane account.",
                  .Example = kExample};
-    Bind(Arg(queries_, {.Use = "[ { <email> | <name> | <userID> } ]"}));
+    Bind(Arg(queries_, {.Use = "[ { <email> | <name> | <userID> } ]", .Names = names::kUser}));
   }
 
   Status Validate() override {

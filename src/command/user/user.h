@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "command/command.h"
+#include "command/names.h"
 
 namespace qx::model {
 struct ProvisioningAccountDetails;
@@ -22,7 +23,8 @@ Registrar RegisterUserDelete;
 Registrar RegisterUserEdit;
 Registrar RegisterUserRecoveryBegin;
 
-inline constexpr ArgOptions kUserArg = {.Use = "[{ <email> | <name> | <userID> | - }]", .Optional = true};
+inline constexpr ArgOptions kUserArg = {
+    .Use = "[{ <email> | <name> | <userID> | - }]", .Optional = true, .Names = names::kUser};
 inline constexpr std::string_view kUserArgMissing =
     "You must specify the user with either the <userID> or <name> argument or as piped input.";
 

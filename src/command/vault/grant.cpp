@@ -1,3 +1,4 @@
+#include "command/names.h"
 #include "command/vault/access_command.h"
 #include "command/vault/vault.h"
 #include "secrets/search/vault.h"
@@ -32,8 +33,9 @@ class vaultGrantCommand final : public VaultAccessCommand {
                  .Example = fmt::format(kExample, type_, ForUser() ? "user@example.org" : "security")};
     cmd.Flags.Add("vault", vault_,
                   ForUser() ? "The `vault` to grant access to." : "The `vault` to grant group permissions to.",
-                  {.Required = true});
-    cmd.Flags.Add(type_, accessor_, fmt::format("The `{}` to receive access.", type_), {.Required = true});
+                  {.Required = true, .Names = names::kVault});
+    cmd.Flags.Add(type_, accessor_, fmt::format("The `{}` to receive access.", type_),
+                  {.Required = true, .Names = ForUser() ? names::kUser : names::kGroup});
     cmd.Flags.Add("permissions", permissions_, fmt::format("The `permissions` to grant to the {}.", type_),
                   {.Required = true});
     AddNoInputFlag(cmd);

@@ -1,3 +1,4 @@
+#include "command/names.h"
 #include "command/query.h"
 #include "command/vault/vault.h"
 #include "secrets/search/group.h"
@@ -19,7 +20,7 @@ class vaultGroupListCommand final : public Command {
                  .Aliases = input::CommandAliases("list"),
                  .Short = "List all the groups that have access to the given vault",
                  .Long = "List all the groups that have access to the given vault."};
-    Bind(Arg(query_, {.Use = "[{ <vault> | - }]", .Optional = true}));
+    Bind(Arg(query_, {.Use = "[{ <vault> | - }]", .Optional = true, .Names = names::kVault}));
     HandlePipedInput(*this);
   }
 

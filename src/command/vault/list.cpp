@@ -2,14 +2,15 @@
 #include <tuple>
 
 #include "base/text/unicode.h"
+#include "command/names.h"
 #include "command/vault/vault.h"
 #include "secrets/search/people.h"
+#include "secrets/search/vault.h"
 #include "terminal/flag/text.h"
 #include "terminal/flag/vault.h"
 #include "terminal/input/aliases.h"
 #include "terminal/output/vault.h"
 #include "terminal/qxio/printer.h"
-#include "velmo/api/account.h"
 #include "velmo/api/vaults.h"
 #include "velmo/velmo.h"
 
@@ -54,8 +55,8 @@ class vaultListCommand final : public Command {
                  .Long = kHelp,
                  .Example = kExample + VaultPermissionsLink()};
     constexpr char kPermissionUsage[] = "List only vaults that the specified user/group has this permission for.";
-    cmd.Flags.Add("group", group_, "List vaults a group has access to.");
-    cmd.Flags.Add("user", user_, "List vaults that a given user has access to.");
+    cmd.Flags.Add("group", group_, "List vaults a group has access to.", {.Names = names::kGroup});
+    cmd.Flags.Add("user", user_, "List vaults that a given user has access to.", {.Names = names::kUser});
     cmd.Flags.Add("permission", permissions_, kPermissionUsage);
     cmd.Flags.Add("permissions", permissions_, kPermissionUsage, {.Hidden = true});
   }
@@ -71,12 +72,10 @@ class vaultListCommand final : public Command {
     std::stable_sort(vaults.begin(), vaults.end(),
                      [](const auto& a, const auto& b) { return sortKey(a) < sortKey(b); });
 
-    const auto account = QX_TRY(api->Account().GetInfo({model::account_attr::kTier}));
+    // After the sort, which takes the personal vault by its stored name.
+    QX_TRY(search::NamePersonalVaults(*api, vaults));
     std::vector<output::PartialVault> records;
-    for (local::DecryptedVault& vault : vaults) {
-      vault.UpdateVaultDisplayName(account.Type);
-      records.push_back(output::PartialVaultFromLocal(vault));
-    }
+    for (const local::DecryptedVault& vault : vaults) records.push_back(output::PartialVaultFromLocal(vault));
     return deps_.Printer().PrintList(records);
   }
 

@@ -1,3 +1,4 @@
+#include "command/names.h"
 #include "command/vault/access_command.h"
 #include "command/vault/vault.h"
 #include "secrets/search/vault.h"
@@ -40,8 +41,9 @@ class vaultRevokeCommand final : public VaultAccessCommand {
                  .Short = fmt::format("Revoke a portion or the entire access of a {} to a vault", type_),
                  .Long = fmt::format(kHelp, type_, PermissionsHelp()),
                  .Example = fmt::format(kExample, type_, ForUser() ? "user@example.org" : "security")};
-    cmd.Flags.Add("vault", vault_, "The `vault` to revoke access to.", {.Required = true});
-    cmd.Flags.Add(type_, accessor_, fmt::format("The `{}` to revoke access from.", type_), {.Required = true});
+    cmd.Flags.Add("vault", vault_, "The `vault` to revoke access to.", {.Required = true, .Names = names::kVault});
+    cmd.Flags.Add(type_, accessor_, fmt::format("The `{}` to revoke access from.", type_),
+                  {.Required = true, .Names = ForUser() ? names::kUser : names::kGroup});
     cmd.Flags.Add("permissions", permissions_, fmt::format("The `permissions` to revoke from the {}.", type_));
     AddNoInputFlag(cmd);
   }

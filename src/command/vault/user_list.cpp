@@ -1,5 +1,6 @@
 #include <map>
 
+#include "command/names.h"
 #include "command/vault/vault.h"
 #include "secrets/search/vault.h"
 #include "terminal/input/aliases.h"
@@ -22,7 +23,7 @@ class vaultUserListCommand final : public Command {
                  .Aliases = input::CommandAliases("list"),
                  .Short = "List all users with access to the vault and their permissions",
                  .Long = "List all users with access to the vault and their permissions."};
-    Bind(Arg(query_, {.Name = "vault"}));
+    Bind(Arg(query_, {.Name = "vault", .Names = names::kVault}));
   }
 
   Status Validate() override { return validator::InspectQuery(query_); }

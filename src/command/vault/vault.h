@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "command/command.h"
+#include "command/names.h"
 
 namespace qx::command {
 
@@ -21,7 +22,8 @@ Registrar RegisterVaultGroupGrant;
 Registrar RegisterVaultGroupRevoke;
 Registrar RegisterVaultGroupList;
 
-inline constexpr ArgOptions kVaultArg = {.Use = "[{ <vaultName> | <vaultID> | - }]", .Optional = true};
+inline constexpr ArgOptions kVaultArg = {
+    .Use = "[{ <vaultName> | <vaultID> | - }]", .Optional = true, .Names = names::kVault};
 inline constexpr std::string_view kVaultArgMissing =
     "You must specify the vault with either the <vaultID> or <vaultName> argument or as piped input.";
 

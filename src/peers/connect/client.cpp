@@ -34,6 +34,7 @@ std::string itemPath(std::string_view vaultUUID, std::string_view itemUUID) {
 }
 
 std::string titleFilter(std::string_view title) {
+  // A quote or a backslash of the title would otherwise end its string early, and let the title rewrite the filter.
   const std::string escaped = text::ReplaceAll(text::ReplaceAll(title, "\\", "\\\\"), "\"", "\\\"");
   return "?filter=" + url::QueryEscape(fmt::format("title eq \"{}\"", escaped));
 }

@@ -21,6 +21,12 @@ struct Info {
   bool Hidden = false;
 };
 
+// A positional argument as declared: its words in the use line, and the kind of object that it may name, or empty.
+struct Argument {
+  std::string Use;
+  std::string_view Names;
+};
+
 // A node of the command tree. One without a Run hook is a group, and only leads to its subcommands.
 class Command {
  public:
@@ -33,6 +39,7 @@ class Command {
   Info About;
   FlagSet Flags;
   FlagSet PersistentFlags;  // also those of every command below, unless it declares the same name
+  std::vector<Argument> Arguments;
 
   Hook PreRun;  // takes the arguments, before required flags are checked
   Hook Run;

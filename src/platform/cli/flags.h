@@ -19,6 +19,8 @@ struct FlagOptions {
   bool Required = false;
   // What the flag stands for when it is given alone. Such a flag takes another value only after "=".
   std::optional<std::string_view> Bare;
+  // The kind of object that the value may name, such as "vault", or empty. Tests move every such name.
+  std::string_view Names;
 };
 
 struct Flag {

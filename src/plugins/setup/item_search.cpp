@@ -19,7 +19,7 @@ using Item = local::DecryptedVaultItem;
 // Problems go to standard error as they happen, while the user may still be reading the first question.
 ItemSearch::Findings find(velmo::API& api, const qxio::IO& io, const schema::CredentialType& type,
                           const std::vector<std::string>& names, const task::Context& context) {
-  Result<std::vector<Item>> listed = api.Items().GetAll();
+  Result<std::vector<Item>> listed = search::AllItems(api);
   if (!listed) {
     Ignore(io.Stderr().Print("{}\n", listed.error().Message()));
     return {};

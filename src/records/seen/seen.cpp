@@ -11,101 +11,162 @@
 namespace qx::seen {
 namespace {
 
-struct VaultIDHash {
+struct IDHash {
   using is_transparent = void;
-  size_t operator()(std::string_view vaultUUID) const { return std::hash<std::string_view>()(vaultUUID); }
+  size_t operator()(std::string_view uuid) const { return std::hash<std::string_view>()(uuid); }
 };
+
+struct Entry {
+  Versions Seen = {};
+  Versions Told = {};  // what the cache daemon is known to hold
+};
+
+using ByID = std::unordered_map<std::string, Entry, IDHash, std::equal_to<>>;
 
 // Hashed, as every overview notes each vault of the account, and a command looks up few.
 struct Table {
   std::mutex Mutex;
-  std::unordered_map<std::string, VaultVersions, VaultIDHash, std::equal_to<>> Vaults;
-  // By the kind's letter and the UUID.
-  std::unordered_map<std::string, uint32_t, VaultIDHash, std::equal_to<>> Records;
+  std::array<ByID, kKinds> ByKind;
 };
 
 // Never destroyed, as background work may still note a record while the process ends.
 Table& table() {
-  static auto& vaults = *new Table;
-  return vaults;
+  static auto& known = *new Table;
+  return known;
 }
 
-VaultVersions& entryOf(Table& vaults, std::string_view vaultUUID) {
-  auto found = vaults.Vaults.find(vaultUUID);
-  if (found == vaults.Vaults.end()) found = vaults.Vaults.emplace(std::string(vaultUUID), VaultVersions()).first;
+constexpr std::array<Kind, kKinds> kAll = {Kind::kVault, Kind::kUser, Kind::kGroup};
+constexpr std::array<std::string_view, kKinds> kNames = {"vault", "user", "group"};
+
+size_t indexOf(Kind kind) { return static_cast<size_t>(std::ranges::find(kAll, kind) - kAll.begin()); }
+
+Entry& entryOf(Table& known, Kind kind, std::string_view uuid) {
+  ByID& records = known.ByKind[indexOf(kind)];
+  auto found = records.find(uuid);
+  if (found == records.end()) found = records.emplace(std::string(uuid), Entry()).first;
   return found->second;
 }
 
-std::string recordKey(Kind kind, std::string_view uuid) {
-  std::string key(1, static_cast<char>(kind));
-  key += uuid;
-  return key;
+void raise(Versions& known, const Versions& shown) {
+  for (size_t at = 0; at < known.size(); ++at) known[at] = std::max(known[at], shown[at]);
+}
+
+bool isAbove(const Versions& seen, const Versions& told) {
+  for (size_t at = 0; at < seen.size(); ++at) {
+    if (seen[at] > told[at]) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-void NoteContent(std::string_view vaultUUID, uint32_t content) {
-  if (vaultUUID.empty()) return;
-  Table& vaults = table();
-  const std::lock_guard lock(vaults.Mutex);
-  VaultVersions& known = entryOf(vaults, vaultUUID);
-  known.Content = std::max(known.Content, content);
+std::string_view NameOf(Kind kind) { return kNames[indexOf(kind)]; }
+
+std::optional<Kind> KindNamed(std::string_view name) {
+  const auto found = std::ranges::find(kNames, name);
+  if (found == kNames.end()) return std::nullopt;
+  return kAll[static_cast<size_t>(found - kNames.begin())];
 }
 
+void Note(Kind kind, std::string_view uuid, Versions versions) {
+  if (uuid.empty()) return;
+  Table& known = table();
+  const std::lock_guard lock(known.Mutex);
+  raise(entryOf(known, kind, uuid).Seen, versions);
+}
+
+std::optional<Versions> VersionsOf(Kind kind, std::string_view uuid) {
+  Table& known = table();
+  const std::lock_guard lock(known.Mutex);
+  const ByID& records = known.ByKind[indexOf(kind)];
+  const auto found = records.find(uuid);
+  if (found == records.end()) return std::nullopt;
+  return found->second.Seen;
+}
+
+void NoteContent(std::string_view vaultUUID, uint32_t content) { Note(Kind::kVault, vaultUUID, {content, 0}); }
+
 void NoteVault(std::string_view vaultUUID, uint32_t content, uint32_t attr) {
-  if (vaultUUID.empty()) return;
-  Table& vaults = table();
-  const std::lock_guard lock(vaults.Mutex);
-  VaultVersions& known = entryOf(vaults, vaultUUID);
-  known.Content = std::max(known.Content, content);
-  known.Attr = std::max(known.Attr, attr);
+  Note(Kind::kVault, vaultUUID, {content, attr});
 }
 
 void NoteVaults(const std::vector<model::UserVaultVersions>& vaults) {
   Table& known = table();
   const std::lock_guard lock(known.Mutex);
-  known.Vaults.reserve(vaults.size());
+  known.ByKind[indexOf(Kind::kVault)].reserve(vaults.size());
   for (const model::UserVaultVersions& vault : vaults) {
     if (vault.UUID.empty()) continue;
-    VaultVersions& versions = entryOf(known, vault.UUID);
-    versions.Content = std::max(versions.Content, vault.ContentVersion);
-    versions.Attr = std::max(versions.Attr, vault.AttrVersion);
+    raise(entryOf(known, Kind::kVault, vault.UUID).Seen, {vault.ContentVersion, vault.AttrVersion});
   }
 }
 
 std::optional<VaultVersions> Of(std::string_view vaultUUID) {
-  Table& vaults = table();
-  const std::lock_guard lock(vaults.Mutex);
-  const auto found = vaults.Vaults.find(vaultUUID);
-  if (found == vaults.Vaults.end()) return std::nullopt;
-  return found->second;
+  const std::optional<Versions> versions = VersionsOf(Kind::kVault, vaultUUID);
+  if (!versions) return std::nullopt;
+  return VaultVersions{.Content = (*versions)[0], .Attr = (*versions)[1]};
 }
 
-void Note(Kind kind, std::string_view uuid, uint32_t version) {
-  if (uuid.empty()) return;
+std::optional<Versions> HeldByDaemon(Kind kind, std::string_view uuid) {
   Table& known = table();
   const std::lock_guard lock(known.Mutex);
-  uint32_t& highest = known.Records[recordKey(kind, uuid)];
-  highest = std::max(highest, version);
+  const ByID& records = known.ByKind[indexOf(kind)];
+  const auto found = records.find(uuid);
+  if (found == records.end() || found->second.Told == Versions()) return std::nullopt;
+  return found->second.Told;
 }
+
+std::optional<VaultVersions> HeldByDaemon(std::string_view vaultUUID) {
+  const std::optional<Versions> versions = HeldByDaemon(Kind::kVault, vaultUUID);
+  if (!versions) return std::nullopt;
+  return VaultVersions{.Content = (*versions)[0], .Attr = (*versions)[1]};
+}
+
+void Note(Kind kind, std::string_view uuid, uint32_t version) { Note(kind, uuid, Versions{version, 0}); }
 
 std::optional<uint32_t> Of(Kind kind, std::string_view uuid) {
-  Table& known = table();
-  const std::lock_guard lock(known.Mutex);
-  const auto found = known.Records.find(recordKey(kind, uuid));
-  if (found == known.Records.end()) return std::nullopt;
-  return found->second;
+  const std::optional<Versions> versions = VersionsOf(kind, uuid);
+  if (!versions) return std::nullopt;
+  return (*versions)[0];
 }
 
 std::vector<Record> Records() {
   Table& known = table();
   const std::lock_guard lock(known.Mutex);
   std::vector<Record> records;
-  records.reserve(known.Records.size());
-  for (const auto& [key, version] : known.Records) {
-    records.push_back({.Of = static_cast<Kind>(key.front()), .UUID = key.substr(1), .Version = version});
+  for (size_t kind = 0; kind < kKinds; ++kind) {
+    if (kAll[kind] == Kind::kVault) continue;
+    for (const auto& [uuid, entry] : known.ByKind[kind]) records.push_back({kAll[kind], uuid, entry.Seen[0]});
   }
   return records;
+}
+
+void Learn(const std::vector<Known>& learnt) {
+  Table& known = table();
+  const std::lock_guard lock(known.Mutex);
+  for (const Known& record : learnt) {
+    if (record.UUID.empty()) continue;
+    Entry& entry = entryOf(known, record.Type, record.UUID);
+    raise(entry.Seen, record.Shown);
+    raise(entry.Told, record.Shown);
+  }
+}
+
+std::vector<Known> Untold() {
+  Table& known = table();
+  const std::lock_guard lock(known.Mutex);
+  std::vector<Known> untold;
+  for (size_t kind = 0; kind < kKinds; ++kind) {
+    for (const auto& [uuid, entry] : known.ByKind[kind]) {
+      if (isAbove(entry.Seen, entry.Told)) untold.push_back({kAll[kind], uuid, entry.Seen});
+    }
+  }
+  return untold;
+}
+
+void Told(const std::vector<Known>& told) {
+  Table& known = table();
+  const std::lock_guard lock(known.Mutex);
+  for (const Known& record : told) raise(entryOf(known, record.Type, record.UUID).Told, record.Shown);
 }
 
 }  // namespace qx::seen

@@ -253,6 +253,13 @@ Result<Item> ItemFromQuery(velmo::API& api, std::string_view itemQuery, std::str
   return Fail("{} isn't an item in {}. Specify the item with its UUID, name, or domain.", QuoteStart(itemQuery), scope);
 }
 
+Result<std::vector<Item>> AllItems(velmo::API& api) {
+  const std::shared_ptr<const Vaults> vaults = QX_TRY(allVaults(api));
+  auto items = api.Items().MapFromVaults<Item>(*vaults, [](Item item) -> std::optional<Item> { return item; });
+  if (!items) return errors::Wrap(items.error(), "failed to get all items from all vaults");
+  return items;
+}
+
 void ForgetItem(const velmo::API& api, const Item& item) {
   const std::optional<internal::Identity> identity = internal::SessionIdentity(api);
   if (!identity) return;

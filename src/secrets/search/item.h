@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result/result.h"
 #include "records/local/item.h"
@@ -15,6 +16,9 @@ namespace qx::search {
 // for the rest of the process, so a second lookup does not show changes.
 Result<local::DecryptedVaultItem> ItemFromQuery(velmo::API& api, std::string_view itemQuery,
                                                 std::string_view vaultQuery, bool includeArchived = false);
+
+// Every item of the readable vaults, as a listing gives it, with its vault's name as a lookup gives it.
+Result<std::vector<local::DecryptedVaultItem>> AllItems(velmo::API& api);
 
 // After a change to the item: the next lookup fetches it anew, though still by the title that it had.
 void ForgetItem(const velmo::API& api, const local::DecryptedVaultItem& item);

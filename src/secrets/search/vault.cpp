@@ -52,10 +52,13 @@ Result<std::vector<Candidate>> vaultsWithName(velmo::API& api, std::string_view 
   std::vector<model::Vault> listed = QX_TRY(api.Vaults().GetAllEncrypted({}, permissions));
   std::vector<DecryptedVault> opened = QX_TRY(api.Vaults().Decrypt(listed));
 
+  const auto named = [&](const DecryptedVault& vault) {
+    return text::EqualFold(vault.Attrs.Name, name) || (personal && vault.Type == model::vault_type::kPersonal);
+  };
   std::vector<Candidate> candidates;
   for (size_t index = 0; index < listed.size(); ++index) {
     DecryptedVault& vault = opened[index];
-    if (!text::EqualFold(vault.Attrs.Name, name) && !(personal && vault.Type == model::vault_type::kPersonal)) continue;
+    if (!named(vault)) continue;
     if (holdsAttributes(listed[index], attributes)) {
       candidates.push_back({std::move(listed[index]), std::move(vault)});
       continue;
@@ -64,7 +67,14 @@ Result<std::vector<Candidate>> vaultsWithName(velmo::API& api, std::string_view 
     if (!record) {
       return Fail("vault {} was found but could no longer be retrieved; it may have just been deleted", Quote(name));
     }
-    candidates.push_back({*std::move(record)});
+    // The listing may be older than the record: the vault is the one named only if its own record still carries the
+    // name, as another may have been renamed into it since.
+    DecryptedVault fetched = QX_TRY(api.Vaults().Decrypt(*record));
+    if (!named(fetched)) {
+      return Fail("the vault {} found by the name {} now carries the name {}; specify the vault by its ID",
+                  Quote(vault.UUID), Quote(name), Quote(fetched.Attrs.Name));
+    }
+    candidates.push_back({*std::move(record), std::move(fetched)});
   }
   return candidates;
 }

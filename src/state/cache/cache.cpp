@@ -1,6 +1,8 @@
 #include "state/cache/cache.h"
 
+#include <algorithm>
 #include <functional>
+#include <mutex>
 #include <set>
 
 #include "base/json/record.h"
@@ -15,6 +17,7 @@
 #include "records/model/permissions.h"
 #include "records/model/vault.h"
 #include "records/seen/seen.h"
+#include "state/daemon/known.h"
 
 namespace qx::cache {
 namespace {
@@ -98,6 +101,14 @@ std::string vaultKeyOf(std::string_view userUUID, std::string_view vaultUUID, st
   return fmt::format("{}/{}/{}", vaultsKeyOf(userUUID), vaultUUID, name);
 }
 
+// Whether a copy shows less of its vault than the daemon holds, which is the most that any command has told it of:
+// judged current by an overview from before a change that an earlier command saw, it would revive what the change
+// replaced. What this process wrote since counts only once it has ended, as the cache's own copies are updated to it.
+bool isBelowKnown(std::string_view vaultUUID, uint32_t content, uint32_t attr = UINT32_MAX) {
+  const std::optional<seen::VaultVersions> known = seen::HeldByDaemon(vaultUUID);
+  return known && (content < known->Content || attr < known->Attr);
+}
+
 // One read of the cache: the steps that all objects share, and their log lines.
 class Lookup {
  public:
@@ -172,13 +183,19 @@ bool listingMayOmit(std::string_view vaultType) { return isOneOf(vaultType, "DGR
 
 bool isCurrent(const model::Vault& vault, const model::UserVaultVersions& versions) {
   return vault.ContentVersion >= versions.ContentVersion && vault.AttrVersion >= versions.AttrVersion &&
-         (!vault.CombinedAccess || vault.CombinedAccess->AccessVersion == versions.AccessVersion);
+         (!vault.CombinedAccess || vault.CombinedAccess->AccessVersion == versions.AccessVersion) &&
+         !isBelowKnown(vault.UUID, vault.ContentVersion, vault.AttrVersion);
 }
 
 // A copy of what a vault opened to names the versions of the vault, its combined access among them, as it was then.
 bool isCurrent(const model::OpenedCopy& copy, const model::UserVaultVersions& versions) {
   return copy.Version >= versions.ContentVersion && copy.AttrVersion >= versions.AttrVersion &&
-         copy.AccessVersion == versions.AccessVersion;
+         copy.AccessVersion == versions.AccessVersion && !isBelowKnown(copy.UUID, copy.Version, copy.AttrVersion);
+}
+
+// An item listing is current at the overview's very content version, not a later one.
+bool isCurrentListing(std::string_view vaultUUID, uint32_t content, const model::UserVaultVersions& versions) {
+  return content == versions.ContentVersion && !isBelowKnown(vaultUUID, content);
 }
 
 // The first vault of the overview that a listing must hold and does not.
@@ -273,7 +290,54 @@ std::optional<std::vector<model::Vault>> judgeListing(const Lookup& lookup, cons
   return listing;
 }
 
+// A record as the daemon names it: its kind's name, "/", and its ID.
+std::string knownName(const seen::Known& record) {
+  return fmt::format("{}/{}", seen::NameOf(record.Type), record.UUID);
+}
+
+// Nothing for a name of a kind that this program does not know, which a later one may have told the daemon of.
+std::optional<seen::Known> knownOf(const daemon::KnownRecord& record) {
+  const size_t slash = record.Name.find('/');
+  if (slash == std::string::npos) return std::nullopt;
+  const std::optional<seen::Kind> kind = seen::KindNamed(std::string_view(record.Name).substr(0, slash));
+  if (!kind) return std::nullopt;
+  return seen::Known{.Type = *kind, .UUID = record.Name.substr(slash + 1), .Shown = record.Versions};
+}
+
 }  // namespace
+
+void LearnKnown(daemon::Backend& daemon) {
+  static std::once_flag learnt;
+  std::call_once(learnt, [&] {
+    const Result<std::string> packed = daemon.Known();
+    Result<std::vector<daemon::KnownRecord>> records =
+        packed ? daemon::UnpackKnown(*packed) : Result<std::vector<daemon::KnownRecord>>(packed.error());
+    if (!records)
+      return log::Debug("LearnKnown: the daemon's known versions could not be read", {{"err", records.error()}});
+    std::vector<seen::Known> known;
+    known.reserve(records->size());
+    for (const daemon::KnownRecord& record : *records) {
+      if (std::optional<seen::Known> learnt = knownOf(record)) known.push_back(*std::move(learnt));
+    }
+    seen::Learn(known);
+  });
+}
+
+void TellKnown(daemon::Backend& daemon) {
+  const std::vector<seen::Known> untold = seen::Untold();
+  if (untold.empty()) return;
+  std::vector<daemon::KnownRecord> records;
+  records.reserve(untold.size());
+  for (const seen::Known& record : untold) {
+    if (record.UUID.size() < daemon::kMaxKnownName) records.push_back({knownName(record), record.Shown});
+  }
+  if (const Status told = daemon.Raise(daemon::PackKnown(records)); !told) {
+    return log::Debug("TellKnown: the daemon could not be told the versions seen", {{"err", told.error()}});
+  }
+  seen::Told(untold);
+}
+
+void Cache::TellKnown() { cache::TellKnown(*backend_); }
 
 Cache::Cache(std::unique_ptr<daemon::Backend> backend, OverviewPtr overview, std::string userUUID)
     : backend_(std::move(backend)), overview_(std::move(overview)), userUUID_(std::move(userUUID)) {}
@@ -314,7 +378,7 @@ std::optional<model::VaultItemsResponse> Cache::VaultItems(std::string_view vaul
   if (!versions) return std::nullopt;
   auto listing = lookup.Load<model::VaultItemsResponse>(get(vaultKey(vaultUUID, "overview")));
   if (listing) seen::NoteContent(vaultUUID, listing->ContentVersion);
-  if (listing && !lookup.Judge(listing->ContentVersion == versions->ContentVersion)) listing.reset();
+  if (listing && !lookup.Judge(isCurrentListing(vaultUUID, listing->ContentVersion, *versions))) listing.reset();
   return listing;
 }
 
@@ -349,7 +413,7 @@ bool Cache::EachVaultItem(std::string_view vaultUUID, size_t share,
     return false;
   }
   seen::NoteContent(vaultUUID, listing.ContentVersion);
-  return lookup.Judge(listing.ContentVersion == versions->ContentVersion);
+  return lookup.Judge(isCurrentListing(vaultUUID, listing.ContentVersion, *versions));
 }
 
 std::optional<model::VaultItemResponse> Cache::Item(std::string_view vaultUUID, std::string_view itemUUID) {
@@ -583,7 +647,8 @@ bool Cache::isItemStale(std::string_view vaultUUID, const model::VaultItemRespon
       "version for Item cache staleness check",
       vaultUUID);
   const auto versions = overview_->VersionsForVault(vaultUUID);
-  return !versions || versions->ContentVersion != cached.ContentVersion;
+  return !versions || versions->ContentVersion != cached.ContentVersion ||
+         isBelowKnown(vaultUUID, cached.ContentVersion);
 }
 
 std::shared_ptr<const Cache::ItemVersions> Cache::listedVersions(std::string_view vaultUUID) {
@@ -596,7 +661,7 @@ std::shared_ptr<const Cache::ItemVersions> Cache::listedVersions(std::string_vie
   if (!versions) return nullptr;
   auto index = lookup.Load<VersionIndex>(get(vaultKey(vaultUUID, "versions")), VersionIndex::Unpack);
   if (index) seen::NoteContent(vaultUUID, index->ContentVersion);
-  if (index && lookup.Judge(index->ContentVersion == versions->ContentVersion)) {
+  if (index && lookup.Judge(isCurrentListing(vaultUUID, index->ContentVersion, *versions))) {
     entry->second = std::make_shared<ItemVersions>(std::move(index->Items));
   }
   return entry->second;
@@ -604,6 +669,7 @@ std::shared_ptr<const Cache::ItemVersions> Cache::listedVersions(std::string_vie
 
 Peek::Peek(std::string_view userUUID) : userUUID_(userUUID) {
   if (auto connection = daemon::NewRPCBackend()) connection_ = *std::move(connection);
+  if (connection_) LearnKnown(*connection_);
 }
 
 Peek::~Peek() = default;

@@ -90,6 +90,9 @@ class Cache {
   // Drops the objects of other users: the daemon holds those of one at a time.
   void Cleanup();
 
+  // Tells the daemon what this process has seen beyond what it knew (TellKnown).
+  void TellKnown();
+
   // Each read of a key takes its copy from here, once, in place of asking the daemon, and judges it as it judges every
   // copy; a write of the key drops it.
   void Prime(Prefetched copies);
@@ -124,6 +127,16 @@ class Cache {
   std::mutex versionsMutex_;
   std::map<std::string, std::shared_ptr<const ItemVersions>, std::less<>> versions_;
 };
+
+// What the daemon knows of the versions of records, which every command tells it of (daemon/known.h), read once a
+// process into what it has seen (records/seen), so that no copy older than a change that an earlier command saw is
+// judged current, by an overview from before the change or without one, and no record older than it is taken. A second
+// call waits for the first. Trouble leaves the process with what it sees itself, and is logged.
+void LearnKnown(daemon::Backend& daemon);
+// Tells the daemon what this process has seen beyond what it knew; nothing when that is nothing, as on a warm read.
+void TellKnown(daemon::Backend& daemon);
+// The same, through the cache last built for any user: for the end of a command.
+void TellKnownAtExit();
 
 // What the service's resources know the cache as. They hold it by a pointer that is null when caching is off.
 using VelmoObjects = Cache;

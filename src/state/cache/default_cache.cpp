@@ -22,12 +22,20 @@ struct UserState {
   std::shared_ptr<Cache> Default;
 };
 
+struct Users {
+  std::mutex Mutex;
+  std::map<std::string, UserState> ByUUID;
+};
+
 // Never destroyed, as background work may still use a cache while the process ends.
+Users& users() {
+  static auto& all = *new Users;
+  return all;
+}
+
 UserState& stateOf(std::string_view userUUID) {
-  static std::mutex mutex;
-  static auto& users = *new std::map<std::string, UserState>;
-  const std::lock_guard lock(mutex);
-  return users[std::string(userUUID)];
+  const std::lock_guard lock(users().Mutex);
+  return users().ByUUID[std::string(userUUID)];
 }
 
 bool isDaemonStarting(const Error& error) { return os::HasCode(error, ENOENT) || os::HasCode(error, ECONNREFUSED); }
@@ -95,17 +103,35 @@ Result<std::shared_ptr<Cache>> InitDefaultCache(std::string_view userUUID, time:
     // a reply older than them is refused. One that this process started holds nothing.
     if (!connection) return overview.error();
   }
+  // Before any copy is judged. The work ahead has mostly read it while the session opened; one that this process
+  // started knows nothing.
+  if (connection) LearnKnown(**connection);
   if (!connection) connection = dialSpawnedDaemon(spawnTime);
 
   auto backend = std::make_unique<MemoryBackend>(QX_TRY(std::move(connection)));
   auto cache = std::make_shared<Cache>(std::move(backend), overview.value_or(nullptr), std::string(userUUID));
   // Without an overview the cache only notes versions: it leaves the daemon's copies, other users' too, as they are.
   if (overview) cache->Cleanup();
+  // What the overview showed beyond what the daemon knew, for the commands that run meanwhile.
+  cache->TellKnown();
   log::Debug("InitDefaultCache: successfully initialized cache");
 
   UserState& user = stateOf(userUUID);
   const std::lock_guard lock(user.Mutex);
   return user.Default = std::move(cache);
+}
+
+void TellKnownAtExit() {
+  std::shared_ptr<Cache> cache;
+  {
+    const std::lock_guard lock(users().Mutex);
+    for (auto& [uuid, user] : users().ByUUID) {
+      const std::lock_guard built(user.Mutex);
+      if (user.Default) cache = user.Default;
+    }
+  }
+  // One daemon serves every user, so one cache's connection tells it all.
+  if (cache) cache->TellKnown();
 }
 
 std::shared_ptr<Cache> DefaultCache(std::string_view userUUID) {

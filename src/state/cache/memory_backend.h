@@ -18,6 +18,8 @@ class MemoryBackend final : public daemon::Backend {
   Status Set(std::string_view key, std::string_view data) override;
   Result<bool> Remove(std::string_view key) override;
   Result<bool> KeepAll(const std::vector<std::string>& prefixes) override;
+  Result<std::string> Known() override { return origin_->Known(); }
+  Status Raise(std::string_view packed) override { return origin_->Raise(packed); }
 
  private:
   std::unique_ptr<Backend> origin_;

@@ -37,6 +37,13 @@ class RPCBackend final : public Backend {
     return QX_TRY(call(kKeepAllMethod, list.Take())) == kYes;
   }
 
+  Result<std::string> Known() override { return call(kKnownMethod, ""); }
+
+  Status Raise(std::string_view packed) override {
+    QX_TRY(call(kRaiseMethod, packed));
+    return {};
+  }
+
  private:
   Result<std::string> call(std::string_view method, std::string_view argument) {
     return client_.Call(method, argument, task::Context().WithTimeout(kPatience));

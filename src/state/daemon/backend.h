@@ -20,6 +20,11 @@ class Backend {
 
   // Removes every key that starts with none of the prefixes, and tells whether there was one.
   virtual Result<bool> KeepAll(const std::vector<std::string>& prefixes) = 0;
+
+  // The versions of records that commands have seen, as PackKnown lays them out (known.h): what the daemon knows, and a
+  // raise of it.
+  virtual Result<std::string> Known() = 0;
+  virtual Status Raise(std::string_view packed) = 0;
 };
 
 // Connects to the daemon. The error holds ENOENT when there is no socket, and ECONNREFUSED when nobody listens. A

@@ -1,19 +1,23 @@
 #include "state/daemon/daemon.h"
 
+#include <limits.h>
 #include <malloc.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/os/ending_signal.h"
 #include "base/os/env.h"
 #include "base/os/error.h"
 #include "base/os/path.h"
@@ -27,6 +31,43 @@
 
 namespace qx::daemon {
 namespace {
+
+// The daemon's socket and PID file, which it removes however it ends where it can still run code: by its time-out, and
+// by any signal whose default would end it, SIGTERM, SIGINT and SIGHUP among them (not SIGKILL). A file that stands at
+// their paths in their place stays: a newer daemon's may, once something else removed these. The socket goes first,
+// while the lock still keeps a newer daemon from its path. A signal handler reads them, so they are filled before
+// they are marked noted.
+struct OwnFile {
+  char Path[PATH_MAX];
+  dev_t Device;
+  ino_t Inode;
+  std::atomic<bool> Noted;
+};
+enum : size_t { kSocketFile, kPIDFile };
+std::array<OwnFile, 2> ownFiles;
+
+// As the file at the path is now.
+void noteOwnFile(size_t index, std::string_view path) {
+  OwnFile& own = ownFiles[index];
+  const Result<os::FileInfo> info = os::Lstat(path);
+  if (!info || path.size() >= sizeof own.Path) return;
+  path.copy(own.Path, path.size());
+  own.Path[path.size()] = '\0';
+  own.Device = info->Device;
+  own.Inode = info->Inode;
+  own.Noted = true;
+}
+
+// Only what a signal handler may do.
+void removeOwnFiles() {
+  for (OwnFile& own : ownFiles) {
+    struct stat info {};
+    if (own.Noted.exchange(false) && lstat(own.Path, &info) == 0 && info.st_dev == own.Device &&
+        info.st_ino == own.Inode) {
+      unlink(own.Path);
+    }
+  }
+}
 
 // A connection, read as its bytes come and written as it takes them.
 struct Client {
@@ -73,6 +114,7 @@ class Server {
       return false;
     }
     listener_ = *std::move(listener);
+    noteOwnFile(kSocketFile, listener_.Name());
     limits_.Connections = std::min(limits_.Connections, room);
     return true;
   }
@@ -332,6 +374,8 @@ void RunDaemon(io::Writer& output, time::Duration timeout, const Limits& limits)
   if (!*lock) return;
 
   std::signal(SIGPIPE, SIG_IGN);
+  if (const Result<std::string> path = PIDFile::Path()) noteOwnFile(kPIDFile, *path);
+  const os::OnEndingSignal removal = os::OnEndingSignal::Call(removeOwnFiles);
   keepMemorySmall();
   const auto server = std::make_unique<Server>(output, limits);
   server->Print("Starting cleanup process.\n");
@@ -343,6 +387,7 @@ void RunDaemon(io::Writer& output, time::Duration timeout, const Limits& limits)
     server->Run(timeout);
   }
 
+  removeOwnFiles();
   Ignore((*lock)->Remove());
   server->Print("Exit.\n");
   server->ReleaseOutput();

@@ -40,7 +40,8 @@ Status DetachStandardStreams(bool keepStdout);
 // Serves until no call has come for the time-out, or for ever when that is not positive. Returns at once when another
 // daemon runs, and once it has said why when it cannot listen. Progress and problems go to the output, which is not
 // used after the return. One thread serves every connection, reading each call as its bytes come; a call's answer is
-// quick, as the cache is in memory.
+// quick, as the cache is in memory. Ended by its time-out or by a signal (short of SIGKILL), it removes its socket and
+// PID file where they are still its own; a signal then ends it as it would have.
 void RunDaemon(io::Writer& output, time::Duration timeout, const Limits& limits = {});
 
 }  // namespace qx::daemon

@@ -97,6 +97,8 @@ Result<Value> MemoryCache::Answer(std::string_view method, std::string_view argu
   if (method == kSetMethod) return set(argument, frame);
   if (method == kRemoveMethod) return remove(argument);
   if (method == kKeepAllMethod) return keepAll(argument);
+  if (method == kRaiseMethod) return raise(argument);
+  if (method == kKnownMethod) return std::make_shared<const std::string>(known_.Packed());
   return Fail("unknown method {}", shown(method, kShownInError));
 }
 
@@ -182,6 +184,12 @@ Result<Value> MemoryCache::keepAll(std::string_view argument) {
   eraseBetweenPrefixes(entries_, std::move(prefixes), [this](Entries::iterator entry) { return erase(entry); });
   report_(fmt::format("KeepAll ({} removed)\n", before - entries_.size()));
   return yesOrNo(entries_.size() < before);
+}
+
+Result<Value> MemoryCache::raise(std::string_view argument) {
+  const size_t added = QX_TRY(known_.Raise(argument));
+  report_(fmt::format("Raising known versions ({} new)\n", added));
+  return yesOrNo(false);
 }
 
 bool MemoryCache::makeRoom(size_t bytes, size_t inMemory) {

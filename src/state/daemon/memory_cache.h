@@ -11,6 +11,7 @@
 
 #include "base/result/result.h"
 #include "platform/http/message.h"
+#include "state/daemon/known.h"
 
 namespace qx::daemon {
 
@@ -19,6 +20,9 @@ inline constexpr std::string_view kGetMethod = "MemoryCache.Get";          // th
 inline constexpr std::string_view kSetMethod = "MemoryCache.Set";          // the key as a field, then the data
 inline constexpr std::string_view kRemoveMethod = "MemoryCache.Remove";    // the key; gives whether it existed
 inline constexpr std::string_view kKeepAllMethod = "MemoryCache.KeepAll";  // a field a prefix; whether any key went
+// The versions that commands have seen of records (known.h): records packed, to raise it to; and all that it knows.
+inline constexpr std::string_view kRaiseMethod = "MemoryCache.Raise";
+inline constexpr std::string_view kKnownMethod = "MemoryCache.Known";
 inline constexpr std::string_view kYes = "1";
 
 // A result, shared with what holds it, so that a reply that waits for its client to take it costs no copy.
@@ -80,6 +84,7 @@ class MemoryCache {
   Result<Value> set(std::string_view argument, std::string* frame);
   Value remove(std::string_view key);
   Result<Value> keepAll(std::string_view argument);
+  Result<Value> raise(std::string_view argument);
 
   // Drops entries until `bytes` more fit, of which `inMemory` are already; false, dropping none, where they cannot.
   bool makeRoom(size_t bytes, size_t inMemory = 0);
@@ -89,6 +94,7 @@ class MemoryCache {
   Entries::iterator erase(Entries::iterator entry);
 
   Report report_;
+  KnownVersions known_;
   const size_t maxHeld_;
   std::mutex mutex_;
   Entries entries_;

@@ -151,14 +151,9 @@ Result<std::vector<model::VaultItem>> ItemAPI::GetAllFromVaultEncrypted(std::str
   hub_.KnowVersions();
   endpoint::Endpoint route = endpoint::VaultItemOverviews(vaultUUID);
   route.Client = overrideClient_;
-  auto listing = QX_TRY(client_.Read<model::VaultItemsResponse>(std::move(route), Freshness::Items(vaultUUID)));
   // Kept, its versions would outlast the refusal: every later read would take them as what was seen of this vault.
-  for (const model::VaultItem& item : listing.Items) {
-    if (item.EncOverview && item.EncOverview->KID != keyID) {
-      return Fail("the service answered the request for the items of vault {} with item {} of another vault",
-                  Quote(vaultUUID), Quote(item.UUID));
-    }
-  }
+  route.Asks.SealedBy = keyID;
+  auto listing = QX_TRY(client_.Read<model::VaultItemsResponse>(std::move(route), Freshness::Items(vaultUUID)));
   if (cache != nullptr) cache->SetVaultItems(vaultUUID, listing);
   return std::move(listing.Items);
 }

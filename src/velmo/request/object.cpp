@@ -219,7 +219,14 @@ Status Admit(const model::BatchVaultItemResponse& record, const Asked& asked) {
   return {};
 }
 
+// A listing names no vault: one with an item that another vault's key seals is another's, and its version is not noted,
+// as a later command would take it from the daemon as what was seen of this vault.
 Status Admit(const model::VaultItemsResponse& record, const Asked& asked) {
+  for (const model::VaultItem& item : record.Items) {
+    if (asked.SealedBy.empty() || !item.EncOverview || item.EncOverview->KID == asked.SealedBy) continue;
+    return Fail("the service answered the request for the items of vault {} with item {} of another vault",
+                Quote(asked.VaultUUID), Quote(item.UUID));
+  }
   if (const std::optional<uint32_t> known = seenContentVersion(asked.VaultUUID)) {
     QX_TRY(checkVersion(fmt::format("the items of vault {}", Quote(asked.VaultUUID)), "content", record.ContentVersion,
                         *known));

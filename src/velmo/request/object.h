@@ -48,6 +48,7 @@ struct Asked {
   bool Creation = false;                 // a creation, whose reply is the record made: by UUID where it sent one
   std::vector<SentMember> Sent;          // of a creation: what else it set, by which its record is known
   std::vector<SentMember> Filter;        // of a listing by a filter: the values that each record's member is one of
+  std::string SealedBy;                  // of a vault's item listing: the ID of the vault's key, where it is known
   std::optional<std::string> Unchecked;  // why the reply carries nothing to check; it is then only read
 
   static Asked Nothing(std::string_view why);

@@ -142,11 +142,47 @@ TEST_F(Daemon, ReportsItsCallsAndLeavesWhenTheyStop) {
 
   EXPECT_TRUE(MUST(process.Wait()).Success());
   EXPECT_FALSE(os::Exists(MUST(PIDFile::Path())));
+  EXPECT_FALSE(os::Lstat(MUST(SocketPath())).ok());
   const std::string output = MUST(os::ReadFile(log.Name()));
   EXPECT_THAT(output, StartsWith("Starting cleanup process.\nStarting cache process.\nTimeout set to 1s.\n"));
   EXPECT_THAT(output,
               HasSubstr("Saving \"/a\": 4 bytes\nKeepAll (2 removed)\nLooking up \"/u/vaults/b/vault\": hit\n"));
   EXPECT_THAT(output, EndsWith("Removing \"/u/w\"\nExit.\n"));
+}
+
+// Asked to end by a signal, the daemon removes its socket and PID file at once, and ends as the signal would have ended
+// it. Files that a newer daemon put at their paths, once a job had removed its own, stay.
+TEST_F(Daemon, RemovesItsOwnFilesWhenASignalEndsIt) {
+  const std::string pidFile = MUST(PIDFile::Path());
+  const std::string socket = MUST(SocketPath());
+  const auto start = [&] {
+    os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}}));
+    EXPECT_TRUE(eventually(
+        [&] { return NewRPCBackend().ok() && os::ReadFile(pidFile).value_or("") == std::to_string(process.ID()); }));
+    return process;
+  };
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    os::Process process = start();
+    const time::Stopwatch since;
+    process.Signal(signal);
+    ASSERT_TRUE(eventually([&] { return !os::Exists(pidFile) && !os::Lstat(socket).ok(); }));
+    EXPECT_LT(since.Elapsed(), 100ms);
+    EXPECT_EQ(MUST(process.Wait()).Signal, signal);
+  }
+
+  os::Process first = start();
+  ASSERT_OK(os::Remove(pidFile));
+  ASSERT_OK(os::Remove(socket));
+  os::Process second = start();
+  first.Signal(SIGTERM);
+  EXPECT_EQ(MUST(first.Wait()).Signal, SIGTERM);
+  EXPECT_EQ(MUST(os::ReadFile(pidFile)), std::to_string(second.ID()));
+  ASSERT_OK(MUST(NewRPCBackend())->Set("k", "v"));
+  EXPECT_EQ(MUST(MUST(NewRPCBackend())->Get("k")), "v");
+  second.Signal(SIGTERM);
+  EXPECT_EQ(MUST(second.Wait()).Signal, SIGTERM);
+  EXPECT_FALSE(os::Exists(pidFile));
 }
 
 TEST_F(Daemon, ReplacesOnlyASocket) {
@@ -527,6 +563,59 @@ TEST_F(Daemon, WithoutAnOverviewServesNothingButNotesWhatItsCopiesShow) {
   EXPECT_EQ(seen("unjudged-o").first, 40U);
 }
 
+// A copy is current only at what the daemon holds of its vault or later, whatever the overview says; and a command
+// tells the daemon only what it saw beyond that.
+TEST_F(Daemon, AnOverviewFromBeforeWhatTheDaemonHoldsRevivesNoCopyFromBeforeIt) {
+  Start();
+  overview_ = {.KeysetVersion = 7, .Vaults = {{"held", "U", 5, 5, 5}}};
+  NextCommand()->SetAllVaults({Vault("held")});
+  NextCommand()->SetVaultItems("held", {.ContentVersion = 5});
+  const auto hits = [&] {
+    const auto next = NextCommand();
+    return std::string{next->Vault("held") ? 'v' : '-', next->ReadableVaults() ? 'l' : '-',
+                       next->VaultItems("held") ? 's' : '-'};
+  };
+  EXPECT_EQ(hits(), "vls");
+  seen::Learn({{.Type = seen::Kind::kVault, .UUID = "held", .Shown = {5, 6}}});
+  EXPECT_EQ(hits(), "--s");
+  seen::Learn({{.Type = seen::Kind::kVault, .UUID = "held", .Shown = {6, 6}}});
+  EXPECT_EQ(hits(), "---");
+
+  const auto daemon = MUST(NewRPCBackend());
+  const auto untold = [] {
+    std::vector<std::string> uuids;
+    for (const seen::Known& known : seen::Untold()) uuids.push_back(known.UUID);
+    return uuids;
+  };
+  EXPECT_THAT(untold(), Not(Contains("held")));
+  seen::NoteVault("held", 6, 7);
+  EXPECT_THAT(untold(), Contains("held"));
+  cache::TellKnown(*daemon);
+  EXPECT_THAT(untold(), IsEmpty());
+  EXPECT_THAT(MUST(UnpackKnown(MUST(daemon->Known()))), Contains(KnownRecord{"vault/held", {6, 7}}));
+}
+
+// A cache without an overview uses no copy and only notes what copies show, so it leaves the daemon's as they are:
+// those of other users, and the user's own keysets, which the clean-up of a cache with an overview drops.
+TEST_F(Daemon, ACacheWithoutAnOverviewLeavesTheDaemonsCopiesAsTheyAre) {
+  Start();
+  const auto daemon = MUST(NewRPCBackend());
+  for (const char* key : {"/OTHER/keysets", "/OTHER/vaults/v/vault", "/OFFLINE/keysets", "/OFFLINE/vaults/v/vault"}) {
+    ASSERT_OK(daemon->Set(key, key));
+  }
+  const auto held = [&] {
+    std::string keys;
+    for (const char* key : {"/OTHER/keysets", "/OTHER/vaults/v/vault", "/OFFLINE/keysets", "/OFFLINE/vaults/v/vault"}) {
+      keys += MUST(daemon->Get(key)).empty() ? '-' : 'k';
+    }
+    return keys;
+  };
+  EXPECT_EQ(MUST(cache::InitDefaultCache("OFFLINE", {}, [] { return Fail("offline"); }))->AccountOverview(), nullptr);
+  EXPECT_EQ(held(), "kkkk");
+  ASSERT_TRUE(cache::InitDefaultCache("ONLINE", {}, [&] { return overview_; }).ok());
+  EXPECT_EQ(held(), "----");
+}
+
 // People's and groups' versions: what one command saw holds the next, each at the highest that any saw, through the
 // clean-up of a new command; a damaged record of them counts for nothing and is written anew.
 TEST_F(Daemon, KeepsTheHighestVersionsOfPeopleAndGroupsSeen) {
@@ -647,6 +736,37 @@ TEST(MemoryCache, CountsEachEntryAtWhatItTakes) {
 }
 
 // Four values that together are over its bound leave it holding the last.
+// What commands have seen of records only rises, and outlasts what the clean-up and the bound drop; a name past the
+// bound keeps nothing.
+TEST(MemoryCache, KnowsTheHighestVersionsItWasToldWhateverItDrops) {
+  MemoryCache cache([](std::string_view) {}, 2 * MemoryCache::EntryCost(1, 100));
+  const auto raise = [&](const std::vector<KnownRecord>& records) {
+    return cache.Answer(kRaiseMethod, PackKnown(records)).ok();
+  };
+  const auto known = [&] { return MUST(UnpackKnown(*MUST(cache.Answer(kKnownMethod, "")))); };
+  EXPECT_THAT(known(), IsEmpty());
+  EXPECT_TRUE(raise({{"vault/a", {3, 1}}, {"vault/b", {1, 1}}}));
+  EXPECT_TRUE(raise({{"vault/a", {2, 4}}}));
+  for (const char* key : {"a", "b", "c"}) {
+    ASSERT_OK(cache.Answer(kSetMethod, rpc::Packer().Field(key).Rest(std::string(100, 'x')).Take()));
+  }
+  ASSERT_OK(cache.Answer(kKeepAllMethod, rpc::Packer().Field("z").Take()));
+  EXPECT_EQ(known(), (std::vector<KnownRecord>{{"vault/a", {3, 4}}, {"vault/b", {1, 1}}}));
+
+  EXPECT_FALSE(raise({{"", {1, 1}}}));
+  EXPECT_FALSE(raise({{std::string(kMaxKnownName + 1, 'n'), {1, 1}}}));
+  EXPECT_FALSE(cache.Answer(kRaiseMethod, rpc::Packer().Field("vault/c").Number(1).Take()).ok());
+  std::vector<KnownRecord> many;
+  for (size_t at = 0; at < kMaxKnown; ++at) many.push_back({fmt::format("vault/{}", at), {1, 1}});
+  EXPECT_TRUE(raise(many));
+  EXPECT_TRUE(raise({{"vault/a", {5, 5}}}));
+  const std::vector<KnownRecord> full = known();
+  EXPECT_EQ(full.size(), kMaxKnown);
+  EXPECT_THAT(full, Contains(KnownRecord{"vault/a", {5, 5}}));
+  many.push_back({"vault/late", {1, 1}});
+  EXPECT_FALSE(raise(many));  // more than a daemon ever keeps
+}
+
 TEST_F(Daemon, DropsWhatItCannotHold) {
   const ScopedEnv bound("TEST_DAEMON_HELD", std::to_string(3 << 20));
   os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}}));

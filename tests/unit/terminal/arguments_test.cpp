@@ -112,6 +112,10 @@ TEST(InputReader, ReadsArraysStreamsAndLines) {
       {"[{}", "<{}>the JSON array ends before its closing bracket: unexpected EOF"},
       {"[{},", "<{}>the JSON array ends before its closing bracket: unexpected EOF"},
       {"[{} {}]", "<{}>expected a comma after element 1 of the JSON array"},
+      // A fault is told at its place in the input.
+      {R"({"id":"Production"} xyz)", R"(<{"id":"Production"}>invalid JSON at byte 20: invalid character looking for )"
+                                     R"(beginning of value)"},
+      {"[1, xyz]", "<1>invalid JSON at byte 4: invalid character looking for beginning of value"},
   };
   for (const auto& [piped, expected] : cases) {
     io::StringReader source{std::string(piped)};
@@ -122,6 +126,12 @@ TEST(InputReader, ReadsArraysStreamsAndLines) {
     });
     EXPECT_EQ(seen + (status.ok() ? "" : status.error().Message()), expected) << piped;
   }
+
+  // Past the first buffer of the input too.
+  const std::string large = fmt::format(R"({{"a":"{}"}})", std::string(100'000, 'x'));
+  io::StringReader source{large + "\n{} xyz"};
+  const Status status = input::InputReader(source).ForEach([](const input::Element&) { return Status(); });
+  EXPECT_TRUE(FailsWith(status, fmt::format("invalid JSON at byte {}:", large.size() + 4)));
 }
 
 TEST(InputReader, GivesAnElementBeforeTheNextArrivesAndReportsWhatBreaks) {

@@ -72,6 +72,8 @@ class MapBackend final : public daemon::Backend {
   }
   Result<bool> Remove(std::string_view key) override { return entries_.erase(std::string(key)) != 0; }
   Result<bool> KeepAll(const std::vector<std::string>&) override { return false; }
+  Result<std::string> Known() override { return std::string(); }
+  Status Raise(std::string_view) override { return {}; }
 
  private:
   std::map<std::string, std::string>& entries_;

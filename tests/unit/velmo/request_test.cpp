@@ -357,6 +357,10 @@ TEST_F(Pipeline, AReplyIsTakenOnlyWhenItIsWhatWasAskedForAtAKnownVersionOrLater)
        R"({"users":[{"uuid":"U","type":"M","state":"P"},{"uuid":"V","type":"M","state":"A"}]})",
        R"(the service answered the request for users whose state is "P" or "4" with a user whose state is "A")"},
       {NewGetUsersEndpoint({.GroupUUID = "g"}), R"({"users":[{"uuid":"U","type":"R"}]})", ""},
+      // A type and a state may be the same letter: each is held to the values asked for under its own name.
+      {NewGetUsersEndpoint({.Types = {"R"}, .States = {"S"}}), R"({"users":[{"uuid":"U","type":"S","state":"S"}]})",
+       R"(the service answered the request for users whose type is "R" with a user whose type is "S")"},
+      {NewGetUsersEndpoint({.Types = {"R"}, .States = {"S"}}), R"({"users":[{"uuid":"U","state":"S"}]})", ""},
   };
   for (const auto& c : cases) {
     reply({sealed(c.Reply)});
@@ -826,6 +830,8 @@ class StoreBackend final : public daemon::Backend {
   }
   Result<bool> Remove(std::string_view key) override { return store_->erase(std::string(key)) > 0; }
   Result<bool> KeepAll(const std::vector<std::string>&) override { return false; }
+  Result<std::string> Known() override { return std::string(); }
+  Status Raise(std::string_view) override { return {}; }
 
  private:
   std::shared_ptr<Store> store_;

@@ -11,6 +11,7 @@ Status scanDhall(const FileContents& contents, const sdk::ImportInput&, sdk::Imp
   const std::string record = text::Join(text::Fields(contents.ToString()), "");
   std::string token;
   for (const std::string& member : text::Split(text::Trim(record, "{}"), ",")) {
+    // At the first "=" alone: a token may end in "=", and would be lost if a member of more parts were skipped.
     const auto [key, value, found] = text::Cut(member, "=");
     if (found && text::Contains(key, "authToken")) token = text::Trim(value, "\"");
   }
