@@ -70,5 +70,17 @@ TEST_F(AliasFile, ARunAfterAnAppendCutShortLeavesAFileThatAShellCanSource) {
   }
 }
 
+// A link stays a link: the file that it names is replaced whole, in its own directory, and keeps its mode.
+TEST_F(AliasFile, ALinkedFileIsWrittenWholeWhereTheLinkLeads) {
+  const TempDir elsewhere;
+  const std::string target = elsewhere.Write("aliases", kOld, 0640);
+  ASSERT_EQ(symlink(target.c_str(), file_.c_str()), 0);
+  EXPECT_TRUE(MUST(AddAliasCommand(directory_.Path(), "gh")).Written);
+  EXPECT_TRUE(MUST(os::Lstat(file_)).IsSymlink());
+  EXPECT_EQ(MUST(os::ReadFile(target)), std::string(kOld) + std::string(kAddition));
+  EXPECT_EQ(MUST(os::Stat(target)).Permissions(), 0640U);
+  EXPECT_EQ(MUST(os::ReadDir(elsewhere.Path())), std::vector<std::string>{"aliases"});
+}
+
 }  // namespace
 }  // namespace qx::command
