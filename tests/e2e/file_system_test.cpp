@@ -139,6 +139,44 @@ TEST_F(FileSystemTest, AKillBeforeTheRenameLeavesNothingForTheNextWriter) {
   }
 }
 
+// A sync that fails (EIO, as a failing disk gives) fails the write with its cause, and the old file stays: the content
+// is synced before the rename. One that fails for the directory, after the rename, says that the new file may not last.
+TEST_F(FileSystemTest, AFailedSyncIsReportedAndKeepsTheOldFile) {
+  if (system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string account = fmt::format("account add --address {} --email {} --secret-key {} --raw --shorthand o",
+                                          Box().Service.URL(), Box().Owner.Email, Box().Owner.SecretKey.String());
+  const std::string config = Home + "/.config/qx/config";
+  const std::string before = MUST(os::ReadFile(config));
+  const std::string inject = "strace -f --detach-on=execve -o /dev/null -e trace=fsync,fdatasync -e inject=fsync,";
+  for (const bool named : {false, true}) {
+    const std::string preload = named ? "NO_TMPFILE=1 " + FaultPreload() + " " : "";
+    for (const std::string command :
+         {"document get Notes --force -o out/target", "read --force -o out/target qx://Shared/Db/password"}) {
+      SCOPED_TRACE(preload + command);
+      Root.Write("home/out/target", "old");
+      const Outcome failed = Sh(fmt::format("{}{}fdatasync:error=EIO qx {}", preload, inject, command));
+      EXPECT_EQ(failed.Code, 1) << failed;
+      EXPECT_THAT(failed.Err, AllOf(HasSubstr("input/output error"), HasSubstr("out/target")));
+      EXPECT_EQ(MUST(os::ReadFile(Home + "/out/target")), "old");
+      EXPECT_THAT(temporariesIn(Home + "/out"), IsEmpty());
+
+      // The content is synced again once it is found to replace a file, and then the directory.
+      const Outcome directory = Sh(fmt::format("{}{}fdatasync:error=EIO:when=3+ qx {}", preload, inject, command));
+      EXPECT_EQ(directory.Code, 1) << directory;
+      EXPECT_THAT(directory.Err, AllOf(HasSubstr("may not outlast a power cut"), HasSubstr("input/output error")));
+      EXPECT_NE(MUST(os::ReadFile(Home + "/out/target")), "old");
+      EXPECT_THAT(temporariesIn(Home + "/out"), IsEmpty());
+    }
+    SCOPED_TRACE(preload + "account add");
+    const Outcome added = Sh(fmt::format("{}{}fdatasync:error=EIO qx {}", preload, inject, account),
+                             Box().Owner.Password + "\n");
+    EXPECT_EQ(added.Code, 1) << added;
+    EXPECT_THAT(added.Err, HasSubstr("input/output error"));
+    EXPECT_EQ(MUST(os::ReadFile(config)), before);
+    EXPECT_THAT(temporariesIn(Home + "/.config/qx"), IsEmpty());
+  }
+}
+
 // The session's lifetime starts anew on each use. On a read-only file system it cannot, and that is what is said.
 TEST_F(FileSystemTest, AReadOnlyTemporaryDirectoryIsTheCauseGiven) {
   const Outcome outcome = Sh(R"(unshare -m bash -c 'mount --bind "$TMPDIR" "$TMPDIR" &&
