@@ -168,8 +168,8 @@ TEST_F(FileSystemTest, AFailedSyncIsReportedAndKeepsTheOldFile) {
       EXPECT_THAT(temporariesIn(Home + "/out"), IsEmpty());
     }
     SCOPED_TRACE(preload + "account add");
-    const Outcome added = Sh(fmt::format("{}{}fdatasync:error=EIO qx {}", preload, inject, account),
-                             Box().Owner.Password + "\n");
+    const Outcome added =
+        Sh(fmt::format("{}{}fdatasync:error=EIO qx {}", preload, inject, account), Box().Owner.Password + "\n");
     EXPECT_EQ(added.Code, 1) << added;
     EXPECT_THAT(added.Err, HasSubstr("input/output error"));
     EXPECT_EQ(MUST(os::ReadFile(config)), before);
