@@ -9,6 +9,7 @@
 #include "base/os/file.h"
 #include "base/os/path.h"
 #include "base/text/strings.h"
+#include "e2e/file_trace.h"
 #include "e2e/harness.h"
 #include "support/terminal.h"
 
@@ -175,6 +176,25 @@ TEST_F(FileSystemTest, AFailedSyncIsReportedAndKeepsTheOldFile) {
     EXPECT_EQ(MUST(os::ReadFile(config)), before);
     EXPECT_THAT(temporariesIn(Home + "/.config/qx"), IsEmpty());
   }
+}
+
+// A writer that the crash matrix leaves out, a template's output file, syncs it before it is put in place and its
+// directory after. A warm read syncs nothing, as its session's time stamp is not synced.
+TEST_F(FileSystemTest, TheOtherWritersSyncEachFileInPlaceAndAReadSyncsNothing) {
+  if (system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string trace = Root / "trace";
+  const Outcome templated = Sh(fmt::format(
+      "strace -f -y -o {} -e trace=%file,write,fsync,fdatasync qx item template get Login -o out/login.json", trace));
+  ASSERT_EQ(templated.Code, 0) << templated;
+  const FileTrace placed(MUST(os::ReadFile(trace)), Home);
+  EXPECT_THAT(placed.Placed(), Contains(Home + "/out/login.json"));
+  EXPECT_THAT(placed.Unsynced(), IsEmpty());
+
+  ASSERT_EQ(Sh("qx read qx://Shared/Db/password").Code, 0);
+  const Outcome read = Sh(fmt::format(
+      "strace -f -o {} -e trace=fsync,fdatasync,sync,syncfs,sync_file_range qx read qx://Shared/Db/password", trace));
+  EXPECT_EQ(read.Out, "hunter2\n");
+  EXPECT_THAT(text::Lines(MUST(os::ReadFile(trace))), Each(Not(HasSubstr("sync"))));
 }
 
 // The session's lifetime starts anew on each use. On a read-only file system it cannot, and that is what is said.
