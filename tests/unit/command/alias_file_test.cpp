@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "base/os/file.h"
+#include "base/text/strings.h"
 #include "support/testing.h"
 
 namespace qx::command {
@@ -67,6 +68,27 @@ TEST_F(AliasFile, ARunAfterAnAppendCutShortLeavesAFileThatAShellCanSource) {
     directory_.Write("plugins.sh", left, 0644);
     ASSERT_OK(AddAliasCommand(directory_.Path(), "gh"));
     EXPECT_TRUE(MUST(os::ReadFile(file_)).starts_with(left + "\n")) << mine;
+  }
+}
+
+// Two inits at once each add their alias: neither replaces the file with its own addition alone.
+TEST_F(AliasFile, TwoInitsAtOnceKeepBothAliases) {
+  for (int round = 0; round < 20; ++round) {
+    directory_.Write("plugins.sh", kOld, 0644);
+    std::vector<pid_t> children;
+    for (const char* command : {"aws", "glab"}) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) _exit(AddAliasCommand(directory_.Path(), command).ok() ? 0 : 1);
+      children.push_back(child);
+    }
+    for (const pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_EQ(status, 0);
+    }
+    const std::string now = MUST(os::ReadFile(file_));
+    EXPECT_TRUE(text::Contains(now, "aws() {") && text::Contains(now, "glab() {") && now.starts_with(kOld)) << now;
   }
 }
 
