@@ -326,8 +326,10 @@ void TellKnown(daemon::Backend& daemon) {
   if (untold.empty()) return;
   std::vector<daemon::KnownRecord> records;
   records.reserve(untold.size());
+  // A name beyond what the daemon takes would have it refuse the whole list, this time and every time after.
   for (const seen::Known& record : untold) {
-    if (record.UUID.size() < daemon::kMaxKnownName) records.push_back({knownName(record), record.Shown});
+    std::string name = knownName(record);
+    if (name.size() <= daemon::kMaxKnownName) records.push_back({std::move(name), record.Shown});
   }
   if (const Status told = daemon.Raise(daemon::PackKnown(records)); !told) {
     return log::Debug("TellKnown: the daemon could not be told the versions seen", {{"err", told.error()}});

@@ -593,6 +593,12 @@ TEST_F(Daemon, AnOverviewFromBeforeWhatTheDaemonHoldsRevivesNoCopyFromBeforeIt) 
   cache::TellKnown(*daemon);
   EXPECT_THAT(untold(), IsEmpty());
   EXPECT_THAT(MUST(UnpackKnown(MUST(daemon->Known()))), Contains(KnownRecord{"vault/held", {6, 7}}));
+
+  // A record whose name the daemon would not take is left out, and the rest told.
+  seen::NoteVault(std::string(kMaxKnownName - 3, 'x'), 1, 1);
+  seen::NoteVault("told", 1, 1);
+  cache::TellKnown(*daemon);
+  EXPECT_THAT(MUST(UnpackKnown(MUST(daemon->Known()))), Contains(KnownRecord{"vault/told", {1, 1}}));
 }
 
 // A cache without an overview uses no copy and only notes what copies show, so it leaves the daemon's as they are:
