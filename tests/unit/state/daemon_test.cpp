@@ -1008,6 +1008,39 @@ TEST_F(Daemon, StaysWithinItsBoundWhateverTheSizesOfItsEntries) {
   Ignore(process.Wait());
 }
 
+// A large reply of the daemon's own, as all that it knows of versions, counts against its bound only until its client
+// has taken it or has left: replies long gone would otherwise fill the bound, until the daemon refused every reply and
+// every large call.
+TEST_F(Daemon, CountsItsOwnReplyUntilItIsTakenOrItsClientLeaves) {
+  const ScopedEnv bound("TEST_DAEMON_HELD", std::to_string(16 << 20));
+  os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}}));
+  ASSERT_TRUE(eventually([] { return NewRPCBackend().ok(); }));
+  std::vector<KnownRecord> records;
+  for (size_t at = 0; at < kMaxKnown; ++at) records.push_back({fmt::format("{:0{}}", at, kMaxKnownName), {1, 1}});
+  ASSERT_OK(MUST(NewRPCBackend())->Raise(PackKnown(records)));
+  const size_t replySize = MUST(MUST(NewRPCBackend())->Known()).size();
+  ASSERT_GT(replySize, 2U << 20) << "more than a socket's buffer takes, so that it waits";
+
+  // Each more than the bound would hold at once, were they never uncounted.
+  const std::string call = MUST(rpc::FrameStart(rpc::Packer().Number(1).Field(kKnownMethod).Take(), 0));
+  for (int client = 0; client < 20; ++client) {
+    os::File leaving = MUST(os::DialUnix(MUST(SocketPath())));
+    ASSERT_OK(leaving.Write(call));
+    pollfd answered = {.fd = leaving.Descriptor(), .events = POLLIN};
+    ASSERT_EQ(poll(&answered, 1, 10'000), 1);
+  }
+  const auto taking = MUST(NewRPCBackend());
+  for (int reply = 0; reply < 20; ++reply) {
+    const Result<std::string> known = taking->Known();
+    ASSERT_OK(known) << "refused after " << reply << " replies";
+    ASSERT_EQ(known->size(), replySize);
+  }
+  ASSERT_OK(taking->Set("large", std::string(12 << 20, 'x')));
+  EXPECT_EQ(MUST(taking->Get("large")).size(), 12U << 20);
+  kill(process.ID(), SIGKILL);
+  Ignore(process.Wait());
+}
+
 // Clients that each call a method of a long unknown name and never take the error: what the errors hold counts against
 // the bound like every other reply, and none quotes more than a few bytes of the name.
 TEST_F(Daemon, StaysWithinItsBoundWhenClientsLeaveItsErrorsUnread) {
