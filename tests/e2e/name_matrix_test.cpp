@@ -5,11 +5,14 @@
 // and argument that the commands declare as naming an object has a row here, or a reason on kNoRow, or the coverage
 // check fails naming it.
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <set>
 
 #include "base/text/strings.h"
+#include "base/text/unicode.h"
 #include "command/names.h"
 #include "command/root/commands.h"
 #include "e2e/harness.h"
@@ -29,6 +32,15 @@ constexpr char kBSecret[] = "b-fine";    // in B, which a run may show
 // Flags and arguments that name an object and have no row, and why.
 const std::map<std::string, std::string_view, std::less<>> kNoRow = {
     {"connect token create --vaults", "the hidden old spelling of --vault, which fills the same list"},
+};
+
+// Flags and arguments whose flag name or use line seems to name an object, which take none, and why.
+const std::map<std::string, std::string_view, std::less<>> kNotAName = {
+    {"connect token create <1>", "the new token's name"},
+    {"environment create <1>", "the new Environment's name"},
+    {"environment read <1>", "an Environment's ID, which is asked for as it is"},
+    {"provisioning configure --token", "a bearer token, not the name of an object"},
+    {"run --environment", "Environments' IDs, each asked for as it is"},
 };
 
 // How objects of one kind are made and renamed, and which replies the lookup of a name reads.
@@ -74,6 +86,34 @@ std::map<std::string, std::string> declaredNames() {
     }
     for (size_t i = 0; i < command.Arguments.size(); ++i) {
       if (!command.Arguments[i].Names.empty()) found[fmt::format("{} <{}>", path, i + 1)] = command.Arguments[i].Names;
+    }
+    for (cli::Command* child : command.Commands()) walk(*child);
+  };
+  walk(root);
+  return found;
+}
+
+// The flags and arguments that declare no kind of object, yet whose flag name or use line says that they name one.
+std::set<std::string> undeclaredNames() {
+  static constexpr std::array<std::string_view, 8> kFlags = {"vault",  "vaults", "group", "user",
+                                                             "server", "token",  "item",  "environment"};
+  static constexpr std::array<std::string_view, 7> kWords = {"vault",  "item",  "group",      "user",
+                                                             "server", "token", "environment"};
+  command::Dependencies deps;
+  cli::Command root({.Use = "qx"});
+  command::RegisterCommands(root, deps);
+  std::set<std::string> found;
+  const std::function<void(cli::Command&)> walk = [&](cli::Command& command) {
+    const std::string path(text::Cut(command.Path(), " ").After);
+    for (const cli::Flag* flag : command.OwnFlags()) {
+      if (flag->Options.Names.empty() && std::ranges::find(kFlags, flag->Name) != kFlags.end()) {
+        found.insert(path + " --" + flag->Name);
+      }
+    }
+    for (size_t i = 0; i < command.Arguments.size(); ++i) {
+      const std::string use = text::ToLower(command.Arguments[i].Use);
+      const bool named = std::ranges::any_of(kWords, [&](std::string_view word) { return text::Contains(use, word); });
+      if (command.Arguments[i].Names.empty() && named) found.insert(fmt::format("{} <{}>", path, i + 1));
     }
     for (cli::Command* child : command.Commands()) walk(*child);
   };
@@ -619,6 +659,11 @@ TEST(NameMatrixCoverage, EveryNameTakingFlagAndArgumentHasARow) {
   }
   for (const auto& [names, kind] : rows) EXPECT_TRUE(declared.contains(names)) << names << " names nothing declared";
   for (const auto& [names, why] : kNoRow) EXPECT_TRUE(declared.contains(names)) << names << " names nothing declared";
+  // A flag or argument whose name says that it names an object declares which kind, so that it is found above.
+  for (const std::string& names : undeclaredNames()) {
+    EXPECT_TRUE(kNotAName.contains(names)) << names << " seems to name an object, yet declares no kind of object";
+  }
+  for (const auto& [names, why] : kNotAName) EXPECT_TRUE(undeclaredNames().contains(names)) << names << " is gone";
 }
 
 }  // namespace

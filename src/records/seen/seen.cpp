@@ -129,17 +129,6 @@ std::optional<uint32_t> Of(Kind kind, std::string_view uuid) {
   return (*versions)[0];
 }
 
-std::vector<Record> Records() {
-  Table& known = table();
-  const std::lock_guard lock(known.Mutex);
-  std::vector<Record> records;
-  for (size_t kind = 0; kind < kKinds; ++kind) {
-    if (kAll[kind] == Kind::kVault) continue;
-    for (const auto& [uuid, entry] : known.ByKind[kind]) records.push_back({kAll[kind], uuid, entry.Seen[0]});
-  }
-  return records;
-}
-
 void Learn(const std::vector<Known>& learnt) {
   Table& known = table();
   const std::lock_guard lock(known.Mutex);
