@@ -96,9 +96,9 @@ Result<std::vector<ServiceAccountPartialUser>> ConnectFromQuery(velmo::API& api,
     const model::ServiceAccountUser record = QX_TRY(api.ServiceAccounts().GetByUUID(server.UUID));
     QX_TRY(checkStillNamed(record, query, FoundBy::kName, model::service_account_type::kConnect, true));
     if (record.TokensVersion < server.TokensVersion) {
-      return request::OlderReplyError(fmt::format(
-          "the service answered with an older record of {}: its tokens version is {}, where {} is known",
-          Quote(server.UUID), record.TokensVersion, server.TokensVersion));
+      return request::OlderReplyError(
+          fmt::format("the service answered with an older record of {}: its tokens version is {}, where {} is known",
+                      Quote(server.UUID), record.TokensVersion, server.TokensVersion));
     }
     server = record.ToPartialServiceAccountUser();
   }
