@@ -12,4 +12,7 @@ Result<json::Value> CurrentSession();
 
 uint64_t UnixMilliseconds();
 
+// What the process knows of the object's version: raises it to this one, and gives what was known before, 0 if none.
+uint64_t NoteVersion(std::string_view id, uint64_t version);
+
 }  // namespace qx::sdk

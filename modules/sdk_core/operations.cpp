@@ -21,12 +21,17 @@ Value shown(Value secret, bool reveal) {
   return secret;
 }
 
-Result<std::string> resolve(Service& service, const Value& parameters) {
+Result<Resolved> resolve(Service& service, const Value& parameters) {
   return ResolveEnvironment(service, parameters["environment_name_id"].String());
 }
 
+// Held to the name by which it was found, if any.
+Result<Environment> load(Service& service, const Resolved& resolved) {
+  return LoadEnvironment(service, resolved.ID, resolved.Name);
+}
+
 Result<Environment> load(Service& service, const Value& parameters) {
-  return LoadEnvironment(service, QX_TRY(resolve(service, parameters)));
+  return load(service, QX_TRY(resolve(service, parameters)));
 }
 
 Result<Value*> findSecret(Environment& environment, const Value& parameters) {
@@ -58,9 +63,9 @@ using Change = Result<Value>(Environment&, const Value& parameters);
 // Starts over when another writer came between, so that neither change is lost.
 Result<Value> apply(Service& service, const Value& parameters, Change change) {
   constexpr int kAttempts = 20;
-  const std::string id = QX_TRY(resolve(service, parameters));
+  const Resolved resolved = QX_TRY(resolve(service, parameters));
   for (int attempt = 1;; ++attempt) {
-    Environment environment = QX_TRY(LoadEnvironment(service, id));
+    Environment environment = QX_TRY(load(service, resolved));
     const Value result = QX_TRY(change(environment, parameters));
     Status saved = SaveEnvironment(service, environment);
     if (saved) return result.IsNull() ? describe(environment) : result;
@@ -115,8 +120,11 @@ Result<Value> list(Service& service) {
   return all;
 }
 
+// One found by name is read first, so that only one whose record still carries the name is deleted.
 Result<Value> remove(Service& service, const Value& parameters) {
-  QX_TRY(DeleteEnvironment(service, QX_TRY(resolve(service, parameters))));
+  const Resolved resolved = QX_TRY(resolve(service, parameters));
+  if (!resolved.Name.empty()) QX_TRY(load(service, resolved));
+  QX_TRY(DeleteEnvironment(service, resolved.ID));
   return Value();
 }
 

@@ -1,6 +1,7 @@
 #include "sdk_core/store.h"
 
 #include "runtime/crypto.h"
+#include "sdk_core/host.h"
 
 namespace qx::sdk {
 namespace {
@@ -9,16 +10,7 @@ constexpr std::string_view kCollection = "/api/v1/environments";
 
 // A sealed reply proves only that the service sent it once: a proxy that sees the traffic could give an older one
 // again. So every record of an Environment is held to the highest content version of it that this process has seen, in
-// a listing, a read or a write's reply.
-struct Seen {
-  std::string ID;
-  uint64_t ContentVersion = 0;
-};
-
-std::vector<Seen>& seen() {
-  static auto& all = *new std::vector<Seen>;
-  return all;
-}
+// a listing, a read or a write's reply, which the host keeps with what it has seen of everything else.
 
 // Whether this process has read the listing, which a read by ID alone would have nothing to hold to.
 bool& listed() {
@@ -29,16 +21,11 @@ bool& listed() {
 Status admit(const json::Value& stored) {
   const std::string_view id = stored["uuid"].String();
   const uint64_t sent = stored["contentVersion"].Uint();
-  for (Seen& known : seen()) {
-    if (known.ID != id) continue;
-    if (sent < known.ContentVersion) {
-      return Fail("the service answered with an older version of Environment ", id, ": its content version is ",
-                  json::Decimal(sent), ", where ", json::Decimal(known.ContentVersion), " is known");
-    }
-    known.ContentVersion = sent;
-    return {};
+  const uint64_t known = NoteVersion(id, sent);
+  if (sent < known) {
+    return Fail("the service answered with an older version of Environment ", id, ": its content version is ",
+                json::Decimal(sent), ", where ", json::Decimal(known), " is known");
   }
-  seen().push_back({std::string(id), sent});
   return {};
 }
 
@@ -99,6 +86,8 @@ Result<std::vector<Environment>> openAll(Service& service, const json::Value& li
 // The listing's summaries, each no older than what this process has seen of it.
 Result<json::Value> readListing(Service& service) {
   json::Value reply = QX_TRY(service.Send("GET", kCollection));
+  // Every listing has the member, so one without it, such as another route's reply, would list none.
+  if (!reply["environments"].IsArray()) return Fail("the service's listing of Environments has no list of them");
   for (const json::Value& stored : reply["environments"].Elements()) QX_TRY(admit(stored));
   listed() = true;
   return reply;
@@ -111,10 +100,10 @@ Result<std::vector<Environment>> ListEnvironments(Service& service) {
   return openAll(service, reply["environments"]);
 }
 
-Result<std::string> ResolveEnvironment(Service& service, std::string_view query) {
+Result<Resolved> ResolveEnvironment(Service& service, std::string_view query) {
   const json::Value reply = QX_TRY(readListing(service));
   for (const json::Value& stored : reply["environments"].Elements()) {
-    if (stored["uuid"].String() == query) return std::string(query);
+    if (stored["uuid"].String() == query) return Resolved{std::string(query), ""};
   }
 
   std::string ids;
@@ -124,10 +113,10 @@ Result<std::string> ResolveEnvironment(Service& service, std::string_view query)
   }
   if (matches == 0) return Fail("no Environment matches \"", query, "\". Specify the Environment by its ID or name");
   if (matches > 1) return Fail("more than one Environment is named \"", query, "\". Specify one by its ID: ", ids);
-  return ids;
+  return Resolved{ids, std::string(query)};
 }
 
-Result<Environment> LoadEnvironment(Service& service, std::string_view id) {
+Result<Environment> LoadEnvironment(Service& service, std::string_view id, std::string_view name) {
   const std::string path = QX_TRY(pathOf(id));
   // Without a listing the read goes on, held to what else is known.
   if (!listed()) Ignore(readListing(service));
@@ -136,6 +125,10 @@ Result<Environment> LoadEnvironment(Service& service, std::string_view id) {
 
   Environment environment = QX_TRY(open(service, QX_TRY(std::move(stored)), id));
   QX_TRY(admit(environment.Stored));
+  if (!name.empty() && environment.Name() != name) {
+    return Fail("the service answered the request for Environment ", id, ", found as \"", name,
+                "\", with an Environment that \"", name, "\" does not name");
+  }
   const std::string context = Concat({"can't decrypt the secrets of Environment ", id});
   environment.Secrets = QX_TRY(crypto::Open(environment.Key, environment.Stored["encSecrets"]), context);
   if (!environment.Secrets.IsArray()) return Fail(context, ": they are not a list");

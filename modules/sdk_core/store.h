@@ -22,10 +22,17 @@ struct Environment {
 
 Result<std::vector<Environment>> ListEnvironments(Service& service);
 
-// The ID of the one Environment with that ID or name. The query never leaves this machine.
-Result<std::string> ResolveEnvironment(Service& service, std::string_view query);
+// The one Environment with that ID or name, and the name by which the listing gave it, if it was not by its ID. The
+// query never leaves this machine.
+struct Resolved {
+  std::string ID;
+  std::string Name;
+};
+Result<Resolved> ResolveEnvironment(Service& service, std::string_view query);
 
-Result<Environment> LoadEnvironment(Service& service, std::string_view id);
+// Where a name is given, the record read has to carry it still: a listing from before a rename gives the ID of the
+// Environment renamed away, whose own record then names it otherwise.
+Result<Environment> LoadEnvironment(Service& service, std::string_view id, std::string_view name = {});
 Result<Environment> CreateEnvironment(Service& service, std::string_view name);
 
 // Fails with kConflict if someone else has saved it since it was loaded.

@@ -488,32 +488,42 @@ TEST_F(Faults, AllTheRootsOfACommandShareOneBound) {
 }
 
 // A system whose default directory holds a bundle and no hash links, as some distributions keep it, is trusted through
-// OpenSSL's default bundle, as OpenSSL itself trusts it there.
-TEST_F(Faults, TheDefaultBundleServesWhereTheDefaultDirectoryHasNoLinks) {
+// OpenSSL's default bundle, as OpenSSL itself trusts it there; so is one where SSL_CERT_DIR names a directory without
+// the root, as SSL_CERT_DIR takes the place of the default directory alone.
+TEST_F(Faults, TheDefaultBundleServesWhereTheDirectoriesHaveNoLinks) {
   SignIn();
   const std::string certificate = Env["SSL_CERT_FILE"];
   const std::string bundled = Root / "bundled";
+  const std::string unlinked = Root / "unlinked";
   ASSERT_OK(os::Mkdir(bundled));
+  ASSERT_OK(os::Mkdir(unlinked));
   ASSERT_OK(os::WriteFile(bundled + "/ca-certificates.crt", MUST(os::ReadFile(certificate))));
   Env.erase("SSL_CERT_FILE");
-  Env.erase("SSL_CERT_DIR");
-  // The default directory and bundle are OpenSSL's own, below the directory that it was built with; the bundle is a
-  // link into the directory, or is bound over as well.
-  const Outcome outcome = Sh(fmt::format(
-      R"sh(openssl=$(openssl version -d | sed 's/^OPENSSLDIR: "\(.*\)"$/\1/')
-      unshare --user --map-root-user --mount true || exit 99
-      unshare --user --map-root-user --mount bash -c '
-        mount --bind "$1" "$2/certs" || exit 99
-        [[ $2/cert.pem -ef $1/ca-certificates.crt ]] || mount --bind "$1/ca-certificates.crt" "$2/cert.pem" || exit 99
-        ls "$2/certs"
-        openssl verify "$3" || exit 98
-        exec qx vault list' - '{}' "$openssl" '{}')sh",
-      bundled, certificate));
-  if (outcome.Code == 99) GTEST_SKIP() << "no directory can be bound over the default one here: " << outcome.Err;
-  ASSERT_NE(outcome.Code, 98) << "OpenSSL does not trust the sandbox there: " << outcome;
-  EXPECT_EQ(outcome.Code, 0) << outcome;
-  EXPECT_THAT(outcome.Out, StartsWith("ca-certificates.crt\n"));
-  EXPECT_THAT(outcome.Out, HasSubstr("Production"));
+  for (const std::optional<std::string>& directories : {std::optional<std::string>(), std::optional(unlinked)}) {
+    SCOPED_TRACE(directories.value_or("SSL_CERT_DIR unset"));
+    if (directories) {
+      Env["SSL_CERT_DIR"] = *directories;
+    } else {
+      Env.erase("SSL_CERT_DIR");
+    }
+    // The default directory and bundle are OpenSSL's own, below the directory that it was built with; the bundle is a
+    // link into the directory, or is bound over as well.
+    const Outcome outcome = Sh(fmt::format(
+        R"sh(openssl=$(openssl version -d | sed 's/^OPENSSLDIR: "\(.*\)"$/\1/')
+        unshare --user --map-root-user --mount true || exit 99
+        unshare --user --map-root-user --mount bash -c '
+          mount --bind "$1" "$2/certs" || exit 99
+          [[ $2/cert.pem -ef $1/ca-certificates.crt ]] || mount --bind "$1/ca-certificates.crt" "$2/cert.pem" || exit 99
+          ls "$2/certs"
+          openssl verify "$3" || exit 98
+          exec qx vault list' - '{}' "$openssl" '{}')sh",
+        bundled, certificate));
+    if (outcome.Code == 99) GTEST_SKIP() << "no directory can be bound over the default one here: " << outcome.Err;
+    ASSERT_NE(outcome.Code, 98) << "OpenSSL does not trust the sandbox there: " << outcome;
+    EXPECT_EQ(outcome.Code, 0) << outcome;
+    EXPECT_THAT(outcome.Out, StartsWith("ca-certificates.crt\n"));
+    EXPECT_THAT(outcome.Out, HasSubstr("Production"));
+  }
 }
 
 // Every part of a reply's framing is bounded: each hostile framing ends soon in an error that names what it broke, with

@@ -9,6 +9,7 @@
 #include "base/os/file.h"
 #include "base/os/path.h"
 #include "base/text/strings.h"
+#include "e2e/file_trace.h"
 #include "e2e/harness.h"
 #include "support/terminal.h"
 
@@ -137,6 +138,63 @@ TEST_F(FileSystemTest, AKillBeforeTheRenameLeavesNothingForTheNextWriter) {
     EXPECT_EQ(Sh("qx read -fo out/other qx://Shared/Db/password").Code, 0);
     EXPECT_THAT(temporariesIn(Home + "/out"), IsEmpty());
   }
+}
+
+// A sync that fails (EIO, as a failing disk gives) fails the write with its cause, and the old file stays: the content
+// is synced before the rename. One that fails for the directory, after the rename, says that the new file may not last.
+TEST_F(FileSystemTest, AFailedSyncIsReportedAndKeepsTheOldFile) {
+  if (system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string account = fmt::format("account add --address {} --email {} --secret-key {} --raw --shorthand o",
+                                          Box().Service.URL(), Box().Owner.Email, Box().Owner.SecretKey.String());
+  const std::string config = Home + "/.config/qx/config";
+  const std::string before = MUST(os::ReadFile(config));
+  const std::string inject = "strace -f --detach-on=execve -o /dev/null -e trace=fsync,fdatasync -e inject=fsync,";
+  for (const bool named : {false, true}) {
+    const std::string preload = named ? "NO_TMPFILE=1 " + FaultPreload() + " " : "";
+    for (const std::string command :
+         {"document get Notes --force -o out/target", "read --force -o out/target qx://Shared/Db/password"}) {
+      SCOPED_TRACE(preload + command);
+      Root.Write("home/out/target", "old");
+      const Outcome failed = Sh(fmt::format("{}{}fdatasync:error=EIO qx {}", preload, inject, command));
+      EXPECT_EQ(failed.Code, 1) << failed;
+      EXPECT_THAT(failed.Err, AllOf(HasSubstr("input/output error"), HasSubstr("out/target")));
+      EXPECT_EQ(MUST(os::ReadFile(Home + "/out/target")), "old");
+      EXPECT_THAT(temporariesIn(Home + "/out"), IsEmpty());
+
+      // The content is synced again once it is found to replace a file, and then the directory.
+      const Outcome directory = Sh(fmt::format("{}{}fdatasync:error=EIO:when=3+ qx {}", preload, inject, command));
+      EXPECT_EQ(directory.Code, 1) << directory;
+      EXPECT_THAT(directory.Err, AllOf(HasSubstr("may not outlast a power cut"), HasSubstr("input/output error")));
+      EXPECT_NE(MUST(os::ReadFile(Home + "/out/target")), "old");
+      EXPECT_THAT(temporariesIn(Home + "/out"), IsEmpty());
+    }
+    SCOPED_TRACE(preload + "account add");
+    const Outcome added =
+        Sh(fmt::format("{}{}fdatasync:error=EIO qx {}", preload, inject, account), Box().Owner.Password + "\n");
+    EXPECT_EQ(added.Code, 1) << added;
+    EXPECT_THAT(added.Err, HasSubstr("input/output error"));
+    EXPECT_EQ(MUST(os::ReadFile(config)), before);
+    EXPECT_THAT(temporariesIn(Home + "/.config/qx"), IsEmpty());
+  }
+}
+
+// A writer that the crash matrix leaves out, a template's output file, syncs it before it is put in place and its
+// directory after. A warm read syncs nothing, as its session's time stamp is not synced.
+TEST_F(FileSystemTest, TheOtherWritersSyncEachFileInPlaceAndAReadSyncsNothing) {
+  if (system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string trace = Root / "trace";
+  const Outcome templated = Sh(fmt::format(
+      "strace -f -y -o {} -e trace=%file,write,fsync,fdatasync qx item template get Login -o out/login.json", trace));
+  ASSERT_EQ(templated.Code, 0) << templated;
+  const FileTrace placed(MUST(os::ReadFile(trace)), Home);
+  EXPECT_THAT(placed.Placed(), Contains(Home + "/out/login.json"));
+  EXPECT_THAT(placed.Unsynced(), IsEmpty());
+
+  ASSERT_EQ(Sh("qx read qx://Shared/Db/password").Code, 0);
+  const Outcome read = Sh(fmt::format(
+      "strace -f -o {} -e trace=fsync,fdatasync,sync,syncfs,sync_file_range qx read qx://Shared/Db/password", trace));
+  EXPECT_EQ(read.Out, "hunter2\n");
+  EXPECT_THAT(text::Lines(MUST(os::ReadFile(trace))), Each(Not(HasSubstr("sync"))));
 }
 
 // The session's lifetime starts anew on each use. On a read-only file system it cannot, and that is what is said.

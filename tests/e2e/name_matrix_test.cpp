@@ -5,11 +5,14 @@
 // and argument that the commands declare as naming an object has a row here, or a reason on kNoRow, or the coverage
 // check fails naming it.
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <set>
 
 #include "base/text/strings.h"
+#include "base/text/unicode.h"
 #include "command/names.h"
 #include "command/root/commands.h"
 #include "e2e/harness.h"
@@ -31,26 +34,13 @@ const std::map<std::string, std::string_view, std::less<>> kNoRow = {
     {"connect token create --vaults", "the hidden old spelling of --vault, which fills the same list"},
 };
 
-// Rows that fail until the fix of their lookup lands, by Row::Label, and why. The set should end empty.
-constexpr std::string_view kOthersLookup =
-    "a Zivizer server, token or Environment found by name through a listing from before is not held to its record";
-const std::map<std::string, std::string_view, std::less<>> kPending = {
-    {"connect server get <1>", kOthersLookup},
-    {"connect server edit <1>", kOthersLookup},
-    {"connect server delete <1>", kOthersLookup},
-    {"connect token delete <1>", kOthersLookup},
-    {"connect token edit <1>", kOthersLookup},
-    {"connect token list --server", kOthersLookup},
-    {"connect vault grant --server", kOthersLookup},
-    {"connect vault revoke --server", kOthersLookup},
-    {"environment get <1>", kOthersLookup},
-    {"environment edit <1>", kOthersLookup},
-    {"environment delete <1>", kOthersLookup},
-    {"environment secret list <1>", kOthersLookup},
-    {"environment secret create --environment", kOthersLookup},
-    {"environment secret edit --environment", kOthersLookup},
-    {"environment secret get --environment", kOthersLookup},
-    {"environment secret delete --environment", kOthersLookup},
+// Flags and arguments whose flag name or use line seems to name an object, which take none, and why.
+const std::map<std::string, std::string_view, std::less<>> kNotAName = {
+    {"connect token create <1>", "the new token's name"},
+    {"environment create <1>", "the new Environment's name"},
+    {"environment read <1>", "an Environment's ID, which is asked for as it is"},
+    {"provisioning configure --token", "a bearer token, not the name of an object"},
+    {"run --environment", "Environments' IDs, each asked for as it is"},
 };
 
 // How objects of one kind are made and renamed, and which replies the lookup of a name reads.
@@ -61,9 +51,13 @@ struct Fixture {
   std::string_view Moves = Kind;    // the kind of object made and renamed: a reference names a vault and an item
   std::string_view State = model::user_state::kActive;  // of the people made
   Args ByID = {};  // a read of the object by its ID "{}", by which the daemon sees it renamed, as any command shows it
-  // The lookup asks nothing but the routes, so that with the cache off and all of them from before, a process that has
-  // seen nothing newer takes what was current then: the limit that docs/architecture.md states. That run is left out.
+  // The lookup asks nothing but the routes and the Record, so that with the cache off and all of them from before, a
+  // process that has seen nothing newer takes what was current then: the limit that docs/architecture.md states. That
+  // run is left out.
   bool Limited = false;
+  // The record that the lookup then reads by the ID that the routes gave. Its reply from before is given only with
+  // theirs: alone, it answers a question about A, which is no longer asked.
+  std::string Record = {};
 };
 
 // One flag or argument: "vault delete <1>" for a command's first argument, "item get --vault" for a flag. "{}" in the
@@ -73,7 +67,7 @@ struct Row {
   const Fixture* Of;
   Args Command;
 
-  // As kPending names it: "read <1> moving the vault".
+  // As a trace names it: "read <1> moving the vault".
   std::string Label() const {
     return Of->Moves == Of->Kind ? Names : fmt::format("{} moving the {}", Names, Of->Moves);
   }
@@ -92,6 +86,34 @@ std::map<std::string, std::string> declaredNames() {
     }
     for (size_t i = 0; i < command.Arguments.size(); ++i) {
       if (!command.Arguments[i].Names.empty()) found[fmt::format("{} <{}>", path, i + 1)] = command.Arguments[i].Names;
+    }
+    for (cli::Command* child : command.Commands()) walk(*child);
+  };
+  walk(root);
+  return found;
+}
+
+// The flags and arguments that declare no kind of object, yet whose flag name or use line says that they name one.
+std::set<std::string> undeclaredNames() {
+  static constexpr std::array<std::string_view, 8> kFlags = {"vault",  "vaults", "group", "user",
+                                                             "server", "token",  "item",  "environment"};
+  static constexpr std::array<std::string_view, 7> kWords = {"vault",  "item",  "group",      "user",
+                                                             "server", "token", "environment"};
+  command::Dependencies deps;
+  cli::Command root({.Use = "qx"});
+  command::RegisterCommands(root, deps);
+  std::set<std::string> found;
+  const std::function<void(cli::Command&)> walk = [&](cli::Command& command) {
+    const std::string path(text::Cut(command.Path(), " ").After);
+    for (const cli::Flag* flag : command.OwnFlags()) {
+      if (flag->Options.Names.empty() && std::ranges::find(kFlags, flag->Name) != kFlags.end()) {
+        found.insert(path + " --" + flag->Name);
+      }
+    }
+    for (size_t i = 0; i < command.Arguments.size(); ++i) {
+      const std::string use = text::ToLower(command.Arguments[i].Use);
+      const bool named = std::ranges::any_of(kWords, [&](std::string_view word) { return text::Contains(use, word); });
+      if (command.Arguments[i].Names.empty() && named) found.insert(fmt::format("{} <{}>", path, i + 1));
     }
     for (cli::Command* child : command.Commands()) walk(*child);
   };
@@ -246,13 +268,14 @@ class NameMatrix : public QxTest {
   // Each reply of the lookup alone, then all together; each with the cache off, then with a warm daemon.
   void ExpectEveryRowActsOnBOrFails(const std::vector<Row>& rows) {
     for (const Row& row : rows) {
-      if (kPending.contains(row.Label())) continue;
+      std::vector<std::string> all = row.Of->Routes;
+      if (!row.Of->Record.empty()) all.push_back(row.Of->Record);
       std::vector<std::vector<std::string>> replayed;
       for (const std::string& route : row.Of->Routes) replayed.push_back({route});
-      if (row.Of->Routes.size() > 1) replayed.push_back(row.Of->Routes);
+      if (all.size() > 1) replayed.push_back(all);
       for (const std::vector<std::string>& routes : replayed) {
         for (const bool cache : {false, true}) {
-          if (!cache && row.Of->Limited && routes.size() == row.Of->Routes.size()) continue;
+          if (!cache && row.Of->Limited && routes.size() == all.size()) continue;
           SCOPED_TRACE(fmt::format("{}: {} given from before, cache {}", row.Label(), text::Join(routes, " and "),
                                    cache ? "on" : "off"));
           ExpectActsOnBOrFails(row, routes, cache);
@@ -368,21 +391,29 @@ const Fixture kItemsInReferences{.Kind = names::kReference,
 const Fixture kGroups{.Kind = names::kGroup,
                       .Routes = {"GET /api/v3/account"},
                       .Probe = {"group", "get", "{}"},
-                      .ByID = {"group", "get", "{}"}};
+                      .ByID = {"group", "get", "{}"},
+                      .Limited = true,
+                      .Record = "GET /api/v2/group/*"};
 const Fixture kPeople{.Kind = names::kUser,
                       .Routes = {"GET /api/v3/account"},
                       .Probe = {"user", "get", "{}"},
-                      .ByID = {"user", "get", "{}"}};
+                      .ByID = {"user", "get", "{}"},
+                      .Limited = true,
+                      .Record = "GET /api/v2/user/*"};
 const Fixture kSuspendedPeople{.Kind = names::kUser,
                                .Routes = kPeople.Routes,
                                .Probe = kPeople.Probe,
                                .State = model::user_state::kSuspended,
-                               .ByID = kPeople.ByID};
+                               .ByID = kPeople.ByID,
+                               .Limited = true,
+                               .Record = kPeople.Record};
 const Fixture kTransferredPeople{.Kind = names::kUser,
                                  .Routes = kPeople.Routes,
                                  .Probe = kPeople.Probe,
                                  .State = model::user_state::kTransferAccepted,
-                                 .ByID = kPeople.ByID};
+                                 .ByID = kPeople.ByID,
+                                 .Limited = true,
+                                 .Record = kPeople.Record};
 const Fixture kServiceAccounts{.Kind = names::kServiceAccount,
                                .Routes = {"GET /api/v1/serviceaccounts"},
                                .Probe = {"service-account", "ratelimit", "{}"}};
@@ -628,12 +659,11 @@ TEST(NameMatrixCoverage, EveryNameTakingFlagAndArgumentHasARow) {
   }
   for (const auto& [names, kind] : rows) EXPECT_TRUE(declared.contains(names)) << names << " names nothing declared";
   for (const auto& [names, why] : kNoRow) EXPECT_TRUE(declared.contains(names)) << names << " names nothing declared";
-  std::set<std::string> labels;
-  for (const auto& kind : {vaultsRows, itemsAndDocumentsByVaultRows, itemsDocumentsAndReferencesRows, groupsRows,
-                           peopleRows, serviceAccountsAndZivizerRows, environmentsRows}) {
-    for (const Row& row : kind()) labels.insert(row.Label());
+  // A flag or argument whose name says that it names an object declares which kind, so that it is found above.
+  for (const std::string& names : undeclaredNames()) {
+    EXPECT_TRUE(kNotAName.contains(names)) << names << " seems to name an object, yet declares no kind of object";
   }
-  for (const auto& [label, why] : kPending) EXPECT_TRUE(labels.contains(label)) << label << " is pending, with no row";
+  for (const auto& [names, why] : kNotAName) EXPECT_TRUE(undeclaredNames().contains(names)) << names << " is gone";
 }
 
 }  // namespace

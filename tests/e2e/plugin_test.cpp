@@ -509,6 +509,10 @@ TEST_F(PluginCommandTest, EveryPathNamesThePersonalVaultAlike) {
     terminal.Expect("Expand search...");
     std::string shown = terminal.Screen();
     terminal.Send(fmt::format("Expand{}", keys::kEnter));
+    // The items that the paths before it create can push Mail off the list's first page.
+    terminal.Expect("Expand search...");
+    terminal.Expect("type to filter");
+    terminal.Send("Mail");
     terminal.Expect("Mail (");
     shown += terminal.Screen();
     terminal.Send(keys::kCtrlC);

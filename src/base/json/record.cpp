@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/encoding/encoding.h"
+#include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 
@@ -29,7 +30,8 @@ Fields::~Fields() = default;
 
 void Fields::add(std::string_view key, void* member, const Operations& operations, unsigned options) {
   if ((options & kBase64) != 0 && &operations != &kOperations<std::string>) Panic("kBase64 needs a std::string");
-  const Field field{key, member, &operations, options};
+  const Field field{key, member, &operations, options, false};
+  if ((options & kRequired) != 0) ++required_;
   if (size_ < kInline) {
     inline_[size_++] = field;
     return;
@@ -53,8 +55,16 @@ Fields::Field* Fields::find(std::string_view key) {
   return nullptr;
 }
 
+Status Fields::checkRequired() {
+  if (required_ == 0) return {};
+  for (const Field& field : all()) {
+    if ((field.Options & kRequired) != 0 && !field.Given) return Fail("the object has no member {}", Quote(field.Key));
+  }
+  return {};
+}
+
 Status Fields::Read(Reader& reader) {
-  if (reader.SkipNull()) return {};
+  if (reader.SkipNull()) return checkRequired();
   QX_TRY(reader.BeginObject());
   for (std::string_view key; QX_TRY(reader.NextKey(key));) {
     Field* field = find(key);
@@ -62,11 +72,13 @@ Status Fields::Read(Reader& reader) {
       QX_TRY(reader.ReadRaw());
       continue;
     }
+    if ((field->Options & kRequired) != 0 && reader.SkipNull()) continue;
+    field->Given = true;
     const Status read = (field->Options & kBase64) != 0 ? readBase64(reader, *static_cast<std::string*>(field->Member))
                                                         : field->Ops->Read(reader, field->Member);
     if (!read) return inField(read.error(), field->Key);
   }
-  return {};
+  return checkRequired();
 }
 
 void FieldWriter::write(std::string_view key, const void* member, const Operations& operations, unsigned options) {

@@ -32,13 +32,15 @@
 // keys of an object match one member, exactly or in another letter case, a later one overwrites what it names and a
 // record or map keeps the rest, as an absent key leaves its member alone. Null empties an optional, pointer, vector or
 // map, and leaves anything else alone; to tell null from absent, use std::optional<std::optional<T>>. Writing follows
-// the order of the list.
+// the order of the list. A member marked kRequired is one that the object always carries, so that a reply of another
+// shape fails rather than leave the member at its default.
 namespace qx::json {
 
 enum Option : unsigned {
   kOmitEmpty = 1,    // not written when false, zero, empty or absent; records and times are always written
   kNullIfEmpty = 2,  // written as null in those cases
   kBase64 = 4,       // a std::string of bytes, as standard base64
+  kRequired = 8,     // reading fails where the object lacks it or gives it as null: what every reply of its route has
 };
 
 template <class T>
@@ -105,7 +107,9 @@ class Fields {
     void* Member;
     const Operations* Ops;
     unsigned Options;
+    bool Given = false;
   };
+  Status checkRequired();
   void add(std::string_view key, void* member, const Operations& operations, unsigned options);
   Field* find(std::string_view key);
   std::span<Field> all() { return spilled_.empty() ? std::span(inline_, size_) : std::span(spilled_); }
@@ -115,7 +119,8 @@ class Fields {
   Field inline_[kInline];
   std::vector<Field> spilled_;
   size_t size_ = 0;
-  size_t next_ = 0;  // where the next key is looked for first, as keys mostly come in the order of the list
+  size_t required_ = 0;  // fields marked kRequired, which most records have none of
+  size_t next_ = 0;      // where the next key is looked for first, as keys mostly come in the order of the list
 };
 
 // Writes each member as Describe names it, with no table of the fields on the way.

@@ -88,7 +88,8 @@ void PendingFile::discard() {
 Status PendingFile::Link(std::string_view path, mode_t permissions) {
   if (text::Contains(path, '\0')) return SystemError("link", path, EINVAL);
   QX_TRY(file_.Chmod(permissions & 0777 & ~creationMask()));
-  QX_TRY(file_.Sync());
+  // Named for the file that it is to be: a temporary's name means nothing to the user.
+  QX_TRY(file_.Sync(), "could not write to file at {}", path);
   if (temporaryName_.empty()) {
     QX_TRY(LinkUnnamed(file_, path));
     return synced(path);
@@ -112,7 +113,7 @@ Status PendingFile::Link(std::string_view path, mode_t permissions) {
 Status PendingFile::Replace(std::string_view path, mode_t permissions) {
   if (text::Contains(path, '\0')) return SystemError("rename", path, EINVAL);
   QX_TRY(file_.Chmod(permissions & 0777 & ~creationMask()));
-  QX_TRY(file_.Sync());
+  QX_TRY(file_.Sync(), "could not write to file at {}", path);
   // A rename replaces in one step, but only from a name: an unnamed file gets one beside the target first.
   for (int attempt = 0; temporaryName_.empty(); ++attempt) {
     std::string name = QX_TRY(OwnTempName(path::Dir(path), kPrefix));

@@ -1,7 +1,10 @@
+#include "base/text/quote.h"
+#include "base/text/unicode.h"
 #include "command/document/document.h"
 #include "command/document/source.h"
 #include "command/item/saving.h"
 #include "command/names.h"
+#include "platform/http/transport.h"
 #include "secrets/search/item.h"
 #include "velmo/api/items.h"
 
@@ -42,6 +45,14 @@ class documentEditCommand final : public Command {
     const auto details = item.Details.value_or(decryptedvaultitem::ItemDetails());
 
     auto file = QX_TRY(source_.Upload(*api, deps_.IO(), details.Document ? details.Document->FileName : ""));
+    // The service gives each upload a new ID: the document's own is that of an earlier upload's reply, given again,
+    // and naming it under the new key would leave the document unopenable.
+    if (details.Document && text::EqualFold(file.DocumentID, details.Document->DocumentID)) {
+      return http::InDoubt(
+          Fail("the service answered the upload with the ID of the file that the document has "
+               "already, {}",
+               Quote(file.DocumentID)));
+    }
     item.Details = QX_TRY(decryptedvaultitem::MergeDocumentItemDetails(std::move(file), details));
     item.SetTitle(title_.Value());
     if (const auto& tags = tags_.Value()) item.SetTags(*tags);

@@ -124,10 +124,16 @@ Result<AliasUpdate> AddAliasCommand(std::string_view configDir, std::string_view
   const os::File lock = QX_TRY(safety::LockForUpdate(path));
   AliasUpdate update = QX_TRY(PlanAliasCommand(configDir, command));
   if (update.Text.empty()) return update;
+  // A link that the user made, say into a directory of their own start-up files, stays one: its target is what the
+  // file was written through before, and is what gets replaced.
+  std::string target = path;
+  if (const Result<os::FileInfo> info = os::Lstat(path); info && info->IsSymlink()) {
+    target = QX_TRY(path::Resolve(path), "cannot follow the link {}", path);
+  }
   // Whole, beside it and then renamed over it, so that a cut write leaves the old file for every shell that sources it.
-  os::PendingFile file = QX_TRY(os::PendingFile::Create(path));
+  os::PendingFile file = QX_TRY(os::PendingFile::Create(target));
   QX_TRY(file.Content().Write(update.Text));
-  QX_TRY(file.Replace(path, update.Permissions));
+  QX_TRY(file.Replace(target, update.Permissions));
   update.Written = !update.Addition.empty();
   return update;
 }

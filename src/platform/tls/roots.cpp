@@ -117,8 +117,12 @@ Error unreadError(const std::vector<Unread>& failures) {
   for (const auto& [label, error] : failures) {
     const std::string cause = error.Message();
     size_t group = 0;
-    // A cause of a system call names its file, and stands alone.
-    while (group < causes.size() && (causes[group] != cause || !cause.starts_with("it "))) ++group;
+    // A cause of a system call names its file, and stands alone but for the same file again: each check that reached
+    // the file noted it.
+    const auto joins = [&](size_t at) {
+      return causes[at] == cause && (cause.starts_with("it ") || labels[at].front() == label);
+    };
+    while (group < causes.size() && !joins(group)) ++group;
     if (group == causes.size()) {
       causes.push_back(cause);
       labels.emplace_back();
@@ -151,7 +155,8 @@ Error unreadError(const std::vector<Unread>& failures) {
 RootPaths RootPaths::FromEnvironment() {
   RootPaths paths{.Bundle = os::Getenv("SSL_CERT_FILE")};
   std::string directories = os::Getenv("SSL_CERT_DIR");
-  if (paths.Bundle.empty() && directories.empty()) paths.Fallback = X509_get_default_cert_file();
+  // SSL_CERT_DIR takes the place of the default directory only: OpenSSL still reads its default bundle beside it.
+  if (paths.Bundle.empty()) paths.Fallback = X509_get_default_cert_file();
   if (directories.empty()) directories = X509_get_default_cert_dir();
   // Each directory once, as OpenSSL takes them: one listed again would only be looked through again.
   for (std::string_view directory : text::Split(directories, ":")) {

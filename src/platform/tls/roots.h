@@ -18,9 +18,9 @@ namespace qx::tls {
 struct RootPaths {
   std::string Bundle;                    // read whole before any check
   std::vector<std::string> Directories;  // hashed: only the files of a subject that a check asks for are read
-  // With neither variable set, OpenSSL's default bundle as well, which is read only once the directory lacks a root
-  // that a check asks for: distributions that keep their roots in a bundle alone are served, and where the directory
-  // serves, nothing more is read.
+  // Without SSL_CERT_FILE, OpenSSL's default bundle, which is read only once the directories lack a root that a check
+  // asks for: distributions that keep their roots in a bundle alone are served, and where a directory serves, nothing
+  // more is read.
   std::string Fallback;
 
   static RootPaths FromEnvironment();

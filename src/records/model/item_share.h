@@ -14,8 +14,8 @@ struct ItemSharePreflightResponse {
   std::vector<std::string> AllowedEmailDomains;
 
   static void Describe(auto& self, auto& field) {
-    field("allowedTypes", self.AllowedTypes);
-    field("maxExpiry", self.MaxExpiry);
+    field("allowedTypes", self.AllowedTypes, json::kRequired);
+    field("maxExpiry", self.MaxExpiry, json::kRequired);
     field("allowedEmailDomains", self.AllowedEmailDomains, json::kOmitEmpty);
   }
 };
@@ -51,7 +51,7 @@ struct ItemShareRequest {
 struct ItemShareResponse {
   std::string URL;
 
-  static void Describe(auto& self, auto& field) { field("url", self.URL); }
+  static void Describe(auto& self, auto& field) { field("url", self.URL, json::kRequired); }
 };
 
 }  // namespace qx::model

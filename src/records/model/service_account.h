@@ -80,7 +80,7 @@ struct ServiceAccountUser : User {
 struct GetServiceAccountsResponse {
   std::vector<ServiceAccountPartialUser> ServiceAccounts;
 
-  static void Describe(auto& self, auto& field) { field("serviceAccounts", self.ServiceAccounts); }
+  static void Describe(auto& self, auto& field) { field("serviceAccounts", self.ServiceAccounts, json::kRequired); }
 };
 
 struct CreateServiceAccountPreflightResponse {

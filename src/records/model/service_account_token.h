@@ -89,8 +89,8 @@ struct FindServiceAccountTokensResponse {
   std::vector<ServiceAccountToken> Tokens;
 
   static void Describe(auto& self, auto& field) {
-    field("tokensVersion", self.TokensVersion);
-    field("tokens", self.Tokens);
+    field("tokensVersion", self.TokensVersion, json::kRequired);
+    field("tokens", self.Tokens, json::kRequired);
   }
 };
 

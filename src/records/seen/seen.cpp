@@ -35,8 +35,8 @@ Table& table() {
   return known;
 }
 
-constexpr std::array<Kind, kKinds> kAll = {Kind::kVault, Kind::kUser, Kind::kGroup};
-constexpr std::array<std::string_view, kKinds> kNames = {"vault", "user", "group"};
+constexpr std::array<Kind, kKinds> kAll = {Kind::kVault, Kind::kUser, Kind::kGroup, Kind::kEnvironment};
+constexpr std::array<std::string_view, kKinds> kNames = {"vault", "user", "group", "environment"};
 
 size_t indexOf(Kind kind) { return static_cast<size_t>(std::ranges::find(kAll, kind) - kAll.begin()); }
 
@@ -127,17 +127,6 @@ std::optional<uint32_t> Of(Kind kind, std::string_view uuid) {
   const std::optional<Versions> versions = VersionsOf(kind, uuid);
   if (!versions) return std::nullopt;
   return (*versions)[0];
-}
-
-std::vector<Record> Records() {
-  Table& known = table();
-  const std::lock_guard lock(known.Mutex);
-  std::vector<Record> records;
-  for (size_t kind = 0; kind < kKinds; ++kind) {
-    if (kAll[kind] == Kind::kVault) continue;
-    for (const auto& [uuid, entry] : known.ByKind[kind]) records.push_back({kAll[kind], uuid, entry.Seen[0]});
-  }
-  return records;
 }
 
 void Learn(const std::vector<Known>& learnt) {

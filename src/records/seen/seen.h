@@ -26,8 +26,8 @@ struct UserVaultVersions;
 namespace qx::seen {
 
 // The kinds of record whose versions only rise, each with a table of its own.
-enum class Kind : char { kVault = 'v', kUser = 'u', kGroup = 'g' };
-inline constexpr size_t kKinds = 3;
+enum class Kind : char { kVault = 'v', kUser = 'u', kGroup = 'g', kEnvironment = 'e' };
+inline constexpr size_t kKinds = 4;
 // How the cache daemon names a kind, and back.
 std::string_view NameOf(Kind kind);
 std::optional<Kind> KindNamed(std::string_view name);
@@ -54,18 +54,10 @@ void NoteVaults(const std::vector<model::UserVaultVersions>& vaults);
 std::optional<VaultVersions> Of(std::string_view vaultUUID);
 
 // Records beside vaults that carry one version each, held the same way: a person's or a group's record, and those of
-// the account's listing, note theirs. The cache daemon keeps these too (Cache::KeepRecords), as it holds no copy of
-// such a record.
-struct Record {
-  Kind Of = Kind::kUser;
-  std::string UUID;
-  uint32_t Version = 0;
-};
-
+// the account's listing, note theirs, and the SDK core an Environment's content version. The cache daemon knows them
+// as it knows vaults, as it holds no copy of them.
 void Note(Kind kind, std::string_view uuid, uint32_t version);
 std::optional<uint32_t> Of(Kind kind, std::string_view uuid);
-// Every record of the kinds other than vaults that has been seen, in no order.
-std::vector<Record> Records();
 
 // One record as the cache daemon is told of it.
 struct Known {

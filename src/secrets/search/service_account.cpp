@@ -8,6 +8,7 @@
 #include "velmo/api/service_account_tokens.h"
 #include "velmo/api/service_accounts.h"
 #include "velmo/api/users.h"
+#include "velmo/request/object.h"
 
 namespace qx::search {
 namespace {
@@ -28,13 +29,21 @@ Error multipleServiceAccountsMatch(const std::vector<ServiceAccountPartialUser>&
               QuoteStart(query), lines);
 }
 
-Result<std::string> serviceAccountUUID(velmo::API& api, std::string_view query, std::string_view type) {
+// How a query found its service account, which the record fetched then has to show still.
+enum class FoundBy { kID, kEmail, kName };
+
+struct Found {
+  std::string UUID;
+  FoundBy By = FoundBy::kID;
+};
+
+Result<Found> serviceAccountUUID(velmo::API& api, std::string_view query, std::string_view type) {
   if (text::Contains(query, '@')) {
     const std::optional<model::PartialUser> user = QX_TRY(api.Users().GetByEmail(query));
     if (!user) return notAServiceAccount(query);
-    return user->UUID;
+    return Found{user->UUID, FoundBy::kEmail};
   }
-  if (uuid::IsUpperShort(query)) return std::string(query);
+  if (uuid::IsUpperShort(query)) return Found{std::string(query), FoundBy::kID};
 
   std::vector<ServiceAccountPartialUser> candidates = QX_TRY(api.ServiceAccounts().GetAll());
   std::erase_if(candidates, [&](const ServiceAccountPartialUser& candidate) {
@@ -42,7 +51,22 @@ Result<std::string> serviceAccountUUID(velmo::API& api, std::string_view query, 
   });
   if (candidates.empty()) return notAServiceAccount(query);
   if (candidates.size() > 1) return multipleServiceAccountsMatch(candidates, query);
-  return candidates[0].UUID;
+  return Found{candidates[0].UUID, FoundBy::kName};
+}
+
+// A listing carries no version: one from before a rename gives the ID of the account renamed away, whose own record
+// then names it otherwise. So the record is held to the name or address by which it was found, compared as the lookup
+// compared it, and to the type looked for.
+Status checkStillNamed(const model::ServiceAccountUser& account, std::string_view query, FoundBy by,
+                       std::string_view type, bool exact) {
+  if (by == FoundBy::kID) return {};
+  const std::string_view carried = by == FoundBy::kEmail ? account.Email : account.Name;
+  const bool named = exact ? carried == query : text::EqualFold(carried, query);
+  if (named && (by == FoundBy::kEmail || account.ServiceAccountType == type)) return {};
+  return Fail(
+      "the service answered the request for service account {}, found as {}, with a service account that {} "
+      "does not name",
+      Quote(account.UUID), Quote(query), Quote(query));
 }
 
 }  // namespace
@@ -51,8 +75,9 @@ Result<model::ServiceAccountUser> ServiceAccountFromQuery(velmo::API& api, std::
                                                           std::string_view type,
                                                           const std::vector<model::SAUserAttribute>& attributes) {
   query = text::TrimSpace(query);
-  const std::string uuid = QX_TRY(serviceAccountUUID(api, query, type));
-  model::ServiceAccountUser account = QX_TRY(api.ServiceAccounts().GetByUUID(uuid, attributes));
+  const Found found = QX_TRY(serviceAccountUUID(api, query, type));
+  model::ServiceAccountUser account = QX_TRY(api.ServiceAccounts().GetByUUID(found.UUID, attributes));
+  QX_TRY(checkStillNamed(account, query, found.By, type, false));
   if (account.State == model::user_state::kDeleted) return notAServiceAccount(query);
   return account;
 }
@@ -63,6 +88,20 @@ Result<std::vector<ServiceAccountPartialUser>> ConnectFromQuery(velmo::API& api,
     const bool matches = query.empty() || query == (uuid::IsUpperShort(query) ? server.UUID : server.Name);
     return server.ServiceAccountType != model::service_account_type::kConnect || !matches;
   });
+  // Each found by name is taken as its own record shows it, which has to carry the name still; its tokens' version
+  // is then the current one, which their listing is held to. The record is read after the listing, so one showing a
+  // lower tokens' version is from before it, and would let a tokens' listing as old pass.
+  if (query.empty() || uuid::IsUpperShort(query)) return servers;
+  for (ServiceAccountPartialUser& server : servers) {
+    const model::ServiceAccountUser record = QX_TRY(api.ServiceAccounts().GetByUUID(server.UUID));
+    QX_TRY(checkStillNamed(record, query, FoundBy::kName, model::service_account_type::kConnect, true));
+    if (record.TokensVersion < server.TokensVersion) {
+      return request::OlderReplyError(
+          fmt::format("the service answered with an older record of {}: its tokens version is {}, where {} is known",
+                      Quote(server.UUID), record.TokensVersion, server.TokensVersion));
+    }
+    server = record.ToPartialServiceAccountUser();
+  }
   return servers;
 }
 
@@ -74,6 +113,15 @@ Result<std::vector<output::TokenLookup>> TokensFromQuery(velmo::API& api, std::s
     if (!listed) {
       return errors::WrapNetworkError(
           listed.error(), fmt::format("Couldn't list the tokens for your {} integration", Quote(server.UUID)));
+    }
+    // The listing names no server and no token's own record shows a token's name, so a token found by its name is held
+    // through the server's tokens' version, which every token issued, renamed or revoked raises: a listing from before
+    // such a change shows a lower one than the server's record. The change then names the token by its ID, on this
+    // server.
+    if (listed->TokensVersion < server.TokensVersion) {
+      return request::OlderReplyError(fmt::format(
+          "the service answered with an older listing of the tokens of {}: its tokens version is {}, where {} is known",
+          Quote(server.UUID), listed->TokensVersion, server.TokensVersion));
     }
     for (const model::ServiceAccountToken& token : listed->Tokens) {
       if (tokenQuery.empty() || tokenQuery == (uuid::IsShort(tokenQuery) ? token.TokenInfo.ID : token.Name)) {

@@ -12,13 +12,15 @@
 namespace qx::search {
 
 // By e-mail address, by ID, or by name in any letter case. The type, a model::service_account_type, narrows only the
-// search by name. A deleted service account is not found.
+// search by name. A deleted service account is not found. The record fetched has to carry still the name or address
+// by which it was found.
 Result<model::ServiceAccountUser> ServiceAccountFromQuery(velmo::API& api, std::string_view query,
                                                           std::string_view type,
                                                           const std::vector<model::SAUserAttribute>& attributes = {});
 
 // The Zivizer servers, and their tokens, with that ID or exactly that name. An empty query matches all, and finding
-// none is no error.
+// none is no error. A server found by name is its own record, which carries the name still; a server's tokens'
+// listing is held to the tokens' version of the server's record.
 Result<std::vector<model::ServiceAccountPartialUser>> ConnectFromQuery(velmo::API& api, std::string_view query);
 Result<std::vector<output::TokenLookup>> TokensFromQuery(velmo::API& api, std::string_view tokenQuery,
                                                          std::string_view serverQuery);

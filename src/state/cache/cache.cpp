@@ -95,8 +95,6 @@ void debug(fmt::format_string<const Args&...> format, const Args&... args) {
 std::string keysetsKeyOf(std::string_view userUUID) { return fmt::format("/{}/keysets", userUUID); }
 std::string openedKeysetsKeyOf(std::string_view userUUID) { return keysetsKeyOf(userUUID) + "/opened"; }
 std::string vaultsKeyOf(std::string_view userUUID) { return fmt::format("/{}/vaults", userUUID); }
-// The versions of people and groups, each as a field of its kind's letter and UUID, then the number.
-std::string recordsKeyOf(std::string_view userUUID) { return fmt::format("/{}/records", userUUID); }
 std::string vaultKeyOf(std::string_view userUUID, std::string_view vaultUUID, std::string_view name) {
   return fmt::format("{}/{}/{}", vaultsKeyOf(userUUID), vaultUUID, name);
 }
@@ -328,8 +326,10 @@ void TellKnown(daemon::Backend& daemon) {
   if (untold.empty()) return;
   std::vector<daemon::KnownRecord> records;
   records.reserve(untold.size());
+  // A name beyond what the daemon takes would have it refuse the whole list, this time and every time after.
   for (const seen::Known& record : untold) {
-    if (record.UUID.size() < daemon::kMaxKnownName) records.push_back({knownName(record), record.Shown});
+    std::string name = knownName(record);
+    if (name.size() <= daemon::kMaxKnownName) records.push_back({std::move(name), record.Shown});
   }
   if (const Status told = daemon.Raise(daemon::PackKnown(records)); !told) {
     return log::Debug("TellKnown: the daemon could not be told the versions seen", {{"err", told.error()}});
@@ -509,56 +509,13 @@ void Cache::SetAllVaults(const std::vector<model::Vault>& vaults) {
   logStore(stored, "SetAllVaults", stored ? "all vaults" : "vaults");
 }
 
-std::map<std::string, uint32_t, std::less<>> Cache::daemonRecords() {
-  std::map<std::string, uint32_t, std::less<>> records;
-  const Result<std::string> packed = get(recordsKey());
-  if (!packed) {
-    debug("KnowRecords: failed to read the versions of people and groups: {}", packed.error());
-    return records;
-  }
-  for (rpc::Unpacker unpacker(*packed); !unpacker.Rest().empty();) {
-    const Result<std::string_view> key = unpacker.Field();
-    const Result<uint32_t> version = key ? unpacker.Number() : Result<uint32_t>(key.error());
-    if (!version || key->size() < 2) {
-      debug("KnowRecords: the daemon's versions of people and groups are damaged");
-      return {};
-    }
-    records.emplace(*key, *version);
-  }
-  return records;
-}
-
-void Cache::KnowRecords() {
-  std::call_once(recordsKnown_, [&] {
-    for (const auto& [key, version] : daemonRecords()) {
-      seen::Note(static_cast<seen::Kind>(key.front()), std::string_view(key).substr(1), version);
-    }
-  });
-}
-
-void Cache::KeepRecords() {
-  KnowRecords();
-  std::map<std::string, uint32_t, std::less<>> records = daemonRecords();
-  bool raised = false;
-  for (const seen::Record& record : seen::Records()) {
-    uint32_t& kept = records[static_cast<char>(record.Of) + record.UUID];
-    if (kept >= record.Version) continue;
-    kept = record.Version;
-    raised = true;
-  }
-  if (!raised) return;
-  rpc::Packer packed;
-  for (const auto& [key, version] : records) packed.Field(key).Number(version);
-  logStore(set(recordsKey(), packed.Take()), "KeepRecords", "the versions of people and groups");
-}
-
 void Cache::Cleanup() {
   {
     const std::lock_guard lock(primedMutex_);
     primed_.clear();
   }
   // The listing's key is a prefix of the keys of all the user's vaults.
-  if (backend_->KeepAll({keysetsKey(), vaultsKey(), recordsKey()}).value_or(false)) Ignore(remove(keysetsKey()));
+  if (backend_->KeepAll({keysetsKey(), vaultsKey()}).value_or(false)) Ignore(remove(keysetsKey()));
 }
 
 bool Cache::IsCurrentAhead(const model::EncryptedKeysets& copy) {
@@ -606,8 +563,6 @@ void Cache::forget(std::string_view key) {
 std::string Cache::keysetsKey() const { return keysetsKeyOf(userUUID_); }
 
 std::string Cache::vaultsKey() const { return vaultsKeyOf(userUUID_); }
-
-std::string Cache::recordsKey() const { return recordsKeyOf(userUUID_); }
 
 std::string Cache::vaultKey(std::string_view vaultUUID, std::string_view name) const {
   return vaultKeyOf(userUUID_, vaultUUID, name);

@@ -81,12 +81,6 @@ class Cache {
   // Stores each vault, and those whose items may be viewed as the listing.
   void SetAllVaults(const std::vector<model::Vault>& vaults);
 
-  // What the daemon has been shown of people's and groups' versions (records/seen) counts in this process from the
-  // first call on; and what this process has seen of them is kept there, each at the highest version that either saw,
-  // so that a later command holds their records no lower. Neither fails: without the daemon, nothing counts.
-  void KnowRecords();
-  void KeepRecords();
-
   // Drops the objects of other users: the daemon holds those of one at a time.
   void Cleanup();
 
@@ -102,8 +96,6 @@ class Cache {
 
   std::string keysetsKey() const;
   std::string vaultsKey() const;
-  std::string recordsKey() const;
-  std::map<std::string, uint32_t, std::less<>> daemonRecords();
   std::string vaultKey(std::string_view vaultUUID, std::string_view name) const;
   std::nullopt_t noteUnjudged(std::string_view vaultUUID);
   std::nullopt_t noteUnjudged(const std::vector<model::Vault>& listing);
@@ -115,7 +107,6 @@ class Cache {
   void forget(std::string_view key);
 
   std::unique_ptr<daemon::Backend> backend_;
-  std::once_flag recordsKnown_;
   OverviewPtr overview_;
   std::string userUUID_;
 

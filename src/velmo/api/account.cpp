@@ -23,7 +23,7 @@ Result<model::Account> AccountAPI::GetInfo(const std::vector<model::AccountAttri
   if (account.Groups.empty() && !account.Me) return account;
   for (const model::Group& group : account.Groups) seen::Note(seen::Kind::kGroup, group.UUID, group.AttrVersion);
   if (account.Me) seen::Note(seen::Kind::kUser, account.Me->UUID, account.Me->AttrVersion);
-  hub_.KeepRecords();
+  hub_.TellKnown();
   return account;
 }
 

@@ -37,9 +37,8 @@ Result<model::Group> GroupAPI::GetByUUID(std::string_view uuid, const Attributes
 
 Result<model::Group> GroupAPI::GetFound(std::string_view uuid, std::string_view foundAs,
                                         const Attributes& attributes) const {
-  hub_.KnowRecords();
   model::Group group = QX_TRY(client_.Send<model::Group>(endpoint::GetGroup(uuid, attributes, foundAs)));
-  hub_.KeepRecords();
+  hub_.TellKnown();
   return group;
 }
 

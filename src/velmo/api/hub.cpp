@@ -37,12 +37,8 @@ void Hub::KnowVersions() {
   }
 }
 
-void Hub::KnowRecords() {
-  if (cache_) cache_->KnowRecords();
-}
-
-void Hub::KeepRecords() {
-  if (cache_) cache_->KeepRecords();
+void Hub::TellKnown() {
+  if (cache_) cache_->TellKnown();
 }
 
 const std::shared_ptr<request::AuthSource>& Hub::AuthController() const { return client_->Auth(); }

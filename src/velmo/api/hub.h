@@ -56,10 +56,9 @@ class Hub {
   // To be called before a record of items or vaults is fetched, so that one older than the overview is known to be.
   // Without an overview, as when the service fails to give one, the read goes on.
   void KnowVersions();
-  // The same for people and groups, whose versions the daemon keeps as it is shown them (Cache::KnowRecords): to be
-  // called before such a record is fetched, and after one or a listing of them has passed.
-  void KnowRecords();
-  void KeepRecords();
+  // Tells the daemon the versions seen beyond what it knew (cache::TellKnown), for the commands that run meanwhile: to
+  // be called after a record of a person or a group, or a listing of them, has passed. Nothing when caching is off.
+  void TellKnown();
 
   // To be asked before each logged change. Null when the account keeps no trust log.
   Result<std::unique_ptr<TrustLogClient>> TrustLog() const;

@@ -34,9 +34,8 @@ Result<model::User> UserAPI::GetByUUID(std::string_view uuid, const Attributes& 
 
 Result<model::User> UserAPI::GetFound(std::string_view uuid, std::string_view foundAs,
                                       const Attributes& attributes) const {
-  hub_.KnowRecords();
   model::User user = QX_TRY(client_.Send<model::User>(endpoint::NewGetUserEndpoint(uuid, attributes, foundAs)));
-  hub_.KeepRecords();
+  hub_.TellKnown();
   return user;
 }
 

@@ -87,6 +87,32 @@ TEST(JSON, MismatchesNameTheKeyAndNeverTheValue) {
   }
 }
 
+struct Policy {
+  uint32_t Limit = 0;
+  std::vector<std::string> Kinds;
+  Inner Within;
+  std::string Note;
+
+  static void Describe(auto& self, auto& field) {
+    field("limit", self.Limit, kRequired);
+    field("kinds", self.Kinds, kRequired);
+    field("within", self.Within);
+    field("note", self.Note);
+  }
+};
+
+// A record's required members have to be there, in any letter case and not null, in each element; the others may be
+// left out.
+TEST(JSON, ARecordLacksNoRequiredMember) {
+  EXPECT_EQ(MUST(Decode<Policy>(R"({"LIMIT":3,"kinds":[]})")).Limit, 3);
+  EXPECT_EQ(MUST(Decode<std::vector<Policy>>(R"([{"limit":0,"kinds":["a"],"within":{"small":1}}])")).size(), 1);
+  for (const char* bad : {R"({"kinds":[]})", R"({"limit":3})", R"({"limit":null,"kinds":[]})",
+                          R"({"url":"https://example.org/s"})", "null"}) {
+    EXPECT_TRUE(FailsWith(Decode<Policy>(bad), "has no member")) << bad;
+  }
+  EXPECT_TRUE(FailsWith(Decode<std::vector<Policy>>(R"([{"limit":1,"kinds":[]},{}])"), R"(has no member "limit")"));
+}
+
 struct Numbers {
   uint64_t Unsigned = 0;
   int32_t Signed = 0;

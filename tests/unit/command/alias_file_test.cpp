@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "base/os/file.h"
+#include "base/text/strings.h"
 #include "support/testing.h"
 
 namespace qx::command {
@@ -68,6 +69,39 @@ TEST_F(AliasFile, ARunAfterAnAppendCutShortLeavesAFileThatAShellCanSource) {
     ASSERT_OK(AddAliasCommand(directory_.Path(), "gh"));
     EXPECT_TRUE(MUST(os::ReadFile(file_)).starts_with(left + "\n")) << mine;
   }
+}
+
+// Two inits at once each add their alias: neither replaces the file with its own addition alone.
+TEST_F(AliasFile, TwoInitsAtOnceKeepBothAliases) {
+  for (int round = 0; round < 20; ++round) {
+    directory_.Write("plugins.sh", kOld, 0644);
+    std::vector<pid_t> children;
+    for (const char* command : {"aws", "glab"}) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) _exit(AddAliasCommand(directory_.Path(), command).ok() ? 0 : 1);
+      children.push_back(child);
+    }
+    for (const pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_EQ(status, 0);
+    }
+    const std::string now = MUST(os::ReadFile(file_));
+    EXPECT_TRUE(text::Contains(now, "aws() {") && text::Contains(now, "glab() {") && now.starts_with(kOld)) << now;
+  }
+}
+
+// A link stays a link: the file that it names is replaced whole, in its own directory, and keeps its mode.
+TEST_F(AliasFile, ALinkedFileIsWrittenWholeWhereTheLinkLeads) {
+  const TempDir elsewhere;
+  const std::string target = elsewhere.Write("aliases", kOld, 0640);
+  ASSERT_EQ(symlink(target.c_str(), file_.c_str()), 0);
+  EXPECT_TRUE(MUST(AddAliasCommand(directory_.Path(), "gh")).Written);
+  EXPECT_TRUE(MUST(os::Lstat(file_)).IsSymlink());
+  EXPECT_EQ(MUST(os::ReadFile(target)), std::string(kOld) + std::string(kAddition));
+  EXPECT_EQ(MUST(os::Stat(target)).Permissions(), 0640U);
+  EXPECT_EQ(MUST(os::ReadDir(elsewhere.Path())), std::vector<std::string>{"aliases"});
 }
 
 }  // namespace

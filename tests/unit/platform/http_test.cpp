@@ -341,6 +341,12 @@ TEST_F(Http, StopsAtAHashedFileThatFails) {
       EXPECT_TRUE(FailsWith(refused, fmt::format("tls: cannot read the trusted certificates of \"{}\"", failing)))
           << ErrorText(refused);
       EXPECT_TRUE(FailsWith(refused, each.Error)) << ErrorText(refused);
+      // However many checks of the handshake reached it, it is named once.
+      const std::string text = ErrorText(refused);
+      const std::string named = fmt::format("\"{}\"", failing);
+      size_t times = 0;
+      for (size_t at = text.find(named); at != std::string::npos; at = text.find(named, at + 1)) ++times;
+      EXPECT_EQ(times, 1) << text;
     }
     const ScopedEnv later("SSL_CERT_DIR", fmt::format("{}:{}", hashed.Path(), good.Path()));
     EXPECT_OK(get());

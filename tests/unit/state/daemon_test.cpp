@@ -649,6 +649,12 @@ TEST_F(Daemon, AnOverviewFromBeforeWhatTheDaemonHoldsRevivesNoCopyFromBeforeIt) 
   cache::TellKnown(*daemon);
   EXPECT_THAT(untold(), IsEmpty());
   EXPECT_THAT(MUST(UnpackKnown(MUST(daemon->Known()))), Contains(KnownRecord{"vault/held", {6, 7}}));
+
+  // A record whose name the daemon would not take is left out, and the rest told.
+  seen::NoteVault(std::string(kMaxKnownName - 3, 'x'), 1, 1);
+  seen::NoteVault("told", 1, 1);
+  cache::TellKnown(*daemon);
+  EXPECT_THAT(MUST(UnpackKnown(MUST(daemon->Known()))), Contains(KnownRecord{"vault/told", {1, 1}}));
 }
 
 // A cache without an overview uses no copy and only notes what copies show, so it leaves the daemon's as they are:
@@ -672,40 +678,39 @@ TEST_F(Daemon, ACacheWithoutAnOverviewLeavesTheDaemonsCopiesAsTheyAre) {
   EXPECT_EQ(held(), "----");
 }
 
-// People's and groups' versions: what one command saw holds the next, each at the highest that any saw, through the
-// clean-up of a new command; a damaged record of them counts for nothing and is written anew.
+// People's and groups' versions are known to the daemon beside the vaults': what one command saw holds the next, each
+// at the highest that any saw, through the clean-up of a new command and of another user's; a damaged list of them is
+// refused whole and changes nothing there.
 TEST_F(Daemon, KeepsTheHighestVersionsOfPeopleAndGroupsSeen) {
   Start();
-  const auto versionOf = [](seen::Kind kind, std::string_view uuid) { return seen::Of(kind, uuid).value_or(0); };
-  const auto daemonHolds = [](std::string_view entry) {
-    return text::Contains(MUST(MUST(NewRPCBackend())->Get("/U/records")), entry);
-  };
+  const auto daemon = MUST(NewRPCBackend());
+  const auto held = [&] { return MUST(UnpackKnown(MUST(daemon->Known()))); };
   seen::Note(seen::Kind::kGroup, "kept-g", 5);
   seen::Note(seen::Kind::kUser, "KEPT-U", 3);
-  NextCommand()->KeepRecords();
-  EXPECT_TRUE(daemonHolds("gkept-g"));
-  EXPECT_TRUE(daemonHolds("uKEPT-U"));
+  NextCommand()->TellKnown();
+  EXPECT_THAT(held(), testing::IsSupersetOf({KnownRecord{"group/kept-g", {5, 0}}, KnownRecord{"user/KEPT-U", {3, 0}}}));
+  EXPECT_TRUE(MUST(daemon->Get("/U/records")).empty());
 
   // Another process had seen more of one, and less of another.
-  ASSERT_OK(MUST(NewRPCBackend())
-                ->Set("/U/records", rpc::Packer().Field("gkept-g").Number(2).Field("gother-g").Number(9).Take()));
-  const auto next = NextCommand();
-  next->KnowRecords();
-  EXPECT_EQ(versionOf(seen::Kind::kGroup, "other-g"), 9U);
-  EXPECT_EQ(versionOf(seen::Kind::kGroup, "kept-g"), 5U);
-  next->KeepRecords();
-  const std::string packed = MUST(MUST(NewRPCBackend())->Get("/U/records"));
-  EXPECT_EQ(packed,
-            rpc::Packer().Field("gkept-g").Number(5).Field("gother-g").Number(9).Field("uKEPT-U").Number(3).Take())
-      << "each at the highest seen";
+  const std::vector<KnownRecord> other = {{"group/kept-g", {2, 0}}, {"group/other-g", {9, 0}}};
+  ASSERT_OK(daemon->Raise(PackKnown(other)));
+  NextCommand("OTHER");
+  NextCommand();
+  const std::vector<KnownRecord> highest = {
+      {"group/kept-g", {5, 0}}, {"group/other-g", {9, 0}}, {"user/KEPT-U", {3, 0}}};
+  EXPECT_THAT(held(), testing::IsSupersetOf(highest)) << "each at the highest seen";
 
-  ASSERT_OK(MUST(NewRPCBackend())->Set("/U/records", std::string("\x01", 1) + "damaged"));
-  seen::Note(seen::Kind::kUser, "LATER-U", 1);
-  const auto damaged = NextCommand();
-  damaged->KnowRecords();
-  damaged->KeepRecords();
-  EXPECT_TRUE(daemonHolds("uLATER-U"));
-  EXPECT_TRUE(daemonHolds("gother-g"));
+  // What the daemon knows holds this process's records, which it then tells the daemon only beyond that.
+  seen::Learn({{.Type = seen::Kind::kGroup, .UUID = "other-g", .Shown = {9, 0}}});
+  EXPECT_EQ(seen::Of(seen::Kind::kGroup, "other-g"), 9U);
+  EXPECT_EQ(seen::Of(seen::Kind::kGroup, "kept-g"), 5U);
+  for (const seen::Known& untold : seen::Untold()) EXPECT_NE(untold.Type, seen::Kind::kGroup) << untold.UUID;
+
+  EXPECT_FALSE(daemon->Raise(std::string("\x01", 1) + "damaged").ok());
+  const std::vector<KnownRecord> overlong = {{"user/LATER-U", {1, 0}}, {std::string(200, 'u'), {1, 0}}};
+  EXPECT_FALSE(daemon->Raise(PackKnown(overlong)).ok());
+  EXPECT_THAT(held(), testing::IsSupersetOf(highest));
+  EXPECT_THAT(held(), Not(Contains(KnownRecord{"user/LATER-U", {1, 0}})));
 }
 
 // Stored values take it to its bound, and then those least recently stored or found make room.

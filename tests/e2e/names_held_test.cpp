@@ -1,0 +1,250 @@
+// A proxy that recorded the session's sealed replies renames an object A away, makes B under A's old name, and gives
+// the listing through which the name was found from before the rename. A command by that name must not act on A: it
+// fails before it sends any change, prints nothing, and says which name did not match; B is found once the listing
+// is the current one. Other replies that lack what their route's reply always carries fail too.
+
+#include "base/text/strings.h"
+#include "e2e/harness.h"
+#include "sandbox/service/grants.h"
+
+namespace qx::e2e {
+namespace {
+
+using sandbox::Fault;
+
+class NamesHeld : public QxTest {
+ protected:
+  // The compilation cache of the Environments' module is refused below the temporary directory.
+  NamesHeld() { Env["XDG_CACHE_HOME"] = cache_.Path(); }
+
+  void SetUp() override { SignIn(); }
+
+  std::string UUIDOf(std::string_view name) {
+    for (const auto state = Box().Service.Lock(); const auto& [id, user] : state->Users) {
+      if (user.Record.FullName() == name) return id;
+    }
+    throw std::runtime_error("no such account");
+  }
+
+  // What a refused command must leave as it was: the people, their groups and tokens, the vaults' access
+  // and the Environments.
+  std::string Service() {
+    const auto state = Box().Service.Lock();
+    std::string shown;
+    for (const auto& [id, user] : state->Users) {
+      shown +=
+          fmt::format(" {}:{}:{}:{}", id, user.Record.FullName(), user.Record.State, state->MembershipsOf(id).size());
+      if (!user.ServiceAccount) continue;
+      for (const auto& token : user.ServiceAccount->Tokens) shown += fmt::format(" {}/{}", token.Name, token.State);
+    }
+    for (const auto& [id, vault] : state->Vaults) shown += fmt::format(" {}:{}", id, vault.AccessVersion);
+    for (const auto& [id, stored] : state->Environments) shown += fmt::format(" {}:{}", id, stored.ContentVersion);
+    return shown;
+  }
+
+ private:
+  const TempDir cache_{PrivateParent()};
+};
+
+// One name moved: Make makes A under it, Read reads the listing through which it is found, Move renames A away and
+// makes B under the old name; each command is then given that listing from before.
+struct Moved {
+  std::string_view Route;
+  std::function<void()> Make;
+  Args Read;
+  std::function<void()> Move;
+  std::vector<Args> Commands;
+  std::string Message;
+};
+
+TEST_F(NamesHeld, ACommandByNameRefusesTheObjectThatAListingFromBeforeARenameGives) {
+  const std::string production = Box().Production.UUID;
+  const std::vector<Moved> cases = {
+      {.Route = "GET /api/v1/environments",
+       .Make =
+           [this] {
+             Ok({"environment", "create", "prod"});
+             Ok({"environment", "secret", "create", "KEY", "--value", "old-s3cret", "--environment", "prod"});
+           },
+       .Read = {"environment", "list"},
+       .Move =
+           [this] {
+             Ok({"environment", "edit", "prod", "--name", "staging"});
+             Ok({"environment", "create", "prod"});
+           },
+       .Commands = {{"environment", "secret", "list", "prod", "--reveal"},
+                    {"environment", "secret", "get", "KEY", "--environment", "prod", "--reveal"},
+                    {"environment", "secret", "create", "X", "--value", "x", "--environment", "prod"},
+                    {"environment", "secret", "edit", "KEY", "--value", "y", "--environment", "prod"},
+                    {"environment", "secret", "delete", "KEY", "--environment", "prod"},
+                    {"environment", "get", "prod"},
+                    {"environment", "edit", "prod", "--name", "other"},
+                    {"environment", "delete", "prod"}},
+       .Message = "found as \"prod\", with an Environment that \"prod\" does not name"},
+      {.Route = "GET /api/v1/serviceaccounts",
+       .Make =
+           [this] {
+             Ok({"connect", "server", "create", "Dev", "-f", "--vaults", "Production"});
+           },
+       .Read = {"connect", "server", "list"},
+       .Move =
+           [this] {
+             Ok({"connect", "server", "edit", "Dev", "--name", "Old"});
+             Ok({"connect", "server", "create", "Dev", "-f", "--vaults", "Production"});
+           },
+       .Commands = {{"connect", "server", "get", "Dev"},
+                    {"connect", "token", "create", "T1", "--server", "Dev", "--vault", "Production"},
+                    {"connect", "token", "list", "--server", "Dev"},
+                    {"connect", "vault", "grant", "--server", "Dev", "--vault", production},
+                    {"connect", "group", "grant", "--server", "Dev", "--group", "Owners"},
+                    {"connect", "server", "edit", "Dev", "--name", "Other"},
+                    {"connect", "server", "delete", "Dev"}},
+       .Message = "found as \"Dev\", with a service account that \"Dev\" does not name"},
+      {.Route = "GET /api/v1/serviceaccounts",
+       .Make =
+           [this] {
+             Ok({"sa", "create", "CI", "--vault", "Production"});
+           },
+       .Read = {"sa", "ratelimit", "CI"},
+       .Move =
+           [this] {
+             const std::string uuid = UUIDOf("CI");
+             sandbox::Rename(Box().Service.Lock()->Users.at(uuid).Record, "Old CI");
+             Ok({"sa", "create", "CI", "--vault", "Production"});
+           },
+       .Commands = {{"sa", "ratelimit", "CI"}},
+       .Message = "found as \"CI\", with a service account that \"CI\" does not name"},
+      {.Route = "GET /api/v1/serviceaccount/*/tokens",
+       .Make =
+           [this] {
+             Ok({"connect", "server", "create", "Edge", "-f", "--vaults", "Production"});
+             Ok({"connect", "token", "create", "ci", "--server", "Edge", "--vault", "Production"});
+           },
+       .Read = {"connect", "token", "list", "--server", "Edge"},
+       .Move =
+           [this] {
+             Ok({"connect", "token", "edit", "ci", "--server", "Edge", "--name", "old"});
+             Ok({"connect", "token", "create", "ci", "--server", "Edge", "--vault", "Production"});
+           },
+       .Commands = {{"connect", "token", "list", "--server", "Edge"},
+                    {"connect", "token", "edit", "ci", "--server", "Edge", "--name", "other"},
+                    {"connect", "token", "delete", "ci", "--server", "Edge"}},
+       .Message = "the service answered with an older listing of the tokens of "},
+  };
+  for (const Moved& moved : cases) {
+    SCOPED_TRACE(fmt::format("{}, {}", moved.Route, text::Join(moved.Commands.front(), " ")));
+    moved.Make();
+    Ok(moved.Read);
+    const std::vector<sandbox::Response> before = HTTP().Replies(moved.Route);
+    ASSERT_THAT(before, Not(IsEmpty()));
+    moved.Move();
+    HTTP().Inject({.Route = std::string(moved.Route), .Reply = before.back(), .Times = Fault::kAlways});
+    for (const Args& command : moved.Commands) {
+      const std::string service = Service();
+      const Outcome outcome = Qx(command);
+      EXPECT_TRUE(Failed(outcome, moved.Message)) << text::Join(command, " ") << ": " << outcome;
+      EXPECT_EQ(outcome.Out, "") << text::Join(command, " ");
+      EXPECT_THAT(outcome.Err, Not(HasSubstr("s3cret")));
+      EXPECT_EQ(Service(), service) << text::Join(command, " ");
+    }
+    HTTP().ClearFaults();
+    // With the listing as it is, the name finds B.
+    EXPECT_EQ(Qx(moved.Commands.front()).Code, 0);
+  }
+}
+
+// The server's record and its tokens' listing, both from before a token was renamed, agree with each other; the
+// listing of servers read before them does not.
+TEST_F(NamesHeld, AServersRecordAndTokensFromBeforeATokenRenameAreRefused) {
+  Ok({"connect", "server", "create", "Edge", "-f", "--vaults", "Production"});
+  Ok({"connect", "token", "create", "ci", "--server", "Edge", "--vault", "Production"});
+  Ok({"connect", "token", "list", "--server", "Edge"});
+  const std::vector<sandbox::Response> record = HTTP().Replies("GET /api/v1/serviceaccount/*");
+  const std::vector<sandbox::Response> tokens = HTTP().Replies("GET /api/v1/serviceaccount/*/tokens");
+  ASSERT_THAT(record, Not(IsEmpty()));
+  ASSERT_THAT(tokens, Not(IsEmpty()));
+  Ok({"connect", "token", "edit", "ci", "--server", "Edge", "--name", "old"});
+  Ok({"connect", "token", "create", "ci", "--server", "Edge", "--vault", "Production"});
+  HTTP().Inject({.Route = "GET /api/v1/serviceaccount/*", .Reply = record.back(), .Times = Fault::kAlways});
+  HTTP().Inject({.Route = "GET /api/v1/serviceaccount/*/tokens", .Reply = tokens.back(), .Times = Fault::kAlways});
+  for (const Args& command : std::vector<Args>{{"connect", "token", "delete", "ci", "--server", "Edge"},
+                                               {"connect", "token", "edit", "ci", "--server", "Edge", "--name", "x"}}) {
+    const std::string service = Service();
+    const Outcome outcome = Qx(command);
+    EXPECT_TRUE(Failed(outcome, "the service answered with an older record of ")) << outcome;
+    EXPECT_EQ(outcome.Out, "");
+    EXPECT_EQ(Service(), service) << text::Join(command, " ");
+  }
+  HTTP().ClearFaults();
+  Ok({"connect", "token", "delete", "ci", "--server", "Edge"});
+  EXPECT_THAT(Service(), HasSubstr(" old/A ci/R"));
+}
+
+// A reply of another route's shape, which lacks what every reply of the route asked carries, fails rather than decode
+// with its members at their defaults.
+TEST_F(NamesHeld, AReplyOfAnotherRoutesShapeFails) {
+  struct Case {
+    std::string_view Route;
+    Args Other;  // a command whose route's reply is given
+    std::string OtherRoute;
+    Args Command;
+    std::string Message;
+  };
+  const std::vector<Case> cases = {
+      {.Route = "GET /api/v3/itemshare/preflight/*/*",
+       .Other = {"item", "share", "Database", "--vault", "Production"},
+       .OtherRoute = "POST /api/v3/itemshare",
+       .Command = {"item", "share", "Database", "--vault", "Production"},
+       .Message = "has no member \"allowedTypes\""},
+      {.Route = "GET /api/v1/serviceaccount/*/tokens",
+       .Other = {"connect", "server", "list"},
+       .OtherRoute = "GET /api/v1/serviceaccounts",
+       .Command = {"connect", "token", "list", "--server", "Edge"},
+       .Message = "has no member \"tokensVersion\""},
+      {.Route = "GET /api/v1/environments",
+       .Other = {"environment", "get", "Staging"},
+       .OtherRoute = "GET /api/v1/environments/*",
+       .Command = {"environment", "list"},
+       .Message = "the service's listing of Environments has no list of them"},
+      {.Route = "GET /api/v1/serviceaccounts",
+       .Other = {"sa", "ratelimit", "Deploy"},
+       .OtherRoute = "GET /api/v1/serviceaccount/*/ratelimits",
+       .Command = {"connect", "server", "list"},
+       .Message = "has no member \"serviceAccounts\""},
+  };
+  Ok({"connect", "server", "create", "Edge", "-f"});
+  Ok({"environment", "create", "Staging"});
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.Route);
+    ASSERT_EQ(Qx(test.Other).Code, 0) << text::Join(test.Other, " ");
+    HTTP().Inject({.Route = std::string(test.Route),
+                   .Does = Fault::kReplay,
+                   .Replays = test.OtherRoute,
+                   .Times = Fault::kAlways});
+    const Outcome outcome = Qx(test.Command);
+    EXPECT_TRUE(Failed(outcome, test.Message)) << outcome;
+    EXPECT_EQ(outcome.Out, "");
+    HTTP().ClearFaults();
+    EXPECT_EQ(Qx(test.Command).Code, 0);
+  }
+}
+
+// The reply to the upload that made the document's file, given to the upload of its next one, names that file: taken,
+// the item would name it under the new key, and the document would no longer open.
+TEST_F(NamesHeld, ADocumentEditRefusesAnUploadReplyThatNamesTheFileThatTheDocumentHas) {
+  Sh("printf 'first' > lease.txt && printf 'second' > renewed.txt");
+  Ok({"document", "create", "lease.txt", "--title", "Lease"});
+  const std::vector<sandbox::Response> before = HTTP().Replies("POST /api/v3/file");
+  ASSERT_THAT(before, Not(IsEmpty()));
+  HTTP().Inject({.Route = "POST /api/v3/file", .Reply = before.back(), .Times = Fault::kAlways});
+  const Outcome outcome = Qx({"document", "edit", "Lease", "renewed.txt"});
+  EXPECT_TRUE(Failed(outcome, "with the ID of the file that the document has already")) << outcome;
+  EXPECT_THAT(outcome.Err, HasSubstr("may have taken effect"));
+  HTTP().ClearFaults();
+  EXPECT_EQ(Ok({"document", "get", "Lease"}), "first");
+  Ok({"document", "edit", "Lease", "renewed.txt"});
+  EXPECT_EQ(Ok({"document", "get", "Lease"}), "second");
+}
+
+}  // namespace
+}  // namespace qx::e2e
