@@ -72,14 +72,16 @@ TEST_F(NamesHeld, ACommandByNameRefusesTheObjectThatAListingFromBeforeARenameGiv
              Ok({"environment", "edit", "prod", "--name", "staging"});
              Ok({"environment", "create", "prod"});
            },
-       .Commands = {{"environment", "secret", "list", "prod", "--reveal"},
-                    {"environment", "secret", "get", "KEY", "--environment", "prod", "--reveal"},
-                    {"environment", "secret", "create", "X", "--value", "x", "--environment", "prod"},
-                    {"environment", "secret", "edit", "KEY", "--value", "y", "--environment", "prod"},
-                    {"environment", "secret", "delete", "KEY", "--environment", "prod"},
-                    {"environment", "get", "prod"},
-                    {"environment", "edit", "prod", "--name", "other"},
-                    {"environment", "delete", "prod"}},
+       // With the cache on, the daemon knows the renamed one's newer version, and the listing is refused for it before
+       // the name is held (AnEnvironmentFromBeforeARenameIsRefusedOnceTheDaemonHasSeenANewerOne).
+       .Commands = {{"environment", "secret", "list", "prod", "--reveal", "--cache=false"},
+                    {"environment", "secret", "get", "KEY", "--environment", "prod", "--reveal", "--cache=false"},
+                    {"environment", "secret", "create", "X", "--value", "x", "--environment", "prod", "--cache=false"},
+                    {"environment", "secret", "edit", "KEY", "--value", "y", "--environment", "prod", "--cache=false"},
+                    {"environment", "secret", "delete", "KEY", "--environment", "prod", "--cache=false"},
+                    {"environment", "get", "prod", "--cache=false"},
+                    {"environment", "edit", "prod", "--name", "other", "--cache=false"},
+                    {"environment", "delete", "prod", "--cache=false"}},
        .Message = "found as \"prod\", with an Environment that \"prod\" does not name"},
       {.Route = "GET /api/v1/serviceaccounts",
        .Make =
@@ -151,6 +153,40 @@ TEST_F(NamesHeld, ACommandByNameRefusesTheObjectThatAListingFromBeforeARenameGiv
     // With the listing as it is, the name finds B.
     EXPECT_EQ(Qx(moved.Commands.front()).Code, 0);
   }
+}
+
+// The listing and the record both from before the rename carry the old name, so only a newer version of the record
+// refuses them. A command after the rename has shown the daemon one, and the Environments' commands learn it, though
+// they build no cache; with the cache off the process has seen nothing newer, and reads what was current then.
+TEST_F(NamesHeld, AnEnvironmentFromBeforeARenameIsRefusedOnceTheDaemonHasSeenANewerOne) {
+  Ok({"environment", "create", "prod"});
+  Ok({"environment", "secret", "create", "KEY", "--value", "old-s3cret", "--environment", "prod"});
+  Ok({"environment", "secret", "list", "prod", "--reveal"});
+  const std::vector<sandbox::Response> listing = HTTP().Replies("GET /api/v1/environments");
+  const std::vector<sandbox::Response> record = HTTP().Replies("GET /api/v1/environments/*");
+  ASSERT_THAT(listing, Not(IsEmpty()));
+  ASSERT_THAT(record, Not(IsEmpty()));
+  Ok({"environment", "edit", "prod", "--name", "staging"});
+  Ok({"environment", "create", "prod"});
+  Ok({"environment", "get", "staging"});
+
+  HTTP().Inject({.Route = "GET /api/v1/environments", .Reply = listing.back(), .Times = Fault::kAlways});
+  HTTP().Inject({.Route = "GET /api/v1/environments/*", .Reply = record.back(), .Times = Fault::kAlways});
+  for (const Args& command :
+       std::vector<Args>{{"environment", "secret", "list", "prod", "--reveal"},
+                         {"environment", "secret", "get", "KEY", "--environment", "prod", "--reveal"},
+                         {"environment", "secret", "create", "X", "--value", "x", "--environment", "prod"},
+                         {"environment", "delete", "prod"}}) {
+    const std::string service = Service();
+    const Outcome outcome = Qx(command);
+    EXPECT_TRUE(Failed(outcome, "the service answered with an older version of Environment"))
+        << text::Join(command, " ") << ": " << outcome;
+    EXPECT_EQ(outcome.Out, "") << text::Join(command, " ");
+    EXPECT_THAT(outcome.Err, Not(HasSubstr("s3cret")));
+    EXPECT_EQ(Service(), service) << text::Join(command, " ");
+  }
+  // The documented limit: the cache off, the process asks the daemon nothing.
+  EXPECT_THAT(Ok({"environment", "secret", "list", "prod", "--reveal", "--cache=false"}), HasSubstr("old-s3cret"));
 }
 
 // The server's record and its tokens' listing, both from before a token was renamed, agree with each other; the

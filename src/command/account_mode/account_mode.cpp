@@ -237,6 +237,8 @@ Result<std::shared_ptr<velmo::API>> Dependencies::InitSession(const api::VaultSc
 Result<std::shared_ptr<velmo::API>> Dependencies::InitLazySession() {
   if (keepSessions_ && lazyAPI_) return lazyAPI_;
   const SignedIn signedIn = QX_TRY(decideAccountMode(*this, std::nullopt));
+  // It builds no cache, yet the records that it loads are held to the versions that earlier commands saw.
+  if (Flags.Cache) cache::JoinKnown();
   lazyAPI_ = trackSessionAPI(velmo::NewLazyAPIWithAuthController(signedIn.Source, trustLog()));
   return lazyAPI_;
 }

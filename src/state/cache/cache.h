@@ -126,7 +126,11 @@ class Cache {
 void LearnKnown(daemon::Backend& daemon);
 // Tells the daemon what this process has seen beyond what it knew; nothing when that is nothing, as on a warm read.
 void TellKnown(daemon::Backend& daemon);
-// The same, through the cache last built for any user: for the end of a command.
+// For a process that builds no cache, such as the Environments' commands: learns what the daemon knows (LearnKnown)
+// on a connection of its own, kept for TellKnownAtExit. Without a listening daemon it does nothing, and the process
+// goes on with what it sees itself.
+void JoinKnown();
+// The same, through the cache last built for any user, or else the connection of JoinKnown: for the end of a command.
 void TellKnownAtExit();
 
 // What the service's resources know the cache as. They hold it by a pointer that is null when caching is off.

@@ -38,6 +38,16 @@ UserState& stateOf(std::string_view userUUID) {
   return users().ByUUID[std::string(userUUID)];
 }
 
+struct Joined {
+  std::mutex Mutex;
+  std::unique_ptr<daemon::Backend> Connection;  // null until JoinKnown has reached a daemon
+};
+
+Joined& joined() {
+  static auto& all = *new Joined;
+  return all;
+}
+
 bool isDaemonStarting(const Error& error) { return os::HasCode(error, ENOENT) || os::HasCode(error, ECONNREFUSED); }
 
 std::string_view dialFailureReason(const Error& error, bool spawned) {
@@ -131,7 +141,18 @@ void TellKnownAtExit() {
     }
   }
   // One daemon serves every user, so one cache's connection tells it all.
-  if (cache) cache->TellKnown();
+  if (cache) return cache->TellKnown();
+  const std::lock_guard lock(joined().Mutex);
+  if (joined().Connection) TellKnown(*joined().Connection);
+}
+
+void JoinKnown() {
+  const std::lock_guard lock(joined().Mutex);
+  if (joined().Connection) return;
+  Dialled connection = daemon::NewRPCBackend();
+  if (!connection) return log::Debug("JoinKnown: no daemon to learn from", {{"err", connection.error()}});
+  LearnKnown(**connection);
+  joined().Connection = *std::move(connection);
 }
 
 std::shared_ptr<Cache> DefaultCache(std::string_view userUUID) {
