@@ -577,6 +577,10 @@ TEST_F(PluginCommandTest, EveryPathNamesThePersonalVaultAlike) {
        [&] {
          return vaultOf({"item", "edit", "Mail", "--tags", "x"});
        }},
+      {"ssh generate",
+       [&] {
+         return vaultOf({"ssh", "generate", "--title", "Key"});
+       }},
       {"a lookup's message",
        [&] {
          return Qx({"item", "get", "Twin"}).Err;
@@ -584,12 +588,18 @@ TEST_F(PluginCommandTest, EveryPathNamesThePersonalVaultAlike) {
        {"for the item \"Twin\" in vault {}:"}},
       {"the plugins' search and its expansion", searched, {"GitHub ({})", "Mail ({}) - ada"}},
   };
-  for (const auto& [type, typeName] : {std::pair{"B", "Employee"}, {"F", "Private"}, {"I", "Personal"}}) {
+  // The plan's type differs from the account's own letter, which alone names the vault.
+  const struct {
+    const char* Type;
+    const char* PlanType;
+    const char* Name;
+  } accounts[] = {{"B", "F", "Employee"}, {"F", "I", "Private"}, {"I", "B", "Personal"}};
+  for (const auto& [type, planType, typeName] : accounts) {
     StopDaemon();
     {
       auto service = Box().Service.Lock();
       service->Account.Type = type;
-      service->Account.Tier->AccountType = type;
+      service->Account.Tier->AccountType = planType;
     }
     name = typeName;
     for (const auto& path : paths) {

@@ -27,7 +27,8 @@ Result<local::DecryptedVault> VaultFromQuery(velmo::API& api, std::string_view q
                                              const VaultPermissions& permissions = {});
 
 // Gives the personal vaults among these the name that they have in this type of account, as VaultFromQuery does. The
-// account is asked for only when there is one.
+// account is asked for only when there is one. The account's own type letter names it, not the plan's type: a lookup by
+// name goes by the letter, and a vault shown under another name would not be found by what it is shown as.
 Status NamePersonalVaults(velmo::API& api, std::span<local::DecryptedVault> vaults);
 
 // The rest search anew each time, and leave a personal vault its stored name.
