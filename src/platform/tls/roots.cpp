@@ -114,8 +114,9 @@ Error unreadError(const std::vector<Unread>& failures) {
   const std::string_view kFailed = "tls: cannot read the trusted certificates of";
   std::vector<std::string> causes;
   std::vector<std::vector<std::string>> labels;
-  for (const auto& [label, error] : failures) {
-    const std::string cause = error.Message();
+  for (const Unread& failure : failures) {
+    const std::string& label = failure.first;
+    const std::string cause = failure.second.Message();
     size_t group = 0;
     // A cause of a system call names its file, and stands alone but for the same file again: each check that reached
     // the file noted it.
