@@ -228,6 +228,7 @@ TEST_F(FileSystemTest, SignalledDownloadsLeaveNothing) {
     const Outcome killed = Sh(fmt::format(R"(set -m; for signal in {}; do
           NO_TMPFILE=1 {} qx document get Notes --force {} &
           for i in $(seq 600); do [[ $(ls -l /proc/$!/fd) == *qx-partial* ]] && break; sleep 0.05; done
+          sleep 0.1  # past the moment between the partial's open and the arming of its removal
           kill -$signal $!; wait $!; echo $signal $? $(ls -a out "$TMPDIR" | grep -c qx-partial)
         done)",
                                           numbers, FaultPreload(), target));
