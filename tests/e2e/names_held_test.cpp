@@ -153,6 +153,33 @@ TEST_F(NamesHeld, ACommandByNameRefusesTheObjectThatAListingFromBeforeARenameGiv
   }
 }
 
+// The server's record and its tokens' listing, both from before a token was renamed, agree with each other; the
+// listing of servers read before them does not.
+TEST_F(NamesHeld, AServersRecordAndTokensFromBeforeATokenRenameAreRefused) {
+  Ok({"connect", "server", "create", "Edge", "-f", "--vaults", "Production"});
+  Ok({"connect", "token", "create", "ci", "--server", "Edge", "--vault", "Production"});
+  Ok({"connect", "token", "list", "--server", "Edge"});
+  const std::vector<sandbox::Response> record = HTTP().Replies("GET /api/v1/serviceaccount/*");
+  const std::vector<sandbox::Response> tokens = HTTP().Replies("GET /api/v1/serviceaccount/*/tokens");
+  ASSERT_THAT(record, Not(IsEmpty()));
+  ASSERT_THAT(tokens, Not(IsEmpty()));
+  Ok({"connect", "token", "edit", "ci", "--server", "Edge", "--name", "old"});
+  Ok({"connect", "token", "create", "ci", "--server", "Edge", "--vault", "Production"});
+  HTTP().Inject({.Route = "GET /api/v1/serviceaccount/*", .Reply = record.back(), .Times = Fault::kAlways});
+  HTTP().Inject({.Route = "GET /api/v1/serviceaccount/*/tokens", .Reply = tokens.back(), .Times = Fault::kAlways});
+  for (const Args& command : std::vector<Args>{{"connect", "token", "delete", "ci", "--server", "Edge"},
+                                               {"connect", "token", "edit", "ci", "--server", "Edge", "--name", "x"}}) {
+    const std::string service = Service();
+    const Outcome outcome = Qx(command);
+    EXPECT_TRUE(Failed(outcome, "the service answered with an older record of ")) << outcome;
+    EXPECT_EQ(outcome.Out, "");
+    EXPECT_EQ(Service(), service) << text::Join(command, " ");
+  }
+  HTTP().ClearFaults();
+  Ok({"connect", "token", "delete", "ci", "--server", "Edge"});
+  EXPECT_THAT(Service(), HasSubstr(" old/A ci/R"));
+}
+
 // A reply of another route's shape, which lacks what every reply of the route asked carries, fails rather than decode
 // with its members at their defaults.
 TEST_F(NamesHeld, AReplyOfAnotherRoutesShapeFails) {

@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <csignal>
@@ -17,6 +18,9 @@ namespace {
 constexpr int kEnding[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
                            SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
                            SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+
+// Raised by the process's own instruction, or by abort, they cannot wait: one held back would end it unhandled.
+constexpr int kFaults[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
 
 // The library keeps those below SIGRTMIN for itself.
 template <class Function>
@@ -118,6 +122,17 @@ OnEndingSignal OnEndingSignal::Remove(std::string_view path) { return OnEndingSi
 OnEndingSignal OnEndingSignal::Call(void (*function)()) { return OnEndingSignal(arm(function, {})); }
 
 void OnEndingSignal::RunArmed() { runArmed(); }
+
+EndingSignalsHeld::EndingSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  forEachEnding([&](int number) {
+    if (std::find(std::begin(kFaults), std::end(kFaults), number) == std::end(kFaults)) sigaddset(&held, number);
+  });
+  pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 void OnEndingSignal::Disarm() {
   if (slot_ < 0) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <string_view>
 
 namespace qx::os {
@@ -34,6 +35,20 @@ class OnEndingSignal {
   explicit OnEndingSignal(int slot) : slot_(slot) {}
 
   int slot_ = -1;
+};
+
+// Holds back, on this thread, the signals that an armed OnEndingSignal sees, faults aside, until it goes; one that came
+// meanwhile then arrives. Around making a file and arming its removal, so that no signal falls between the two. Our
+// other threads block every signal, so one sent to the process waits too.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+  ~EndingSignalsHeld();
+
+ private:
+  sigset_t previous_;
 };
 
 }  // namespace qx::os

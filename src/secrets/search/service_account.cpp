@@ -89,11 +89,17 @@ Result<std::vector<ServiceAccountPartialUser>> ConnectFromQuery(velmo::API& api,
     return server.ServiceAccountType != model::service_account_type::kConnect || !matches;
   });
   // Each found by name is taken as its own record shows it, which has to carry the name still; its tokens' version
-  // is then the current one, which their listing is held to.
+  // is then the current one, which their listing is held to. The record is read after the listing, so one showing a
+  // lower tokens' version is from before it, and would let a tokens' listing as old pass.
   if (query.empty() || uuid::IsUpperShort(query)) return servers;
   for (ServiceAccountPartialUser& server : servers) {
     const model::ServiceAccountUser record = QX_TRY(api.ServiceAccounts().GetByUUID(server.UUID));
     QX_TRY(checkStillNamed(record, query, FoundBy::kName, model::service_account_type::kConnect, true));
+    if (record.TokensVersion < server.TokensVersion) {
+      return request::OlderReplyError(
+          fmt::format("the service answered with an older record of {}: its tokens version is {}, where {} is known",
+                      Quote(server.UUID), record.TokensVersion, server.TokensVersion));
+    }
     server = record.ToPartialServiceAccountUser();
   }
   return servers;

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,14 @@ void removeOwnFiles() {
   }
 }
 
+// Listens, and notes the socket before a signal can end the daemon between the two.
+Result<os::File> listenNoted() {
+  const os::EndingSignalsHeld held;
+  Result<os::File> listener = Listen();
+  if (listener) noteOwnFile(kSocketFile, listener->Name());
+  return listener;
+}
+
 // A connection, read as its bytes come and written as it takes them.
 struct Client {
   os::File Socket;
@@ -108,13 +117,12 @@ class Server {
                       files.rlim_cur, kSpareDescriptors));
       return false;
     }
-    Result<os::File> listener = daemon::Listen();
+    Result<os::File> listener = listenNoted();
     if (!listener) {
       Print(fmt::format("{}\n", listener.error()));
       return false;
     }
     listener_ = *std::move(listener);
-    noteOwnFile(kSocketFile, listener_.Name());
     limits_.Connections = std::min(limits_.Connections, room);
     return true;
   }
@@ -369,6 +377,8 @@ Status DetachStandardStreams(bool keepStdout) {
 }
 
 void RunDaemon(io::Writer& output, time::Duration timeout, const Limits& limits) {
+  // A signal that comes while the PID file is made waits until its removal is armed.
+  std::optional<os::EndingSignalsHeld> held(std::in_place);
   Result<std::optional<PIDFile>> lock = PIDFile::Acquire();
   if (!lock) return Ignore(output.Print("Couldn't start daemon: Couldn't write or lock PID file: {}", lock.error()));
   if (!*lock) return;
@@ -376,6 +386,7 @@ void RunDaemon(io::Writer& output, time::Duration timeout, const Limits& limits)
   std::signal(SIGPIPE, SIG_IGN);
   if (const Result<std::string> path = PIDFile::Path()) noteOwnFile(kPIDFile, *path);
   const os::OnEndingSignal removal = os::OnEndingSignal::Call(removeOwnFiles);
+  held.reset();
   keepMemorySmall();
   const auto server = std::make_unique<Server>(output, limits);
   server->Print("Starting cleanup process.\n");

@@ -200,7 +200,9 @@ bool MemoryCache::makeRoom(size_t bytes, size_t inMemory) {
   });
   if (arriving_ + stillHeld_ + bytes > maxHeld_) return false;
   while (!byUse_.empty() && held_ + arriving_ + stillHeld_ + bytes > maxHeld_) dropOldest();
-  if (freed_ + bytes - inMemory >= kLookEvery) keepResidentWithin(bytes - inMemory);
+  // Taken in small steps too: the room that a look made below the bound would otherwise fill again unseen.
+  turnover_ += bytes - inMemory;
+  if (turnover_ >= kLookEvery) keepResidentWithin(bytes - inMemory);
   return held_ + arriving_ + stillHeld_ + bytes <= maxHeld_;
 }
 
@@ -209,7 +211,7 @@ bool MemoryCache::makeRoom(size_t bytes, size_t inMemory) {
 // dropped for it stays. So where the process is found past its bound, it gives back what it can, and then drops what
 // was used least recently until it is within.
 void MemoryCache::keepResidentWithin(size_t bytes) {
-  freed_ = 0;
+  turnover_ = 0;
   for (bool trimmed = false;; trimmed = true) {
     const size_t wanted = resident() + bytes;
     const size_t limit = baseline_ + maxHeld_;
@@ -237,7 +239,7 @@ void MemoryCache::use(Entries::iterator entry) {
 MemoryCache::Entries::iterator MemoryCache::erase(Entries::iterator entry) {
   byUse_.erase(entry->second.LastUse);
   held_ -= entry->second.Cost;
-  freed_ += entry->second.Cost;
+  turnover_ += entry->second.Cost;
   // A reply that its client has yet to take keeps the value alive, and so counted.
   if (entry->second.Data.use_count() > 1) {
     const size_t cost = valueCost(entry->second.Data->capacity());

@@ -104,9 +104,10 @@ class MemoryCache {
   size_t held_ = 0;       // by entries_
   size_t arriving_ = 0;   // by calls on their way
   size_t stillHeld_ = 0;  // by dropped_
-  // What the process held in memory when the cache was made, and what the cache has freed since it last looked.
+  // What the process held in memory when the cache was made, and what the cache has freed or taken since it last
+  // looked.
   const size_t baseline_;
-  size_t freed_ = 0;
+  size_t turnover_ = 0;
 };
 
 }  // namespace qx::daemon

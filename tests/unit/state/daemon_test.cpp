@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include "base/io/stream.h"
 #include "base/os/env.h"
+#include "base/os/path.h"
 #include "base/os/process.h"
 #include "base/os/socket.h"
 #include "base/task/event.h"
@@ -183,6 +185,60 @@ TEST_F(Daemon, RemovesItsOwnFilesWhenASignalEndsIt) {
   second.Signal(SIGTERM);
   EXPECT_EQ(MUST(second.Wait()).Signal, SIGTERM);
   EXPECT_FALSE(os::Exists(pidFile));
+}
+
+// A signal that comes at any call of the daemon's start, as it makes its PID file and its socket, still has both
+// removed: strace sends it at each call in turn, from the PID file's opening to the look that notes the socket.
+TEST_F(Daemon, RemovesItsOwnFilesWhenASignalComesAsItStarts) {
+  if (kSanitized) GTEST_SKIP() << "the checked build adds nothing to a signal at each call but time";
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string pidFile = MUST(PIDFile::Path());
+  const std::string socket = MUST(SocketPath());
+  const std::string trace = home_ / "trace";
+  const auto run = [&](std::vector<std::string> options) {
+    std::vector<std::string> args = {"strace", "-qq"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {MUST(os::Executable()), "daemon"});
+    return MUST(os::Process::Start({.Args = std::move(args)}));
+  };
+
+  os::Process whole = run({"-o", trace});
+  ASSERT_TRUE(eventually([] { return NewRPCBackend().ok(); }));
+  kill(std::stoi(MUST(os::ReadFile(pidFile))), SIGTERM);
+  ASSERT_EQ(MUST(whole.Wait(task::Context().WithTimeout(10s))).Signal, SIGTERM);
+  // Each call of the start, numbered as strace counts it, apart for each kind: from the first that names the PID file
+  // to the first after the listen that names the socket.
+  std::vector<std::pair<std::string, int>> calls;
+  std::map<std::string, int> counted;
+  bool started = false;
+  bool listening = false;
+  bool noted = false;
+  for (const std::string& line : text::Split(MUST(os::ReadFile(trace)), "\n")) {
+    const size_t open = line.find('(');
+    if (open == std::string::npos || !std::isalpha(static_cast<unsigned char>(line[0]))) continue;
+    const std::string call = line.substr(0, open);
+    const int nth = ++counted[call];
+    started = started || line.find(pidFile) != std::string::npos;
+    if (started) calls.emplace_back(call, nth);
+    noted = listening && line.find(socket) != std::string::npos;
+    if (noted) break;
+    listening = listening || (started && call == "listen");
+  }
+  ASSERT_TRUE(noted) << "a trace from the PID file to the socket";
+
+  std::string left;
+  for (const auto& [call, nth] : calls) {
+    os::Process process = run({"-o", "/dev/null", "-e", fmt::format("inject={}:signal=TERM:when={}", call, nth)});
+    const Result<os::ExitStatus> ended = process.Wait(task::Context().WithTimeout(10s));
+    if (!ended) process.Signal(SIGKILL);
+    for (const std::string& file : {pidFile, socket}) {
+      if (!os::Lstat(file).ok()) continue;
+      left += fmt::format("{} after a signal at {} #{}\n", path::Base(file), call, nth);
+      ASSERT_OK(os::Remove(file));
+    }
+    EXPECT_TRUE(ended && ended->Signal == SIGTERM) << call << " #" << nth;
+  }
+  EXPECT_EQ(left, "");
 }
 
 TEST_F(Daemon, ReplacesOnlyASocket) {
@@ -1004,6 +1060,30 @@ TEST_F(Daemon, StaysWithinItsBoundWhateverTheSizesOfItsEntries) {
     EXPECT_LT(memory("VmHWM:"), bound) << name << ", from " << before;
   }
   EXPECT_EQ(MUST(MUST(NewRPCBackend())->Get("s927bf")), "v");
+  kill(process.ID(), SIGKILL);
+  Ignore(process.Wait());
+}
+
+// What it knows of versions is not counted against its bound, but its memory is: once that is full, the room that the
+// entries make for it stays made, however many small entries come after, and its memory stays within the bound.
+TEST_F(Daemon, StaysWithinItsBoundWithAllThatItKnowsOfVersions) {
+  if (kSanitized) GTEST_SKIP() << "a checked build's allocator keeps freed memory aside, so its peak says little";
+  constexpr size_t kBound = 32 << 20;
+  const ScopedEnv bound("TEST_DAEMON_HELD", std::to_string(kBound));
+  os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}}));
+  ASSERT_TRUE(eventually([] { return NewRPCBackend().ok(); }));
+  const auto memory = [&](std::string_view field) { return ProcessMemory(field, std::to_string(process.ID())); };
+  const int64_t before = memory("VmRSS:");
+  std::vector<KnownRecord> records;
+  for (size_t at = 0; at < kMaxKnown; ++at) records.push_back({fmt::format("{:0{}}", at, kMaxKnownName), {1, 1}});
+  ASSERT_OK(MUST(NewRPCBackend())->Raise(PackKnown(records)));
+  ASSERT_GT(memory("VmRSS:") - before, 3 << 20) << "it takes some MiB";
+
+  ASSERT_TRUE(pipeline(400'000, [](size_t i) { return setCall(fmt::format("{:x}", i), "v"); }));
+  // Past it by little more than what the cache takes between two looks at its memory.
+  EXPECT_LT(memory("VmHWM:"), before + kBound + (2 << 20));
+  EXPECT_EQ(MUST(MUST(NewRPCBackend())->Get("61a7f")), "v");
+  EXPECT_EQ(MUST(MUST(NewRPCBackend())->Known()), PackKnown(records));
   kill(process.ID(), SIGKILL);
   Ignore(process.Wait());
 }
