@@ -62,6 +62,20 @@ bool eventually(const std::function<bool()>& condition) {
   return false;
 }
 
+// A daemon of its own, ready for calls, and its resident size at rest.
+struct MeasuredDaemon {
+  os::Process Process;
+  int64_t Before = 0;
+  int64_t Memory(std::string_view field) const { return ProcessMemory(field, std::to_string(Process.ID())); }
+};
+
+MeasuredDaemon startMeasured() {
+  MeasuredDaemon daemon{.Process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}}))};
+  EXPECT_TRUE(eventually([] { return NewRPCBackend().ok(); }));
+  daemon.Before = daemon.Memory("VmRSS:");
+  return daemon;
+}
+
 class Daemon : public InOwnHome {
  protected:
   ~Daemon() override {
@@ -1034,10 +1048,10 @@ bool pipeline(size_t count, const std::function<std::string(size_t)>& call) {
 // bound however what it holds is made up.
 TEST_F(Daemon, StaysWithinItsBoundWhateverTheSizesOfItsEntries) {
   if (kSanitized) GTEST_SKIP() << "a checked build's allocator keeps freed memory aside, so its peak says little";
-  os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}}));
-  ASSERT_TRUE(eventually([] { return NewRPCBackend().ok(); }));
-  const auto memory = [&](std::string_view field) { return ProcessMemory(field, std::to_string(process.ID())); };
-  const int64_t before = memory("VmRSS:");
+  MeasuredDaemon daemon = startMeasured();
+  os::Process& process = daemon.Process;
+  const auto memory = [&](std::string_view field) { return daemon.Memory(field); };
+  const int64_t before = daemon.Before;
   const int64_t bound = before + kMaxHeld + (16 << 20);
   const std::string large(8 << 20, 'x');
   const std::string medium(100 << 10, 'm');
@@ -1070,10 +1084,10 @@ TEST_F(Daemon, StaysWithinItsBoundWithAllThatItKnowsOfVersions) {
   if (kSanitized) GTEST_SKIP() << "a checked build's allocator keeps freed memory aside, so its peak says little";
   constexpr size_t kBound = 32 << 20;
   const ScopedEnv bound("TEST_DAEMON_HELD", std::to_string(kBound));
-  os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}}));
-  ASSERT_TRUE(eventually([] { return NewRPCBackend().ok(); }));
-  const auto memory = [&](std::string_view field) { return ProcessMemory(field, std::to_string(process.ID())); };
-  const int64_t before = memory("VmRSS:");
+  MeasuredDaemon daemon = startMeasured();
+  os::Process& process = daemon.Process;
+  const auto memory = [&](std::string_view field) { return daemon.Memory(field); };
+  const int64_t before = daemon.Before;
   std::vector<KnownRecord> records;
   for (size_t at = 0; at < kMaxKnown; ++at) records.push_back({fmt::format("{:0{}}", at, kMaxKnownName), {1, 1}});
   ASSERT_OK(MUST(NewRPCBackend())->Raise(PackKnown(records)));
@@ -1125,10 +1139,10 @@ TEST_F(Daemon, CountsItsOwnReplyUntilItIsTakenOrItsClientLeaves) {
 // the bound like every other reply, and none quotes more than a few bytes of the name.
 TEST_F(Daemon, StaysWithinItsBoundWhenClientsLeaveItsErrorsUnread) {
   if (kSanitized) GTEST_SKIP() << "a checked build's allocator keeps freed memory aside, so its peak says little";
-  os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}}));
-  ASSERT_TRUE(eventually([] { return NewRPCBackend().ok(); }));
-  const auto memory = [&](std::string_view field) { return ProcessMemory(field, std::to_string(process.ID())); };
-  const int64_t before = memory("VmRSS:");
+  MeasuredDaemon daemon = startMeasured();
+  os::Process& process = daemon.Process;
+  const auto memory = [&](std::string_view field) { return daemon.Memory(field); };
+  const int64_t before = daemon.Before;
   const int64_t bound = before + kMaxHeld + (16 << 20);
 
   const std::string call = rpc::Packer().Number(1).Field(std::string(62 << 20, '\xff')).Take();
