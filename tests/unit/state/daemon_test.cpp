@@ -1109,28 +1109,36 @@ TEST_F(Daemon, CountsItsOwnReplyUntilItIsTakenOrItsClientLeaves) {
   const ScopedEnv bound("TEST_DAEMON_HELD", std::to_string(16 << 20));
   os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}}));
   ASSERT_TRUE(eventually([] { return NewRPCBackend().ok(); }));
+  // Not through a command's backend, which gives each call a second: a checked build's daemon takes most of that to
+  // raise all these records, and on a loaded host each of the dozen passes of a reply through the socket can wait for a
+  // CPU. A refusal still fails the call as it comes, as the daemon closes the connection.
+  os::File socket = MUST(os::DialUnix(MUST(SocketPath())));
+  const auto bind = [&socket](const task::Context& context) { socket.SetContext(context); };
+  rpc::Client patient({.In = socket, .Out = socket, .BoundReads = bind, .BoundWrites = bind});
+  const auto call = [&patient](std::string_view method, std::string_view argument) {
+    return patient.Call(method, argument, task::Context().WithTimeout(1min));
+  };
   std::vector<KnownRecord> records;
   for (size_t at = 0; at < kMaxKnown; ++at) records.push_back({fmt::format("{:0{}}", at, kMaxKnownName), {1, 1}});
-  ASSERT_OK(MUST(NewRPCBackend())->Raise(PackKnown(records)));
-  const size_t replySize = MUST(MUST(NewRPCBackend())->Known()).size();
+  ASSERT_OK(call(kRaiseMethod, PackKnown(records)));
+  const size_t replySize = MUST(call(kKnownMethod, "")).size();
   ASSERT_GT(replySize, 2U << 20) << "more than a socket's buffer takes, so that it waits";
 
   // Each more than the bound would hold at once, were they never uncounted.
-  const std::string call = MUST(rpc::FrameStart(rpc::Packer().Number(1).Field(kKnownMethod).Take(), 0));
+  const std::string known = MUST(rpc::FrameStart(rpc::Packer().Number(1).Field(kKnownMethod).Take(), 0));
   for (int client = 0; client < 20; ++client) {
     os::File leaving = MUST(os::DialUnix(MUST(SocketPath())));
-    ASSERT_OK(leaving.Write(call));
+    ASSERT_OK(leaving.Write(known));
     pollfd answered = {.fd = leaving.Descriptor(), .events = POLLIN};
     ASSERT_EQ(poll(&answered, 1, 10'000), 1);
   }
-  const auto taking = MUST(NewRPCBackend());
   for (int reply = 0; reply < 20; ++reply) {
-    const Result<std::string> known = taking->Known();
-    ASSERT_OK(known) << "refused after " << reply << " replies";
-    ASSERT_EQ(known->size(), replySize);
+    const Result<std::string> taken = call(kKnownMethod, "");
+    ASSERT_OK(taken) << "refused after " << reply << " replies";
+    ASSERT_EQ(taken->size(), replySize);
   }
-  ASSERT_OK(taking->Set("large", std::string(12 << 20, 'x')));
-  EXPECT_EQ(MUST(taking->Get("large")).size(), 12U << 20);
+  ASSERT_OK(call(kSetMethod, rpc::Packer().Field("large").Rest(std::string(12 << 20, 'x')).Take()));
+  EXPECT_EQ(MUST(call(kGetMethod, "large")).size(), 12U << 20);
   kill(process.ID(), SIGKILL);
   Ignore(process.Wait());
 }
