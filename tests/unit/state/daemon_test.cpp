@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -807,6 +808,55 @@ TEST(MemoryCache, CountsEachEntryAtWhatItTakes) {
     const size_t measured = inUse() - before;
     EXPECT_GE(cache.Held() + (4 << 10), measured) << "per entry " << measured / count;
     EXPECT_LE(cache.Held(), measured + measured / 50 + 8 * count) << "counted too high, the cache would hold less";
+  }
+}
+
+// An entry goes for room only where the process holds more than the bound allows: not for memory that it has mapped
+// but never touched, as a large reservation is, nor for what it has freed in pages that the allocator can give back.
+TEST(MemoryCache, DropsNothingForMemoryThatTheProcessDoesNotHold) {
+  mallopt(M_MMAP_THRESHOLD, kMappedFrom);  // as the daemon has it
+  constexpr size_t kBound = 32 << 20;
+  const struct {
+    std::string_view Name;
+    std::string_view Shows;                       // the field of /proc/self/status that shows it
+    std::function<std::shared_ptr<void>()> Take;  // what the process takes beside the cache, held until the end
+  } cases[] = {
+      {"a gibibyte mapped and never touched", "VmSize:",
+       [] {
+         constexpr size_t kMapped = 1 << 30;
+         void* mapped =
+             mmap(nullptr, kMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+         EXPECT_NE(mapped, MAP_FAILED);
+         return std::shared_ptr<void>(mapped, [](void* at) { munmap(at, kMapped); });
+       }},
+      {"64 MiB freed", "VmRSS:",
+       [] {
+         std::vector<std::unique_ptr<char[]>> blocks(128 << 10);
+         for (auto& block : blocks) block = std::make_unique<char[]>(500);
+         // Taken after them, it keeps the allocator from shrinking its heap by itself.
+         std::shared_ptr<void> last = std::make_shared<std::string>(500, 'x');
+         blocks.clear();
+         return last;
+       }},
+  };
+  for (const auto& [name, shows, take] : cases) {
+    SCOPED_TRACE(name);
+    if (kSanitized && shows == "VmRSS:") continue;  // a checked build's allocator keeps freed memory aside
+    std::string report;
+    MemoryCache cache([&](std::string_view line) { report += line; }, kBound);
+    const int64_t before = ProcessMemory(shows);
+    const std::shared_ptr<void> taken = take();
+    ASSERT_GT(ProcessMemory(shows) - before, int64_t{kBound}) << "what the process takes is past the bound";
+    const std::string value(512 << 10, 'v');
+    for (const char* key : {"a", "b", "c", "d"}) {
+      ASSERT_OK(cache.Answer(kSetMethod, rpc::Packer().Field(key).Rest(value).Take()));
+    }
+    std::string held;
+    for (const char* key : {"a", "b", "c", "d"}) {
+      if (*MUST(cache.Answer(kGetMethod, key)) == value) held += key;
+    }
+    EXPECT_EQ(held, "abcd");
+    EXPECT_THAT(report, Not(HasSubstr("Dropping")));
   }
 }
 
