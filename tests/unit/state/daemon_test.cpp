@@ -1128,6 +1128,25 @@ TEST_F(Daemon, StaysWithinItsBoundWhateverTheSizesOfItsEntries) {
   Ignore(process.Wait());
 }
 
+// A value of a few KiB comes whole in its call's first step, so nothing counts it on its way. Small entries fill the
+// cache, half of them read again; then each such value drops older ones for its room, in pages that those read again
+// still share, and takes new pages. The look at its memory counts what each takes, its frame included, so that the
+// daemon is past its bound by little more than what it takes between two looks.
+TEST_F(Daemon, StaysWithinItsBoundWhenValuesOfAFewKiBReplaceSmallEntries) {
+  if (kSanitized) GTEST_SKIP() << "a checked build's allocator keeps freed memory aside, so its peak says little";
+  constexpr size_t kBound = 32 << 20;
+  const ScopedEnv bound("TEST_DAEMON_HELD", std::to_string(kBound));
+  MeasuredDaemon daemon = startMeasured();
+  ASSERT_TRUE(pipeline(160'000, [](size_t i) { return setCall(fmt::format("{:x}", i), "v"); }));
+  ASSERT_TRUE(pipeline(80'000, [](size_t i) { return getCall(fmt::format("{:x}", 2 * i)); }));
+  const std::string value(3 << 10, 'k');
+  ASSERT_TRUE(pipeline(20'000, [&](size_t i) { return setCall(fmt::format("K{}", i), value); }));
+  EXPECT_LT(daemon.Memory("VmHWM:"), daemon.Before + kBound + (2 << 20)) << "from " << daemon.Before;
+  EXPECT_EQ(MUST(MUST(NewRPCBackend())->Get("K19999")), value);
+  kill(daemon.Process.ID(), SIGKILL);
+  Ignore(daemon.Process.Wait());
+}
+
 // What it knows of versions is not counted against its bound, but its memory is: once that is full, the room that the
 // entries make for it stays made, however many small entries come after, and its memory stays within the bound.
 TEST_F(Daemon, StaysWithinItsBoundWithAllThatItKnowsOfVersions) {
