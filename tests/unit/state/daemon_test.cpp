@@ -860,6 +860,34 @@ TEST(MemoryCache, DropsNothingForMemoryThatTheProcessDoesNotHold) {
   }
 }
 
+// Where the process is past its bound, by what it holds beside the cache as what it knows of versions, what the cache
+// frees, as a clean-up of another user's copies does, goes back at its next call: not only after it has taken a MiB
+// anew.
+TEST(MemoryCache, GivesBackWhatItFreedAtItsNextCallWherePastItsBound) {
+  if (kSanitized) GTEST_SKIP() << "a checked build's allocator keeps freed memory aside";
+  mallopt(M_MMAP_THRESHOLD, kMappedFrom);  // as the daemon has it
+  constexpr size_t kBound = 32 << 20;
+  MemoryCache cache([](std::string_view) {}, kBound);
+  const int64_t before = ProcessMemory("VmRSS:");
+  const std::string value(200, 'v');
+  for (size_t i = 0; i < 40'000; ++i) {
+    ASSERT_OK(cache.Answer(kSetMethod, rpc::Packer().Field(fmt::format("{:x}", i)).Rest(value).Take()));
+  }
+  // Taken after them, it keeps the allocator from shrinking its heap by itself.
+  const auto last = std::make_unique<std::string>(500, 'x');
+  constexpr size_t kBeside = 24 << 20;
+  void* beside = mmap(nullptr, kBeside, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(beside, MAP_FAILED);
+  memset(beside, 1, kBeside);
+  ASSERT_GT(ProcessMemory("VmRSS:") - before, int64_t{kBound});
+
+  ASSERT_EQ(*MUST(cache.Answer(kKeepAllMethod, rpc::Packer().Field("none").Take())), kYes);
+  ASSERT_OK(cache.Answer(kSetMethod, rpc::Packer().Field("new").Rest("v").Take()));
+  EXPECT_LE(ProcessMemory("VmRSS:") - before, int64_t{kBound}) << "what it freed is still held";
+  EXPECT_EQ(*MUST(cache.Answer(kGetMethod, "new")), "v");
+  munmap(beside, kBeside);
+}
+
 // Four values that together are over its bound leave it holding the last.
 // What commands have seen of records only rises, and outlasts what the clean-up and the bound drop; a name past the
 // bound keeps nothing.
