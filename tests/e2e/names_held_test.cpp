@@ -4,7 +4,9 @@
 // is the current one. Other replies that lack what their route's reply always carries fail too.
 
 #include "base/text/strings.h"
+#include "base/text/unicode.h"
 #include "e2e/harness.h"
+#include "records/model/item.h"
 #include "sandbox/service/grants.h"
 
 namespace qx::e2e {
@@ -266,18 +268,34 @@ TEST_F(NamesHeld, AReplyOfAnotherRoutesShapeFails) {
 }
 
 // The reply to the upload that made the document's file, given to the upload of its next one, names that file: taken,
-// the item would name it under the new key, and the document would no longer open.
+// the item would name it under the new key, and the document would no longer open. IDs have no letter case of their
+// own, so the same reply with the ID in capitals names the same file.
 TEST_F(NamesHeld, ADocumentEditRefusesAnUploadReplyThatNamesTheFileThatTheDocumentHas) {
   Sh("printf 'first' > lease.txt && printf 'second' > renewed.txt");
   Ok({"document", "create", "lease.txt", "--title", "Lease"});
-  const std::vector<sandbox::Response> before = HTTP().Replies("POST /api/v3/file");
-  ASSERT_THAT(before, Not(IsEmpty()));
-  HTTP().Inject({.Route = "POST /api/v3/file", .Reply = before.back(), .Times = Fault::kAlways});
-  const Outcome outcome = Qx({"document", "edit", "Lease", "renewed.txt"});
-  EXPECT_TRUE(Failed(outcome, "with the ID of the file that the document has already")) << outcome;
-  EXPECT_THAT(outcome.Err, HasSubstr("may have taken effect"));
-  HTTP().ClearFaults();
-  EXPECT_EQ(Ok({"document", "get", "Lease"}), "first");
+  const std::vector<sandbox::Request> uploads = HTTP().Requests("POST /api/v3/file");
+  const std::vector<sandbox::Response> replies = HTTP().Replies("POST /api/v3/file");
+  ASSERT_THAT(replies, Not(IsEmpty()));
+  // Sealed again for the session, as a proxy that holds its key could.
+  const auto inCapitals = [&](sandbox::Response reply) {
+    const auto state = Box().Service.Lock();
+    const crypto::SymmetricKey& key =
+        MUST(sandbox::Find(state->Sessions, uploads.back().Header.Get("X-Drummalin-Session-ID")))->Key;
+    auto named =
+        MUST(json::Decode<model::PostFileResponse>(MUST(key.DecryptV1(MUST(json::Decode<crypto::JweB>(reply.Body))))));
+    EXPECT_NE(text::ToUpper(named.FileID), named.FileID);
+    named.FileID = text::ToUpper(named.FileID);
+    reply.Body = json::Encode(MUST(key.EncryptV1(json::Encode(named))));
+    return reply;
+  };
+  for (const sandbox::Response& reply : {replies.back(), inCapitals(replies.back())}) {
+    HTTP().Inject({.Route = "POST /api/v3/file", .Reply = reply, .Times = Fault::kAlways});
+    const Outcome outcome = Qx({"document", "edit", "Lease", "renewed.txt"});
+    EXPECT_TRUE(Failed(outcome, "with the ID of the file that the document has already")) << outcome;
+    EXPECT_THAT(outcome.Err, HasSubstr("may have taken effect"));
+    HTTP().ClearFaults();
+    EXPECT_EQ(Ok({"document", "get", "Lease"}), "first");
+  }
   Ok({"document", "edit", "Lease", "renewed.txt"});
   EXPECT_EQ(Ok({"document", "get", "Lease"}), "second");
 }

@@ -200,8 +200,10 @@ bool MemoryCache::makeRoom(size_t bytes, size_t inMemory) {
   });
   if (arriving_ + stillHeld_ + bytes > maxHeld_) return false;
   while (!byUse_.empty() && held_ + arriving_ + stillHeld_ + bytes > maxHeld_) dropOldest();
-  // Taken in small steps too: the room that a look made below the bound would otherwise fill again unseen.
-  turnover_ += bytes - inMemory;
+  // Taken in small steps too: the room that a look made below the bound would otherwise fill again unseen. A frame
+  // already in memory counts as well, as one that fits in its first step arrives uncounted: values of a few KiB would
+  // otherwise take many MiB between two looks. One counted on its way is then counted twice, which costs an early look.
+  turnover_ += bytes;
   if (turnover_ >= kLookEvery) keepResidentWithin(bytes - inMemory);
   return held_ + arriving_ + stillHeld_ + bytes <= maxHeld_;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -810,6 +811,83 @@ TEST(MemoryCache, CountsEachEntryAtWhatItTakes) {
   }
 }
 
+// An entry goes for room only where the process holds more than the bound allows: not for memory that it has mapped
+// but never touched, as a large reservation is, nor for what it has freed in pages that the allocator can give back.
+TEST(MemoryCache, DropsNothingForMemoryThatTheProcessDoesNotHold) {
+  mallopt(M_MMAP_THRESHOLD, kMappedFrom);  // as the daemon has it
+  constexpr size_t kBound = 32 << 20;
+  const struct {
+    std::string_view Name;
+    std::string_view Shows;                       // the field of /proc/self/status that shows it
+    std::function<std::shared_ptr<void>()> Take;  // what the process takes beside the cache, held until the end
+  } cases[] = {
+      {"a gibibyte mapped and never touched", "VmSize:",
+       [] {
+         constexpr size_t kMapped = 1 << 30;
+         void* mapped =
+             mmap(nullptr, kMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+         EXPECT_NE(mapped, MAP_FAILED);
+         return std::shared_ptr<void>(mapped, [](void* at) { munmap(at, kMapped); });
+       }},
+      {"64 MiB freed", "VmRSS:",
+       [] {
+         std::vector<std::unique_ptr<char[]>> blocks(128 << 10);
+         for (auto& block : blocks) block = std::make_unique<char[]>(500);
+         // Taken after them, it keeps the allocator from shrinking its heap by itself.
+         std::shared_ptr<void> last = std::make_shared<std::string>(500, 'x');
+         blocks.clear();
+         return last;
+       }},
+  };
+  for (const auto& [name, shows, take] : cases) {
+    SCOPED_TRACE(name);
+    if (kSanitized && shows == "VmRSS:") continue;  // a checked build's allocator keeps freed memory aside
+    std::string report;
+    MemoryCache cache([&](std::string_view line) { report += line; }, kBound);
+    const int64_t before = ProcessMemory(shows);
+    const std::shared_ptr<void> taken = take();
+    ASSERT_GT(ProcessMemory(shows) - before, int64_t{kBound}) << "what the process takes is past the bound";
+    const std::string value(512 << 10, 'v');
+    for (const char* key : {"a", "b", "c", "d"}) {
+      ASSERT_OK(cache.Answer(kSetMethod, rpc::Packer().Field(key).Rest(value).Take()));
+    }
+    std::string held;
+    for (const char* key : {"a", "b", "c", "d"}) {
+      if (*MUST(cache.Answer(kGetMethod, key)) == value) held += key;
+    }
+    EXPECT_EQ(held, "abcd");
+    EXPECT_THAT(report, Not(HasSubstr("Dropping")));
+  }
+}
+
+// Where the process is past its bound, by what it holds beside the cache as what it knows of versions, what the cache
+// frees, as a clean-up of another user's copies does, goes back at its next call: not only after it has taken a MiB
+// anew.
+TEST(MemoryCache, GivesBackWhatItFreedAtItsNextCallWherePastItsBound) {
+  if (kSanitized) GTEST_SKIP() << "a checked build's allocator keeps freed memory aside";
+  mallopt(M_MMAP_THRESHOLD, kMappedFrom);  // as the daemon has it
+  constexpr size_t kBound = 32 << 20;
+  MemoryCache cache([](std::string_view) {}, kBound);
+  const int64_t before = ProcessMemory("VmRSS:");
+  const std::string value(200, 'v');
+  for (size_t i = 0; i < 40'000; ++i) {
+    ASSERT_OK(cache.Answer(kSetMethod, rpc::Packer().Field(fmt::format("{:x}", i)).Rest(value).Take()));
+  }
+  // Taken after them, it keeps the allocator from shrinking its heap by itself.
+  const auto last = std::make_unique<std::string>(500, 'x');
+  constexpr size_t kBeside = 24 << 20;
+  void* beside = mmap(nullptr, kBeside, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(beside, MAP_FAILED);
+  memset(beside, 1, kBeside);
+  ASSERT_GT(ProcessMemory("VmRSS:") - before, int64_t{kBound});
+
+  ASSERT_EQ(*MUST(cache.Answer(kKeepAllMethod, rpc::Packer().Field("none").Take())), kYes);
+  ASSERT_OK(cache.Answer(kSetMethod, rpc::Packer().Field("new").Rest("v").Take()));
+  EXPECT_LE(ProcessMemory("VmRSS:") - before, int64_t{kBound}) << "what it freed is still held";
+  EXPECT_EQ(*MUST(cache.Answer(kGetMethod, "new")), "v");
+  munmap(beside, kBeside);
+}
+
 // Four values that together are over its bound leave it holding the last.
 // What commands have seen of records only rises, and outlasts what the clean-up and the bound drop; a name past the
 // bound keeps nothing.
@@ -1078,6 +1156,25 @@ TEST_F(Daemon, StaysWithinItsBoundWhateverTheSizesOfItsEntries) {
   Ignore(process.Wait());
 }
 
+// A value of a few KiB comes whole in its call's first step, so nothing counts it on its way. Small entries fill the
+// cache, half of them read again; then each such value drops older ones for its room, in pages that those read again
+// still share, and takes new pages. The look at its memory counts what each takes, its frame included, so that the
+// daemon is past its bound by little more than what it takes between two looks.
+TEST_F(Daemon, StaysWithinItsBoundWhenValuesOfAFewKiBReplaceSmallEntries) {
+  if (kSanitized) GTEST_SKIP() << "a checked build's allocator keeps freed memory aside, so its peak says little";
+  constexpr size_t kBound = 32 << 20;
+  const ScopedEnv bound("TEST_DAEMON_HELD", std::to_string(kBound));
+  MeasuredDaemon daemon = startMeasured();
+  ASSERT_TRUE(pipeline(160'000, [](size_t i) { return setCall(fmt::format("{:x}", i), "v"); }));
+  ASSERT_TRUE(pipeline(80'000, [](size_t i) { return getCall(fmt::format("{:x}", 2 * i)); }));
+  const std::string value(3 << 10, 'k');
+  ASSERT_TRUE(pipeline(20'000, [&](size_t i) { return setCall(fmt::format("K{}", i), value); }));
+  EXPECT_LT(daemon.Memory("VmHWM:"), daemon.Before + kBound + (2 << 20)) << "from " << daemon.Before;
+  EXPECT_EQ(MUST(MUST(NewRPCBackend())->Get("K19999")), value);
+  kill(daemon.Process.ID(), SIGKILL);
+  Ignore(daemon.Process.Wait());
+}
+
 // What it knows of versions is not counted against its bound, but its memory is: once that is full, the room that the
 // entries make for it stays made, however many small entries come after, and its memory stays within the bound.
 TEST_F(Daemon, StaysWithinItsBoundWithAllThatItKnowsOfVersions) {
@@ -1109,28 +1206,36 @@ TEST_F(Daemon, CountsItsOwnReplyUntilItIsTakenOrItsClientLeaves) {
   const ScopedEnv bound("TEST_DAEMON_HELD", std::to_string(16 << 20));
   os::Process process = MUST(os::Process::Start({.Args = {MUST(os::Executable()), "daemon"}}));
   ASSERT_TRUE(eventually([] { return NewRPCBackend().ok(); }));
+  // Not through a command's backend, which gives each call a second: a checked build's daemon takes most of that to
+  // raise all these records, and on a loaded host each of the dozen passes of a reply through the socket can wait for a
+  // CPU. A refusal still fails the call as it comes, as the daemon closes the connection.
+  os::File socket = MUST(os::DialUnix(MUST(SocketPath())));
+  const auto bind = [&socket](const task::Context& context) { socket.SetContext(context); };
+  rpc::Client patient({.In = socket, .Out = socket, .BoundReads = bind, .BoundWrites = bind});
+  const auto call = [&patient](std::string_view method, std::string_view argument) {
+    return patient.Call(method, argument, task::Context().WithTimeout(1min));
+  };
   std::vector<KnownRecord> records;
   for (size_t at = 0; at < kMaxKnown; ++at) records.push_back({fmt::format("{:0{}}", at, kMaxKnownName), {1, 1}});
-  ASSERT_OK(MUST(NewRPCBackend())->Raise(PackKnown(records)));
-  const size_t replySize = MUST(MUST(NewRPCBackend())->Known()).size();
+  ASSERT_OK(call(kRaiseMethod, PackKnown(records)));
+  const size_t replySize = MUST(call(kKnownMethod, "")).size();
   ASSERT_GT(replySize, 2U << 20) << "more than a socket's buffer takes, so that it waits";
 
   // Each more than the bound would hold at once, were they never uncounted.
-  const std::string call = MUST(rpc::FrameStart(rpc::Packer().Number(1).Field(kKnownMethod).Take(), 0));
+  const std::string known = MUST(rpc::FrameStart(rpc::Packer().Number(1).Field(kKnownMethod).Take(), 0));
   for (int client = 0; client < 20; ++client) {
     os::File leaving = MUST(os::DialUnix(MUST(SocketPath())));
-    ASSERT_OK(leaving.Write(call));
+    ASSERT_OK(leaving.Write(known));
     pollfd answered = {.fd = leaving.Descriptor(), .events = POLLIN};
     ASSERT_EQ(poll(&answered, 1, 10'000), 1);
   }
-  const auto taking = MUST(NewRPCBackend());
   for (int reply = 0; reply < 20; ++reply) {
-    const Result<std::string> known = taking->Known();
-    ASSERT_OK(known) << "refused after " << reply << " replies";
-    ASSERT_EQ(known->size(), replySize);
+    const Result<std::string> taken = call(kKnownMethod, "");
+    ASSERT_OK(taken) << "refused after " << reply << " replies";
+    ASSERT_EQ(taken->size(), replySize);
   }
-  ASSERT_OK(taking->Set("large", std::string(12 << 20, 'x')));
-  EXPECT_EQ(MUST(taking->Get("large")).size(), 12U << 20);
+  ASSERT_OK(call(kSetMethod, rpc::Packer().Field("large").Rest(std::string(12 << 20, 'x')).Take()));
+  EXPECT_EQ(MUST(call(kGetMethod, "large")).size(), 12U << 20);
   kill(process.ID(), SIGKILL);
   Ignore(process.Wait());
 }
