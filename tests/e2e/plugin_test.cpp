@@ -275,6 +275,15 @@ TEST_F(PluginCommandTest, AnAliasFileMountedInItsPlaceIsWrittenInPlace) {
   EXPECT_TRUE(os::Exists(ConfigDir + "/plugins/gh.json"));
 }
 
+// The help's example sources the file that qx writes.
+TEST_F(PluginCommandTest, TheHelpOfInitSourcesTheFileThatInitWrites) {
+  EXPECT_THAT(Ok({"plugin", "init", "--help"}),
+              HasSubstr("\techo \"source ~/.config/qx/plugins.sh\" >> ~/.bashrc && source ~/.bashrc\n\n\n"));
+  EXPECT_THAT(Ok({"plugin", "init", "--help", "--config", Root / "mine"}),
+              HasSubstr(fmt::format("\techo \"source {}/plugins.sh\" >>", Root / "mine")));
+  EXPECT_FALSE(os::Exists(Root / "mine"));
+}
+
 TEST_F(PluginCommandTest, TheTerminalWinsOverDirectoriesAndTheyOverTheGlobalDefault) {
   addToken("session");
   UseAsDefault("gh", addToken("global"));
@@ -365,6 +374,7 @@ TEST_F(PluginCommandTest, ACallWithoutCredentialsNeedsNoAccount) {
   InstallTool("gh", "exit 7");
   EXPECT_EQ(RunTool({"gh", "--version"}).Code, 7);
   EXPECT_TRUE(Failed(RunTool({"gh", "pr"}), "can only be used with the Torvane app integration enabled"));
+  EXPECT_THAT(RunTool({"gh", "pr"}).Err, AllOf(HasSubstr("/cli/app-integration/\n"), Not(HasSubstr("/docs/"))));
   EXPECT_TRUE(Failed(RunTool({"nope"}), "unknown plugin: nope"));
   EXPECT_TRUE(Failed(Qx({"plugin", "init", "gh"}), "interactive IO not available"));
   EXPECT_TRUE(Failed(Qx({"plugin", "credential", "import", "terraform"}), "does not have a credential type"));

@@ -162,6 +162,19 @@ Result<std::string> AliasFilePath(std::string_view configDir) {
   return path::Join(QX_TRY(config::Directory(configDir)), "plugins.sh");
 }
 
+std::string SourceCommandWord(std::string_view configDir) {
+  // The help cannot fail: a directory that cannot be found is named as the default is in most homes.
+  const std::string given(configDir.empty() ? os::Getenv("QX_CONFIG_DIR") : configDir);
+  const std::string path = path::Join(config::DirectoryPath(given).value_or("~/.config/qx"), "plugins.sh");
+  const std::string home = os::HomeDir().value_or("") + "/";
+  if (const std::string_view rest = std::string_view(path).substr(std::min(home.size(), path.size()));
+      home.size() > 1 && path.starts_with(home) && text::ShellQuote(rest) == rest) {
+    // A tilde that the start-up file expands, as the quotes keep it from echo.
+    return fmt::format("\"source ~/{}\"", rest);
+  }
+  return sourceWord(path);
+}
+
 bool AliasesSourced() {
   const std::string value = os::Getenv(kSourcedVariable);
   return !value.empty() && value != "false" && value != "0";

@@ -31,6 +31,10 @@ std::optional<ShellInfo> GetShellInfo();
 
 Result<std::string> AliasFilePath(std::string_view configDir);
 
+// "source <path>" as one word of the shell, for an example that a user copies into a start-up file: the path that
+// AliasFilePath would give, from the home directory where it is there. Nothing is made or checked.
+std::string SourceCommandWord(std::string_view configDir);
+
 // Whether the shell that started us has read the file.
 bool AliasesSourced();
 

@@ -246,5 +246,20 @@ TEST_F(AliasFile, TwoInitsAtOnceKeepBothAliases) {
   }
 }
 
+// The help's example names the file that qx writes, from the home directory where it is there.
+TEST_F(AliasFile, TheSourceCommandOfTheHelpNamesTheFileThatIsWritten) {
+  const TempDir home;
+  const ScopedEnv homeVariable("HOME", home.Path());
+  const ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
+  const ScopedEnv chosen("QX_CONFIG_DIR", std::nullopt);
+  EXPECT_EQ(SourceCommandWord(""), "\"source ~/.config/qx/plugins.sh\"");
+  home.Write(".qx/config", "{}");
+  EXPECT_EQ(SourceCommandWord(""), "\"source ~/.qx/plugins.sh\"");
+  EXPECT_EQ(SourceCommandWord(directory_.Path()), fmt::format("\"source {}\"", file_));
+  EXPECT_EQ(SourceCommandWord("/my config"), "'source '\\''/my config/plugins.sh'\\'''");
+  const ScopedEnv environment("QX_CONFIG_DIR", home / "elsewhere");
+  EXPECT_EQ(SourceCommandWord(""), "\"source ~/elsewhere/plugins.sh\"");
+}
+
 }  // namespace
 }  // namespace qx::command
