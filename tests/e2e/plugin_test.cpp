@@ -275,6 +275,19 @@ TEST_F(PluginCommandTest, AnAliasFileMountedInItsPlaceIsWrittenInPlace) {
   EXPECT_TRUE(os::Exists(ConfigDir + "/plugins/gh.json"));
 }
 
+// The sample Database item has the fields that the database plugins read: init takes it as it is, and renames none of
+// the fields that the references to it name.
+TEST_F(PluginCommandTest, InitForADatabaseTakesTheSampleItemAsItIs) {
+  App();
+  Terminal terminal(CommandOf({"qx", "plugin", "init", "psql"}));
+  pickFromSearch(terminal, "Database");
+  answer(terminal, kScope, "global");
+  EXPECT_THAT(finish(terminal), AllOf(Not(HasSubstr("update the field names")), HasSubstr("set up an alias for psql")));
+  EXPECT_EQ(Ok({"read", "qx://Production/Database/hostname"}), "db.acme.example\n");
+  EXPECT_EQ(Ok({"read", "qx://Production/Database/host"}), "db.acme.example\n");
+  EXPECT_EQ(Ok({"read", "qx://Production/Database/username"}), "app\n");
+}
+
 // The help's example sources the file that qx writes.
 TEST_F(PluginCommandTest, TheHelpOfInitSourcesTheFileThatInitWrites) {
   EXPECT_THAT(Ok({"plugin", "init", "--help"}),
