@@ -225,6 +225,20 @@ TEST_F(AliasFile, AFileThatCannotBeRenamedOverIsWrittenInPlace) {
   EXPECT_EQ(MUST(os::ReadFile(file_)), "");
 }
 
+// The same in a directory whose entries can be added but neither removed nor replaced (EPERM), such as an append-only
+// one. Only root can make one, on a file system that has the attribute.
+TEST_F(AliasFile, AFileInADirectoryThatTakesNoReplacementIsWrittenInPlace) {
+  directory_.Write("plugins.sh", kOld, 0644);
+  const std::string chattr = fmt::format("chattr +a {} 2>/dev/null && echo set || true", directory_.Path());
+  if (geteuid() != 0 || Shell(chattr).empty()) GTEST_SKIP() << "no append-only directory can be made here";
+  const Result<AliasUpdate> update = AddAliasCommand(directory_.Path(), "gh");
+  Shell(fmt::format("chattr -a {}", directory_.Path()));
+  ASSERT_OK(update);
+  EXPECT_TRUE(update->Written);
+  EXPECT_EQ(MUST(os::ReadFile(file_)), std::string(kOld) + std::string(kAddition));
+  EXPECT_EQ(MUST(os::Stat(file_)).Permissions(), 0644U);
+}
+
 // Two inits at once each add their alias: neither replaces the file with its own addition alone.
 TEST_F(AliasFile, TwoInitsAtOnceKeepBothAliases) {
   for (int round = 0; round < 20; ++round) {
