@@ -27,9 +27,10 @@ model::Account acme() {
 }
 
 PlainItem database() {
-  const json::Array fields = {
-      FieldOf("hostname", "hostname", "string", "db.acme.example"), FieldOf("port", "port", "string", "5432"),
-      FieldOf("username", "username", "string", "app"), FieldOf("password", "password", "concealed", "db-s3cret")};
+  // Labelled as the database plugins name their fields, so that `plugin init psql` takes the item as it is.
+  const json::Array fields = {FieldOf("hostname", "host", "string", "db.acme.example"),
+                              FieldOf("port", "port", "string", "5432"), FieldOf("username", "user", "string", "app"),
+                              FieldOf("password", "password", "concealed", "db-s3cret")};
   return {.Category = std::string(category::kDatabase),
           .Overview = json::Object{{"title", "Database"}, {"ainfo", "db.acme.example"}},
           .Details = json::Object{{"sections", json::Array{SectionOf("", "", fields)}}}};

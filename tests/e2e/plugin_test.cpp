@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <functional>
 #include <span>
 
 #include "base/json/record.h"
@@ -223,6 +224,79 @@ TEST_F(PluginCommandTest, AnAliasFileThatCannotTakeTheAliasStopsInitBeforeAnyQue
   EXPECT_EQ(MUST(os::ReadFile(file)), "# mine\n");
 }
 
+// A pipe, a device and a link in the alias file's place are refused before the first question, by init and by inspect
+// alike, and nothing waits: the pipe would have held both in their open, the device filled the memory. The link would
+// have been refused by the closing instructions, once the profile was saved.
+TEST_F(PluginCommandTest, AnAliasFileThatIsNoRegularFileOfOursIsRefusedAtOnce) {
+  addToken("one");
+  const std::string file = ConfigDir + "/plugins.sh";
+  const std::string target = Root.Write("elsewhere/aliases", "# mine\n", 0644);
+  ASSERT_OK(os::MkdirAll(ConfigDir));
+  const struct {
+    std::string_view Name;
+    std::function<bool()> Make;
+    std::string_view Reason;
+  } cases[] = {
+      {"a pipe", [&] { return os::Mkfifo(file, 0644).ok(); }, "because it's not a regular file"},
+      {"a link to a device", [&] { return symlink("/dev/zero", file.c_str()) == 0; }, "because it's a symbolic link"},
+      {"a link to a file", [&] { return symlink(target.c_str(), file.c_str()) == 0; }, "because it's a symbolic link"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.Name);
+    ASSERT_OK(os::RemoveAll(file));
+    ASSERT_TRUE(each.Make());
+    // As the terminal wraps it.
+    const auto onLine = [&](const std::string& text) { return text::ReplaceAll(onTerminal(text, 1), "\n", ""); };
+    EXPECT_THAT(onLine("timeout 20 qx plugin init gh"),
+                AllOf(HasSubstr(Quote(file)), HasSubstr(each.Reason), Not(HasSubstr(kLocate))));
+    EXPECT_THAT(onLine("timeout 20 qx plugin inspect gh"),
+                AllOf(HasSubstr(Quote(file)), HasSubstr(each.Reason), Not(HasSubstr("No plugin aliases"))));
+    EXPECT_FALSE(os::Exists(ConfigDir + "/plugins/gh.json"));
+  }
+  EXPECT_EQ(MUST(os::ReadFile(target)), "# mine\n");
+}
+
+// A file that cannot be renamed over, such as one mounted in its place, is written in place: init does not fail once
+// the profile is saved.
+TEST_F(PluginCommandTest, AnAliasFileMountedInItsPlaceIsWrittenInPlace) {
+  if (Sh("unshare -rm true").Code != 0) GTEST_SKIP() << "no user namespace with mounts here";
+  addToken("one");
+  const std::string file = Root.Write("home/.config/qx/plugins.sh", "", 0644);
+  const std::string outside =
+      Root.Write("elsewhere/aliases", "# mine\nexport QX_PLUGIN_ALIASES_SOURCED=1\ngh() {\n    qx plugin", 0644);
+  Terminal terminal(script(fmt::format(R"(unshare -rm sh -c 'mount --bind "$0" "$1" && exec qx plugin init gh' {} {})",
+                                       text::ShellQuote(outside), text::ShellQuote(file))));
+  pickFromSearch(terminal, "GitHub one");
+  answer(terminal, kScope, "global");
+  EXPECT_THAT(finish(terminal), HasSubstr("The last step is to set up an alias for gh."));
+  EXPECT_EQ(MUST(os::ReadFile(outside)),
+            "# mine\nexport QX_PLUGIN_ALIASES_SOURCED=1\ngh() {\n    qx plugin run -- gh \"$@\"\n}\n");
+  EXPECT_EQ(MUST(os::ReadFile(file)), "");
+  EXPECT_TRUE(os::Exists(ConfigDir + "/plugins/gh.json"));
+}
+
+// The sample Database item has the fields that the database plugins read: init takes it as it is, and renames none of
+// the fields that the references to it name.
+TEST_F(PluginCommandTest, InitForADatabaseTakesTheSampleItemAsItIs) {
+  App();
+  Terminal terminal(CommandOf({"qx", "plugin", "init", "psql"}));
+  pickFromSearch(terminal, "Database");
+  answer(terminal, kScope, "global");
+  EXPECT_THAT(finish(terminal), AllOf(Not(HasSubstr("update the field names")), HasSubstr("set up an alias for psql")));
+  EXPECT_EQ(Ok({"read", "qx://Production/Database/hostname"}), "db.acme.example\n");
+  EXPECT_EQ(Ok({"read", "qx://Production/Database/host"}), "db.acme.example\n");
+  EXPECT_EQ(Ok({"read", "qx://Production/Database/username"}), "app\n");
+}
+
+// The help's example sources the file that qx writes.
+TEST_F(PluginCommandTest, TheHelpOfInitSourcesTheFileThatInitWrites) {
+  EXPECT_THAT(Ok({"plugin", "init", "--help"}),
+              HasSubstr("\techo \"source ~/.config/qx/plugins.sh\" >> ~/.bashrc && source ~/.bashrc\n\n\n"));
+  EXPECT_THAT(Ok({"plugin", "init", "--help", "--config", Root / "mine"}),
+              HasSubstr(fmt::format("\techo \"source {}/plugins.sh\" >>", Root / "mine")));
+  EXPECT_FALSE(os::Exists(Root / "mine"));
+}
+
 TEST_F(PluginCommandTest, TheTerminalWinsOverDirectoriesAndTheyOverTheGlobalDefault) {
   addToken("session");
   UseAsDefault("gh", addToken("global"));
@@ -313,6 +387,7 @@ TEST_F(PluginCommandTest, ACallWithoutCredentialsNeedsNoAccount) {
   InstallTool("gh", "exit 7");
   EXPECT_EQ(RunTool({"gh", "--version"}).Code, 7);
   EXPECT_TRUE(Failed(RunTool({"gh", "pr"}), "can only be used with the Torvane app integration enabled"));
+  EXPECT_THAT(RunTool({"gh", "pr"}).Err, AllOf(HasSubstr("/cli/app-integration/\n"), Not(HasSubstr("/docs/"))));
   EXPECT_TRUE(Failed(RunTool({"nope"}), "unknown plugin: nope"));
   EXPECT_TRUE(Failed(Qx({"plugin", "init", "gh"}), "interactive IO not available"));
   EXPECT_TRUE(Failed(Qx({"plugin", "credential", "import", "terraform"}), "does not have a credential type"));

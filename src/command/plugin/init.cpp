@@ -29,7 +29,7 @@ To use the plugin beyond the current terminal session, make sure
 to add the source command to your RC file or shell profile (e.g.
 '{}', '{}','{}'). For example:
 
-	echo "source ~/.qx/plugins.sh" >> ~/.bashrc && source ~/.bashrc
+	echo {} >> ~/.bashrc && source ~/.bashrc
 
 
 CONFIGURATION OPTIONS
@@ -96,9 +96,12 @@ class pluginInitCommand final : public Command {
   using Command::Command;
 
   void Register(cli::Command& cmd) override {
-    cmd.About = {.Use = "init",
-                 .Short = "Configure a shell plugin",
-                 .Long = fmt::format(kHelp, settings::kDocumentationURL, kBash.RCFile, kZsh.RCFile, kFish.RCFile)};
+    // The example names the file that qx writes, which the flags and the environment choose.
+    cmd.About = {.Use = "init", .Short = "Configure a shell plugin", .MakeLong = [&flags = deps_.Flags] {
+                   const std::string example = SourceCommandWord(flags.ConfigDir);
+                   return fmt::format(kHelp, settings::kDocumentationURL, kBash.RCFile, kZsh.RCFile, kFish.RCFile,
+                                      example);
+                 }};
     Bind(Arg(query_, {.Name = "plugin-executable", .Optional = true}));
   }
 

@@ -1,3 +1,4 @@
+#include "base/os/error.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "command/plugin/alias_file.h"
@@ -58,7 +59,9 @@ class pluginInspectCommand final : public Command {
   Status printAliasInfo(const std::string& path, const std::string& command) const {
     QX_TRY(out().Write(kBold("Configured Aliases\n\n")));
     const std::string advice = fmt::format("Run 'qx plugin init {}' to configure an alias.", command);
-    const Result<std::string> aliases = os::ReadFile(path);
+    const Result<std::string> aliases = ReadAliasFile(path);
+    // A file that is there but refused, such as a pipe, is named as such: set-up would not mend it.
+    if (!aliases && !os::IsNotExist(aliases.error())) return aliases.error();
     if (!aliases) return Fail("No plugin aliases have been set-up yet. {}", advice);
 
     QX_TRY(out().Write(text::Contains(*aliases, GetAliasCommand(command))

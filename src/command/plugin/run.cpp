@@ -32,7 +32,7 @@ Status requireAppIntegration() {
   if (QX_TRY(config::Get())->GetSystemAuthEnabled()) return {};
   return Fail(
       "Shell Plugins can only be used with the Torvane app integration enabled.\n"
-      "To learn more about this feature, check out:\n{}/docs/cli/app-integration\n",
+      "To learn more about this feature, check out:\n{}/cli/app-integration/\n",
       settings::kDocumentationURL);
 }
 

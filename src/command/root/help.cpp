@@ -101,7 +101,8 @@ std::string UsageText(cli::Command& command) {
 
 std::string HelpText(cli::Command& command) {
   const cli::Info& about = command.About;
-  return fmt::format("{}\n\n{}", text::TrimRight(about.Long.empty() ? about.Short : about.Long, " \n"),
+  const std::string description = about.MakeLong ? about.MakeLong() : about.Long;
+  return fmt::format("{}\n\n{}", text::TrimRight(description.empty() ? about.Short : description, " \n"),
                      UsageText(command));
 }
 

@@ -60,6 +60,12 @@ Status checkUnlessMissing(std::string_view path) {
   return !checked && os::IsNotExist(checked.error()) ? Status() : checked;
 }
 
+// Once its path has passed the checks; a link or a pipe put there since then is refused all the same.
+Result<std::string> readChecked(std::string_view path, size_t maxSize) {
+  os::File file = QX_TRY(openRegular(path, O_RDONLY, 0));
+  return io::ReadAtMost(file, maxSize, path, QX_TRY(file.Stat()).Size);
+}
+
 }  // namespace
 
 Status AssertOnlyCurrentUserCanReadWrite(std::string_view path) { return permitted(path, QX_TRY(statOwn(path))); }
@@ -78,8 +84,12 @@ Result<os::File> OpenFile(std::string_view path, int flags, mode_t mode) {
 
 Result<std::string> ReadFile(std::string_view path, size_t maxSize) {
   QX_TRY(checkFile(path));
-  os::File file = QX_TRY(openRegular(path, O_RDONLY, 0));
-  return io::ReadAtMost(file, maxSize, path, QX_TRY(file.Stat()).Size);
+  return readChecked(path, maxSize);
+}
+
+Result<std::string> ReadSharedFile(std::string_view path, size_t maxSize) {
+  if (!QX_TRY(statOwn(path)).IsRegular()) return notRegular(path);
+  return readChecked(path, maxSize);
 }
 
 Status WriteFile(std::string_view path, std::string_view content) {

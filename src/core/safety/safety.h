@@ -28,6 +28,10 @@ Status AssertOnlyCurrentUserCanWrite(std::string_view path);
 // A file of more than maxSize bytes is an error, whose cause is io::ErrTooLarge.
 Result<std::string> ReadFile(std::string_view path, size_t maxSize = SIZE_MAX);
 
+// The same for a file of ours that others may read, such as a script that the user's shell sources: no link, ours and a
+// regular file, but its permissions are the user's choice.
+Result<std::string> ReadSharedFile(std::string_view path, size_t maxSize);
+
 // Rewrites the file in place.
 Status WriteFile(std::string_view path, std::string_view content);
 

@@ -19,6 +19,8 @@ struct Info {
   std::string Long;
   std::string Example;  // shown as written
   bool Hidden = false;
+  // In place of Long, for a text that names what the flags or the environment choose: made only when it is shown.
+  std::function<std::string()> MakeLong;
 };
 
 // A positional argument as declared: its words in the use line, and the kind of object that it may name, or empty.

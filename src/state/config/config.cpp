@@ -51,10 +51,14 @@ std::optional<AccountInformation> Config::FindAccountByHostAndEmail(std::string_
 }
 
 Result<std::string> Directory(std::string_view directory) {
-  std::string chosen(directory);
-  if (chosen.empty()) chosen = QX_TRY(defaultDirectory());
+  std::string chosen = QX_TRY(DirectoryPath(directory));
   QX_TRY(safety::MkdirAll(chosen));
   return chosen;
+}
+
+Result<std::string> DirectoryPath(std::string_view directory) {
+  if (directory.empty()) return defaultDirectory();
+  return std::string(directory);
 }
 
 Result<std::shared_ptr<Config>> Load(std::string_view directory) {

@@ -51,6 +51,8 @@ class Config {
 
 // That directory, or the default one for "". It is created when missing, and must be owner-only.
 Result<std::string> Directory(std::string_view directory);
+// Its path alone, for a text that names it: nothing is made or checked.
+Result<std::string> DirectoryPath(std::string_view directory);
 
 // The ConfigFile of Directory(directory).
 Result<std::shared_ptr<Config>> Load(std::string_view directory);
