@@ -162,17 +162,23 @@ Result<std::string> AliasFilePath(std::string_view configDir) {
   return path::Join(QX_TRY(config::Directory(configDir)), "plugins.sh");
 }
 
-std::string SourceCommandWord(std::string_view configDir) {
+std::string ShownConfigPath(std::string_view configDir, std::string_view file) {
   // The help cannot fail: a directory that cannot be found is named as the default is in most homes.
   const std::string given(configDir.empty() ? os::Getenv("QX_CONFIG_DIR") : configDir);
-  const std::string path = path::Join(config::DirectoryPath(given).value_or("~/.config/qx"), "plugins.sh");
+  const std::string path = path::Join(config::DirectoryPath(given).value_or("~/.config/qx"), file);
   const std::string home = os::HomeDir().value_or("") + "/";
-  if (const std::string_view rest = std::string_view(path).substr(std::min(home.size(), path.size()));
-      home.size() > 1 && path.starts_with(home) && text::ShellQuote(rest) == rest) {
+  if (home.size() > 1 && path.starts_with(home)) return "~/" + path.substr(home.size());
+  return path;
+}
+
+std::string SourceCommandWord(std::string_view configDir) {
+  const std::string shown = ShownConfigPath(configDir, "plugins.sh");
+  if (const std::string_view rest = std::string_view(shown).substr(2);
+      shown.starts_with("~/") && text::ShellQuote(rest) == rest) {
     // A tilde that the start-up file expands, as the quotes keep it from echo.
-    return fmt::format("\"source ~/{}\"", rest);
+    return fmt::format("\"source {}\"", shown);
   }
-  return sourceWord(path);
+  return sourceWord(shown.starts_with("~/") ? path::Join(os::HomeDir().value_or("~"), shown.substr(2)) : shown);
 }
 
 bool AliasesSourced() {

@@ -31,6 +31,10 @@ std::optional<ShellInfo> GetShellInfo();
 
 Result<std::string> AliasFilePath(std::string_view configDir);
 
+// The path of a file of the configuration directory as help names it, from the home directory where it is there: the
+// directory that the flag or QX_CONFIG_DIR chooses, else the default. Nothing is made or checked.
+std::string ShownConfigPath(std::string_view configDir, std::string_view file);
+
 // "source <path>" as one word of the shell, for an example that a user copies into a start-up file: the path that
 // AliasFilePath would give, from the home directory where it is there. Nothing is made or checked.
 std::string SourceCommandWord(std::string_view configDir);

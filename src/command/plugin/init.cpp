@@ -54,7 +54,7 @@ takes precedence over a global one.
 )";
 
 constexpr char kScopeHelp[] = R"(This allows you to persist this configuration, either:
-- Globally, stored in ~/.qx/plugins/{0}.json
+- Globally, stored in {1}
 - Scoped to a directory, stored in the $PWD/.qx/plugins/{0}.json
 - Not persisted, scoped to this terminal session only
 
@@ -80,7 +80,8 @@ Result<std::unique_ptr<profiles::ProfileStorage>> promptForScope(const qxio::Int
       "Use as global default on my system",
   };
   constexpr std::string_view kQuestion = "Configure when the chosen credential(s) will be used to authenticate:";
-  const std::string help = fmt::format(kScopeHelp, location.Name);
+  const std::string help =
+      fmt::format(kScopeHelp, location.Name, ShownConfigPath(location.ConfigDir, "plugins/" + location.Name + ".json"));
   for (int refusals = 1;; ++refusals) {
     const size_t choice = QX_TRY(qxio::Choose(terminal, options, kQuestion, help));
     auto storage = profiles::OpenLayer(static_cast<profiles::ConfigurationLayerIndex>(choice), location);

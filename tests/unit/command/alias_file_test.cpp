@@ -267,6 +267,8 @@ TEST_F(AliasFile, TheSourceCommandOfTheHelpNamesTheFileThatIsWritten) {
   const ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
   const ScopedEnv chosen("QX_CONFIG_DIR", std::nullopt);
   EXPECT_EQ(SourceCommandWord(""), "\"source ~/.config/qx/plugins.sh\"");
+  EXPECT_EQ(ShownConfigPath("", "plugins/gh.json"), "~/.config/qx/plugins/gh.json");
+  EXPECT_EQ(ShownConfigPath("/my config", "plugins/gh.json"), "/my config/plugins/gh.json");
   home.Write(".qx/config", "{}");
   EXPECT_EQ(SourceCommandWord(""), "\"source ~/.qx/plugins.sh\"");
   EXPECT_EQ(SourceCommandWord(directory_.Path()), fmt::format("\"source {}\"", file_));
