@@ -263,7 +263,8 @@ TEST_F(Environments, TheCoreReachesNoHostOutsideTheList) {
   EXPECT_THAT(HTTP().Requests("GET /api/v1/environments"), IsEmpty());
 }
 
-// The runner ends the process itself, without the usual exit steps.
+// The core is part of qx: loaded early or late, it leaves nothing in the user's cache directory, and neither does a run
+// whose child fails, which ends the process without the usual exit steps.
 TEST_F(Environments, TheCoreNeedsNoCacheAndLoadsLateAsWellAsEarly) {
   UseServiceAccount();
   const std::string id = Create("Staging");
