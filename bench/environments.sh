@@ -12,5 +12,5 @@ for ((i = 0; i < 20; i++)); do
   qx environment secret create "SECRET_$i" --environment Bench --value "$RANDOM$RANDOM" >/dev/null
 done
 
-figure 4.5 'qx environment secret list Bench' 'qx read qx://Production/Database/password'
+figure 2.5 'qx environment secret list Bench' 'qx read qx://Production/Database/password'
 unset XDG_CACHE_HOME

@@ -9,4 +9,7 @@ find_library(SODIUM libsodium.a REQUIRED)
 find_library(YAML_CPP libyaml-cpp.a REQUIRED)
 find_library(EXPAT libexpat.a REQUIRED)
 find_library(WABT libwabt.a REQUIRED)
+# wabt's translator to C and the source of its runtime, for the modules that run as compiled code.
+find_program(WASM2C wasm2c REQUIRED)
+find_path(WASM_RT_IMPL_DIR wasm-rt-impl.c PATHS /usr/src/wasm2c REQUIRED NO_DEFAULT_PATH)
 find_library(ZLIB libz.a REQUIRED)

@@ -4,6 +4,9 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -D_FORTIFY_SOURCE=2 -ffunction-sections -fdata-sections")
+# The only C is wasm2c's output and its runtime.
+set(CMAKE_C_STANDARD 11)
+set(CMAKE_C_FLAGS_RELEASE "-O2 -ffunction-sections -fdata-sections")
 
 # Designated initialisers leave members out on purpose. g++ 12 reports overlaps and uninitialised reads inside
 # std::string and std::optional that are not there.

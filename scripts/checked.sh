@@ -5,7 +5,8 @@ build_checked() {
   local kind=$1
   shift
   scripts/setup build sanitize
-  cmake -S . -B "build/$kind" -G Ninja --log-level=WARNING -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None \
+  cmake -S . -B "build/$kind" -G Ninja --log-level=WARNING -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=None \
     -DQX_SANITIZE="$kind" >/dev/null
   cmake --build "build/$kind" --target "${@:-all}"
   rm -f "build/$kind"/reports/*

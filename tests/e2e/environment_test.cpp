@@ -3,15 +3,13 @@
 #include "base/os/path.h"
 #include "base/text/strings.h"
 #include "e2e/harness.h"
-#include "platform/wasm/plugin.h"
-#include "security/crypto/primitives.h"
 
 namespace qx::e2e {
 namespace {
 
 class Environments : public QxTest {
  protected:
-  // The compilation cache is refused below the temporary directory, which everyone can write.
+  // The core is compiled into qx: nothing of it may appear in the user's cache directory.
   Environments() { Env["XDG_CACHE_HOME"] = cache_.Path(); }
 
   std::string Create(std::string name) { return Json({"environment", "create", name})["id"].String(); }
@@ -23,20 +21,6 @@ class Environments : public QxTest {
   }
 
   std::string Dotenv() { return Ok({"environment", "secret", "list", "Staging", "--reveal", "--format=dotenv"}); }
-
-  std::string CacheEntry() { return text::Lines(Sh("ls $XDG_CACHE_HOME/torvane/sdk-core-wasm/*/*/program").Out).at(0); }
-
-  // Puts that module in the cache, under the checksum that only the key's holder can make.
-  void Plant(std::string_view wat) {
-    const std::string entry = CacheEntry();
-    const std::string dir = path::Dir(path::Dir(entry));
-    MUST(os::Remove(entry));
-    MUST(wasm::Plugin::New({.Module = Shell("wat2wasm - --output=-", wat), .CacheDir = dir}));
-    const std::string key = MUST(hex::Decode(MUST(os::ReadFile(Home + "/.config/qx/sdk-core-wasm.key"))));
-    const std::string summed = "torvane-sdk-wasm-compilation-cache-checksum-v2" + path::Base(dir) + '\0' + "program" +
-                               '\0' + MUST(os::ReadFile(entry));
-    MUST(os::WriteFile(entry + ".sha256", hex::Encode(crypto::HMACSHA256(key, summed))));
-  }
 
   const TempDir cache_{PrivateParent()};
 };
@@ -279,95 +263,21 @@ TEST_F(Environments, TheCoreReachesNoHostOutsideTheList) {
   EXPECT_THAT(HTTP().Requests("GET /api/v1/environments"), IsEmpty());
 }
 
-// Changes to the entry, each with the unkeyed checksum of earlier builds, which anyone can compute and under which
-// most of them made the core abort or crash.
-TEST_F(Environments, ACraftedOrCorruptedCacheIsQuarantined) {
+// The core is part of qx: loaded early or late, it leaves nothing in the user's cache directory, and neither does a run
+// whose child fails, which ends the process without the usual exit steps.
+TEST_F(Environments, TheCoreNeedsNoCacheAndLoadsLateAsWellAsEarly) {
   UseServiceAccount();
-  Create("Staging");
-  const Args list = {"environment", "list", "--debug"};
-  EXPECT_THAT(Qx(list).Err, HasSubstr("WASM core loaded from compilation cache"));
-
-  const std::string entry = CacheEntry();
-  const std::string good = MUST(os::ReadFile(entry));
-  std::vector<std::string> crafted = {good.substr(0, good.size() / 2), good + std::string(8, '\xff')};
-  for (size_t i = 0; i < 12; ++i) {
-    std::string bytes = good;
-    bytes[(i * 7919 + 13) % bytes.size()] ^= static_cast<char>(0x5a + i);
-    crafted.push_back(std::move(bytes));
-  }
-  const std::string id = path::Base(path::Dir(path::Dir(entry)));
-  for (const std::string& bytes : crafted) {
-    MUST(os::WriteFile(entry, bytes));
-    const std::string summed = "torvane-sdk-wasm-compilation-cache-checksum-v2" + id + '\0' + "program" + '\0' + bytes;
-    MUST(os::WriteFile(entry + ".sha256", hex::Encode(crypto::SHA256(summed))));
-    const Outcome outcome = Qx(list);
-    EXPECT_EQ(outcome.Code, 0) << outcome;
-    EXPECT_THAT(outcome.Out, HasSubstr("Staging"));
-    EXPECT_THAT(outcome.Err, AllOf(HasSubstr("checksum mismatch"), HasSubstr("quarantined"), HasSubstr("cache saved")));
-    EXPECT_THAT(MUST(os::ReadDir(cache_ / "torvane")), Contains(HasSubstr(".quarantine-")));
-  }
-
-  EXPECT_THAT(Qx(list).Err, HasSubstr("WASM core loaded from compilation cache"));
-  EXPECT_THAT(MUST(os::ReadDir(cache_ / "torvane")), ElementsAre("sdk-core-wasm", "sdk-core-wasm.lock"));
-}
-
-// The runner ends the process itself, without the usual exit steps.
-TEST_F(Environments, AFailingChildLeavesAWholeCache) {
-  UseServiceAccount();
-  Env["QX_SDK_DISABLE_WASM_CACHE"] = "1";
   const std::string id = Create("Staging");
-  Env.erase("QX_SDK_DISABLE_WASM_CACHE");
   EXPECT_EQ(Qx({"run", "--environment", id, "--", "sh", "-c", "exit 7"}).Code, 7);
 
+  const Outcome early = Qx({"environment", "list", "--debug"});
+  EXPECT_THAT(early.Err, AllOf(HasSubstr("WASM core loaded (compiled at build time)"), HasSubstr("core prewarmed")));
   Env["QX_SDK_DISABLE_PREWARM"] = "0";
-  EXPECT_THAT(Qx({"environment", "list", "--debug"}).Err,
-              AllOf(HasSubstr("core prewarm disabled by"), HasSubstr("WASM core loaded from compilation cache")));
-}
-
-// The holder of the key can put any module in the core's place.
-TEST_F(Environments, ATrappingModuleGivesAnError) {
-  UseServiceAccount();
-  Ok({"environment", "list"});
-  Plant(R"((module (func (export "init_client") unreachable)))");
-  EXPECT_TRUE(Failed(Qx({"environment", "list"}), "error initializing client: wasm error: unreachable executed"));
-}
-
-// A run that dies while it loads the core leaves its mark, and the next does not trust the entry again. An entry with
-// the right checksum may crash the core at any call, not only while it loads: the mark stays until the last call has
-// returned.
-TEST_F(Environments, ARunKilledWhileLoadingOrInACallLeavesTheCacheQuarantined) {
-  struct Case {
-    std::string_view Module;  // hangs only in a process that logs
-    std::string_view Loaded;  // a shell test that holds once the run is where it hangs
-  };
-  const Case cases[] = {
-      {R"((module (import "kernel" "log_enabled" (func $logs (result i32)))
-                  (func (export "_initialize") (loop $again (br_if $again (call $logs))))
-                  (func (export "init_client"))))",
-       "[[ -e {mark} ]]"},
-      {R"((module (import "kernel" "log_enabled" (func $logs (result i32)))
-                  (func (export "_initialize"))
-                  (func (export "init_client") (loop $again (br_if $again (call $logs))))))",
-       "grep -q 'loaded from compilation cache' log"},
-  };
-  UseServiceAccount();
-  for (const Case& each : cases) {
-    SCOPED_TRACE(each.Loaded);
-    Ok({"environment", "list"});
-    Plant(each.Module);
-    const std::string mark = path::Dir(path::Dir(CacheEntry())) + ".loading";
-    const std::string loaded = fmt::format(fmt::runtime(each.Loaded), fmt::arg("mark", mark));
-    EXPECT_EQ(Sh(fmt::format("qx environment list --debug 2>log & for i in {{1..100}}; do {} && break; sleep 0.1; "
-                             "done; sleep 0.5; kill -KILL $!; wait $!; echo $?; ls {}",
-                             loaded, mark))
-                  .Out,
-              "137\n" + mark + "\n");
-
-    const Outcome next = Qx({"environment", "list", "--debug"});
-    EXPECT_EQ(next.Code, 0) << next;
-    EXPECT_THAT(next.Err, AllOf(HasSubstr("was being loaded when a run ended"), HasSubstr("cache quarantined")));
-    EXPECT_FALSE(os::Exists(mark));
-  }
+  const Outcome late = Qx({"environment", "list", "--debug"});
+  EXPECT_THAT(late.Out, HasSubstr("Staging"));
+  EXPECT_THAT(late.Err,
+              AllOf(HasSubstr("core prewarm disabled by"), HasSubstr("WASM core loaded (compiled at build time)")));
+  EXPECT_FALSE(os::Exists(cache_ / "torvane"));
 }
 
 }  // namespace

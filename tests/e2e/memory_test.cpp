@@ -6,13 +6,7 @@
 namespace qx::e2e {
 namespace {
 
-class MemoryTest : public QxTest {
- protected:
-  // The compilation cache is refused below the temporary directory, which everyone can write.
-  MemoryTest() { Env["XDG_CACHE_HOME"] = cache_.Path(); }
-
-  const TempDir cache_{PrivateParent()};
-};
+class MemoryTest : public QxTest {};
 
 // Memory runs out at a different step for each limit: loading a library, starting a thread, on a helper thread in the
 // middle of a request. Each ends in one line that says so, never in a signal.

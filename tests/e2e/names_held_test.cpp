@@ -16,9 +16,6 @@ using sandbox::Fault;
 
 class NamesHeld : public QxTest {
  protected:
-  // The compilation cache of the Environments' module is refused below the temporary directory.
-  NamesHeld() { Env["XDG_CACHE_HOME"] = cache_.Path(); }
-
   void SetUp() override { SignIn(); }
 
   std::string UUIDOf(std::string_view name) {
@@ -43,9 +40,6 @@ class NamesHeld : public QxTest {
     for (const auto& [id, stored] : state->Environments) shown += fmt::format(" {}:{}", id, stored.ContentVersion);
     return shown;
   }
-
- private:
-  const TempDir cache_{PrivateParent()};
 };
 
 // One name moved: Make makes A under it, Read reads the listing through which it is found, Move renames A away and

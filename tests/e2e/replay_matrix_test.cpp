@@ -62,9 +62,6 @@ std::set<std::string> listedRoutes() {
 
 class ReplayMatrix : public QxTest {
  protected:
-  // The compilation cache of the Environments' module is refused below the temporary directory.
-  ReplayMatrix() { Env["XDG_CACHE_HOME"] = cache_.Path(); }
-
   void SetUp() override {
     SignIn();
     Box().Seed.AddProvisionManagers(Box().Owner);
@@ -222,7 +219,6 @@ class ReplayMatrix : public QxTest {
   int edits_ = 0;
 
  private:
-  const TempDir cache_{PrivateParent()};
   int runs_ = 0;
 };
 

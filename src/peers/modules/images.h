@@ -2,10 +2,13 @@
 
 #include <string_view>
 
-// The WebAssembly modules that the build makes from modules/. They are plain data, untouched until one is loaded.
+#include "platform/wasm/compiled.h"
+
+// The WebAssembly modules that the build makes from modules/. The trust log is plain data, untouched until it is
+// loaded; the SDK core is compiled into qx.
 namespace qx::modules {
 
-std::string_view SDKCoreImage();
 std::string_view TrustLogImage();
+const wasm::compiled::Program& SDKCoreProgram();
 
 }  // namespace qx::modules

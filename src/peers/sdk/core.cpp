@@ -5,11 +5,8 @@
 namespace qx::sdk {
 namespace {
 
-enum class Configuration { kUnset, kCacheEnabled, kFixedWithoutCache };
-
 struct ProcessCore {
   std::timed_mutex mutex;  // held throughout a load
-  Configuration configuration = Configuration::kUnset;
   CorePtr core;
 };
 
@@ -46,49 +43,18 @@ Result<std::string> SharedCore::Invoke(uint64_t clientID, std::string_view metho
 
 void SharedCore::ReleaseClient(uint64_t clientID) { Ignore(call("release_client", json::Encode(clientID))); }
 
-void SharedCore::AfterLastCall(std::function<void()> done) {
-  const std::lock_guard lock(mutex_);
-  afterLastCall_ = std::move(done);
-}
-
-void SharedCore::closeHeld() {
-  plugin_.reset();
-  if (const std::function<void()> done = std::exchange(afterLastCall_, nullptr)) done();
-}
+void SharedCore::closeHeld() { plugin_.reset(); }
 
 void SharedCore::Close() {
   const std::lock_guard lock(mutex_);
   closeHeld();
 }
 
-Status SharedCore::Close(const task::Context& context) {
-  const auto lock = QX_TRY(acquire(mutex_, context));
-  closeHeld();
-  return {};
-}
-
 Result<CorePtr> GetSharedCore(const task::Context& context) {
   ProcessCore& state = processCore();
   const auto lock = QX_TRY(acquire(state.mutex, context));
-  if (!state.core) {
-    if (state.configuration == Configuration::kUnset) state.configuration = Configuration::kFixedWithoutCache;
-    state.core = QX_TRY(LoadCore(context, state.configuration == Configuration::kCacheEnabled));
-  }
+  if (!state.core) state.core = QX_TRY(LoadCore(context));
   return state.core;
-}
-
-Status CloseSharedCore(const task::Context& context) {
-  ProcessCore& state = processCore();
-  const auto lock = QX_TRY(acquire(state.mutex, context));
-  return state.core ? state.core->Close(context) : Status();
-}
-
-Status EnableCompilationCache() {
-  ProcessCore& state = processCore();
-  const std::lock_guard lock(state.mutex);
-  if (state.configuration == Configuration::kFixedWithoutCache) return ErrCoreConfigured;
-  state.configuration = Configuration::kCacheEnabled;
-  return {};
 }
 
 }  // namespace qx::sdk

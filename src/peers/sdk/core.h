@@ -69,35 +69,21 @@ class SharedCore final : public Core {
   Result<std::string> Invoke(uint64_t clientID, std::string_view method, json::Object parameters) override;
   void ReleaseClient(uint64_t clientID) override;
 
-  // Once closed or destroyed, the core takes no more calls, and the function given runs: after the last call has
-  // returned.
-  void AfterLastCall(std::function<void()> done);
+  // Once closed, the core takes no more calls.
   void Close();
-  // Fails, leaving the core open, when a call is still under way as the context ends.
-  Status Close(const task::Context& context);
 
  private:
   Result<std::string> call(std::string_view name, std::string input);
   void closeHeld();
 
-  std::timed_mutex mutex_;
+  std::mutex mutex_;
   std::unique_ptr<wasm::Plugin> plugin_;  // null once closed
-  std::function<void()> afterLastCall_;
 };
 
 using CorePtr = std::shared_ptr<SharedCore>;
 
 // The process's core, loaded on first use. A caller waits for a load that is under way, and retries one that failed.
 Result<CorePtr> GetSharedCore(const task::Context& context = {});
-
-inline constexpr Sentinel ErrCoreConfigured{
-    "WASM core configuration is already set: enable the compilation cache before the first client is created"};
-
-Status EnableCompilationCache();
-
-// For the way out of the process: closes the process's core, once a load and a call under way have ended, or fails
-// when the context ends first.
-Status CloseSharedCore(const task::Context& context);
 
 // Gives the core its session, as JSON. It runs inside a call of the core, and so must not make one.
 using SessionFunction = std::function<std::string()>;

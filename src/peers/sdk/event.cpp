@@ -15,8 +15,4 @@ void EmitCoreEvent(const CoreEvent& event) {
   if (const CoreEventHook hook = eventHook) hook(event);
 }
 
-void EmitFailure(std::string message, Error error) {
-  EmitCoreEvent({.Message = std::move(message), .Err = std::move(error)});
-}
-
 }  // namespace qx::sdk

@@ -8,7 +8,7 @@
 
 namespace qx::sdk {
 
-// A report on the loading or caching of the core.
+// A report on the loading of the core.
 struct CoreEvent {
   std::string Message;
   time::Duration Duration{};  // zero when nothing was measured
@@ -20,6 +20,5 @@ using CoreEventHook = void (*)(const CoreEvent&);
 void SetCoreEventHook(CoreEventHook hook);
 
 void EmitCoreEvent(const CoreEvent& event);
-void EmitFailure(std::string message, Error error);
 
 }  // namespace qx::sdk

@@ -9,7 +9,6 @@
 #include "core/url/address.h"
 #include "peers/sdk/core.h"
 #include "peers/sdk/event.h"
-#include "peers/sdk/load.h"
 #include "peers/sdk/tagged.h"
 #include "records/model/session.h"
 #include "velmo/device/device.h"
@@ -76,12 +75,7 @@ void logOutcome(const auto& result, const time::Stopwatch& since, std::string_vi
 }
 
 void configureCore() {
-  std::call_once(process().configured, [] {
-    SetCoreEventHook(logCoreEvent);
-    if (const Status enabled = EnableCompilationCache(); !enabled) {
-      EmitFailure("WASM compilation cache not enabled", enabled.error());
-    }
-  });
+  std::call_once(process().configured, [] { SetCoreEventHook(logCoreEvent); });
 }
 
 void prewarmCore() {
@@ -161,9 +155,8 @@ void WaitForWASMCacheSave() {
   const std::optional<task::Event> prewarm = latestPrewarm();
   // A command that never came to need the core does not wait for it.
   if (!process().sdkUsed && (!prewarm || !prewarm->IsSet())) return;
-  const task::Context budget = task::Context().WithTimeout(5s);
-  if (!prewarm || prewarm->WaitFor(*budget.Remaining())) Ignore(WaitForCompilationCacheSaves(budget));
-  Ignore(CloseSharedCore(budget));
+  // The core is compiled into qx, so there is no cache to save, and only the early load to wait for.
+  if (prewarm && !prewarm->WaitFor(5s)) log::Debug("sdk: core prewarm still running at exit");
 }
 
 }  // namespace qx::sdk

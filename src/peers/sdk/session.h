@@ -20,8 +20,7 @@ using ClientMaker = std::function<Result<Client>(const std::shared_ptr<velmo::AP
 // Starts loading the core in the background. Call it before signing in, so that the two overlap.
 ClientMaker PrepareClient();
 
-// For the ways out of the process: gives a load and the saving of its cache five seconds to finish, then closes the
-// core once no call is under way, which is when its entry is no longer marked as in use.
+// For the ways out of the process: gives an early load that a command came to need five seconds to finish.
 void WaitForWASMCacheSave();
 
 }  // namespace qx::sdk

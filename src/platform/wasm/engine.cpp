@@ -66,17 +66,28 @@ Fault Translate(std::string_view binary, ProgramPtr& program) {
   });
 }
 
-// The store is never collected, so references stay good for as long as it lives.
-struct Instance::State {
-  interp::Store store;
-  interp::Memory::Ptr memory;
-  std::map<std::string, interp::Func::Ptr, std::less<>> functions;
+namespace {
+
+class Interpreted final : public Instance {
+ public:
+  Fault Start(ProgramPtr program, const std::vector<Import>& imports);
+
+  bool Exports(std::string_view name) const override;
+  Fault Call(std::string_view name) override;
+  char* Memory() const override;
+  uint64_t MemorySize() const override;
+
+ private:
+  // The store is never collected, so references stay good for as long as it lives.
+  struct State {
+    interp::Store store;
+    interp::Memory::Ptr memory;
+    std::map<std::string, interp::Func::Ptr, std::less<>> functions;
+  };
+  std::unique_ptr<State> state_ = std::make_unique<State>();
 };
 
-Instance::Instance() : state_(std::make_unique<State>()) {}
-Instance::~Instance() = default;
-
-Fault Instance::Start(ProgramPtr program, const std::vector<Import>& imports) {
+Fault Interpreted::Start(ProgramPtr program, const std::vector<Import>& imports) {
   return guarded([&]() -> Fault {
     interp::Store& store = state_->store;
     const auto module = interp::Module::New(store, std::move(program->Description));
@@ -104,9 +115,9 @@ Fault Instance::Start(ProgramPtr program, const std::vector<Import>& imports) {
   });
 }
 
-bool Instance::Exports(std::string_view name) const { return state_->functions.count(name) > 0; }
+bool Interpreted::Exports(std::string_view name) const { return state_->functions.count(name) > 0; }
 
-Fault Instance::Call(std::string_view name) {
+Fault Interpreted::Call(std::string_view name) {
   const auto found = state_->functions.find(name);
   if (found == state_->functions.end()) return "unknown function: " + std::string(name);
   if (!found->second->type().params.empty()) return "function " + std::string(name) + " takes parameters";
@@ -119,10 +130,19 @@ Fault Instance::Call(std::string_view name) {
   });
 }
 
-char* Instance::Memory() const {
+char* Interpreted::Memory() const {
   return state_->memory ? reinterpret_cast<char*>(state_->memory->UnsafeData()) : nullptr;
 }
 
-uint64_t Instance::MemorySize() const { return state_->memory ? state_->memory->ByteSize() : 0; }
+uint64_t Interpreted::MemorySize() const { return state_->memory ? state_->memory->ByteSize() : 0; }
+
+}  // namespace
+
+Fault Interpret(ProgramPtr program, const std::vector<Import>& imports, std::unique_ptr<Instance>& instance) {
+  auto interpreted = std::make_unique<Interpreted>();
+  if (Fault fault = interpreted->Start(std::move(program), imports)) return fault;
+  instance = std::move(interpreted);
+  return std::nullopt;
+}
 
 }  // namespace qx::wasm::engine

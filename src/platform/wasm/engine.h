@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-// wabt's interpreter, for this package only. wabt's headers compile only as C++17, and so must this one, which rules
-// out Result.
+// The engines that run modules, for this package only: wabt's interpreter and the code that wasm2c makes at build time
+// (compiled.h). wabt's headers compile only as C++17, and so must this one, which rules out Result.
 namespace qx::wasm::engine {
 
 // What went wrong, or nothing.
@@ -21,12 +21,6 @@ using ProgramPtr = std::shared_ptr<Program>;
 
 Fault Translate(std::string_view binary, ProgramPtr& program);
 
-// A program as bytes, and back. Restoring skips validation, so the bytes must be trusted as much as machine code, and
-// come from an engine of the same SnapshotFormat.
-std::string Snapshot(Program& program);
-Fault Restore(std::string_view snapshot, ProgramPtr& program);
-std::string SnapshotFormat();
-
 struct Import {
   std::string_view Namespace;
   std::string_view Name;
@@ -34,26 +28,22 @@ struct Import {
   std::function<Fault(const std::vector<uint64_t>& arguments, uint64_t& result)> Run;
 };
 
+// A module instance, interpreted or compiled.
 class Instance {
  public:
-  Instance();
-  ~Instance();
+  virtual ~Instance() = default;
 
-  // Uses up the program. Imports that it does not ask for are ignored.
-  Fault Start(ProgramPtr program, const std::vector<Import>& imports);
-
-  bool Exports(std::string_view name) const;
+  virtual bool Exports(std::string_view name) const = 0;
 
   // Runs an exported function without parameters, and drops its results.
-  Fault Call(std::string_view name);
+  virtual Fault Call(std::string_view name) = 0;
 
   // The module's memory, which moves whenever it grows.
-  char* Memory() const;
-  uint64_t MemorySize() const;
-
- private:
-  struct State;
-  std::unique_ptr<State> state_;
+  virtual char* Memory() const = 0;
+  virtual uint64_t MemorySize() const = 0;
 };
+
+// Uses up the program. Imports that it does not ask for are ignored.
+Fault Interpret(ProgramPtr program, const std::vector<Import>& imports, std::unique_ptr<Instance>& instance);
 
 }  // namespace qx::wasm::engine

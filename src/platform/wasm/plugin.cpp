@@ -1,8 +1,6 @@
 #include "platform/wasm/plugin.h"
 
-#include "base/io/stream.h"
-#include "base/os/file.h"
-#include "base/os/path.h"
+#include "platform/wasm/compiled.h"
 #include "platform/wasm/engine.h"
 #include "platform/wasm/kernel.h"
 
@@ -14,27 +12,16 @@ constexpr std::string_view kInitializer = "_initialize";
 
 Status check(engine::Fault fault) { return fault ? Error(std::move(*fault)) : Status(); }
 
-Result<engine::ProgramPtr> translate(std::string_view module) {
-  engine::ProgramPtr program;
-  QX_TRY(check(engine::Translate(module, program)));
-  return program;
-}
-
-Result<engine::ProgramPtr> translateThroughCache(std::string_view module, std::string_view cacheDir) {
-  const std::string entry = path::Join(cacheDir, engine::SnapshotFormat(), "program");
-  engine::ProgramPtr program;
-  if (const Result<std::string> snapshot = ReadCacheEntry(entry)) {
-    if (const auto fault = engine::Restore(*snapshot, program)) return Fail("{}: {}", ErrCacheEntry, *fault);
-  } else if (snapshot.error().Is(ErrCacheEntry)) {
-    return snapshot.error();
-  } else if (os::IsNotExist(snapshot.error())) {
-    program = QX_TRY(translate(module));
-    QX_TRY(os::MkdirAll(path::Dir(entry)));
-    QX_TRY(os::WriteFile(entry, engine::Snapshot(*program)));
+Result<std::unique_ptr<engine::Instance>> start(const Manifest& manifest, const std::vector<engine::Import>& imports) {
+  std::unique_ptr<engine::Instance> instance;
+  if (manifest.Compiled) {
+    QX_TRY(check(engine::Start(*manifest.Compiled, imports, instance)));
   } else {
-    return snapshot.error();
+    engine::ProgramPtr program;
+    QX_TRY(check(engine::Translate(manifest.Module, program)));
+    QX_TRY(check(engine::Interpret(std::move(program), imports, instance)));
   }
-  return program;
+  return instance;
 }
 
 engine::Import importOf(HostFunction function, Plugin& plugin) {
@@ -48,14 +35,6 @@ engine::Import importOf(HostFunction function, Plugin& plugin) {
 }
 
 }  // namespace
-
-Result<std::string> ReadCacheEntry(std::string_view entry) {
-  constexpr size_t kLimit = 256 << 20;
-  os::File file = QX_TRY(os::OpenRegular(entry));
-  Result<std::string> bytes = io::ReadAtMost(file, kLimit, entry, QX_TRY(file.Stat()).Size);
-  if (!bytes && bytes.error().Is(io::ErrTooLarge)) return Fail("{}: {}", ErrCacheEntry, bytes.error().Message());
-  return bytes;
-}
 
 HostFunction BytesFunction(std::string_view space, std::string_view name, size_t inputs,
                            std::function<Result<std::string>(Inputs)> run) {
@@ -71,15 +50,11 @@ HostFunction BytesFunction(std::string_view space, std::string_view name, size_t
           }};
 }
 
-Plugin::Plugin() : instance_(std::make_unique<engine::Instance>()) {}
+Plugin::Plugin() = default;
 Plugin::~Plugin() = default;
 
 Result<std::unique_ptr<Plugin>> Plugin::New(Manifest manifest, const task::Context& context) {
   QX_TRY(context.Check());
-  engine::ProgramPtr program =
-      QX_TRY(manifest.CacheDir.empty() ? translate(manifest.Module)
-                                       : translateThroughCache(manifest.Module, manifest.CacheDir));
-
   std::unique_ptr<Plugin> plugin(new Plugin);
   std::vector<engine::Import> imports;
   const auto offer = [&](std::vector<HostFunction> functions) {
@@ -89,7 +64,7 @@ Result<std::unique_ptr<Plugin>> Plugin::New(Manifest manifest, const task::Conte
   if (manifest.WASI) offer(WASIFunctions());
   offer(std::move(manifest.Functions));
 
-  QX_TRY(check(plugin->instance_->Start(std::move(program), imports)));
+  plugin->instance_ = QX_TRY(start(manifest, imports));
   if (plugin->instance_->Exports(kInitializer)) QX_TRY(plugin->Call(kInitializer, ""));
   return plugin;
 }

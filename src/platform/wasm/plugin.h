@@ -19,6 +19,9 @@ namespace qx::wasm {
 namespace engine {
 class Instance;
 }
+namespace compiled {
+struct Program;
+}
 
 class Plugin;
 
@@ -43,23 +46,15 @@ HostFunction BytesFunction(std::string_view space, std::string_view name, size_t
                            std::function<Result<std::string>(Inputs)> run);
 
 struct Manifest {
+  // The module's bytes, which the interpreter runs, or the module as compiled into qx, in place of them.
   std::string_view Module;
+  const compiled::Program* Compiled = nullptr;
   std::vector<HostFunction> Functions;
   // Where HTTP requests may go, on any port. "*.example.com" stands for every host below that domain.
   std::vector<std::string> AllowedHosts;
   // Clocks, randomness and exit. There are no arguments, variables or files, and output is discarded.
   bool WASI = false;
-  // Where the translated module is kept, two levels down; empty for nowhere. What lies there is run unchecked: give
-  // each module a directory of its own, which nobody else can write.
-  std::string CacheDir;
-  // An upper bound, which the interpreter stays under by translating on one thread.
-  size_t CompileWorkers = 1;
 };
-
-inline constexpr Sentinel ErrCacheEntry{"unusable cache entry"};
-
-// An entry of a CacheDir, bounded far above what a module of ours translates into. A larger one fails as ErrCacheEntry.
-Result<std::string> ReadCacheEntry(std::string_view entry);
 
 // One instance of a module, for one thread at a time.
 class Plugin {
