@@ -111,12 +111,18 @@ void sayWhenTheStackRunsOut() {
   sigaction(SIGSEGV, &action, nullptr);
 }
 
+// Whichever thread runs out, and whatever it was doing: building the error would need memory too. Set before the
+// libraries' static constructors run, as they allocate too, and a limit that they meet must end qx the same way.
+void handleOutOfMemory(int, char**, char**) {
+  std::set_new_handler([] { qx::PanicOutOfMemory(); });
+}
+using PreInit = void (*)(int, char**, char**);
+[[gnu::used, gnu::section(".preinit_array")]] const PreInit kBeforeConstructors = handleOutOfMemory;
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace qx;
-  // Whichever thread runs out, and whatever it was doing: building the error would need memory too.
-  std::set_new_handler([] { PanicOutOfMemory(); });
   // glibc raises the size from which it maps a block of its own to that of the largest block freed, after which each
   // thread's arena keeps a large reply's buffer once its turn is over, and the peak grows with how the threads happen
   // to interleave. Blocks of a few MiB are mapped, and given back as they are freed.
