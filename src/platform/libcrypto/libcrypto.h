@@ -29,6 +29,10 @@ namespace qx::libcrypto {
 inline constexpr uint64_t kStartOptions =
     OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_NO_ADD_ALL_CIPHERS;
 
+// How libcrypto and libssl are loaded. The two bind some 4,400 symbols as they load, nearly all their own; of the C
+// library's variables, libcrypto reads stdin and stderr, and libssl none.
+inline constexpr os::SharedLibrary::Binding kBinding = os::SharedLibrary::Binding::kOwnFirst;
+
 // Both stop the program when the library, or a function of it, is not installed.
 const os::SharedLibrary& Library();
 void Require(const Status& bound);
