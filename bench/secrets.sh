@@ -16,7 +16,7 @@ check 'a masked secret' test "$(qx run --env-file 100.env -- printenv SECRET_99)
 g++ -std=c++20 -O2 -static-libstdc++ -static-libgcc -I"$root/src" -o least-read "$root/bench/least_read.cpp" \
   -lssl -lcrypto
 check 'the least program to read the overview' ./least-read
-figure 1.6 'qx read qx://Production/Database/password' ./least-read
+CPU_LIMIT=1.3 figure 1.1 'qx read qx://Production/Database/password' ./least-read
 figure 0.8 'qx read qx://Production/Database/password' "curl --silent --cacert certificate.pem $SANDBOX_ADDRESS"
 memory 16 'qx read qx://Production/Database/password'
 figure 2 'qx run --env-file 100.env -- true' 'qx run --env-file 1.env -- true'

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/os/checked_build.h"
 #include "base/os/ending_signal.h"
 #include "base/os/file.h"
 #include "command/root/execute.h"
@@ -52,18 +53,6 @@ bool reserveStandardStreams() {
   std::_Exit(EXIT_FAILURE);
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kCheckedBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kCheckedBuild = true;
-#else
-constexpr bool kCheckedBuild = false;
-#endif
-#else
-constexpr bool kCheckedBuild = false;
-#endif
-
 // What the main thread says when it runs out of stack, and the deepest that its limit lets the stack reach.
 char stackMessage[96];
 size_t stackMessageSize = 0;
@@ -93,7 +82,8 @@ void sayWhenTheStackRunsOut() {
   rlimit limit{};
   // The program's name lies at the top of the main thread's stack, from which the limit counts.
   const auto* name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
-  if (kCheckedBuild || name == nullptr || getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+  if (qx::os::kCheckedBuild || name == nullptr || getrlimit(RLIMIT_STACK, &limit) != 0 ||
+      limit.rlim_cur == RLIM_INFINITY) {
     return;
   }
   const uintptr_t end = reinterpret_cast<uintptr_t>(name) + std::strlen(name) + sizeof(void*);

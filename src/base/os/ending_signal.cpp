@@ -31,12 +31,14 @@ void forEachEnding(const Function& function) {
 
 // A handler may run on any thread and may read only these: a slot is filled before it is marked armed.
 enum : int { kFree, kFilling, kArmed };
+// Zero from the start, with no constructor: one that cleared the states at start-up wrote a page of each slot, sixteen
+// page faults of every run.
 struct Slot {
-  std::atomic<int> State;
-  void (*Function)();
-  char Path[PATH_MAX];
+  std::atomic<int> State = kFree;
+  void (*Function)() = nullptr;
+  char Path[PATH_MAX] = {};
 };
-std::array<Slot, OnEndingSignal::kMaxArmed> slots;
+constinit std::array<Slot, OnEndingSignal::kMaxArmed> slots{};
 
 void runArmed() {
   const int saved = errno;

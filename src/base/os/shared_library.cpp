@@ -3,12 +3,15 @@
 #include <dlfcn.h>
 #include <sys/resource.h>
 
+#include "base/os/checked_build.h"
 #include "base/text/strings.h"
 
 namespace qx::os {
 
-Result<SharedLibrary> SharedLibrary::Open(const char* file) {
-  void* handle = dlopen(file, RTLD_LAZY | RTLD_LOCAL);
+Result<SharedLibrary> SharedLibrary::Open(const char* file, Binding binding) {
+  // The sanitizers' wrappers of the C library work only where the program's symbols come first.
+  const int own = binding == Binding::kOwnFirst && !kCheckedBuild ? RTLD_DEEPBIND : 0;
+  void* handle = dlopen(file, RTLD_LAZY | RTLD_LOCAL | own);
   if (handle != nullptr) return SharedLibrary(handle);
   std::string failure = dlerror();
   // Where the address space is full the text says only that a segment could not be mapped, and errno is gone.

@@ -7,7 +7,17 @@ namespace qx::os {
 // A library that is loaded when it is first needed, so that other runs do not pay for it. It is never unloaded.
 class SharedLibrary {
  public:
-  static Result<SharedLibrary> Open(const char* file);
+  enum class Binding {
+    // Each symbol that the library and those it needs take is looked for in the program first, as at start-up.
+    kProgramFirst,
+    // In the library and those it needs first: fewer places to look, for one that binds thousands as it loads. Only for
+    // a library that reads no variable of the C library that changes while qx runs: of those that the program holds a
+    // copy of (stdout, stderr, environ and __libc_single_threaded, in readelf --dyn-syms), it would see the C
+    // library's own. Streams that qx never assigns are the same in both.
+    kOwnFirst,
+  };
+
+  static Result<SharedLibrary> Open(const char* file, Binding binding = Binding::kProgramFirst);
 
   // Nothing checks the function's type: take it from the library's header.
   template <class Function>

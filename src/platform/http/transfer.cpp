@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -311,8 +312,9 @@ Exchange Transfer(Connection& connection, const url::URL& target, const Request&
   }
 
   connection.Wire().MovingFile(reply.StatusCode / 100 == 2 && (streamed || (request.CarriesFile && !fileUp)));
-  // Not on the stack, which a small limit leaves too little of.
-  std::string chunk(kChunkSize, '\0');
+  // Not on the stack, which a small limit leaves too little of, and not cleared: a small reply then touches only the
+  // pages that it fills, where clearing wrote sixteen fresh ones for every request.
+  const std::unique_ptr<char[]> chunk(new char[kChunkSize]);
   uint64_t packed = 0;
   const bool held = !streamed && request.BodyExcerpt == 0;
   const auto takeTurnPast = [&](uint64_t size) -> Status {
@@ -320,14 +322,14 @@ Exchange Transfer(Connection& connection, const url::URL& target, const Request&
     return {};
   };
   while (!reader.Done() && !receiver.Full()) {
-    const Result<size_t> count = reader.ReadBody(chunk);
+    const Result<size_t> count = reader.ReadBody({chunk.get(), kChunkSize});
     if (!count) {
       // An excerpt needs only the head: a failure only cuts it short.
       if (request.BodyExcerpt > 0) return exchange;
       return failed(count.error());
     }
     packed += *count;
-    const std::string_view bytes(chunk.data(), *count);
+    const std::string_view bytes(chunk.get(), *count);
     if (packed > receiver.Cap())
       return failed(Fail("the reply is more than the limit of {}", SizeText(receiver.Cap())));
     if (const Status waited = takeTurnPast(packed); !waited) {

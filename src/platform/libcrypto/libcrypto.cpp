@@ -33,7 +33,7 @@ struct Loaded {
 
 const Loaded& loaded() {
   static const auto& loaded = *[] {
-    const Result<os::SharedLibrary> opened = os::SharedLibrary::Open("libcrypto.so.3");
+    const Result<os::SharedLibrary> opened = os::SharedLibrary::Open("libcrypto.so.3", kBinding);
     if (!opened) Require(opened.error());
     // Before anything allocates, or the library keeps its own.
     int (*allocators)(CRYPTO_malloc_fn, CRYPTO_realloc_fn, CRYPTO_free_fn) = nullptr;

@@ -29,6 +29,13 @@ namespace qx::libcrypto {
 inline constexpr uint64_t kStartOptions =
     OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_NO_ADD_ALL_CIPHERS;
 
+// How libcrypto and libssl are loaded. The two bind some 4,400 symbols as they load, nearly all their own; of the C
+// library's variables, libcrypto reads stdin and stderr, and libssl none. With their own symbols first, a malloc that
+// is preloaded still serves them, through the allocators that qx gives libcrypto first: it calls the C library's malloc
+// and free directly only in its defaults of those, in the configuration calls that qx never makes, and for a
+// directory's listing, which it frees itself.
+inline constexpr os::SharedLibrary::Binding kBinding = os::SharedLibrary::Binding::kOwnFirst;
+
 // Both stop the program when the library, or a function of it, is not installed.
 const os::SharedLibrary& Library();
 void Require(const Status& bound);

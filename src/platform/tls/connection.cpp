@@ -56,7 +56,7 @@ Result<Library> load() {
   // First, so that libcrypto starts with our allocators, and loads alone: loaded with libssl, it would make whoever
   // waits for it wait for libssl as well.
   libcrypto::Library();
-  const auto shared = QX_TRY(os::SharedLibrary::Open("libssl.so.3"), "loading libssl");
+  const auto shared = QX_TRY(os::SharedLibrary::Open("libssl.so.3", libcrypto::kBinding), "loading libssl");
   Library library;
 #define QX_SSL_BIND(name) QX_TRY(shared.Bind(#name, library.name), "loading libssl");
   QX_SSL_FUNCTIONS(QX_SSL_BIND)
