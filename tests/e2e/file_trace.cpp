@@ -127,6 +127,14 @@ FileTrace::FileTrace(std::string_view trace, const std::string& workingDirectory
               : fmt::format("the directory of {} is not synced after it is {}", change.Path, change.What));
       continue;
     }
+    // A new directory's own inode and entries must be on the disk before its parent's entry names it.
+    if (change.What == "made") {
+      const std::optional<size_t> itself = syncAfter(realPath(change.Path), change.At);
+      if (!itself || *itself > *directory) {
+        unsynced_.push_back(fmt::format("the new directory {} is not synced itself before its parent", change.Path));
+      }
+      continue;
+    }
     // An unnamed file's link count reaches the disk only with a sync after it has a name, and before the directory
     // makes that name last; a journal may write it all the same, but nothing else does.
     const std::string file = identity(change.Path);

@@ -432,11 +432,18 @@ Status syncInto(std::string_view path, std::string_view what) {
   return {};
 }
 
+// A new directory is synced itself first: without a journal, its parent's entry would otherwise reach the disk before
+// its inode, and name one that fsck clears.
+Status syncMade(std::string_view path) {
+  QX_TRY(SyncDirectory(path), "{} was made, but may not outlast a power cut", Quote(path));
+  return syncInto(path, "made");
+}
+
 }  // namespace
 
 Status Mkdir(std::string_view path, mode_t mode) {
   QX_TRY(makeDirectory(path, mode));
-  return syncInto(path, "made");
+  return syncMade(path);
 }
 
 Status MkdirAll(std::string_view path, mode_t mode) {
@@ -450,7 +457,7 @@ Status MkdirAll(std::string_view path, mode_t mode) {
     QX_TRY(MkdirAll(parent, mode));
     made = makeDirectory(path, mode);
   }
-  if (made) return syncInto(path, "made");
+  if (made) return syncMade(path);
   const Result<FileInfo> existing = Stat(path);
   if (!existing) return made;
   return existing->IsDir() ? Status() : SystemError("mkdir", path, ENOTDIR);

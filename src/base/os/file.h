@@ -128,7 +128,7 @@ Status SyncDirectory(std::string_view directory);
 // The names of the entries, sorted.
 Result<std::vector<std::string>> ReadDir(std::string_view path);
 
-// A new directory is synced into its parent, so that it outlasts a power cut; a failure after it is made says so.
+// A new directory is synced, and then its parent, so that it outlasts a power cut; a failure after it is made says so.
 Status Mkdir(std::string_view path, mode_t mode = 0700);
 // Missing parents too, each synced into its own, but never the home directory: a missing one is the system's choice
 // (HOME=/nonexistent for a service's user), not ours to undo.
