@@ -57,7 +57,10 @@ e2fsck -y -E journal_only "$CUT" >/dev/null 2>&1
 read() {
   unshare -m --propagation private bash -c '
     mount -o loop,ro "$CUT" "$ROOT/disk" || exit 99
-    rm -f "$ROOT/found.$1"; [ -z "$TARGET" ] || { cat "$ROOT/disk/home/$TARGET" >"$ROOT/found.$1"; echo "$1 target $?"; }
+    rm -f "$ROOT/found.$1"; target="$ROOT/disk/home/$TARGET"
+    if [ -z "$TARGET" ]; then :
+    elif ls -a "${target%/*}" | grep -qxF "${target##*/}"; then cat "$target" >"$ROOT/found.$1"; echo "$1 target $?"
+    else echo "$1 target missing"; fi
     find "$ROOT/disk" -type f -exec cat {} + >/dev/null; echo "$1 every file $?"
     umount "$ROOT/disk"' read "$1" || exit
 }
@@ -213,7 +216,11 @@ class Crashing : public Base {
           SCOPED_TRACE(when == "cut" ? "as the cut left it" : "once repaired");
           EXPECT_THAT(checked.Out, HasSubstr(when + " every file 0")) << checked << "\n" << fsck;
           if (writer.Target.empty()) continue;
-          EXPECT_THAT(checked.Out, HasSubstr(when + " target 0")) << checked << "\n" << fsck;
+          // An entry that cannot be read fails, where one that is not there is the old state of a new file.
+          EXPECT_THAT(checked.Out,
+                      AnyOf(HasSubstr(when + " target 0"), HasSubstr(when + (old ? " target 0" : " target missing"))))
+              << checked << "\n"
+              << fsck;
           std::optional<std::string> found;
           if (const Result<std::string> read = os::ReadFile(this->Root / ("found." + when))) found = *read;
           if (found != old) {
@@ -441,29 +448,64 @@ std::string writerName(const ::testing::TestParamInfo<std::tuple<int, bool>>& in
 
 INSTANTIATE_TEST_SUITE_P(Writers, CrashTest, ::testing::Combine(::testing::Range(0, 5), ::testing::Bool()), writerName);
 
-// Signing out and forgetting the account rewrites the configuration and removes the session file.
-using ForgetCrashTest = CrashTest;
+// Writers that only the power cut takes: a new output file, which gets its name by a link; the first account of a new
+// home, whose directories are new; and signing out and forgetting the account, which rewrites the configuration and
+// removes the session file.
+class PowerCutTest : public CrashTest {
+ protected:
+  Writer writer(int index) {
+    const std::string add =
+        fmt::format("qx account add --address {} --email {} --secret-key {} --shorthand other --signin --raw <{} >{}",
+                    Box().Service.URL(), Box().Owner.Email, Box().Owner.SecretKey.String(),
+                    Root.Write("password", Box().Owner.Password + "\n"), Root / "token");
+    if (index == 0) {
+      return {"read -o a new file",
+              "read -o out/new qx://Shared/Db/password",
+              "out/new",
+              "hunter2",
+              "hunter2",
+              {"home/out"},
+              "rm -f out/new"};
+    }
+    if (index == 1) {
+      const std::string fresh = "rm -rf fresh && mkdir -p fresh/tmp";
+      EXPECT_EQ(Sh(fresh).Code, 0);
+      return {"account add in a new home",
+              fmt::format("account add --address {} --email {} --secret-key {} --shorthand new --signin --raw",
+                          Box().Service.URL(), Box().Owner.Email, Box().Owner.SecretKey.String()),
+              "fresh/.config/qx/config",
+              "{",
+              "}",
+              {"home/fresh/.config/qx"},
+              fresh,
+              true,
+              "HOME=$HOME/fresh TMPDIR=$HOME/fresh/tmp "};
+    }
+    EXPECT_EQ(Sh(add).Code, 0);
+    return {"signout --forget",
+            "signout --account other --forget",
+            ".config/qx/config",
+            "{",
+            "}",
+            {"home/.config/qx"},
+            add,
+            true,
+            fmt::format("QX_SESSION_{}=$(cat {}) ", Box().Owner.UUID, Root / "token")};
+  }
+};
 
-TEST_P(ForgetCrashTest, APowerCutAtEachSyncLeavesTheAccountOrItsAbsenceWhole) {
-  const std::string add =
-      fmt::format("qx account add --address {} --email {} --secret-key {} --shorthand other --signin --raw <{} >{}",
-                  Box().Service.URL(), Box().Owner.Email, Box().Owner.SecretKey.String(),
-                  Root.Write("password", Box().Owner.Password + "\n"), Root / "token");
-  ASSERT_EQ(Sh(add).Code, 0);
-  const Writer forget = {"signout --forget",
-                         "signout --account other --forget",
-                         ".config/qx/config",
-                         "{",
-                         "}",
-                         {"home/.config/qx"},
-                         add,
-                         true,
-                         fmt::format("QX_SESSION_{}=$(cat {}) ", Box().Owner.UUID, Root / "token")};
-  CutThePowerAtEachSync(forget, std::get<1>(GetParam()));
+TEST_P(PowerCutTest, AtEachSyncLeavesTheOldFileOrTheNewOnEveryFileSystem) {
+  const auto [index, unnamed] = GetParam();
+  CutThePowerAtEachSync(writer(index), unnamed, Box().Owner.Password + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signout, ForgetCrashTest, ::testing::Combine(::testing::Values(0), ::testing::Bool()),
-                         [](const auto& info) { return std::get<1>(info.param) ? "Unnamed" : "WithoutUnnamedFiles"; });
+std::string powerCutName(const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+  constexpr std::array<const char*, 3> kNames = {"NewFile", "AccountAddInANewHome", "SignoutForget"};
+  return fmt::format("{}{}", kNames.at(std::get<0>(info.param)), std::get<1>(info.param) ? "" : "WithoutUnnamedFiles");
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, PowerCutTest, ::testing::Combine(::testing::Range(0, 3), ::testing::Bool()),
+                         powerCutName);
 
 // A wrapped tool's credentials are written into a directory of the run's own, and the session file is renewed. The tool
 // lets go of its streams at once, so that a run killed before it writes does not keep it waiting.
