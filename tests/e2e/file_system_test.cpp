@@ -98,6 +98,15 @@ TEST_F(FileSystemTest, AFullDiskDuringAReplacementNamesTheFileReplaced) {
     EXPECT_EQ(MUST(os::ReadFile(config)), before);
     EXPECT_THAT(temporariesIn(Home + "/.config/qx"), IsEmpty());
   }
+  // A directory that cannot grow refuses the unnamed file its name in the same way.
+  if (system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const Outcome named =
+      Sh("strace -f -o /dev/null -e trace=linkat -e inject=linkat:error=ENOSPC " + add, Box().Owner.Password + "\n");
+  EXPECT_EQ(named.Code, 1) << named;
+  EXPECT_THAT(named.Err, AllOf(HasSubstr(Quote(config)), HasSubstr("no space left on device"), Not(HasSubstr(".tmp-"))))
+      << named.Err;
+  EXPECT_EQ(MUST(os::ReadFile(config)), before);
+  EXPECT_THAT(temporariesIn(Home + "/.config/qx"), IsEmpty());
 }
 
 // A limit on open files is named as the cause wherever it is met.
