@@ -77,6 +77,38 @@ TEST_F(FileSystemTest, ASizeLimitOrAFullDiskFailsTheWriteAndLeavesNoPart) {
   EXPECT_EQ(MUST(os::ReadFile(Home + "/out/injected")), std::string(20000, 't') + "hunter2");
 }
 
+// A disk that fills while a file is replaced fails the write with the file replaced, not a temporary that never had
+// a name, and says that the disk is full; the old file stays.
+TEST_F(FileSystemTest, AFullDiskDuringAReplacementNamesTheFileReplaced) {
+  const std::string config = Home + "/.config/qx/config";
+  const std::string before = MUST(os::ReadFile(config));
+  const std::string add = fmt::format("qx account add --address {} --email {} --secret-key {} --raw --shorthand full",
+                                      Box().Service.URL(), Box().Owner.Email, Box().Owner.SecretKey.String());
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "with unnamed files" : "without unnamed files");
+    const Outcome full = Sh(fmt::format("FULL_AT_WRITE=1 FULL_IN=/.config/qx/ {}{} {}", unnamed ? "" : "NO_TMPFILE=1 ",
+                                        FaultPreload(), add),
+                            Box().Owner.Password + "\n");
+    EXPECT_EQ(full.Code, 1) << full;
+    EXPECT_THAT(full.Err, HasSubstr("no space left on device"));
+    EXPECT_EQ(std::count(full.Err.begin(), full.Err.end(), '\n'), 1) << full.Err;
+    if (unnamed) {
+      EXPECT_THAT(full.Err, AllOf(HasSubstr(Quote(config)), Not(HasSubstr(".tmp-")))) << full.Err;
+    }
+    EXPECT_EQ(MUST(os::ReadFile(config)), before);
+    EXPECT_THAT(temporariesIn(Home + "/.config/qx"), IsEmpty());
+  }
+  // A directory that cannot grow refuses the unnamed file its name in the same way.
+  if (system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const Outcome named =
+      Sh("strace -f -o /dev/null -e trace=linkat -e inject=linkat:error=ENOSPC " + add, Box().Owner.Password + "\n");
+  EXPECT_EQ(named.Code, 1) << named;
+  EXPECT_THAT(named.Err, AllOf(HasSubstr(Quote(config)), HasSubstr("no space left on device"), Not(HasSubstr(".tmp-"))))
+      << named.Err;
+  EXPECT_EQ(MUST(os::ReadFile(config)), before);
+  EXPECT_THAT(temporariesIn(Home + "/.config/qx"), IsEmpty());
+}
+
 // A limit on open files is named as the cause wherever it is met.
 TEST_F(FileSystemTest, TooManyOpenFilesIsTheCauseGiven) {
   // Without descriptors to spare, the sanitizers cannot read the memory map, and take sound objects for broken ones.
@@ -178,17 +210,44 @@ TEST_F(FileSystemTest, AFailedSyncIsReportedAndKeepsTheOldFile) {
   }
 }
 
-// A writer that the crash matrix leaves out, a template's output file, syncs it before it is put in place and its
-// directory after. A warm read syncs nothing, as its session's time stamp is not synced.
+// The writers that the crash matrix leaves out sync each file before it is put in place and its directory after: a
+// template's output file; the first account of a new user, whose directories are synced into their parents; and its
+// sign-out, whose session file's removal is followed by a sync of its directory. A warm read syncs nothing, as its
+// session's time stamp is not synced.
 TEST_F(FileSystemTest, TheOtherWritersSyncEachFileInPlaceAndAReadSyncsNothing) {
   if (system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
   const std::string trace = Root / "trace";
-  const Outcome templated = Sh(fmt::format(
-      "strace -f -y -o {} -e trace=%file,write,fsync,fdatasync qx item template get Login -o out/login.json", trace));
+  const std::string strace = fmt::format("strace -f -y -o {} -e trace=%file,write,fsync,fdatasync", trace);
+  const Outcome templated = Sh(strace + " qx item template get Login -o out/login.json");
   ASSERT_EQ(templated.Code, 0) << templated;
   const FileTrace placed(MUST(os::ReadFile(trace)), Home);
   EXPECT_THAT(placed.Placed(), Contains(Home + "/out/login.json"));
   EXPECT_THAT(placed.Unsynced(), IsEmpty());
+
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "with unnamed files" : "without unnamed files");
+    const std::string preload = unnamed ? "" : "NO_TMPFILE=1 " + FaultPreload() + " ";
+    const std::string home = Root / (unnamed ? "new" : "new-named");
+    MUST(os::Mkdir(home));
+    MUST(os::Mkdir(home + "/tmp"));
+    const std::string user = fmt::format("HOME={0} TMPDIR={0}/tmp QX_ACCOUNT= {1}", home, preload);
+    const Outcome added =
+        Sh(fmt::format("{} {} qx account add --address {} --email {} --secret-key {} --shorthand new "
+                       "--signin --raw >{}/token",
+                       user, strace, Box().Service.URL(), Box().Owner.Email, Box().Owner.SecretKey.String(), home),
+           Box().Owner.Password + "\n");
+    ASSERT_EQ(added.Code, 0) << added;
+    const FileTrace first(MUST(os::ReadFile(trace)), Home);
+    EXPECT_THAT(first.Placed(), Contains(home + "/.config/qx/config"));
+    EXPECT_THAT(first.Unsynced(), IsEmpty());
+    const Outcome forgotten = Sh(fmt::format("QX_SESSION_{}=$(cat {}/token) {} {} qx signout --account new --forget",
+                                             Box().Owner.UUID, home, user, strace));
+    ASSERT_EQ(forgotten.Code, 0) << forgotten;
+    const FileTrace signout(MUST(os::ReadFile(trace)), Home);
+    EXPECT_THAT(signout.Placed(), Contains(home + "/.config/qx/config"));
+    EXPECT_THAT(signout.Unsynced(), IsEmpty());
+    EXPECT_THAT(MUST(os::ReadDir(fmt::format("{}/tmp/com.drummalin.qx.{}", home, geteuid()))), IsEmpty());
+  }
 
   ASSERT_EQ(Sh("qx read qx://Shared/Db/password").Code, 0);
   const Outcome read = Sh(fmt::format(

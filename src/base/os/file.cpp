@@ -347,10 +347,14 @@ Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode)
   const std::string prefix = tempPrefix(path);
   removeStaleTemps(directory, isReplaceTemp);
 
+  // An unnamed temporary goes by the file that it replaces, as a name it never had would mean nothing to the user.
+  const auto what = [&](const File& file) {
+    return file.Name() == path ? fmt::format("tempfile for {}", Quote(path))
+                               : fmt::format("tempfile {}", Quote(file.Name()));
+  };
   const auto fill = [&](File& file) -> Status {
-    QX_TRY(file.Write(content), "cannot write data to tempfile {}", Quote(file.Name()));
-    QX_TRY(file.Chmod(mode), "can't set filemode on tempfile {}", Quote(file.Name()));
-    QX_TRY(file.Sync(), "can't flush tempfile {}", Quote(file.Name()));
+    QX_TRY(file.Write(content), "cannot write data to {}", what(file));
+    QX_TRY(file.Chmod(mode), "can't set filemode on {}", what(file));
     return {};
   };
   std::string name;
@@ -359,22 +363,29 @@ Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode)
     if (!name.empty()) Ignore(Remove(name));
   });
   File file;
-  // Unnamed, it goes by the name that it is to have, which is taken only once it is whole.
-  std::string planned = QX_TRY(OwnTempName(directory, prefix));
-  if (std::optional<File> unnamed = openUnnamed(directory, std::move(planned), mode)) {
+  if (std::optional<File> unnamed = openUnnamed(directory, std::string(path), mode)) {
     file = *std::move(unnamed);
     QX_TRY(LockOwnTemp(file));
     QX_TRY(fill(file));
-    std::string candidate = file.Name();
+    std::string candidate;
     Status linked;
     for (int attempt = 0; attempt < 100; ++attempt) {
+      candidate = QX_TRY(OwnTempName(directory, prefix));
       removal = OnEndingSignal::Remove(candidate);
       linked = LinkUnnamed(file, candidate);
       if (linked || !IsExist(linked.error())) break;
-      candidate = QX_TRY(OwnTempName(directory, prefix));
+    }
+    // A directory that cannot grow refuses the name as a full disk refuses the content.
+    for (const int code : {ENOSPC, EDQUOT}) {
+      if (!linked && HasCode(linked.error(), code)) {
+        return WithContext(Error(SystemError("link", path, code)), "cannot write data to {}", what(file));
+      }
     }
     // Without /proc it cannot be named, and the file is written again the old way.
-    if (linked) name = std::move(candidate);
+    if (linked) {
+      name = std::move(candidate);
+      file = File(file.Release(), name);
+    }
   }
   if (name.empty()) {
     file = QX_TRY(CreateOwnTemp(directory, prefix), "cannot create temp file");
@@ -382,6 +393,9 @@ Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode)
     removal = OnEndingSignal::Remove(name);
     QX_TRY(fill(file));
   }
+  // Only once the file has a name: synced unnamed, its inode would keep a link count of 0 on a file system without a
+  // journal, and the name that the rename gives it would point at a freed inode after a power cut.
+  QX_TRY(file.Sync(), "can't flush {}", what(file));
   QX_TRY(file.Close(), "can't close tempfile {}", Quote(name));
   QX_TRY(Rename(name, path), "cannot replace {} with tempfile {}", Quote(path), Quote(name));
   discard.Cancel();
@@ -406,8 +420,30 @@ Result<std::vector<std::string>> ReadDir(std::string_view path) {
   return names;
 }
 
-Status Mkdir(std::string_view path, mode_t mode) {
+namespace {
+
+Status makeDirectory(std::string_view path, mode_t mode) {
   return statusOf(callOnPath("mkdir", path, [&](const char* name) { return mkdir(name, mode); }));
+}
+
+// A new entry lasts only once its directory is synced, with or without a journal.
+Status syncInto(std::string_view path, std::string_view what) {
+  QX_TRY(SyncDirectory(path::Dir(path::Clean(path))), "{} was {}, but may not outlast a power cut", Quote(path), what);
+  return {};
+}
+
+// A new directory is synced itself first: without a journal, its parent's entry would otherwise reach the disk before
+// its inode, and name one that fsck clears.
+Status syncMade(std::string_view path) {
+  QX_TRY(SyncDirectory(path), "{} was made, but may not outlast a power cut", Quote(path));
+  return syncInto(path, "made");
+}
+
+}  // namespace
+
+Status Mkdir(std::string_view path, mode_t mode) {
+  QX_TRY(makeDirectory(path, mode));
+  return syncMade(path);
 }
 
 Status MkdirAll(std::string_view path, mode_t mode) {
@@ -415,13 +451,13 @@ Status MkdirAll(std::string_view path, mode_t mode) {
   if (!home.empty() && path::Clean(path) == path::Clean(home) && !Exists(path)) {
     return Fail("the home directory {} does not exist", Quote(home));
   }
-  Status made = Mkdir(path, mode);
+  Status made = makeDirectory(path, mode);
   const std::string_view parent = text::CutLast(text::TrimRight(path, "/"), "/").Before;
   if (!made && IsNotExist(made.error()) && !parent.empty() && text::Contains(text::TrimRight(path, "/"), '/')) {
     QX_TRY(MkdirAll(parent, mode));
-    made = Mkdir(path, mode);
+    made = makeDirectory(path, mode);
   }
-  if (made) return {};
+  if (made) return syncMade(path);
   const Result<FileInfo> existing = Stat(path);
   if (!existing) return made;
   return existing->IsDir() ? Status() : SystemError("mkdir", path, ENOTDIR);
@@ -504,6 +540,11 @@ Result<std::string> MkdirTemp(std::string_view directory, std::string_view prefi
 
 Status Remove(std::string_view path) {
   return statusOf(callOnPath("remove", path, [](const char* name) { return std::remove(name); }));
+}
+
+Status RemoveDurably(std::string_view path) {
+  QX_TRY(Remove(path));
+  return syncInto(path, "removed");
 }
 
 Status RemoveAll(std::string_view path) {

@@ -114,10 +114,11 @@ Status WriteFile(std::string_view path, std::string_view content, mode_t mode = 
 
 // Writes a temporary file beside the path, flushes it, renames it and flushes the directory, so that readers, crashes
 // and power cuts see either the old content or the new. Where the file system allows, the temporary has no name until
-// it is complete, and then only for the moment before the rename. That name is ".", the base name, ".tmp-", the process
-// ID, "-" and random characters; each call removes those of any file of the directory that RemoveStaleTemps would
-// remove, and a signal that ends the process removes its own. A failure after the rename says so: the new content is
-// in place.
+// it is complete, and then only for the moment before the rename; it is flushed once it has that name, as its link
+// count must reach the disk before the rename does, journal or none. Its failures name the path while it has none. That
+// name is ".", the base name, ".tmp-", the process ID, "-" and random characters; each call removes those of any file
+// of the directory that RemoveStaleTemps would remove, and a signal that ends the process removes its own. A failure
+// after the rename says so: the new content is in place.
 Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode = 0600);
 
 // So that a rename or a link in the directory outlives a power cut. A file system that cannot sync a directory has
@@ -127,9 +128,10 @@ Status SyncDirectory(std::string_view directory);
 // The names of the entries, sorted.
 Result<std::vector<std::string>> ReadDir(std::string_view path);
 
+// A new directory is synced, and then its parent, so that it outlasts a power cut; a failure after it is made says so.
 Status Mkdir(std::string_view path, mode_t mode = 0700);
-// Missing parents too, but never the home directory: a missing one is the system's choice (HOME=/nonexistent for a
-// service's user), not ours to undo.
+// Missing parents too, each synced into its own, but never the home directory: a missing one is the system's choice
+// (HOME=/nonexistent for a service's user), not ours to undo.
 Status MkdirAll(std::string_view path, mode_t mode = 0700);
 Status Mkfifo(std::string_view path, mode_t mode = 0600);
 
@@ -162,7 +164,10 @@ Result<OwnTempDir> MkdirOwnTemp(std::string_view directory, std::string_view pre
 void RemoveStaleTempDirs(std::string_view directory, std::string_view prefix);
 Result<std::string> MkdirTemp(std::string_view directory, std::string_view prefix);
 
-Status Remove(std::string_view path);     // a file or an empty directory
+Status Remove(std::string_view path);  // a file or an empty directory
+// The same, and then its directory is synced, so that a file that must stay gone, such as a session, stays gone after
+// a power cut. A temporary needs no more than Remove.
+Status RemoveDurably(std::string_view path);
 Status RemoveAll(std::string_view path);  // follows no link; a missing path is no failure
 Status Rename(std::string_view from, std::string_view to);
 Status Chmod(std::string_view path, mode_t mode);

@@ -92,6 +92,9 @@ Status PendingFile::Link(std::string_view path, mode_t permissions) {
   QX_TRY(file_.Sync(), "could not write to file at {}", path);
   if (temporaryName_.empty()) {
     QX_TRY(LinkUnnamed(file_, path));
+    // Synced unnamed, the inode kept a link count of 0, which a file system without a journal would keep after a
+    // power cut, and the name would point at a freed inode. The content went first, so that no cut names a part.
+    QX_TRY(file_.Sync(), "{} is in place, but may not outlast a power cut", Quote(path));
     return synced(path);
   }
   // A hard link, unlike a plain rename, never replaces what is there. Where the file system has none (FAT, some FUSE
@@ -113,7 +116,6 @@ Status PendingFile::Link(std::string_view path, mode_t permissions) {
 Status PendingFile::Replace(std::string_view path, mode_t permissions) {
   if (text::Contains(path, '\0')) return SystemError("rename", path, EINVAL);
   QX_TRY(file_.Chmod(permissions & 0777 & ~creationMask()));
-  QX_TRY(file_.Sync(), "could not write to file at {}", path);
   // A rename replaces in one step, but only from a name: an unnamed file gets one beside the target first.
   for (int attempt = 0; temporaryName_.empty(); ++attempt) {
     std::string name = QX_TRY(OwnTempName(path::Dir(path), kPrefix));
@@ -126,6 +128,8 @@ Status PendingFile::Replace(std::string_view path, mode_t permissions) {
       return linked;
     }
   }
+  // Once named, so that the link count reaches the disk with the content, before the rename does.
+  QX_TRY(file_.Sync(), "could not write to file at {}", path);
   QX_TRY(Rename(temporaryName_, path));
   temporaryName_.clear();
   removal_.Disarm();

@@ -24,10 +24,12 @@ class PendingFile {
   File& Content() { return file_; }
 
   // Gives the file its permissions, as the file-creation mask leaves them, and then the name, which must not exist yet
-  // (the error then passes IsExist). The content is synced before, and the directory after, so that a power cut
-  // leaves the old file or the new one whole. The file stays open for reading.
+  // (the error then passes IsExist). The content is synced before, an unnamed file again once it has the name, and the
+  // directory after, so that a power cut leaves the old file or the new one whole, journal or none. The file stays
+  // open for reading.
   Status Link(std::string_view path, mode_t permissions);
-  // The same in place of whatever has the name, in one step, so that a failure leaves that as it was.
+  // The same in place of whatever has the name, in one step, so that a failure leaves that as it was. An unnamed file
+  // is synced once it has a temporary name, before the rename.
   Status Replace(std::string_view path, mode_t permissions);
 
  private:

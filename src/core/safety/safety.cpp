@@ -143,7 +143,7 @@ Status MkdirAll(std::string_view path) {
 
 Status DeleteFile(std::string_view path) {
   QX_TRY(AssertOnlyCurrentUserCanReadWrite(path));
-  return os::Remove(path);
+  return os::RemoveDurably(path);
 }
 
 }  // namespace qx::safety

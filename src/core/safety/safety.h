@@ -59,6 +59,8 @@ struct DirEntry {
 // Sorted by name.
 Result<std::vector<DirEntry>> ReadDir(std::string_view path);
 
+// Each directory made is synced into its parent, and a removal is followed by a sync of its directory, so that both
+// outlast a power cut.
 Status MkdirAll(std::string_view path);
 Status DeleteFile(std::string_view path);
 

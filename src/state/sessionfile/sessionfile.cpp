@@ -104,7 +104,8 @@ Result<std::shared_ptr<model::Session>> ReadSessionKeySession(const crypto::Symm
   return session;
 }
 
-Status DeleteSessionFile(const crypto::SymmetricKey& key) { return os::Remove(QX_TRY(filePathFromID(key.KID))); }
+// Durably, as a session that was signed out must not come back after a power cut.
+Status DeleteSessionFile(const crypto::SymmetricKey& key) { return os::RemoveDurably(QX_TRY(filePathFromID(key.KID))); }
 
 Result<std::string> GetAccountShorthandForSessionKey(const crypto::SymmetricKey& key) {
   const std::string path = QX_TRY(filePathFromID(key.KID));
@@ -132,7 +133,7 @@ Result<bool> SessionFile::Expired() const {
 }
 
 Status SessionFile::Remove() const {
-  const Status removed = os::Remove(Path);
+  const Status removed = os::RemoveDurably(Path);
   return removed || os::IsNotExist(removed.error()) ? Status() : removed;
 }
 
