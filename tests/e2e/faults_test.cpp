@@ -4,6 +4,7 @@
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "e2e/harness.h"
+#include "platform/tls/certificate.h"
 #include "sandbox/http/certificate.h"
 #include "sandbox/zivizer/zivizer.h"
 
@@ -451,6 +452,19 @@ TEST_F(Faults, RootsThatNeverEndFailSoonNamingTheirFile) {
       EXPECT_LT(text::ParseUint(peak).value_or(UINT64_MAX), 64 << 10) << outcome;
     }
   }
+
+  // A regular file whose read never returns, as on a hung mount, is held to the same bound.
+  const std::string hung = Root.Write("hung.pem", MUST(os::ReadFile(certificate)));
+  Env["SSL_CERT_FILE"] = hung;
+  Env["SSL_CERT_DIR"] = "";
+  Env["HANG_IN"] = "hung.pem";
+  const time::Stopwatch stopwatch;
+  const Outcome outcome = Sh("timeout -s KILL 60 env " + FaultPreload() + " qx read qx://Production/Database/password");
+  Env.erase("HANG_IN");
+  EXPECT_TRUE(Failed(outcome, fmt::format("tls: cannot read the trusted certificates of SSL_CERT_FILE \"{}\": it did "
+                                          "not end within 10s",
+                                          hung)));
+  EXPECT_LT(stopwatch.Elapsed(), 13s + kSlack);
 }
 
 // However many of its roots are pipes that nobody writes, and however often a directory of them is listed, a command
@@ -523,6 +537,75 @@ TEST_F(Faults, TheDefaultBundleServesWhereTheDirectoriesHaveNoLinks) {
     EXPECT_EQ(outcome.Code, 0) << outcome;
     EXPECT_THAT(outcome.Out, StartsWith("ca-certificates.crt\n"));
     EXPECT_THAT(outcome.Out, HasSubstr("Production"));
+  }
+}
+
+// The roots are found as OpenSSL finds them: in a mount namespace, OpenSSL's own default bundle and directory are bound
+// over with each case's, and `openssl verify`, run there with the same environment, judges whether qx may trust the
+// sandbox. The default bundle counts as read first, and a certificate of the subject there hides the directories; a
+// variable set empty names nothing; SSL_CERT_FILE takes the default bundle's place; a missing default bundle is none.
+TEST_F(Faults, FindsTheRootsAsOpenSSLDoes) {
+  SignIn();
+  const std::string served = Env["SSL_CERT_FILE"];
+  const std::string root = MUST(os::ReadFile(served));
+  // The same subject as the sandbox's, with another key.
+  const std::string other = tls::Certificate::Generate({"localhost"}).PEM;
+  const std::string pinned = Root.Write("pinned.pem", other);
+  struct Case {
+    std::string Name;
+    std::optional<std::string> Bundle;      // the default bundle, where there is one
+    std::vector<std::string> Directory;     // the default directory's certificates
+    std::optional<std::string> File, Dirs;  // SSL_CERT_FILE and SSL_CERT_DIR, where set
+    bool Trusted;
+  };
+  const Case cases[] = {
+      {"the root only in the default bundle, another of its subject in the directory", root, {other}, {}, {}, true},
+      {"another of the subject in the default bundle, the root in the directory", other, {root}, {}, {}, false},
+      {"the root after another of its subject in the default bundle", other + root, {}, {}, {}, false},
+      {"the root before another of its subject in the default bundle", root + other, {}, {}, {}, true},
+      {"both in the directory", std::nullopt, {other, root}, {}, {}, false},
+      {"SSL_CERT_FILE empty", root, {}, "", {}, false},
+      {"SSL_CERT_FILE empty, the root in the directory", std::nullopt, {root}, "", {}, true},
+      {"SSL_CERT_DIR empty", std::nullopt, {root}, {}, "", false},
+      {"both empty", root, {root}, "", "", false},
+      {"SSL_CERT_FILE pins another authority", root, {}, pinned, {}, false},
+      {"no default bundle, the root in the directory", std::nullopt, {root}, {}, {}, true},
+      {"no default bundle, and no root", std::nullopt, {}, {}, {}, false},
+  };
+  int number = 0;
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.Name);
+    const std::string defaults = Root / fmt::format("defaults{}", number++);
+    ASSERT_OK(os::MkdirAll(defaults + "/certs"));
+    if (each.Bundle) {
+      ASSERT_OK(os::WriteFile(defaults + "/cert.pem", *each.Bundle));
+    }
+    for (size_t i = 0; i < each.Directory.size(); ++i) {
+      ASSERT_OK(os::WriteFile(fmt::format("{}/certs/{}.pem", defaults, i), each.Directory[i]));
+    }
+    ASSERT_EQ(Sh(fmt::format("openssl rehash '{}/certs'", defaults)).Code, 0);
+    for (const auto& [name, value] : {std::pair{"SSL_CERT_FILE", each.File}, std::pair{"SSL_CERT_DIR", each.Dirs}}) {
+      if (value) {
+        Env[name] = *value;
+      } else {
+        Env.erase(name);
+      }
+    }
+    const Outcome outcome = Sh(fmt::format(
+        R"sh(openssl=$(openssl version -d | sed 's/^OPENSSLDIR: "\(.*\)"$/\1/')
+        unshare --user --map-root-user --mount true || exit 99
+        unshare --user --map-root-user --mount bash -c '
+          mount --bind "$1" "$2" || exit 99
+          openssl verify "$3" >/dev/null 2>&1 && echo trusted || echo refused
+          exec qx vault list' - '{}' "$openssl" '{}')sh",
+        defaults, served));
+    if (outcome.Code == 99) GTEST_SKIP() << "no directory can be bound over the default one here: " << outcome.Err;
+    const bool judged = outcome.Out.starts_with("trusted\n");
+    EXPECT_EQ(judged, each.Trusted) << "OpenSSL judges otherwise: " << outcome;
+    EXPECT_EQ(outcome.Code == 0, judged) << outcome;
+    if (!judged) {
+      EXPECT_TRUE(Failed(outcome, "tls: the server's certificate is not trusted: self-signed certificate"));
+    }
   }
 }
 
