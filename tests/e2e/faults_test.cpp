@@ -550,7 +550,8 @@ TEST_F(Faults, FindsTheRootsAsOpenSSLDoes) {
   const std::string root = MUST(os::ReadFile(served));
   // The same subject as the sandbox's, with another key.
   const std::string other = tls::Certificate::Generate({"localhost"}).PEM;
-  const std::string pinned = Root.Write("pinned.pem", other);
+  // An authority of another subject, which a user pins.
+  const std::string pinned = Root.Write("pinned.pem", sandbox::SubjectOnlyCertificate("pinned.localhost").PEM);
   struct Case {
     std::string Name;
     std::optional<std::string> Bundle;      // the default bundle, where there is one
