@@ -219,25 +219,37 @@ TEST_P(EveryRequest, MayFail) {
 INSTANTIATE_TEST_SUITE_P(Faults, EveryRequest, testing::ValuesIn(kScenarios),
                          [](const auto& each) { return each.param.Name; });
 
-// All at once, so that the minute of patience is spent only once.
+// All at once, so that the minute of patience is spent only once. A command waits for one silence: a service that was
+// silent for one request ends it, as it would be for the next.
 TEST_F(Faults, NoCommandWaitsForEverOnSilence) {
   SignIn();
+  // A warm read, whose daemon holds the keysets: without the overview that says they are current, they are fetched.
+  const std::string warm = "QX_CACHE=true qx read qx://Production/Database/password";
+  ASSERT_EQ(Sh(warm).Code, 0);
   HTTP().Inject({.Does = Fault::kStall, .Times = Fault::kAlways});
   Zivizer.HTTP().Inject({.Does = Fault::kStall, .Times = Fault::kAlways});
   App().Misbehave("NmRequestDelegatedSession", {});
   Env["QX_BIOMETRIC_UNLOCK_ENABLED"] = "false";
 
   std::vector<std::pair<std::string, std::string>> cases = {
-      {"QX_BIOMETRIC_UNLOCK_ENABLED=true qx signin", "the Torvane app did not answer in 1m0s"}};
+      {"QX_BIOMETRIC_UNLOCK_ENABLED=true qx signin", "the Torvane app did not answer in 1m0s"},
+      {warm, "the server was silent for 1m0s"}};
   for (const Scenario& scenario : kScenarios) {
     const bool probesAddress = scenario.As == Mode::kSignedOut;
     cases.emplace_back(LineOf(scenario), probesAddress ? "Couldn't connect" : "the server was silent for 1m0s");
   }
-  std::vector<std::future<Outcome>> running;
-  for (const auto& each : cases) running.push_back(std::async(std::launch::async, [&] { return Sh(each.first); }));
+  std::vector<std::future<std::pair<Outcome, time::Duration>>> running;
+  for (const auto& each : cases) {
+    running.push_back(std::async(std::launch::async, [&] {
+      const time::Stopwatch stopwatch;
+      Outcome outcome = Sh(each.first);
+      return std::pair{std::move(outcome), stopwatch.Elapsed()};
+    }));
+  }
   for (size_t index = 0; index < cases.size(); ++index) {
-    const Outcome outcome = running[index].get();
+    const auto [outcome, took] = running[index].get();
     EXPECT_TRUE(Failed(outcome, cases[index].second)) << cases[index].first;
+    EXPECT_LT(took, 90s + kSlack) << cases[index].first;
     ExpectNoSecret(outcome);
   }
 }
