@@ -121,8 +121,8 @@ std::optional<std::string_view> subjectOf(std::string_view der) {
   std::string_view fields = body->Contents;
   std::optional<Element> field = takeElement(fields);
   if (field && field->Tag == 0xa0) field = takeElement(fields);  // the version
-  for (int skipped = 0; field && skipped < 4; ++skipped)
-    field = takeElement(fields);  // serial, algorithm, issuer, validity
+  // Past the serial number, the algorithm, the issuer and the validity.
+  for (int skipped = 0; field && skipped < 4; ++skipped) field = takeElement(fields);
   if (!field || field->Tag != kSequence) return std::nullopt;
   return field->Whole;
 }
@@ -374,15 +374,15 @@ int Roots::bySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME
   if (X509* const root = stored(store, name)) return give(root);
   for (const std::string& directory : roots->paths_.Directories) {
     // As in OpenSSL, a file that fails ends the directory's files of the hash: a later one is not trusted.
-    for (int suffix = 0; roots->readHashed(store, fmt::format("{}/{:08x}.{}", directory, hash, suffix)); ++suffix) {
-    }
+    int suffix = 0;
+    while (roots->readHashed(store, fmt::format("{}/{:08x}.{}", directory, hash, suffix))) ++suffix;
     if (X509* const root = stored(store, name)) return give(root);
   }
   return 0;
 }
 
-// In the bundle's order, so that the store holds the candidates of a subject in the order that OpenSSL gives them.
-// A certificate that OpenSSL cannot parse would have spoiled the whole bundle: it then serves no more.
+// Adds the bundle's candidates for the name in the bundle's order, which is the order in which OpenSSL's store holds
+// them. A certificate that OpenSSL cannot parse would have spoiled the whole bundle: it then serves no more.
 void Roots::takeBundled(X509_STORE* store, const X509_NAME* name) {
   const std::optional<std::string> key = nameKey(name);
   if (key && !bundled_.empty()) {
