@@ -568,8 +568,9 @@ TEST_F(Faults, FindsTheRootsAsOpenSSLDoes) {
     std::string Name;
     std::optional<std::string> Bundle;      // the default bundle, where there is one
     std::vector<std::string> Directory;     // the default directory's certificates
-    std::optional<std::string> File, Dirs;  // SSL_CERT_FILE and SSL_CERT_DIR, where set
+    std::optional<std::string> File, Dirs;  // SSL_CERT_FILE and SSL_CERT_DIR, where set; {} is the default directory
     bool Trusted;
+    bool Shifted = false;  // each link of the directory numbered one higher, with none numbered 0
   };
   const Case cases[] = {
       {"the root only in the default bundle, another of its subject in the directory", root, {other}, {}, {}, true},
@@ -584,6 +585,16 @@ TEST_F(Faults, FindsTheRootsAsOpenSSLDoes) {
       {"SSL_CERT_FILE pins another authority", root, {}, pinned, {}, false},
       {"no default bundle, the root in the directory", std::nullopt, {root}, {}, {}, true},
       {"no default bundle, and no root", std::nullopt, {}, {}, {}, false},
+      {"the root's link numbered 1", std::nullopt, {root}, {}, {}, true, true},
+      {"another's link numbered 1, the root's 2", std::nullopt, {other, root}, {}, {}, false, true},
+      {"the root's link numbered 1, in a list of directories",
+       std::nullopt,
+       {root},
+       {},
+       "{}:/nonexistent",
+       false,
+       true},
+      {"SSL_CERT_DIR names a file that holds the root", std::nullopt, {}, {}, served, true},
   };
   int number = 0;
   for (const Case& each : cases) {
@@ -597,6 +608,14 @@ TEST_F(Faults, FindsTheRootsAsOpenSSLDoes) {
       ASSERT_OK(os::WriteFile(fmt::format("{}/certs/{}.pem", defaults, i), each.Directory[i]));
     }
     ASSERT_EQ(Sh(fmt::format("openssl rehash '{}/certs'", defaults)).Code, 0);
+    if (each.Shifted) {
+      ASSERT_EQ(
+          Sh(fmt::format("cd '{}/certs' && for link in $(ls -r *.[0-9]); do mv $link ${{link%.*}}.$((${{link##*.}} + "
+                         "1)); done",
+                         defaults))
+              .Code,
+          0);
+    }
     for (const auto& [name, value] : {std::pair{"SSL_CERT_FILE", each.File}, std::pair{"SSL_CERT_DIR", each.Dirs}}) {
       if (value) {
         Env[name] = *value;
@@ -609,6 +628,7 @@ TEST_F(Faults, FindsTheRootsAsOpenSSLDoes) {
         unshare --user --map-root-user --mount true || exit 99
         unshare --user --map-root-user --mount bash -c '
           mount --bind "$1" "$2" || exit 99
+          [[ ! -v SSL_CERT_DIR ]] || export SSL_CERT_DIR=${{SSL_CERT_DIR/"{{}}"/$2/certs}}
           openssl verify "$3" >/dev/null 2>&1 && echo trusted || echo refused
           exec qx vault list' - '{}' "$openssl" '{}')sh",
         defaults, served));

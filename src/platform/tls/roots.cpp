@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <span>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "base/task/event.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
+#include "base/text/unicode.h"
 #include "base/time/time.h"
 #include "platform/libcrypto/libcrypto.h"
 
@@ -61,14 +63,15 @@ std::atomic<int64_t>& patienceEnds() {
   return ends;
 }
 
-// Reads the file on a thread of its own, as nothing can interrupt a read from a hung mount, and waits for it within
-// the shared bound. A read that is given up keeps its thread until it ends, or the process does.
-Result<std::optional<std::string>> readWithinBound(const std::string& path, Missing missing) {
+// Does the work on a thread of its own, as nothing can interrupt a read from a hung mount, and waits for it within the
+// shared bound. Work that is given up keeps its thread until it ends, or the process does.
+template <class T>
+Result<T> withinBound(std::function<Result<T>()> work) {
   struct Read {
-    std::optional<Result<std::optional<std::string>>> Got;
+    std::optional<Result<T>> Got;
   };
   const auto read = std::make_shared<Read>();
-  const task::Event done = task::Spawn([read, path, missing] { read->Got.emplace(readRootsFile(path, missing)); });
+  const task::Event done = task::Spawn([read, work = std::move(work)] { read->Got.emplace(work()); });
   if (!done.WaitFor(kRootsMoment)) {
     const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
     int64_t ends = 0;
@@ -79,6 +82,28 @@ Result<std::optional<std::string>> readWithinBound(const std::string& path, Miss
     }
   }
   return std::move(*read->Got);
+}
+
+Result<std::optional<std::string>> readWithinBound(const std::string& path, Missing missing) {
+  return withinBound<std::optional<std::string>>([path, missing] { return readRootsFile(path, missing); });
+}
+
+// The store's names: a directory's, or the file itself as "".
+Result<std::vector<std::string>> listStore(const std::string& path) {
+  const Result<os::FileInfo> info = os::Stat(path);
+  if (!info) return std::vector<std::string>{};
+  if (!info->IsDir()) return std::vector<std::string>{""};
+  return os::ReadDir(path);
+}
+
+// Whether a name of the store's directory is one of the hash's: its eight digits in any letter case, a dot, an "r" or
+// not, and a number.
+bool isOfHash(std::string_view name, unsigned long hash) {
+  const std::string digits = fmt::format("{:08x}.", hash);
+  if (name.size() <= digits.size() || !text::EqualFold(name.substr(0, digits.size()), digits)) return false;
+  std::string_view number = name.substr(digits.size());
+  if (number.starts_with('r')) number.remove_prefix(1);
+  return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // One element of DER: its tag, and its contents.
@@ -274,7 +299,8 @@ RootPaths RootPaths::FromEnvironment() {
   // Each in place of OpenSSL's default of its kind: with SSL_CERT_FILE set, the default bundle is not read.
   RootPaths paths{.Bundle = file.value_or(X509_get_default_cert_file()), .Named = file.has_value()};
   // Each directory once, as OpenSSL takes them: one listed again would only be looked through again.
-  for (std::string_view directory : text::Split(directories.value_or(X509_get_default_cert_dir()), ":")) {
+  paths.Store = directories.value_or(X509_get_default_cert_dir());
+  for (std::string_view directory : text::Split(paths.Store, ":")) {
     while (directory.size() > 1 && directory.ends_with('/')) directory.remove_suffix(1);
     if (directory.empty()) continue;
     if (std::find(paths.Directories.begin(), paths.Directories.end(), directory) != paths.Directories.end()) continue;
@@ -378,7 +404,31 @@ int Roots::bySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME
     while (roots->readHashed(store, fmt::format("{}/{:08x}.{}", directory, hash, suffix))) ++suffix;
     if (X509* const root = stored(store, name)) return give(root);
   }
+  roots->readStore(store, hash);
+  if (X509* const root = stored(store, name)) return give(root);
   return 0;
+}
+
+// Lists the store once, and reads its files of the hash in the order of their names, up to the first that fails, as
+// OpenSSL's last lookup does in the order of the directory's entries.
+void Roots::readStore(X509_STORE* store, unsigned long hash) {
+  if (paths_.Store.empty()) return;
+  std::vector<std::string> names;
+  {
+    const std::lock_guard lock(storeMutex_);
+    if (!listed_) {
+      listed_ = withinBound<std::vector<std::string>>([path = paths_.Store] { return listStore(path); });
+    }
+    if (!*listed_) return;
+    names = **listed_;
+  }
+  for (const std::string& name : names) {
+    if (name.empty()) {
+      readHashed(store, paths_.Store);
+      return;
+    }
+    if (isOfHash(name, hash) && !readHashed(store, fmt::format("{}/{}", paths_.Store, name))) return;
+  }
 }
 
 // Adds the bundle's candidates for the name in the bundle's order, which is the order in which OpenSSL's store holds

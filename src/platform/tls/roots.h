@@ -21,6 +21,9 @@ struct RootPaths {
   std::string Bundle;                    // none when empty
   bool Named = false;                    // by SSL_CERT_FILE, and so named in messages
   std::vector<std::string> Directories;  // hashed: only the files of a subject that a check asks for are read
+  // The same, taken whole as one path, as OpenSSL's last lookup takes it: a directory whose files of a hash count in
+  // any number, or a file. None when empty.
+  std::string Store;
 
   static RootPaths FromEnvironment();
   auto operator<=>(const RootPaths&) const = default;
@@ -65,6 +68,7 @@ class Roots {
   static int bySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name, X509_OBJECT* found);
   void takeBundled(X509_STORE* store, const X509_NAME* name);
   bool readHashed(X509_STORE* store, const std::string& path);
+  void readStore(X509_STORE* store, unsigned long hash);
   void noteFailed(const std::string& path);
   std::string bundleLabel() const;
 
@@ -74,6 +78,8 @@ class Roots {
   std::mutex bundleMutex_;                 // held while certificates of the bundle are added
   std::vector<Bundled> bundled_;           // written before any check; each one's Taken under bundleMutex_
   bool spoiled_ = false;                   // under bundleMutex_
+  std::mutex storeMutex_;                  // held while the store is listed
+  std::optional<Result<std::vector<std::string>>> listed_;  // the store's names, under storeMutex_
 };
 
 }  // namespace qx::tls
