@@ -22,6 +22,7 @@ CacheStart::~CacheStart() = default;
 Result<std::shared_ptr<API>> NewAPIWithAuthControllerAndCache(std::shared_ptr<request::AuthSource> auth,
                                                               const CacheInitializer& initCache, TrustLog trustLog) {
   CacheStart start = initCache ? initCache(NewLazyAPIWithAuthController(auth)->Account()) : CacheStart();
+  if (start.Silent) return *start.Silent;
   auto facade = std::make_shared<API>(api::Client(std::move(auth)), std::move(start.Cache), std::move(trustLog));
   if (start.Ahead) facade->KeysetController().UseAhead(std::move(start.Ahead));
   QX_TRY(facade->Keysets());

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct CacheStart {
 
   std::shared_ptr<cache::Cache> Cache;
   std::unique_ptr<api::OpenedAhead> Ahead;
+  // The service was silent for the overview, and would be as silent for the keysets: the command ends with this rather
+  // than wait out a second silence.
+  std::optional<Error> Silent;
 };
 
 // The account resource is valid during the call only.

@@ -4,6 +4,7 @@
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
 #include "e2e/harness.h"
+#include "platform/tls/certificate.h"
 #include "sandbox/http/certificate.h"
 #include "sandbox/zivizer/zivizer.h"
 
@@ -218,25 +219,37 @@ TEST_P(EveryRequest, MayFail) {
 INSTANTIATE_TEST_SUITE_P(Faults, EveryRequest, testing::ValuesIn(kScenarios),
                          [](const auto& each) { return each.param.Name; });
 
-// All at once, so that the minute of patience is spent only once.
+// All at once, so that the minute of patience is spent only once. A command waits for one silence: a service that was
+// silent for one request ends it, as it would be for the next.
 TEST_F(Faults, NoCommandWaitsForEverOnSilence) {
   SignIn();
+  // A warm read, whose daemon holds the keysets: without the overview that says they are current, they are fetched.
+  const std::string warm = "QX_CACHE=true qx read qx://Production/Database/password";
+  ASSERT_EQ(Sh(warm).Code, 0);
   HTTP().Inject({.Does = Fault::kStall, .Times = Fault::kAlways});
   Zivizer.HTTP().Inject({.Does = Fault::kStall, .Times = Fault::kAlways});
   App().Misbehave("NmRequestDelegatedSession", {});
   Env["QX_BIOMETRIC_UNLOCK_ENABLED"] = "false";
 
   std::vector<std::pair<std::string, std::string>> cases = {
-      {"QX_BIOMETRIC_UNLOCK_ENABLED=true qx signin", "the Torvane app did not answer in 1m0s"}};
+      {"QX_BIOMETRIC_UNLOCK_ENABLED=true qx signin", "the Torvane app did not answer in 1m0s"},
+      {warm, "the server was silent for 1m0s"}};
   for (const Scenario& scenario : kScenarios) {
     const bool probesAddress = scenario.As == Mode::kSignedOut;
     cases.emplace_back(LineOf(scenario), probesAddress ? "Couldn't connect" : "the server was silent for 1m0s");
   }
-  std::vector<std::future<Outcome>> running;
-  for (const auto& each : cases) running.push_back(std::async(std::launch::async, [&] { return Sh(each.first); }));
+  std::vector<std::future<std::pair<Outcome, time::Duration>>> running;
+  for (const auto& each : cases) {
+    running.push_back(std::async(std::launch::async, [&] {
+      const time::Stopwatch stopwatch;
+      Outcome outcome = Sh(each.first);
+      return std::pair{std::move(outcome), stopwatch.Elapsed()};
+    }));
+  }
   for (size_t index = 0; index < cases.size(); ++index) {
-    const Outcome outcome = running[index].get();
+    const auto [outcome, took] = running[index].get();
     EXPECT_TRUE(Failed(outcome, cases[index].second)) << cases[index].first;
+    EXPECT_LT(took, 90s + kSlack) << cases[index].first;
     ExpectNoSecret(outcome);
   }
 }
@@ -451,6 +464,19 @@ TEST_F(Faults, RootsThatNeverEndFailSoonNamingTheirFile) {
       EXPECT_LT(text::ParseUint(peak).value_or(UINT64_MAX), 64 << 10) << outcome;
     }
   }
+
+  // A regular file whose read never returns, as on a hung mount, is held to the same bound.
+  const std::string hung = Root.Write("hung.pem", MUST(os::ReadFile(certificate)));
+  Env["SSL_CERT_FILE"] = hung;
+  Env["SSL_CERT_DIR"] = "";
+  Env["HANG_IN"] = "hung.pem";
+  const time::Stopwatch stopwatch;
+  const Outcome outcome = Sh("timeout -s KILL 60 env " + FaultPreload() + " qx read qx://Production/Database/password");
+  Env.erase("HANG_IN");
+  EXPECT_TRUE(Failed(outcome, fmt::format("tls: cannot read the trusted certificates of SSL_CERT_FILE \"{}\": it did "
+                                          "not end within 10s",
+                                          hung)));
+  EXPECT_LT(stopwatch.Elapsed(), 13s + kSlack);
 }
 
 // However many of its roots are pipes that nobody writes, and however often a directory of them is listed, a command
@@ -523,6 +549,96 @@ TEST_F(Faults, TheDefaultBundleServesWhereTheDirectoriesHaveNoLinks) {
     EXPECT_EQ(outcome.Code, 0) << outcome;
     EXPECT_THAT(outcome.Out, StartsWith("ca-certificates.crt\n"));
     EXPECT_THAT(outcome.Out, HasSubstr("Production"));
+  }
+}
+
+// The roots are found as OpenSSL finds them: in a mount namespace, OpenSSL's own default bundle and directory are bound
+// over with each case's, and `openssl verify`, run there with the same environment, judges whether qx may trust the
+// sandbox. The default bundle counts as read first, and a certificate of the subject there hides the directories; a
+// variable set empty names nothing; SSL_CERT_FILE takes the default bundle's place; a missing default bundle is none.
+TEST_F(Faults, FindsTheRootsAsOpenSSLDoes) {
+  SignIn();
+  const std::string served = Env["SSL_CERT_FILE"];
+  const std::string root = MUST(os::ReadFile(served));
+  // The same subject as the sandbox's, with another key.
+  const std::string other = tls::Certificate::Generate({"localhost"}).PEM;
+  // An authority of another subject, which a user pins.
+  const std::string pinned = Root.Write("pinned.pem", sandbox::SubjectOnlyCertificate("pinned.localhost").PEM);
+  struct Case {
+    std::string Name;
+    std::optional<std::string> Bundle;      // the default bundle, where there is one
+    std::vector<std::string> Directory;     // the default directory's certificates
+    std::optional<std::string> File, Dirs;  // SSL_CERT_FILE and SSL_CERT_DIR, where set; {} is the default directory
+    bool Trusted;
+    bool Shifted = false;  // each link of the directory numbered one higher, with none numbered 0
+  };
+  const Case cases[] = {
+      {"the root only in the default bundle, another of its subject in the directory", root, {other}, {}, {}, true},
+      {"another of the subject in the default bundle, the root in the directory", other, {root}, {}, {}, false},
+      {"the root after another of its subject in the default bundle", other + root, {}, {}, {}, false},
+      {"the root before another of its subject in the default bundle", root + other, {}, {}, {}, true},
+      {"both in the directory", std::nullopt, {other, root}, {}, {}, false},
+      {"SSL_CERT_FILE empty", root, {}, "", {}, false},
+      {"SSL_CERT_FILE empty, the root in the directory", std::nullopt, {root}, "", {}, true},
+      {"SSL_CERT_DIR empty", std::nullopt, {root}, {}, "", false},
+      {"both empty", root, {root}, "", "", false},
+      {"SSL_CERT_FILE pins another authority", root, {}, pinned, {}, false},
+      {"no default bundle, the root in the directory", std::nullopt, {root}, {}, {}, true},
+      {"no default bundle, and no root", std::nullopt, {}, {}, {}, false},
+      {"the root's link numbered 1", std::nullopt, {root}, {}, {}, true, true},
+      {"another's link numbered 1, the root's 2", std::nullopt, {other, root}, {}, {}, false, true},
+      {"the root's link numbered 1, in a list of directories",
+       std::nullopt,
+       {root},
+       {},
+       "{}:/nonexistent",
+       false,
+       true},
+      {"SSL_CERT_DIR names a file that holds the root", std::nullopt, {}, {}, served, true},
+  };
+  int number = 0;
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.Name);
+    const std::string defaults = Root / fmt::format("defaults{}", number++);
+    ASSERT_OK(os::MkdirAll(defaults + "/certs"));
+    if (each.Bundle) {
+      ASSERT_OK(os::WriteFile(defaults + "/cert.pem", *each.Bundle));
+    }
+    for (size_t i = 0; i < each.Directory.size(); ++i) {
+      ASSERT_OK(os::WriteFile(fmt::format("{}/certs/{}.pem", defaults, i), each.Directory[i]));
+    }
+    ASSERT_EQ(Sh(fmt::format("openssl rehash '{}/certs'", defaults)).Code, 0);
+    if (each.Shifted) {
+      ASSERT_EQ(
+          Sh(fmt::format("cd '{}/certs' && for link in $(ls -r *.[0-9]); do mv $link ${{link%.*}}.$((${{link##*.}} + "
+                         "1)); done",
+                         defaults))
+              .Code,
+          0);
+    }
+    for (const auto& [name, value] : {std::pair{"SSL_CERT_FILE", each.File}, std::pair{"SSL_CERT_DIR", each.Dirs}}) {
+      if (value) {
+        Env[name] = *value;
+      } else {
+        Env.erase(name);
+      }
+    }
+    const Outcome outcome = Sh(fmt::format(
+        R"sh(openssl=$(openssl version -d | sed 's/^OPENSSLDIR: "\(.*\)"$/\1/')
+        unshare --user --map-root-user --mount true || exit 99
+        unshare --user --map-root-user --mount bash -c '
+          mount --bind "$1" "$2" || exit 99
+          [[ ! -v SSL_CERT_DIR ]] || export SSL_CERT_DIR=${{SSL_CERT_DIR/"{{}}"/$2/certs}}
+          openssl verify "$3" >/dev/null 2>&1 && echo trusted || echo refused
+          exec qx vault list' - '{}' "$openssl" '{}')sh",
+        defaults, served));
+    if (outcome.Code == 99) GTEST_SKIP() << "no directory can be bound over the default one here: " << outcome.Err;
+    const bool judged = outcome.Out.starts_with("trusted\n");
+    EXPECT_EQ(judged, each.Trusted) << "OpenSSL judges otherwise: " << outcome;
+    EXPECT_EQ(outcome.Code == 0, judged) << outcome;
+    if (!judged) {
+      EXPECT_TRUE(Failed(outcome, "tls: the server's certificate is not trusted: self-signed certificate"));
+    }
   }
 }
 

@@ -276,6 +276,12 @@ TEST_F(Signin, EachAccountModeHasItsMessage) {
       {{"account", "use"}, "should only be used with Torvane app integration enabled."},
   };
   for (const auto& [args, message] : cases) EXPECT_TRUE(Failed(Qx(args), message));
+  // Set as in many CI jobs, the variable is named where no flag was given.
+  Env["QX_ACCOUNT"] = "ada";
+  EXPECT_TRUE(
+      Failed(Qx({"signout", "--all"}),
+             "You can't use both the '--all' flag and the 'QX_ACCOUNT' environment variable at the same time."));
+  Env.erase("QX_ACCOUNT");
   EXPECT_EQ(Ok({"signout"}), "");
 
   const std::string token = Token(Box().Owner);

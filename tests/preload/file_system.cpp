@@ -12,6 +12,7 @@
 //                    later malloc, calloc and realloc fails with ENOMEM
 //   STOP_ONCE_HIDDEN=1   the first time the terminal's echo is turned off, the process stops itself at once after,
 //                    as a Ctrl-Z that comes in that moment would
+//   HANG_IN=<text>   a read of a regular file whose path holds the text never returns, as on a hung mount
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -133,6 +134,17 @@ int openat(int directory, const char* path, int flags, ...) {
 int openat64(int directory, const char* path, int flags, ...) {
   QX_MODE_AFTER(flags);
   return openAt("openat64", directory, path, flags, mode);
+}
+
+ssize_t read(int descriptor, void* bytes, size_t count) {
+  using Read = ssize_t (*)(int, void*, size_t);
+  static const Read real = next<Read>("read");
+  struct stat status;
+  if (getenv("HANG_IN") != nullptr && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+      pathHolds(descriptor, "HANG_IN")) {
+    while (true) pause();
+  }
+  return real(descriptor, bytes, count);
 }
 
 ssize_t write(int descriptor, const void* bytes, size_t count) {

@@ -18,6 +18,7 @@
 #include "core/uuid/uuid.h"
 #include "peers/trustlog/controller.h"
 #include "platform/http/preload.h"
+#include "platform/http/transport.h"
 #include "records/model/item.h"
 #include "records/model/session.h"
 #include "records/model/vault.h"
@@ -189,7 +190,8 @@ Result<SignedIn> decideAccountMode(const Dependencies& deps, const Ahead& ahead,
   return useSavedSession(deps, *config, filter, ahead);
 }
 
-// Without a cache the command is only slower, so a failure here is not the user's concern.
+// Without a cache the command is only slower, so a failure here is not the user's concern, but for a service that was
+// silent for the overview: it would be as silent for the keysets next.
 velmo::CacheStart initCache(const Dependencies& deps, SignedIn& signedIn, const api::VaultScope& scope,
                             api::AccountAPI& account) {
   log::Debug("cache setting", {{"cache", deps.Flags.Cache}, {"source", deps.Flags.CacheSource}});
@@ -210,8 +212,11 @@ velmo::CacheStart initCache(const Dependencies& deps, SignedIn& signedIn, const 
     }
   }
   const auto fetchOverview = [&account] { return account.Overview(); };
-  auto cache = cache::InitDefaultCache(signedIn.UserUUID, deps.DaemonStartTime, fetchOverview).value_or(nullptr);
-  return {std::move(cache), std::move(ahead)};
+  Result<std::shared_ptr<cache::Cache>> cache =
+      cache::InitDefaultCache(signedIn.UserUUID, deps.DaemonStartTime, fetchOverview);
+  velmo::CacheStart start(cache.value_or(nullptr), std::move(ahead));
+  if (!cache && cache.error().Is(http::ErrTimeout)) start.Silent = cache.error();
+  return start;
 }
 
 velmo::TrustLog trustLog() { return std::make_shared<trustlog::Controller>(); }

@@ -39,6 +39,10 @@ class signoutCommand final : public Command {
 
   Status Validate() override {
     if (all_ && !deps_.Flags.Account.empty()) {
+      // Without the flag, the filter came from the environment, which the user may not know to be set.
+      if (!Given("account")) {
+        return Fail("You can't use both the '--all' flag and the 'QX_ACCOUNT' environment variable at the same time.");
+      }
       return Fail("You can't use both the '--all' and '--account' flags at the same time.");
     }
     return {};

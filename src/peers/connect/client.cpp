@@ -115,8 +115,14 @@ Status isItem(const Item& item, std::string_view uuid, std::string_view vaultUUI
   return inVault(item, asked, vaultUUID);
 }
 
-Status isTitled(const Item& item, std::string_view title, std::string_view asked = "the items") {
-  return answered(item.Title == title, fmt::format("{} titled {}", asked, Quote(title)),
+// A lookup's filter may ignore letter case, as the account service's lookups do, and so does its check; the record of
+// a write keeps the title written.
+enum class Case { kExact, kFolded };
+
+Status isTitled(const Item& item, std::string_view title, std::string_view asked = "the items",
+                Case matched = Case::kExact) {
+  const bool same = matched == Case::kFolded ? text::EqualFold(item.Title, title) : item.Title == title;
+  return answered(same, fmt::format("{} titled {}", asked, Quote(title)),
                   fmt::format("an item titled {}", QuoteStart(item.Title)));
 }
 
@@ -163,7 +169,7 @@ Result<std::vector<Vault>> Client::GetVaults() const {
 Result<std::vector<Vault>> Client::GetVaultsByTitle(std::string_view title) const {
   return parseList<Vault>(send("GET", "/v1/vaults" + titleFilter(title)), [&](const Vault& vault) -> Status {
     QX_TRY(isListedVault(vault));
-    return answered(vault.Name == title, fmt::format("the vaults named {}", Quote(title)),
+    return answered(text::EqualFold(vault.Name, title), fmt::format("the vaults named {}", Quote(title)),
                     fmt::format("a vault named {}", QuoteStart(vault.Name)));
   });
 }
@@ -201,7 +207,7 @@ Result<std::vector<Item>> Client::GetItems(std::string_view vaultQuery) const {
 Result<std::vector<Item>> Client::listItemsByTitle(std::string_view title, std::string_view vaultUUID) const {
   return parseList<Item>(send("GET", itemsPath(vaultUUID) + titleFilter(title)), [&](const Item& item) -> Status {
     QX_TRY(isListedItem(item, vaultUUID));
-    return isTitled(item, title);
+    return isTitled(item, title, "the items", Case::kFolded);
   });
 }
 

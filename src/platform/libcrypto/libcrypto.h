@@ -105,7 +105,8 @@ struct Forward<Name, Returned(Args..., ...)> {
   X(X509_get_default_cert_dir) X(X509_get_default_cert_file) X(X509_verify_cert_error_string) X(X509_add_ext) X(X509_cmp) \
   X(X509_free) X(X509_get_serialNumber) X(X509_get_subject_name) X(X509_getm_notAfter) X(X509_getm_notBefore) \
   X(X509_gmtime_adj) X(X509_new) X(X509_set_issuer_name) X(X509_set_pubkey) X(X509_set_version) X(X509_sign) \
-  X(d2i_ECDSA_SIG) X(d2i_PKCS8_PRIV_KEY_INFO) X(d2i_PrivateKey) X(i2d_ECDSA_SIG) X(i2d_PKCS8_PRIV_KEY_INFO)
+  X(d2i_ECDSA_SIG) X(d2i_PKCS8_PRIV_KEY_INFO) X(d2i_PrivateKey) X(i2d_ECDSA_SIG) X(i2d_PKCS8_PRIV_KEY_INFO) \
+  X(CRYPTO_free) X(PEM_read_bio) X(X509_CRL_free) X(X509_NAME_get0_der) X(d2i_X509) X(d2i_X509_AUX) X(d2i_X509_CRL)
 // clang-format on
 
 namespace qx::libcrypto {

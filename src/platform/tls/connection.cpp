@@ -307,22 +307,17 @@ const task::Event& contextMade() {
 struct ClientSettings {
   std::unique_ptr<tls::Roots> Trusted;  // outlives the context, whose store uses it
   Owned<SSL_CTX> Context;               // each connection holds a reference of its own
-  Status Roots;                         // written before Rooted is set
   task::Event Rooted;
 };
 
 int checkOnceRooted(X509_STORE_CTX* store, void* settings) {
   const auto& made = *static_cast<const ClientSettings*>(settings);
   made.Rooted.Wait();
-  if (made.Roots) return X509_verify_cert(store);
-  X509_STORE_CTX_set_error(store, X509_V_ERR_UNSPECIFIED);
-  return 0;
+  return X509_verify_cert(store);
 }
 
 // The settings of the client for the current roots, made once for each by the first caller, which then reads the
-// roots; another caller may take them meanwhile. Settings whose roots could not be read are made again by the next, and
-// go with the last caller that holds them, as no connection made with them survives its handshake. Others are never
-// freed: connections may outlive anything.
+// roots; another caller may take them meanwhile. They are never freed: connections may outlive anything.
 Result<std::shared_ptr<const ClientSettings>> clientSettings() {
   const Result<Library>& library = loaded();
   if (!library) return library.error();
@@ -353,13 +348,8 @@ Result<std::shared_ptr<const ClientSettings>> clientSettings() {
     entry = settings;
   }
   contextMade().Set();
-  settings->Roots = settings->Trusted->AddTo(library->SSL_CTX_get_cert_store(settings->Context.get()));
-  if (!settings->Roots) {
-    const std::lock_guard lock(mutex);
-    made.erase(roots);
-  }
+  settings->Trusted->AddTo(library->SSL_CTX_get_cert_store(settings->Context.get()));
   settings->Rooted.Set();
-  if (!settings->Roots) return settings->Roots.error();
   return settings;
 }
 
@@ -388,8 +378,6 @@ Result<std::unique_ptr<Connection>> Connection::Connect(io::Reader& in, io::Writ
   const std::optional<Error> unread = tls::Roots::TakeUnread();
   if (!connected) {
     // Roots that could not be read are the cause, not the certificate that they could not check.
-    settings->Rooted.Wait();
-    if (!settings->Roots) return settings->Roots.error();
     if (unread) return *unread;
     return connected.error();
   }

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "base/encoding/encoding.h"
 
 namespace qx::model {
@@ -37,6 +39,16 @@ std::string Session::NextRequestID() {
   const uint64_t processByte = static_cast<uint64_t>(getpid()) & 0xFF;
   const std::lock_guard lock(mutex_);
   return std::to_string((++requestID_ << 8 | processByte) & kRequestIDMask);
+}
+
+void Session::ContinueRequestIDs(const Session& other) {
+  uint64_t theirs = 0;
+  {
+    const std::lock_guard lock(other.mutex_);
+    theirs = other.requestID_;
+  }
+  const std::lock_guard lock(mutex_);
+  requestID_ = std::max(requestID_, theirs);
 }
 
 crypto::SymmetricKey Session::EncryptionKey() const { return crypto::ImportRawSymmetricKey(RawKey, UUID); }

@@ -54,6 +54,9 @@ class Session {
   // In decimal. IDs count from the session's age and end in a byte of the process ID, so that processes which share a
   // session do not repeat each other's.
   std::string NextRequestID();
+  // Goes on from the other's IDs where they are ahead, so that two records of one session repeat none of each other's
+  // that came before.
+  void ContinueRequestIDs(const Session& other);
 
   // The key under which requests and replies are sealed.
   crypto::SymmetricKey EncryptionKey() const;

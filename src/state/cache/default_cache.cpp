@@ -3,6 +3,7 @@
 #include "base/log/log.h"
 #include "base/os/error.h"
 #include "core/requesttrace/requesttrace.h"
+#include "platform/http/transport.h"
 #include "records/model/overview.h"
 #include "state/cache/cache.h"
 #include "state/cache/memory_backend.h"
@@ -110,8 +111,9 @@ Result<std::shared_ptr<Cache>> InitDefaultCache(std::string_view userUUID, time:
   if (!overview) {
     log::Debug("InitDefaultCache: failed to fetch account overview", {{"err", overview.error()}});
     // A cache without an overview uses none of its copies, but what they show of each vault is still known, so that
-    // a reply older than them is refused. One that this process started holds nothing.
-    if (!connection) return overview.error();
+    // a reply older than them is refused. One that this process started holds nothing. A service that was silent
+    // would be as silent for the next request: the command ends at one silence.
+    if (!connection || overview.error().Is(http::ErrTimeout)) return overview.error();
   }
   // Before any copy is judged. The work ahead has mostly read it while the session opened; one that this process
   // started knows nothing.

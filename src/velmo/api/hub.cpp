@@ -1,6 +1,7 @@
 #include "velmo/api/hub.h"
 
 #include "base/log/log.h"
+#include "platform/http/transport.h"
 #include "records/model/session.h"
 #include "state/cache/cache.h"
 #include "velmo/api/account.h"
@@ -28,13 +29,16 @@ Result<std::shared_ptr<const model::AccountOverview>> Hub::Overview() {
 
 // The cache was built on the overview, or on its failure, and then only notes what the daemon's copies show. Without a
 // cache the overview is fetched first, once a process; an item's usage report needs it anyway. A read goes on without
-// one, held to what the process has seen of each vault.
-void Hub::KnowVersions() {
-  if (cache_) return;
-  if (const auto overview = Overview(); !overview) {
-    log::Debug("the account overview could not be read; records are held to the versions seen",
-               {{"err", overview.error()}});
-  }
+// one, held to what the process has seen of each vault, unless the service was silent: it would be as silent for the
+// next request, and the command would wait out a second silence.
+Status Hub::KnowVersions() {
+  if (cache_) return {};
+  const auto overview = Overview();
+  if (overview) return {};
+  if (overview.error().Is(http::ErrTimeout)) return overview.error();
+  log::Debug("the account overview could not be read; records are held to the versions seen",
+             {{"err", overview.error()}});
+  return {};
 }
 
 void Hub::TellKnown() {

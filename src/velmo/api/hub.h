@@ -54,8 +54,9 @@ class Hub {
   // The account's overview: the cache's, or else fetched once a process for the user.
   Result<std::shared_ptr<const model::AccountOverview>> Overview();
   // To be called before a record of items or vaults is fetched, so that one older than the overview is known to be.
-  // Without an overview, as when the service fails to give one, the read goes on.
-  void KnowVersions();
+  // Without an overview, as when the service fails to give one, the read goes on; a service that was silent for it
+  // fails the read.
+  Status KnowVersions();
   // Tells the daemon the versions seen beyond what it knew (cache::TellKnown), for the commands that run meanwhile: to
   // be called after a record of a person or a group, or a listing of them, has passed. Nothing when caching is off.
   void TellKnown();

@@ -148,7 +148,7 @@ Result<std::vector<model::VaultItem>> ItemAPI::GetAllFromVaultEncrypted(std::str
   cache::Cache* cache = hub_.Cache();
   if (auto cached = cache != nullptr ? cache->VaultItems(vaultUUID) : std::nullopt) return std::move(cached->Items);
 
-  hub_.KnowVersions();
+  QX_TRY(hub_.KnowVersions());
   endpoint::Endpoint route = endpoint::VaultItemOverviews(vaultUUID);
   route.Client = overrideClient_;
   // Kept, its versions would outlast the refusal: every later read would take them as what was seen of this vault.
@@ -188,7 +188,7 @@ Result<std::vector<model::VaultItem>> ItemAPI::GetBatchFromVaultEncrypted(
 
 Status ItemAPI::fetchBatch(std::string_view vaultUUID, const std::vector<std::string>& itemUUIDs,
                            std::vector<model::VaultItem>& items) const {
-  hub_.KnowVersions();
+  QX_TRY(hub_.KnowVersions());
   auto reply = QX_TRY(client_.Read<model::BatchVaultItemResponse>(endpoint::GetBatchFromVault(vaultUUID, itemUUIDs),
                                                                   Freshness::ItemBatch(vaultUUID)));
   for (auto& entry : reply.Items) {
@@ -226,7 +226,7 @@ Result<model::VaultItem> ItemAPI::itemOf(std::string_view vaultUUID, std::string
   auto reply = cachedItem(vaultUUID, itemUUID);
   const bool fetched = !reply;
   if (fetched) {
-    hub_.KnowVersions();
+    QX_TRY(hub_.KnowVersions());
     reply = QX_TRY(
         client_.Read<model::VaultItemResponse>(endpoint::VaultItem(vaultUUID, itemUUID), Freshness::Items(vaultUUID)));
   }

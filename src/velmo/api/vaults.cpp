@@ -67,7 +67,7 @@ Result<std::vector<model::Vault>> VaultAPI::GetAllEncrypted(const endpoint::Vaul
 
   Attributes attributes;
   if (cache != nullptr || !permissions.empty()) attributes = {kCombinedAccess};
-  hub_.KnowVersions();
+  QX_TRY(hub_.KnowVersions());
   request::Request call = QX_TRY(client_.Bind(endpoint::ListVaults(filter, attributes)));
   std::vector<model::Vault> vaults;
   if (const Status read = call.DoEncryptedWithEventualConsistencyRetry(&vaults, Freshness::Vaults()); !read) {
@@ -133,7 +133,7 @@ Result<std::optional<model::Vault>> VaultAPI::GetByUUIDEncrypted(std::string_vie
 }
 
 Result<std::optional<model::Vault>> VaultAPI::fetch(std::string_view uuid, const Attributes& attributes) const {
-  hub_.KnowVersions();
+  QX_TRY(hub_.KnowVersions());
   request::Request call = QX_TRY(client_.Bind(endpoint::GetVault(uuid, attributes)));
   model::Vault vault;
   const Status read = call.DoEncryptedWithEventualConsistencyRetry(&vault, Freshness::Vaults());

@@ -92,7 +92,12 @@ class SecondFactors {
     answer.Device = device_;
     auto twin =
         std::make_shared<model::Session>(session_->RawURL, session_->UUID, session_->RawKey, std::nullopt, "", "");
-    return QX_TRY(clientOf(std::move(twin)).Send<model::MFAVerifyResponse>(endpoint::MFA(answer))).DSecret;
+    // The sign-in session's counter continues, both ways: counted afresh from the twin's creation, its first ID could
+    // repeat the one that the SRP verification sent a moment before, which the service refuses.
+    twin->ContinueRequestIDs(*session_);
+    Result<model::MFAVerifyResponse> verified = clientOf(twin).Send<model::MFAVerifyResponse>(endpoint::MFA(answer));
+    session_->ContinueRequestIDs(*twin);
+    return QX_TRY(std::move(verified)).DSecret;
   }
 
   Result<model::SendMFACodeResponse> requestCode(const std::string& method) const {

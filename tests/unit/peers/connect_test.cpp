@@ -106,6 +106,18 @@ TEST_F(Connect, TakesOnlyTheRecordsAskedFor) {
   EXPECT_THAT(Server.HTTP().Requests(), SizeIs(1));
 }
 
+// A server whose filter ignores letter case answers with the title that it holds, as the account service would.
+TEST_F(Connect, TakesATitleThatDiffersOnlyInLetterCase) {
+  json::Value lower = Server.Item(ItemID);
+  lower.Set("title", "db");
+  Server.HTTP().Inject({.Route = "GET /v1/vaults/*/items", .Reply = {.Body = json::Encode(json::Array{lower})}});
+  Server.HTTP().Inject({.Route = "GET /v1/vaults/*/items/*", .Reply = {.Body = json::Encode(lower)}});
+  EXPECT_EQ(MUST(Rest.GetItem("DB", VaultID)).ID, ItemID);
+  Server.HTTP().Inject({.Route = "GET /v1/vaults",
+                        .Reply = {.Body = json::Encode(json::Array{json::Object{{"id", VaultID}, {"name", "app"}}})}});
+  EXPECT_EQ(MUST(Rest.GetVault("APP")).ID, VaultID);
+}
+
 TEST_F(Connect, FetchesFiles) {
   const std::string id = Server.AddFile(ItemID, "../key", "bytes");
   torvane::File file = MUST(Rest.GetFile(id, "DB", "App"));

@@ -248,6 +248,18 @@ TEST_F(Service, SignsInWithASentCodeOrTheDesktopAppsProof) {
   EXPECT_TRUE(FailsWith(signIn(typing("471105 ")), "expected 6 characters"));
   EXPECT_TRUE(signIn(typing("000000")).error().Is(ErrIncorrectAuthenticationCode));
   EXPECT_NE(MUST(signIn(typing(std::string(sandbox::kSentCode)))).Credentials.DSecret, "");
+  // The sign-in session's request IDs only rise, through its second factor too: a service refuses one repeated.
+  std::vector<uint64_t> sent;
+  std::vector<std::string> named;
+  for (const sandbox::Request& request : http_.Requests()) {
+    const std::vector<std::string> mac = text::Split(request.Header.Get("X-Drummalin-MAC"), "|");
+    if (mac.size() != 3) continue;
+    sent.push_back(MUST(text::ParseUint(mac[1])));
+    named.push_back(fmt::format("{} {}", request.Target.Path, mac[1]));
+  }
+  EXPECT_GE(sent.size(), 3);
+  EXPECT_TRUE(std::adjacent_find(sent.begin(), sent.end(), std::greater_equal<>()) == sent.end())
+      << text::Join(named, ", ");
 
   EXPECT_OK(signIn(credentials::SystemAuthCredentials(box_.Owner.Computed, [&](std::string_view sessionID) {
     return credentials::DSecretProxyResult{"app", MUST(ComputeDSHMAC(sessionID, secret))};
