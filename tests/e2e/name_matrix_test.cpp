@@ -417,10 +417,13 @@ const Fixture kTransferredPeople{.Kind = names::kUser,
 const Fixture kServiceAccounts{.Kind = names::kServiceAccount,
                                .Routes = {"GET /api/v1/serviceaccounts"},
                                .Probe = {"service-account", "ratelimit", "{}"}};
+// The read by ID asks for the server's own record, which shows the daemon its version, as the listing would not.
 const Fixture kServers{.Kind = names::kServer,
                        .Routes = {"GET /api/v1/serviceaccounts"},
                        .Probe = {"connect", "server", "get", "{}"},
-                       .ByID = {"connect", "server", "get", "{}"}};
+                       .ByID = {"connect", "server", "get", "{}"},
+                       .Limited = true,
+                       .Record = "GET /api/v1/serviceaccount/*"};
 const Fixture kTokens{.Kind = names::kToken,
                       .Routes = {"GET /api/v1/serviceaccount/*/tokens"},
                       .Probe = {"connect", "token", "list", "--server", "Edge"}};

@@ -1,6 +1,7 @@
 #include "velmo/api/service_accounts.h"
 
 #include "base/encoding/encoding.h"
+#include "core/errors/errors.h"
 #include "security/crypto/account_srp.h"
 #include "security/crypto/muk.h"
 #include "velmo/api/groups.h"
@@ -151,6 +152,14 @@ Result<model::ServiceAccountUser> ServiceAccountAPI::GetByUUID(
   auto account = QX_TRY(client_.Send<model::ServiceAccountUser>(endpoint::FindServiceAccount(uuid, attributes)));
   if (!account.IsServiceAccount()) return Fail("{} isn't a service account.", Quote(uuid));
   return account;
+}
+
+Result<std::optional<model::ServiceAccountUser>> ServiceAccountAPI::Find(std::string_view uuid) const {
+  auto account = client_.Send<model::ServiceAccountUser>(endpoint::FindServiceAccount(uuid, {}));
+  if (errors::Is(account, errors::kNotFound)) return std::nullopt;
+  if (!account) return account.error();
+  if (!account->IsServiceAccount()) return std::nullopt;
+  return *std::move(account);
 }
 
 Result<std::vector<model::RateLimit>> ServiceAccountAPI::GetRateLimits(std::string_view uuid) const {
