@@ -150,6 +150,7 @@ Result<std::vector<model::ServiceAccountPartialUser>> ServiceAccountAPI::GetAll(
 Result<model::ServiceAccountUser> ServiceAccountAPI::GetByUUID(
     std::string_view uuid, const std::vector<model::SAUserAttribute>& attributes) const {
   auto account = QX_TRY(client_.Send<model::ServiceAccountUser>(endpoint::FindServiceAccount(uuid, attributes)));
+  hub_.TellKnown();
   if (!account.IsServiceAccount()) return Fail("{} isn't a service account.", Quote(uuid));
   return account;
 }
@@ -158,6 +159,8 @@ Result<std::optional<model::ServiceAccountUser>> ServiceAccountAPI::Find(std::st
   auto account = client_.Send<model::ServiceAccountUser>(endpoint::FindServiceAccount(uuid, {}));
   if (errors::Is(account, errors::kNotFound)) return std::nullopt;
   if (!account) return account.error();
+  // A service account's record is a person's, held to the versions of them seen.
+  hub_.TellKnown();
   if (!account->IsServiceAccount()) return std::nullopt;
   return *std::move(account);
 }
