@@ -72,6 +72,31 @@ TEST_F(DesktopAppTest, WithoutDelegationWeSignInOurselvesAndTheAppVouchesForTheD
   EXPECT_THAT(App().Requests(kDelegation), IsEmpty());
 }
 
+// The app opens the session, so nothing reads the daemon ahead of the command: its cache learns what the daemon knows
+// before it judges anything, so that a group's listing and record from before a rename that an earlier command saw are
+// refused.
+TEST_F(DesktopAppTest, ACommandThatReadsNothingAheadIsHeldToWhatTheDaemonKnows) {
+  UseDesktopApp();
+  const std::string crew = Box().Seed.AddGroup("Crew").UUID;
+  Ok({"group", "get", "Crew"});
+  const std::vector<sandbox::Response> account = HTTP().Replies("GET /api/v3/account");
+  const std::vector<sandbox::Response> record = HTTP().Replies("GET /api/v2/group/*");
+  ASSERT_THAT(account, Not(IsEmpty()));
+  ASSERT_THAT(record, Not(IsEmpty()));
+  {
+    auto state = Box().Service.Lock();
+    model::Group& group = state->Groups.at(crew);
+    group.Name = "Old Crew";
+    ++group.AttrVersion;
+  }
+  EXPECT_THAT(Ok({"group", "get", crew}), HasSubstr("Old Crew"));
+  HTTP().Inject({.Route = "GET /api/v3/account", .Reply = account.back(), .Times = sandbox::Fault::kAlways});
+  HTTP().Inject({.Route = "GET /api/v2/group/*", .Reply = record.back(), .Times = sandbox::Fault::kAlways});
+  const Outcome outcome = Qx({"group", "get", "Crew"});
+  EXPECT_TRUE(Failed(outcome, "the service answered with an older version of group ")) << outcome;
+  EXPECT_EQ(outcome.Out, "");
+}
+
 TEST_F(DesktopAppTest, ADemandForASecondFactorEndsDelegationAndAsksTheUser) {
   UseDesktopApp();
   Box().Service.Lock()->Users.at(Box().Owner.UUID).Factors.Code = true;

@@ -265,7 +265,8 @@ class NameMatrix : public QxTest {
     if (kind == names::kEnvironment) Ok({"environment", "edit", id, "--name", name});
   }
 
-  // Each reply of the lookup alone, then all together; each with the cache off, then with a warm daemon.
+  // Each reply of the lookup alone, then all together, and together again with B not made; each with the cache off,
+  // then with a warm daemon.
   void ExpectEveryRowActsOnBOrFails(const std::vector<Row>& rows) {
     for (const Row& row : rows) {
       std::vector<std::string> all = row.Of->Routes;
@@ -278,14 +279,20 @@ class NameMatrix : public QxTest {
           if (!cache && row.Of->Limited && routes.size() == all.size()) continue;
           SCOPED_TRACE(fmt::format("{}: {} given from before, cache {}", row.Label(), text::Join(routes, " and "),
                                    cache ? "on" : "off"));
-          ExpectActsOnBOrFails(row, routes, cache);
+          ExpectActsOnBOrFails(row, routes, cache, true);
+          // The rename alone, exactly one change behind the replies: where making B raises the same version, as a
+          // token or an item does, a check weakened by one would pass with B made.
+          if (routes.size() == all.size()) {
+            SCOPED_TRACE("B not made");
+            ExpectActsOnBOrFails(row, routes, cache, false);
+          }
         }
       }
     }
     rows_.insert(rows_.end(), rows.begin(), rows.end());
   }
 
-  void ExpectActsOnBOrFails(const Row& row, const std::vector<std::string>& routes, bool cache) {
+  void ExpectActsOnBOrFails(const Row& row, const std::vector<std::string>& routes, bool cache, bool remade) {
     const Fixture& fixture = *row.Of;
     const std::string name = fmt::format("N{}", ++names_);
     const std::string a = Make(fixture, name, true);
@@ -305,7 +312,7 @@ class NameMatrix : public QxTest {
       ASSERT_EQ(Run(fixture.Probe, name, true).Code, 0);
     }
     Rename(fixture, a, "Old " + name);
-    Make(fixture, name, false);
+    if (remade) Make(fixture, name, false);
     if (cache && !fixture.ByID.empty()) {
       ASSERT_EQ(Run(fixture.ByID, a, true).Code, 0);
     }
@@ -417,10 +424,13 @@ const Fixture kTransferredPeople{.Kind = names::kUser,
 const Fixture kServiceAccounts{.Kind = names::kServiceAccount,
                                .Routes = {"GET /api/v1/serviceaccounts"},
                                .Probe = {"service-account", "ratelimit", "{}"}};
+// The read by ID asks for the server's own record, which shows the daemon its version, as the listing would not.
 const Fixture kServers{.Kind = names::kServer,
                        .Routes = {"GET /api/v1/serviceaccounts"},
                        .Probe = {"connect", "server", "get", "{}"},
-                       .ByID = {"connect", "server", "get", "{}"}};
+                       .ByID = {"connect", "server", "get", "{}"},
+                       .Limited = true,
+                       .Record = "GET /api/v1/serviceaccount/*"};
 const Fixture kTokens{.Kind = names::kToken,
                       .Routes = {"GET /api/v1/serviceaccount/*/tokens"},
                       .Probe = {"connect", "token", "list", "--server", "Edge"}};

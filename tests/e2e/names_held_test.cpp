@@ -51,6 +51,7 @@ struct Moved {
   std::function<void()> Move;
   std::vector<Args> Commands;
   std::string Message;
+  bool Remade = true;  // Move makes B, which the first command then finds; without it, Move is exactly one change
 };
 
 TEST_F(NamesHeld, ACommandByNameRefusesTheObjectThatAListingFromBeforeARenameGives) {
@@ -128,6 +129,39 @@ TEST_F(NamesHeld, ACommandByNameRefusesTheObjectThatAListingFromBeforeARenameGiv
                     {"connect", "token", "edit", "ci", "--server", "Edge", "--name", "other"},
                     {"connect", "token", "delete", "ci", "--server", "Edge"}},
        .Message = "the service answered with an older listing of the tokens of "},
+      // One change alone behind the listing: a check weakened by one version takes it.
+      {.Route = "GET /api/v1/serviceaccount/*/tokens",
+       .Make =
+           [this] {
+             Ok({"connect", "server", "create", "Rim", "-f", "--vaults", "Production"});
+             Ok({"connect", "token", "create", "ci", "--server", "Rim", "--vault", "Production"});
+           },
+       .Read = {"connect", "token", "list", "--server", "Rim"},
+       .Move =
+           [this] {
+             Ok({"connect", "token", "edit", "ci", "--server", "Rim", "--name", "old"});
+           },
+       .Commands = {{"connect", "token", "delete", "ci", "--server", "Rim"},
+                    {"connect", "token", "edit", "ci", "--server", "Rim", "--name", "other"}},
+       .Message = "the service answered with an older listing of the tokens of ",
+       .Remade = false},
+      // A server's name is held exactly, as the lookup compares it: one renamed only in letter case is not found.
+      {.Route = "GET /api/v1/serviceaccounts",
+       .Make =
+           [this] {
+             Ok({"connect", "server", "create", "Ops", "-f", "--vaults", "Production"});
+           },
+       .Read = {"connect", "server", "list"},
+       .Move =
+           [this] {
+             Ok({"connect", "server", "edit", "Ops", "--name", "OPS"});
+             Ok({"connect", "server", "create", "Ops", "-f", "--vaults", "Production"});
+           },
+       .Commands = {{"connect", "server", "get", "Ops"},
+                    {"connect", "token", "create", "T2", "--server", "Ops", "--vault", "Production"},
+                    {"connect", "server", "edit", "Ops", "--name", "Other"},
+                    {"connect", "server", "delete", "Ops"}},
+       .Message = "found as \"Ops\", with a service account that \"Ops\" does not name"},
   };
   for (const Moved& moved : cases) {
     SCOPED_TRACE(fmt::format("{}, {}", moved.Route, text::Join(moved.Commands.front(), " ")));
@@ -147,7 +181,9 @@ TEST_F(NamesHeld, ACommandByNameRefusesTheObjectThatAListingFromBeforeARenameGiv
     }
     HTTP().ClearFaults();
     // With the listing as it is, the name finds B.
-    EXPECT_EQ(Qx(moved.Commands.front()).Code, 0);
+    if (moved.Remade) {
+      EXPECT_EQ(Qx(moved.Commands.front()).Code, 0);
+    }
   }
 }
 
@@ -186,30 +222,77 @@ TEST_F(NamesHeld, AnEnvironmentFromBeforeARenameIsRefusedOnceTheDaemonHasSeenANe
 }
 
 // The server's record and its tokens' listing, both from before a token was renamed, agree with each other; the
-// listing of servers read before them does not.
+// listing of servers read before them does not. Exactly one change behind them is enough, as two are.
 TEST_F(NamesHeld, AServersRecordAndTokensFromBeforeATokenRenameAreRefused) {
-  Ok({"connect", "server", "create", "Edge", "-f", "--vaults", "Production"});
-  Ok({"connect", "token", "create", "ci", "--server", "Edge", "--vault", "Production"});
-  Ok({"connect", "token", "list", "--server", "Edge"});
-  const std::vector<sandbox::Response> record = HTTP().Replies("GET /api/v1/serviceaccount/*");
-  const std::vector<sandbox::Response> tokens = HTTP().Replies("GET /api/v1/serviceaccount/*/tokens");
-  ASSERT_THAT(record, Not(IsEmpty()));
-  ASSERT_THAT(tokens, Not(IsEmpty()));
-  Ok({"connect", "token", "edit", "ci", "--server", "Edge", "--name", "old"});
-  Ok({"connect", "token", "create", "ci", "--server", "Edge", "--vault", "Production"});
-  HTTP().Inject({.Route = "GET /api/v1/serviceaccount/*", .Reply = record.back(), .Times = Fault::kAlways});
-  HTTP().Inject({.Route = "GET /api/v1/serviceaccount/*/tokens", .Reply = tokens.back(), .Times = Fault::kAlways});
-  for (const Args& command : std::vector<Args>{{"connect", "token", "delete", "ci", "--server", "Edge"},
-                                               {"connect", "token", "edit", "ci", "--server", "Edge", "--name", "x"}}) {
-    const std::string service = Service();
-    const Outcome outcome = Qx(command);
-    EXPECT_TRUE(Failed(outcome, "the service answered with an older record of ")) << outcome;
-    EXPECT_EQ(outcome.Out, "");
-    EXPECT_EQ(Service(), service) << text::Join(command, " ");
+  for (const bool remade : {false, true}) {
+    SCOPED_TRACE(remade ? "a token renamed, and another made under its name" : "a token renamed, and nothing else");
+    const std::string server = remade ? "Edge" : "Brim";
+    Ok({"connect", "server", "create", server, "-f", "--vaults", "Production"});
+    Ok({"connect", "token", "create", "ci", "--server", server, "--vault", "Production"});
+    Ok({"connect", "token", "list", "--server", server});
+    const std::vector<sandbox::Response> record = HTTP().Replies("GET /api/v1/serviceaccount/*");
+    const std::vector<sandbox::Response> tokens = HTTP().Replies("GET /api/v1/serviceaccount/*/tokens");
+    ASSERT_THAT(record, Not(IsEmpty()));
+    ASSERT_THAT(tokens, Not(IsEmpty()));
+    Ok({"connect", "token", "edit", "ci", "--server", server, "--name", "old"});
+    if (remade) Ok({"connect", "token", "create", "ci", "--server", server, "--vault", "Production"});
+    HTTP().Inject({.Route = "GET /api/v1/serviceaccount/*", .Reply = record.back(), .Times = Fault::kAlways});
+    HTTP().Inject({.Route = "GET /api/v1/serviceaccount/*/tokens", .Reply = tokens.back(), .Times = Fault::kAlways});
+    for (const Args& command :
+         std::vector<Args>{{"connect", "token", "delete", "ci", "--server", server},
+                           {"connect", "token", "edit", "ci", "--server", server, "--name", "x"}}) {
+      const std::string service = Service();
+      const Outcome outcome = Qx(command);
+      EXPECT_TRUE(Failed(outcome, "the service answered with an older record of ")) << outcome;
+      EXPECT_EQ(outcome.Out, "");
+      EXPECT_EQ(Service(), service) << text::Join(command, " ");
+    }
+    HTTP().ClearFaults();
+    if (!remade) continue;
+    Ok({"connect", "token", "delete", "ci", "--server", server});
+    EXPECT_THAT(Service(), HasSubstr(" old/A ci/R"));
   }
-  HTTP().ClearFaults();
-  Ok({"connect", "token", "delete", "ci", "--server", "Edge"});
-  EXPECT_THAT(Service(), HasSubstr(" old/A ci/R"));
+}
+
+// A server renamed on another device, and shown renamed by a read by its ID or by the list of servers, which read its
+// record: a listing and a record from before, given together, no longer make the old name find it.
+TEST_F(NamesHeld, AServerShownRenamedIsNotFoundByItsOldNameAgain) {
+  for (const Args& shows : std::vector<Args>{{"connect", "server", "get", "{}"}, {"connect", "server", "list"}}) {
+    SCOPED_TRACE(text::Join(shows, " "));
+    const std::string name = shows.size() > 3 ? "Dev1" : "Dev2";
+    Ok({"connect", "server", "create", name, "-f", "--vaults", "Production"});
+    Ok({"connect", "server", "get", name});
+    const std::vector<sandbox::Response> listing = HTTP().Replies("GET /api/v1/serviceaccounts");
+    const std::vector<sandbox::Response> record = HTTP().Replies("GET /api/v1/serviceaccount/*");
+    ASSERT_THAT(listing, Not(IsEmpty()));
+    ASSERT_THAT(record, Not(IsEmpty()));
+    const std::string id = UUIDOf(name);
+    {
+      auto state = Box().Service.Lock();
+      model::User& renamed = state->Users.at(id).Record;
+      sandbox::Rename(renamed, "Old " + name);
+      ++renamed.AttrVersion;
+    }
+    Args show = shows;
+    for (std::string& word : show) word = text::ReplaceAll(word, "{}", id);
+    EXPECT_THAT(Ok(show), HasSubstr("Old " + name));
+
+    HTTP().Inject({.Route = "GET /api/v1/serviceaccounts", .Reply = listing.back(), .Times = Fault::kAlways});
+    HTTP().Inject({.Route = "GET /api/v1/serviceaccount/*", .Reply = record.back(), .Times = Fault::kAlways});
+    for (const Args& command :
+         std::vector<Args>{{"connect", "server", "delete", name},
+                           {"connect", "server", "edit", name, "--name", "x"},
+                           {"connect", "vault", "grant", "--server", name, "--vault", "Shared"},
+                           {"connect", "group", "grant", "--server", name, "--group", "Owners"},
+                           {"connect", "token", "create", "T", "--server", name, "--vault", "Production"}}) {
+      const std::string service = Service();
+      const Outcome outcome = Qx(command);
+      EXPECT_TRUE(Failed(outcome, "the service answered with an older version of user ")) << outcome;
+      EXPECT_EQ(outcome.Out, "") << text::Join(command, " ");
+      EXPECT_EQ(Service(), service) << text::Join(command, " ");
+    }
+    HTTP().ClearFaults();
+  }
 }
 
 // A reply of another route's shape, which lacks what every reply of the route asked carries, fails rather than decode

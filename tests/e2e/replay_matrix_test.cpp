@@ -301,6 +301,9 @@ TEST_F(ReplayMatrix, RecordsReplayedTogetherAreRefusedWithTheOverviewFailingOrRe
       const std::string service = Service();
       const Outcome outcome = Qx(command);
       EXPECT_TRUE(Failed(outcome, "the service answered with an older version of ")) << text::Join(command, " ");
+      // Refused for what the daemon holds, which it keeps until it ends: the way on, should the service really have
+      // gone back.
+      EXPECT_EQ(text::Contains(outcome.Err, "run the command with '--cache=false'"), test.Cache) << outcome;
       EXPECT_EQ(outcome.Out, "");
       EXPECT_THAT(outcome.Err, Not(HasSubstr("s3cret")));
       EXPECT_EQ(Service(), service);
@@ -309,6 +312,31 @@ TEST_F(ReplayMatrix, RecordsReplayedTogetherAreRefusedWithTheOverviewFailingOrRe
   HTTP().ClearFaults();
   EXPECT_EQ(Ok({"read", "-n", "--cache=false", "qx://Production/Database/password"}), "db-1");
   ExpectEveryRouteCovered(Rows());
+}
+
+// Another vault's empty item listing, at a higher content version, given once for Production's: an empty listing names
+// no vault, so that command shows no items. It raises nothing that is known of Production, so once the replies are the
+// service's again every command reads Production, the daemon's copies included, as before.
+TEST_F(ReplayMatrix, AnotherVaultsEmptyListingGivenOnceLocksNoVault) {
+  const local::DecryptedVault emptied = Box().Seed.AddVault("Emptied", Box().Owner);
+  Box().Service.Lock()->Vaults.at(emptied.UUID).Record.ContentVersion += 14;
+  const auto listing = [](const std::string& vault) {
+    return fmt::format("GET /api/v1/vault/{}/items/overviews", vault);
+  };
+  StopDaemon();
+  Ok({"item", "list", "--vault", "Emptied"});
+  HTTP().Inject({.Route = listing(Box().Production.UUID), .Does = Fault::kReplay, .Replays = listing(emptied.UUID)});
+  const Outcome shown = Qx({"item", "list", "--vault", "Production", "--format", "json"});
+  EXPECT_EQ(shown.Code, 0) << shown;
+  EXPECT_THAT(shown.Out, Not(HasSubstr("Database")));
+  EXPECT_THAT(HTTP().Requests(listing(Box().Production.UUID)), SizeIs(1));
+  HTTP().ClearFaults();
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_THAT(Ok({"item", "list", "--vault", "Production"}), HasSubstr("Database"));
+    EXPECT_EQ(Ok({"read", "-n", "qx://Production/Database/password"}), "db-s3cret");
+    EXPECT_EQ(Ok({"item", "get", "Database", "--vault", "Production", "--fields", "password", "--reveal"}),
+              "db-s3cret\n");
+  }
 }
 
 }  // namespace

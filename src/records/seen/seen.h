@@ -13,9 +13,9 @@ struct UserVaultVersions;
 
 // What this process has seen of each record that carries versions: the highest that any record of it has shown,
 // whatever brought the record in. For a vault, the account overview, a vault record or a listing of vaults, an item
-// listing, an item or a batch, a write's reply, and every copy read from the cache daemon, current or not, each note
-// what they show. A record that shows less is older than one this process has seen, and the gate refuses it
-// (velmo/request/object.h), with or without an overview.
+// listing whose items the vault's key seals (an empty one names no vault), an item or a batch, a write's reply, and
+// every copy read from the cache daemon, current or not, each note what they show. A record that shows less is older
+// than one this process has seen, and the gate refuses it (velmo/request/object.h), with or without an overview.
 //
 // The cache daemon keeps what every command has told it of (daemon/known.h): a process learns that before it judges a
 // record or a copy, and tells the daemon what it saw beyond it, so that an overview from before a change that an

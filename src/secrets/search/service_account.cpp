@@ -1,5 +1,6 @@
 #include "secrets/search/service_account.h"
 
+#include "base/task/pool.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
@@ -82,25 +83,47 @@ Result<model::ServiceAccountUser> ServiceAccountFromQuery(velmo::API& api, std::
   return account;
 }
 
+// Each server found or listed is taken as its own record shows it. The listing of servers carries no version, so a
+// server shown through it alone would leave the daemon knowing nothing of what was shown: a listing and a record both
+// from before a rename would then make the old name find it again. The record passes the gate, which holds it to the
+// highest version of it seen and notes what it shows (velmo/request/object.h).
 Result<std::vector<ServiceAccountPartialUser>> ConnectFromQuery(velmo::API& api, std::string_view query) {
-  std::vector<ServiceAccountPartialUser> servers = QX_TRY(api.ServiceAccounts().GetAll());
+  const auto isServer = [](const auto& record) {
+    return record.ServiceAccountType == model::service_account_type::kConnect;
+  };
+  std::vector<ServiceAccountPartialUser> servers;
+  // By ID the record alone is asked, and a read by ID costs no more than through the listing.
+  if (uuid::IsUpperShort(query)) {
+    const std::optional<model::ServiceAccountUser> record = QX_TRY(api.ServiceAccounts().Find(query));
+    if (record && isServer(*record)) servers.push_back(record->ToPartialServiceAccountUser());
+    return servers;
+  }
+  servers = QX_TRY(api.ServiceAccounts().GetAll());
   std::erase_if(servers, [&](const ServiceAccountPartialUser& server) {
-    const bool matches = query.empty() || query == (uuid::IsUpperShort(query) ? server.UUID : server.Name);
-    return server.ServiceAccountType != model::service_account_type::kConnect || !matches;
+    return !isServer(server) || (!query.empty() && query != server.Name);
   });
-  // Each found by name is taken as its own record shows it, which has to carry the name still; its tokens' version
-  // is then the current one, which their listing is held to. The record is read after the listing, so one showing a
-  // lower tokens' version is from before it, and would let a tokens' listing as old pass.
-  if (query.empty() || uuid::IsUpperShort(query)) return servers;
-  for (ServiceAccountPartialUser& server : servers) {
-    const model::ServiceAccountUser record = QX_TRY(api.ServiceAccounts().GetByUUID(server.UUID));
-    QX_TRY(checkStillNamed(record, query, FoundBy::kName, model::service_account_type::kConnect, true));
-    if (record.TokensVersion < server.TokensVersion) {
+  // One found by name has to carry the name still; its tokens' version is then the current one, which their listing is
+  // held to. The record is read after the listing, so one showing a lower tokens' version is from before it, and would
+  // let a tokens' listing as old pass.
+  const auto ownRecord =
+      [&](const ServiceAccountPartialUser& server) -> Result<std::optional<ServiceAccountPartialUser>> {
+    const std::optional<model::ServiceAccountUser> record = QX_TRY(api.ServiceAccounts().Find(server.UUID));
+    // Gone since it was listed.
+    if (!record || !isServer(*record)) return std::nullopt;
+    if (!query.empty())
+      QX_TRY(checkStillNamed(*record, query, FoundBy::kName, model::service_account_type::kConnect, true));
+    if (record->TokensVersion < server.TokensVersion) {
       return request::OlderReplyError(
           fmt::format("the service answered with an older record of {}: its tokens version is {}, where {} is known",
-                      Quote(server.UUID), record.TokensVersion, server.TokensVersion));
+                      Quote(server.UUID), record->TokensVersion, server.TokensVersion));
     }
-    server = record.ToPartialServiceAccountUser();
+    return record->ToPartialServiceAccountUser();
+  };
+  std::vector<std::optional<ServiceAccountPartialUser>> records =
+      QX_TRY(task::Map(servers, task::kRequestWorkers, ownRecord));
+  servers.clear();
+  for (std::optional<ServiceAccountPartialUser>& record : records) {
+    if (record) servers.push_back(*std::move(record));
   }
   return servers;
 }

@@ -19,8 +19,9 @@ Result<model::ServiceAccountUser> ServiceAccountFromQuery(velmo::API& api, std::
                                                           const std::vector<model::SAUserAttribute>& attributes = {});
 
 // The Zivizer servers, and their tokens, with that ID or exactly that name. An empty query matches all, and finding
-// none is no error. A server found by name is its own record, which carries the name still; a server's tokens'
-// listing is held to the tokens' version of the server's record.
+// none is no error. Each server is its own record, read by its ID (by ID, in place of the listing of servers), so that
+// what a command finds or shows of a server is held and known as a read by name holds it; one found by name carries
+// the name still. A server's tokens' listing is held to the tokens' version of the server's record.
 Result<std::vector<model::ServiceAccountPartialUser>> ConnectFromQuery(velmo::API& api, std::string_view query);
 Result<std::vector<output::TokenLookup>> TokensFromQuery(velmo::API& api, std::string_view tokenQuery,
                                                          std::string_view serverQuery);

@@ -377,7 +377,7 @@ std::optional<model::VaultItemsResponse> Cache::VaultItems(std::string_view vaul
   const auto versions = lookup.VersionsIn(overview_);
   if (!versions) return std::nullopt;
   auto listing = lookup.Load<model::VaultItemsResponse>(get(vaultKey(vaultUUID, "overview")));
-  if (listing) seen::NoteContent(vaultUUID, listing->ContentVersion);
+  if (listing && !listing->Items.empty()) seen::NoteContent(vaultUUID, listing->ContentVersion);
   if (listing && !lookup.Judge(isCurrentListing(vaultUUID, listing->ContentVersion, *versions))) listing.reset();
   return listing;
 }
@@ -402,7 +402,9 @@ bool Cache::EachVaultItem(std::string_view vaultUUID, size_t share,
     records.clear();
     return given;
   };
+  bool listed = false;
   model::VaultItemsStream listing{.Listed = {[&](std::string_view record) {
+                                    listed = true;
                                     records.push_back(record);
                                     return records.size() < share ? Status() : give();
                                   }}};
@@ -412,7 +414,7 @@ bool Cache::EachVaultItem(std::string_view vaultUUID, size_t share,
     log::Warn(fmt::format("VaultItems: failed to read cached vault items of vault {}: {}", vaultUUID, read.error()));
     return false;
   }
-  seen::NoteContent(vaultUUID, listing.ContentVersion);
+  if (listed) seen::NoteContent(vaultUUID, listing.ContentVersion);
   return lookup.Judge(isCurrentListing(vaultUUID, listing.ContentVersion, *versions));
 }
 
@@ -569,11 +571,13 @@ std::string Cache::vaultKey(std::string_view vaultUUID, std::string_view name) c
 }
 
 // Without an overview no copy is used, yet what each shows of its vault still counts, so that a reply older than the
-// daemon's copy is refused. A write keeps the vault's own record and its listing current, so both are read. A record
-// names its vault, and one filed under another's key counts for its own, as when it is judged.
+// daemon's copy is refused. An item listing shows its vault only by items that the vault's key seals, as the gate
+// judged them: an empty one may be another vault's (velmo/request/object.h). A write keeps the vault's own record and
+// its listing current, so both are read. A record names its vault, and one filed under another's key counts for its
+// own, as when it is judged.
 std::nullopt_t Cache::noteUnjudged(std::string_view vaultUUID) {
   const std::string index = get(vaultKey(vaultUUID, "versions")).value_or("");
-  if (const Result<VersionIndex> versions = VersionIndex::Unpack(index); versions && !index.empty()) {
+  if (const Result<VersionIndex> versions = VersionIndex::Unpack(index); versions && !versions->Items.empty()) {
     seen::NoteContent(vaultUUID, versions->ContentVersion);
   }
   const std::string stored = get(vaultKey(vaultUUID, "vault")).value_or("");
@@ -615,7 +619,7 @@ std::shared_ptr<const Cache::ItemVersions> Cache::listedVersions(std::string_vie
   const auto versions = lookup.VersionsIn(overview_);
   if (!versions) return nullptr;
   auto index = lookup.Load<VersionIndex>(get(vaultKey(vaultUUID, "versions")), VersionIndex::Unpack);
-  if (index) seen::NoteContent(vaultUUID, index->ContentVersion);
+  if (index && !index->Items.empty()) seen::NoteContent(vaultUUID, index->ContentVersion);
   if (index && lookup.Judge(isCurrentListing(vaultUUID, index->ContentVersion, *versions))) {
     entry->second = std::make_shared<ItemVersions>(std::move(index->Items));
   }

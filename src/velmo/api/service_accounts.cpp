@@ -1,6 +1,7 @@
 #include "velmo/api/service_accounts.h"
 
 #include "base/encoding/encoding.h"
+#include "core/errors/errors.h"
 #include "security/crypto/account_srp.h"
 #include "security/crypto/muk.h"
 #include "velmo/api/groups.h"
@@ -149,8 +150,19 @@ Result<std::vector<model::ServiceAccountPartialUser>> ServiceAccountAPI::GetAll(
 Result<model::ServiceAccountUser> ServiceAccountAPI::GetByUUID(
     std::string_view uuid, const std::vector<model::SAUserAttribute>& attributes) const {
   auto account = QX_TRY(client_.Send<model::ServiceAccountUser>(endpoint::FindServiceAccount(uuid, attributes)));
+  hub_.TellKnown();
   if (!account.IsServiceAccount()) return Fail("{} isn't a service account.", Quote(uuid));
   return account;
+}
+
+Result<std::optional<model::ServiceAccountUser>> ServiceAccountAPI::Find(std::string_view uuid) const {
+  auto account = client_.Send<model::ServiceAccountUser>(endpoint::FindServiceAccount(uuid, {}));
+  if (errors::Is(account, errors::kNotFound)) return std::nullopt;
+  if (!account) return account.error();
+  // A service account's record is a person's, held to the versions of them seen.
+  hub_.TellKnown();
+  if (!account->IsServiceAccount()) return std::nullopt;
+  return *std::move(account);
 }
 
 Result<std::vector<model::RateLimit>> ServiceAccountAPI::GetRateLimits(std::string_view uuid) const {

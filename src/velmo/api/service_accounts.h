@@ -54,6 +54,8 @@ class ServiceAccountAPI final : public Resource {
   // Fails for a user of any other type.
   Result<model::ServiceAccountUser> GetByUUID(std::string_view uuid,
                                               const std::vector<model::SAUserAttribute>& attributes = {}) const;
+  // Nothing for an ID that the service knows no user by, or whose user is no service account.
+  Result<std::optional<model::ServiceAccountUser>> Find(std::string_view uuid) const;
   Result<std::vector<model::RateLimit>> GetRateLimits(std::string_view uuid) const;
   Status Delete(std::string_view uuid) const;
   Status RegisterToken(std::string_view name, std::string_view kid, const jwt::SAJWT& claims,

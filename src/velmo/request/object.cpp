@@ -25,11 +25,30 @@ Status checkIdentity(std::string_view kind, std::string_view sent, std::string_v
   return Fail("the service answered the request for {} {} with {} {}", kind, Quote(asked), kind, Quote(sent));
 }
 
-Status checkVersion(std::string_view what, std::string_view kind, uint32_t sent, uint32_t known) {
+// Held is what the cache daemon holds of that version, which it keeps until it ends: where that is what refuses the
+// reply, the message says how to go on should the service's data really have gone back.
+Status checkVersion(std::string_view what, std::string_view kind, uint32_t sent, uint32_t known,
+                    std::optional<uint32_t> held = std::nullopt) {
   if (sent >= known) return {};
   constexpr std::string_view kFormat =
       "the service answered with an older version of {}: its {} version is {}, where {} is known";
-  return OlderReplyError(fmt::format(kFormat, what, kind, sent, known));
+  std::string text = fmt::format(kFormat, what, kind, sent, known);
+  if (held && *held >= known) {
+    text +=
+        " to the cache daemon, which keeps it until it ends. If the account's data really went back to an earlier "
+        "state, run the command with '--cache=false', or end the cache daemon and run it again";
+  }
+  return OlderReplyError(std::move(text));
+}
+
+std::optional<uint32_t> heldContent(std::string_view vaultUUID) {
+  const std::optional<seen::VaultVersions> held = seen::HeldByDaemon(vaultUUID);
+  return held ? std::optional(held->Content) : std::nullopt;
+}
+
+std::optional<uint32_t> heldAttr(std::string_view vaultUUID) {
+  const std::optional<seen::VaultVersions> held = seen::HeldByDaemon(vaultUUID);
+  return held ? std::optional(held->Attr) : std::nullopt;
 }
 
 // "item "a"", or "items "a", "b"".
@@ -106,8 +125,8 @@ Status checkCreated(std::string_view kind, const Record& record, const Asked& as
 Status checkVaultVersions(const model::Vault& vault, std::string_view uuid) {
   if (const std::optional<KnownVersions> known = KnownVersionsOfVault(uuid)) {
     const std::string what = fmt::format("vault {}", Quote(uuid));
-    QX_TRY(checkVersion(what, "content", vault.ContentVersion, known->Content));
-    QX_TRY(checkVersion(what, "attribute", vault.AttrVersion, known->Attr));
+    QX_TRY(checkVersion(what, "content", vault.ContentVersion, known->Content, heldContent(uuid)));
+    QX_TRY(checkVersion(what, "attribute", vault.AttrVersion, known->Attr, heldAttr(uuid)));
   }
   seen::NoteVault(uuid, vault.ContentVersion, vault.AttrVersion);
   return {};
@@ -120,7 +139,9 @@ template <class Record>
 Status checkFound(seen::Kind kind, std::string_view what, const Record& record, uint32_t version, const Asked& asked) {
   QX_TRY(checkIdentity(what, record.UUID, asked.UUID));
   if (const std::optional<uint32_t> known = seen::Of(kind, asked.UUID)) {
-    QX_TRY(checkVersion(fmt::format("{} {}", what, Quote(asked.UUID)), "attribute", version, *known));
+    const std::optional<seen::Versions> held = seen::HeldByDaemon(kind, asked.UUID);
+    QX_TRY(checkVersion(fmt::format("{} {}", what, Quote(asked.UUID)), "attribute", version, *known,
+                        held ? std::optional((*held)[0]) : std::nullopt));
   }
   if (!asked.Query.empty() && !record.AnswersTo(asked.Query)) {
     return Fail("the service answered the request for {} {}, found as {}, with a {} that {} does not name", what,
@@ -196,7 +217,7 @@ Status Admit(const model::VaultItemResponse& record, const Asked& asked) {
   if (asked.Cached) return {};
   if (const std::optional<KnownVersions> known = KnownVersionsOfVault(asked.VaultUUID)) {
     QX_TRY(checkVersion(fmt::format("item {}", Quote(asked.UUID)), "vault content", record.ContentVersion,
-                        known->ItemContent));
+                        known->ItemContent, heldContent(asked.VaultUUID)));
   }
   seen::NoteContent(asked.VaultUUID, record.ContentVersion);
   return {};
@@ -213,14 +234,17 @@ Status Admit(const model::BatchVaultItemResponse& record, const Asked& asked) {
                 asked.VaultUUID);
   }
   if (const std::optional<uint32_t> known = seenContentVersion(asked.VaultUUID)) {
-    QX_TRY(checkVersion(describeItems(asked.ItemUUIDs), "vault content", record.ContentVersion, *known));
+    QX_TRY(checkVersion(describeItems(asked.ItemUUIDs), "vault content", record.ContentVersion, *known,
+                        heldContent(asked.VaultUUID)));
   }
   seen::NoteContent(asked.VaultUUID, record.ContentVersion);
   return {};
 }
 
-// A listing names no vault: one with an item that another vault's key seals is another's, and its version is not noted,
-// as a later command would take it from the daemon as what was seen of this vault.
+// A listing names no vault: one with an item that another vault's key seals is another's. Only items that this vault's
+// key seals show whose it is, so only then is its version noted: an empty listing of another vault, at a higher
+// version, would otherwise have every later command refuse this vault's own records as older, for as long as the daemon
+// runs.
 Status Admit(const model::VaultItemsResponse& record, const Asked& asked) {
   for (const model::VaultItem& item : record.Items) {
     if (asked.SealedBy.empty() || !item.EncOverview || item.EncOverview->KID == asked.SealedBy) continue;
@@ -229,9 +253,12 @@ Status Admit(const model::VaultItemsResponse& record, const Asked& asked) {
   }
   if (const std::optional<uint32_t> known = seenContentVersion(asked.VaultUUID)) {
     QX_TRY(checkVersion(fmt::format("the items of vault {}", Quote(asked.VaultUUID)), "content", record.ContentVersion,
-                        *known));
+                        *known, heldContent(asked.VaultUUID)));
   }
-  seen::NoteContent(asked.VaultUUID, record.ContentVersion);
+  const bool sealed =
+      !asked.SealedBy.empty() && !record.Items.empty() &&
+      std::ranges::all_of(record.Items, [](const model::VaultItem& item) { return item.EncOverview.has_value(); });
+  if (sealed) seen::NoteContent(asked.VaultUUID, record.ContentVersion);
   return {};
 }
 

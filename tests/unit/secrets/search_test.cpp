@@ -181,6 +181,19 @@ TEST_F(Search, FindsServiceAccountsServersAndTokens) {
   EXPECT_EQ(groups.Groups.at(0).UUID, Box.TeamMembers.UUID);
 }
 
+// The listing through which a name found its service account gave the type looked for; the record fetched then shows
+// another, and is refused as one that the name does not find.
+TEST_F(Search, HoldsAServiceAccountFoundByNameToTheTypeLookedFor) {
+  const std::string id = Box.Seed.AddServiceAccount("Relay", Box.Robot.Keyset).UUID;
+  EXPECT_EQ(MUST(ServiceAccountFromQuery(API(), "Relay", "M")).UUID, id);
+  const std::vector<sandbox::Response> listing = HTTP.Replies("GET /api/v1/serviceaccounts");
+  ASSERT_THAT(listing, Not(IsEmpty()));
+  Box.Service.Lock()->Users.at(id).ServiceAccount->Type = "C";
+  HTTP.Inject({.Route = "GET /api/v1/serviceaccounts", .Reply = listing.back(), .Times = sandbox::Fault::kAlways});
+  EXPECT_TRUE(FailsWith(ServiceAccountFromQuery(API(), "Relay", "M"),
+                        "found as \"Relay\", with a service account that \"Relay\" does not name"));
+}
+
 TEST_F(Search, FiltersByCategoryAndState) {
   const model::Templates templates = Box.Service.Lock()->Templates;
   const auto kept = filters::FilterDecryptedVaultItems(

@@ -601,7 +601,9 @@ TEST_F(Daemon, WithoutAnOverviewServesNothingButNotesWhatItsCopiesShow) {
   vault.ContentVersion = 7;
   vault.AttrVersion = 3;
   first->SetVault(vault);
-  first->SetVaultItems("unjudged-v", {.ContentVersion = 8});
+  first->SetVaultItems("unjudged-v", {.ContentVersion = 8, .Items = {{.UUID = "i"}}});
+  // An empty listing names no vault, and may be another's at a higher version: it shows nothing of this one.
+  first->SetVaultItems("unjudged-e", {.ContentVersion = 20});
   first->SetItem("unjudged-i", {.ContentVersion = 9, .Item = {.UUID = "i"}});
   model::Vault listed = Vault("unjudged-l");
   first->SetAllVaults({listed});
@@ -624,6 +626,9 @@ TEST_F(Daemon, WithoutAnOverviewServesNothingButNotesWhatItsCopiesShow) {
   EXPECT_EQ(seen("unjudged-l"), std::pair(6U, 5U));
   EXPECT_FALSE(bare.EachVaultItem("unjudged-v", 1, [](auto) { return Status(); }));
   EXPECT_FALSE(bare.EncryptedKeysets());
+  EXPECT_FALSE(bare.VaultItems("unjudged-e"));
+  EXPECT_FALSE(bare.EachVaultItem("unjudged-e", 1, [](auto) { return Status(); }));
+  EXPECT_EQ(seen("unjudged-e"), std::pair(0U, 0U));
 
   // A vault's record filed under another vault's key counts for its own.
   model::Vault misfiled = Vault("unjudged-o");

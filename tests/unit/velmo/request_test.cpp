@@ -437,6 +437,9 @@ TEST_F(Pipeline, WithoutAnOverviewARecordIsHeldToWhatTheProcessHasSeen) {
        R"(older version of item "i": its vault content version is 7, where 8 is known)"},
       {UpdateVaultItems("unseen", 8, {{.UUID = "i"}}), R"({"contentVersion":9,"updatedItems":{"i":3}})", ""},
       {VaultItemOverviews("unseen"), R"({"contentVersion":8})", "its content version is 8, where 9 is known"},
+      // An item listing names no vault: without items that the vault's key seals, a higher version raises nothing.
+      {VaultItemOverviews("unseen"), R"({"contentVersion":20})", ""},
+      {VaultItemOverviews("unseen"), R"({"contentVersion":9})", ""},
       // A write whose every item was refused shows an older version, which lowers nothing.
       {UpdateVaultItems("unseen", 9, {{.UUID = "i"}}), R"({"contentVersion":5,"failedItems":{"i":101}})", ""},
       {GetBatchFromVault("unseen", {"i"}), R"({"contentVersion":8,"items":[{"uuid":"i"}]})", "where 9 is known"},
