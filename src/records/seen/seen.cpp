@@ -84,6 +84,10 @@ std::optional<Versions> VersionsOf(Kind kind, std::string_view uuid) {
   return found->second.Seen;
 }
 
+void Forget(Kind kind, std::string_view uuid) { Note(kind, uuid, Versions{kDeleted, kDeleted}); }
+
+bool IsDeleted(const Versions& versions) { return versions[0] == kDeleted; }
+
 void NoteContent(std::string_view vaultUUID, uint32_t content) { Note(Kind::kVault, vaultUUID, {content, 0}); }
 
 void NoteVault(std::string_view vaultUUID, uint32_t content, uint32_t attr) {
