@@ -630,7 +630,9 @@ const Fixture kTokens{.Kind = names::kToken,
 const Fixture kEnvironments{.Kind = names::kEnvironment,
                             .Routes = {"GET /api/v1/environments"},
                             .Probe = {"environment", "get", "{}"},
-                            .ByID = {"environment", "get", "{}"}};
+                            .ByID = {"environment", "get", "{}"},
+                            .Limited = true,
+                            .Record = "GET /api/v1/environments/*"};
 
 std::vector<Row> itemsAndDocumentsByVaultRows() {
   return {
