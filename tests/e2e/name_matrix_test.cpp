@@ -4,6 +4,11 @@
 // fails, printing nothing on standard output, and the service stays as it was; and A's secret shows nowhere. Every flag
 // and argument that the commands declare as naming an object has a row here, or a reason on kNoRow, or the coverage
 // check fails naming it.
+//
+// The same rows run again with A renamed once or twice, or deleted, through qx itself in the same home and with nothing
+// reading A afterwards, B made on another device or through qx. And each row's command, and each rename and deletion
+// through qx, is run once more to check that the daemon then knows every object that it changed at least as the
+// service now has it, or as deleted: a change sent without moving what is known fails there, whatever the route.
 
 #include <algorithm>
 #include <array>
@@ -458,6 +463,13 @@ class NameMatrix : public QxTest {
     return known;
   }
 
+  // The daemon's copy under that key; empty where it holds none.
+  std::string DaemonHolds(const std::string& key) {
+    EXPECT_EQ(setenv("QX_SOCK", (Env["XDG_RUNTIME_DIR"] + "/qx-daemon.sock").c_str(), 1), 0);
+    const Result<std::unique_ptr<daemon::Backend>> connected = daemon::NewRPCBackend();
+    return connected ? (*connected)->Get(key).value_or("") : "";
+  }
+
   // The objects that a name finds, by the name under which the daemon knows each: their own record as it stands, and
   // their versions.
   using Findables = std::map<std::string, std::pair<std::string, std::array<uint32_t, 2>>>;
@@ -502,6 +514,10 @@ class NameMatrix : public QxTest {
       if (kept == now.end()) {
         EXPECT_TRUE(found != known.end() && found->second[0] == UINT32_MAX)
             << command << " deleted " << name << ", of which the daemon knows " << knows;
+        if (name.starts_with("vault/")) {
+          EXPECT_EQ(DaemonHolds(fmt::format("/{}/vaults/{}/vault", Box().Owner.UUID, name.substr(6))), "")
+              << command << " deleted " << name << ", whose copy the daemon still holds";
+        }
         continue;
       }
       if (kept->second.first == record.first) continue;

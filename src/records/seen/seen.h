@@ -45,7 +45,8 @@ std::optional<Versions> VersionsOf(Kind kind, std::string_view uuid);
 // every copy and every listing or overview that shows it is older, and the daemon, which keeps the highest, keeps it.
 inline constexpr uint32_t kDeleted = UINT32_MAX;
 void Forget(Kind kind, std::string_view uuid);
-bool IsDeleted(const Versions& versions);
+// Those that this process forgot, in the order forgotten.
+std::vector<std::string> Forgotten(Kind kind);
 
 struct VaultVersions {
   uint32_t Content = 0;

@@ -339,16 +339,15 @@ void TellKnown(daemon::Backend& daemon) {
 
 // A vault that this process deleted keeps no copy, nor do the listings that show it: they could only be refused.
 void Cache::TellKnown() {
-  for (const seen::Known& record : seen::Untold()) {
-    if (record.Type != seen::Kind::kVault || !seen::IsDeleted(record.Shown)) continue;
-    if (const Result<std::string> stored = get(vaultKey(record.UUID, "overview")); stored && !stored->empty()) {
+  for (const std::string& vaultUUID : seen::Forgotten(seen::Kind::kVault)) {
+    if (const Result<std::string> stored = get(vaultKey(vaultUUID, "overview")); stored && !stored->empty()) {
       model::VaultItemsResponse listing;
       if (json::DecodeInto(*stored, listing)) {
-        for (const model::VaultItem& item : listing.Items) Ignore(remove(vaultKey(record.UUID, "items/") + item.UUID));
+        for (const model::VaultItem& item : listing.Items) Ignore(remove(vaultKey(vaultUUID, "items/") + item.UUID));
       }
     }
     for (const std::string_view name : {"vault", "opened", "overview", "versions"}) {
-      Ignore(remove(vaultKey(record.UUID, name)));
+      Ignore(remove(vaultKey(vaultUUID, name)));
     }
     Ignore(remove(vaultsKey()));
   }
