@@ -162,8 +162,7 @@ Endpoint StartUserProvision(std::string_view userUUID, bool withToken) {
 Endpoint CompleteUserProvision(std::string_view userUUID, const model::ProvisionedUserCompletionRequest& completion) {
   return Route(kPut, "/api/v1/provision/user/{}/complete", {userUUID})
       .JSON(completion)
-      .Asks(request::Asked::Change(seen::Kind::kUser, {std::string(userUUID)})
-                .AndChange(seen::Kind::kVault, {completion.PersonalVault.UUID}));
+      .Asks(request::Asked::Change(seen::Kind::kUser, {std::string(userUUID)}));
 }
 
 Endpoint UserTransferableKeys(std::string_view userUUID) {

@@ -155,11 +155,6 @@ Asked Asked::Deletion(seen::Kind kind, std::vector<std::string> uuids) {
   return asked;
 }
 
-Asked Asked::AndChange(seen::Kind kind, std::vector<std::string> uuids) && {
-  Changes.push_back({.Type = kind, .UUIDs = std::move(uuids)});
-  return std::move(*this);
-}
-
 Asked Asked::Object(std::string_view uuid, std::string_view vaultUUID) {
   Asked asked;
   asked.UUID = uuid;

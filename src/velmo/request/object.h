@@ -68,8 +68,6 @@ struct Asked {
   // read.
   static Asked Change(seen::Kind kind, std::vector<std::string> uuids);
   static Asked Deletion(seen::Kind kind, std::vector<std::string> uuids);
-  // The same change changes these too.
-  Asked AndChange(seen::Kind kind, std::vector<std::string> uuids) &&;
 
   static Asked Object(std::string_view uuid, std::string_view vaultUUID = {});
   static Asked Found(std::string_view uuid, std::string_view vaultUUID, std::string_view query);
