@@ -22,6 +22,8 @@ Status admit(const json::Value& stored) {
   const std::string_view id = stored["uuid"].String();
   const uint64_t sent = stored["contentVersion"].Uint();
   const uint64_t known = NoteVersion(id, sent);
+  if (sent < known && known == kDeleted)
+    return Fail("the service answered with Environment ", id, ", which was deleted");
   if (sent < known) {
     return Fail("the service answered with an older version of Environment ", id, ": its content version is ",
                 json::Decimal(sent), ", where ", json::Decimal(known), " is known");
@@ -158,6 +160,8 @@ Status SaveEnvironment(Service& service, Environment& environment) {
 
 Status DeleteEnvironment(Service& service, std::string_view id) {
   QX_TRY(service.Send("DELETE", QX_TRY(pathOf(id))));
+  // Known as deleted, so that no listing or record from before brings it back.
+  NoteVersion(id, kDeleted);
   return {};
 }
 

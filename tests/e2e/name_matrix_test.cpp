@@ -4,6 +4,11 @@
 // fails, printing nothing on standard output, and the service stays as it was; and A's secret shows nowhere. Every flag
 // and argument that the commands declare as naming an object has a row here, or a reason on kNoRow, or the coverage
 // check fails naming it.
+//
+// The same rows run again with A renamed once or twice, or deleted, through qx itself in the same home and with nothing
+// reading A afterwards, B made on another device or through qx. And each row's command, and each rename and deletion
+// through qx, is run once more to check that the daemon then knows every object that it changed at least as the
+// service now has it, or as deleted: a change sent without moving what is known fails there, whatever the route.
 
 #include <algorithm>
 #include <array>
@@ -18,6 +23,8 @@
 #include "e2e/harness.h"
 #include "records/model/codes.h"
 #include "sandbox/service/grants.h"
+#include "state/daemon/backend.h"
+#include "state/daemon/known.h"
 
 namespace qx::e2e {
 namespace {
@@ -185,7 +192,9 @@ class NameMatrix : public QxTest {
     Ok({"connect", "server", "create", name, "--vaults", "Production", "-f"});
     const auto state = Box().Service.Lock();
     for (const auto& [id, user] : state->Users) {
-      if (user.ServiceAccount && user.Record.Name == name) return id;
+      if (user.ServiceAccount && user.Record.Name == name && user.Record.State != model::user_state::kDeleted) {
+        return id;
+      }
     }
     ADD_FAILURE() << "no server " << name;
     return "";
@@ -332,15 +341,225 @@ class NameMatrix : public QxTest {
     if (!cache && (routes.size() == fixture.Routes.size() || fixture.Limited)) {
       EXPECT_TRUE(replayed) << "no reply from before was asked for";
     }
+    ExpectOnBOrFailed(outcome, a, service);
+  }
+
+  // The run acted on B, or it failed, printing nothing and changing nothing; and A's secret shows nowhere.
+  void ExpectOnBOrFailed(const Outcome& outcome, const std::string& a,
+                         const std::map<std::string, std::string>& service) {
     const std::map<std::string, std::string> after = Service();
     EXPECT_THAT(outcome.Out + outcome.Err, Not(HasSubstr(kASecret))) << outcome;
     if (outcome.Code == 0) {
       EXPECT_THAT(outcome.Out, Not(HasSubstr(a))) << "acted on A: " << outcome;
-      EXPECT_EQ(after.contains(a) ? after.at(a) : "gone", service.at(a)) << "changed A: " << outcome;
+      EXPECT_EQ(after.contains(a) ? after.at(a) : "gone", service.contains(a) ? service.at(a) : "gone")
+          << "changed A: " << outcome;
       EXPECT_THAT(outcome.Err, Not(HasSubstr(a))) << "acted on A: " << outcome;
     } else {
       EXPECT_EQ(outcome.Out, "") << outcome;
       EXPECT_EQ(after, service) << "a failed run changed the service: " << outcome;
+    }
+  }
+
+  // What qx itself changed, it knows, with no later read: A renamed once or twice, or deleted, through qx in this home,
+  // and B made on another device or through qx. All the lookup's replies from before are given together, to a daemon
+  // that holds its copies from before the change.
+  enum class Own { kRenamedOnce, kRenamedTwice, kDeleted };
+
+  void ExpectEveryRowHoldsWhatQxDid(const std::vector<Row>& rows) {
+    static constexpr std::array<std::string_view, 3> kOwn = {"renamed once through qx, B made on another device",
+                                                             "renamed twice through qx, B made through qx",
+                                                             "deleted through qx, B made through qx"};
+    for (const Row& row : rows) {
+      for (const Own own : {Own::kRenamedOnce, Own::kRenamedTwice, Own::kDeleted}) {
+        if (own != Own::kDeleted && !RenamesThroughQx(*row.Of)) continue;
+        if (own == Own::kDeleted && DeletionOf(*row.Of, "").empty()) continue;
+        SCOPED_TRACE(fmt::format("{}: A {}", row.Label(), kOwn[static_cast<size_t>(own)]));
+        ExpectHoldsWhatQxDid(row, own);
+      }
+    }
+  }
+
+  void ExpectHoldsWhatQxDid(const Row& row, Own own) {
+    const Fixture& fixture = *row.Of;
+    const std::string name = fmt::format("N{}", ++names_);
+    const std::string a = Make(fixture, name, true);
+    StopDaemon();
+    ASSERT_EQ(Run(fixture.Probe, name, false).Code, 0);
+    std::vector<std::string> routes = fixture.Routes;
+    if (!fixture.Record.empty()) routes.push_back(fixture.Record);
+    std::map<std::string, std::pair<std::string, sandbox::Response>> before;
+    for (const std::string& route : routes) {
+      const std::vector<sandbox::Request> asked = HTTP().Requests(route);
+      const std::vector<sandbox::Response> replies = HTTP().Replies(route);
+      for (size_t i = 0; i < asked.size(); ++i) before[asked[i].Asked()] = {route, replies[i]};
+    }
+    ASSERT_EQ(Run(fixture.Probe, name, true).Code, 0);
+    // Exactly one change between the replies given and now, or several; nothing reads A afterwards.
+    if (own == Own::kDeleted) {
+      Ok(DeletionOf(fixture, a));
+    } else {
+      if (own == Own::kRenamedTwice) Rename(fixture, a, "Mid " + name);
+      Rename(fixture, a, "Old " + name);
+    }
+    if (own == Own::kRenamedOnce) {
+      Make(fixture, name, false);
+    } else {
+      MakeThroughQx(fixture, name);
+    }
+    for (const auto& [target, reply] : before) {
+      HTTP().Inject({.Route = reply.first, .Reply = reply.second, .Times = Fault::kAlways, .Asked = target});
+    }
+    const std::map<std::string, std::string> service = Service();
+    const Outcome outcome = Run(row.Command, name, true);
+    HTTP().ClearFaults();
+    ExpectOnBOrFailed(outcome, a, service);
+  }
+
+  // Whether qx has a command that renames objects of the fixture's kind.
+  static bool RenamesThroughQx(const Fixture& fixture) {
+    if (fixture.Moves == names::kServiceAccount) return false;
+    return fixture.Moves != names::kUser || fixture.State == model::user_state::kActive;
+  }
+
+  // The command that deletes A through qx; none where qx has no such command.
+  static Args DeletionOf(const Fixture& fixture, const std::string& id) {
+    const std::string_view kind = fixture.Moves;
+    if (kind == names::kVault) return {"vault", "delete", id};
+    if (kind == names::kItem) return {"item", "delete", id, "--vault", "Items"};
+    if (kind == names::kGroup) return {"group", "delete", id};
+    if (kind == names::kUser) return {"user", "delete", id};
+    if (kind == names::kServer) return {"connect", "server", "delete", id};
+    if (kind == names::kToken) return {"connect", "token", "delete", id, "--server", "Edge"};
+    if (kind == names::kEnvironment) return {"environment", "delete", id};
+    return {};
+  }
+
+  // B made through qx where qx makes objects of the kind, with B's secret where it holds one; else as Make does.
+  void MakeThroughQx(const Fixture& fixture, const std::string& name) {
+    const std::string_view kind = fixture.Moves;
+    const std::string password = std::string("password=") + kBSecret;
+    const auto document = [&](std::string_view title, std::string_view vault) {
+      const std::string line = fmt::format(
+          "echo {} | qx document create - --file-name paper.txt --title '{}' --vault {}", kBSecret, title, vault);
+      EXPECT_EQ(Sh(line).Code, 0) << line;
+    };
+    if (kind == names::kVault) {
+      const std::string id = Made({"vault", "create", "{}"}, name);
+      Ok({"item", "create", "--vault", id, "--category", "login", "--title", "Secret", "username=ada", password});
+      document("Paper", id);
+    } else if (kind == names::kItem && fixture.Probe.front() == "document") {
+      document(name, "Items");
+    } else if (kind == names::kItem) {
+      Ok({"item", "create", "--vault", "Items", "--category", "login", "--title", name, "username=ada", password});
+    } else if (kind == names::kGroup) {
+      Ok({"group", "create", name});
+    } else {
+      Make(fixture, name, false);
+    }
+  }
+
+  // What the daemon knows, by the name under which it knows each record: "vault/<ID>".
+  std::map<std::string, std::array<uint32_t, 2>> DaemonKnows() {
+    EXPECT_EQ(setenv("QX_SOCK", (Env["XDG_RUNTIME_DIR"] + "/qx-daemon.sock").c_str(), 1), 0);
+    std::map<std::string, std::array<uint32_t, 2>> known;
+    const Result<std::unique_ptr<daemon::Backend>> connected = daemon::NewRPCBackend();
+    if (!connected) return known;
+    const Result<std::string> packed = (*connected)->Known();
+    if (!packed) return known;
+    for (const daemon::KnownRecord& record : MUST(daemon::UnpackKnown(*packed))) known[record.Name] = record.Versions;
+    return known;
+  }
+
+  // The daemon's copy under that key; empty where it holds none.
+  std::string DaemonHolds(const std::string& key) {
+    EXPECT_EQ(setenv("QX_SOCK", (Env["XDG_RUNTIME_DIR"] + "/qx-daemon.sock").c_str(), 1), 0);
+    const Result<std::unique_ptr<daemon::Backend>> connected = daemon::NewRPCBackend();
+    return connected ? (*connected)->Get(key).value_or("") : "";
+  }
+
+  // The objects that a name finds, by the name under which the daemon knows each: their own record as it stands, and
+  // their versions.
+  using Findables = std::map<std::string, std::pair<std::string, std::array<uint32_t, 2>>>;
+  Findables Findable() {
+    const auto state = Box().Service.Lock();
+    Findables found;
+    for (const auto& [id, user] : state->Users) {
+      const model::User& record = user.Record;
+      found["user/" + id] = {fmt::format("{} {} {} {}", record.Name, record.Email, record.State, record.AttrVersion),
+                             {record.AttrVersion, 0}};
+    }
+    for (const auto& [id, group] : state->Groups) {
+      found["group/" + id] = {fmt::format("{} {} {}", group.Name, group.State, group.AttrVersion),
+                              {group.AttrVersion, 0}};
+    }
+    for (const auto& [id, vault] : state->Vaults) {
+      const model::Vault& record = vault.Record;
+      const std::string_view type = record.Type == model::vault_type::kTransfer ? "transfer" : "vault";
+      found["vault/" + id] = {
+          fmt::format("{} {} {} {}", type, record.ContentVersion, record.AttrVersion, vault.AccessVersion),
+          {record.ContentVersion, record.AttrVersion}};
+    }
+    for (const auto& [id, stored] : state->Environments) {
+      const auto version = static_cast<uint32_t>(stored.ContentVersion);
+      found["environment/" + id] = {std::to_string(version), {version, 0}};
+    }
+    return found;
+  }
+
+  // Every object that a name finds which the run changed, the daemon knows as the service has it now, or as deleted.
+  void ExpectDaemonKnowsWhatChanged(const Findables& was, std::string_view command) {
+    const Findables now = Findable();
+    const std::map<std::string, std::array<uint32_t, 2>> known = DaemonKnows();
+    for (const auto& [name, record] : was) {
+      const auto found = known.find(name);
+      const auto kept = now.find(name);
+      const std::string knows =
+          found == known.end() ? "nothing" : fmt::format("{}/{}", found->second[0], found->second[1]);
+      // A person's transfer vault goes with them, and becomes theirs alone once they are confirmed: either way the
+      // caller can no longer read it back, and qx knows no person's vaults.
+      if (record.first.starts_with("transfer ")) continue;
+      if (kept == now.end()) {
+        EXPECT_TRUE(found != known.end() && found->second[0] == UINT32_MAX)
+            << command << " deleted " << name << ", of which the daemon knows " << knows;
+        if (name.starts_with("vault/")) {
+          EXPECT_EQ(DaemonHolds(fmt::format("/{}/vaults/{}/vault", Box().Owner.UUID, name.substr(6))), "")
+              << command << " deleted " << name << ", whose copy the daemon still holds";
+        }
+        continue;
+      }
+      if (kept->second.first == record.first) continue;
+      const std::array<uint32_t, 2>& versions = kept->second.second;
+      EXPECT_TRUE(found != known.end() && found->second[0] >= versions[0] && found->second[1] >= versions[1])
+          << command << " changed " << name << " to versions " << versions[0] << "/" << versions[1]
+          << ", of which the daemon knows " << knows;
+    }
+  }
+
+  // Each row's command, and the commands that rename and delete A through qx, run once with the cache on: whatever
+  // one changes of an object that a name finds, the daemon knows once it ends.
+  void ExpectEveryChangeMovesWhatIsKnown(const std::vector<Row>& rows) {
+    const auto expectKnown = [&](const Fixture& fixture, const Args& command, std::string_view label) {
+      const std::string name = fmt::format("N{}", ++names_);
+      const std::string a = Make(fixture, name, true);
+      const Findables was = Findable();
+      if (command.empty()) {
+        Rename(fixture, a, "Old " + name);
+      } else {
+        std::vector<std::string> words = command;
+        for (std::string& word : words) word = text::ReplaceAll(word, "{a}", a);
+        Run(words, name, true);
+      }
+      ExpectDaemonKnowsWhatChanged(was, label);
+    };
+    std::set<const Fixture*> moved;
+    for (const Row& row : rows) {
+      expectKnown(*row.Of, row.Command, text::Join(row.Command, " "));
+      if (!moved.insert(row.Of).second) continue;
+      if (RenamesThroughQx(*row.Of)) expectKnown(*row.Of, {}, fmt::format("the rename of a {}", row.Of->Moves));
+      if (!DeletionOf(*row.Of, "").empty()) {
+        const Args deletion = DeletionOf(*row.Of, "{a}");
+        expectKnown(*row.Of, deletion, text::Join(deletion, " "));
+      }
     }
   }
 
@@ -437,7 +656,9 @@ const Fixture kTokens{.Kind = names::kToken,
 const Fixture kEnvironments{.Kind = names::kEnvironment,
                             .Routes = {"GET /api/v1/environments"},
                             .Probe = {"environment", "get", "{}"},
-                            .ByID = {"environment", "get", "{}"}};
+                            .ByID = {"environment", "get", "{}"},
+                            .Limited = true,
+                            .Record = "GET /api/v1/environments/*"};
 
 std::vector<Row> itemsAndDocumentsByVaultRows() {
   return {
@@ -642,6 +863,67 @@ TEST_F(NameMatrix, ServiceAccountsAndZivizer) {
 TEST_F(NameMatrix, Environments) {
   MakeCommonObjects();
   ExpectEveryRowActsOnBOrFails(environmentsRows());
+}
+
+// A renamed once or twice, or deleted, through qx itself, with no read afterwards.
+TEST_F(NameMatrix, ItemsAndDocumentsByVaultChangedThroughQx) {
+  MakeCommonObjects();
+  ExpectEveryRowHoldsWhatQxDid(itemsAndDocumentsByVaultRows());
+}
+
+TEST_F(NameMatrix, VaultsChangedThroughQx) {
+  MakeCommonObjects();
+  ExpectEveryRowHoldsWhatQxDid(vaultsRows());
+}
+
+TEST_F(NameMatrix, ItemsDocumentsAndReferencesChangedThroughQx) {
+  MakeCommonObjects();
+  ExpectEveryRowHoldsWhatQxDid(itemsDocumentsAndReferencesRows());
+}
+
+TEST_F(NameMatrix, GroupsChangedThroughQx) {
+  MakeCommonObjects();
+  ExpectEveryRowHoldsWhatQxDid(groupsRows());
+}
+
+TEST_F(NameMatrix, PeopleChangedThroughQx) {
+  MakeCommonObjects();
+  ExpectEveryRowHoldsWhatQxDid(peopleRows());
+}
+
+TEST_F(NameMatrix, ServiceAccountsAndZivizerChangedThroughQx) {
+  MakeCommonObjects();
+  ExpectEveryRowHoldsWhatQxDid(serviceAccountsAndZivizerRows());
+}
+
+TEST_F(NameMatrix, EnvironmentsChangedThroughQx) {
+  MakeCommonObjects();
+  ExpectEveryRowHoldsWhatQxDid(environmentsRows());
+}
+
+// Every command that takes a name, as the coverage check below holds each to a row, and every command that renames or
+// deletes through qx: what it changes of an object that a name finds, the daemon knows when it ends.
+TEST_F(NameMatrix, EveryChangeByVaultMovesWhatIsKnown) {
+  MakeCommonObjects();
+  ExpectEveryChangeMovesWhatIsKnown(vaultsRows());
+  ExpectEveryChangeMovesWhatIsKnown(itemsAndDocumentsByVaultRows());
+}
+
+TEST_F(NameMatrix, EveryChangeByItemMovesWhatIsKnown) {
+  MakeCommonObjects();
+  ExpectEveryChangeMovesWhatIsKnown(itemsDocumentsAndReferencesRows());
+}
+
+TEST_F(NameMatrix, EveryChangeByGroupOrPersonMovesWhatIsKnown) {
+  MakeCommonObjects();
+  ExpectEveryChangeMovesWhatIsKnown(groupsRows());
+  ExpectEveryChangeMovesWhatIsKnown(peopleRows());
+}
+
+TEST_F(NameMatrix, EveryChangeByServerOrEnvironmentMovesWhatIsKnown) {
+  MakeCommonObjects();
+  ExpectEveryChangeMovesWhatIsKnown(serviceAccountsAndZivizerRows());
+  ExpectEveryChangeMovesWhatIsKnown(environmentsRows());
 }
 
 // Every flag and argument that the commands declare as naming an object has a row, of a fixture of its kind, or a

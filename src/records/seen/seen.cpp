@@ -27,6 +27,7 @@ using ByID = std::unordered_map<std::string, Entry, IDHash, std::equal_to<>>;
 struct Table {
   std::mutex Mutex;
   std::array<ByID, kKinds> ByKind;
+  std::array<std::vector<std::string>, kKinds> Forgotten;  // few, so that a cache finds them without a walk
 };
 
 // Never destroyed, as background work may still note a record while the process ends.
@@ -82,6 +83,20 @@ std::optional<Versions> VersionsOf(Kind kind, std::string_view uuid) {
   const auto found = records.find(uuid);
   if (found == records.end()) return std::nullopt;
   return found->second.Seen;
+}
+
+void Forget(Kind kind, std::string_view uuid) {
+  if (uuid.empty()) return;
+  Table& known = table();
+  const std::lock_guard lock(known.Mutex);
+  raise(entryOf(known, kind, uuid).Seen, Versions{kDeleted, kDeleted});
+  known.Forgotten[indexOf(kind)].emplace_back(uuid);
+}
+
+std::vector<std::string> Forgotten(Kind kind) {
+  Table& known = table();
+  const std::lock_guard lock(known.Mutex);
+  return known.Forgotten[indexOf(kind)];
 }
 
 void NoteContent(std::string_view vaultUUID, uint32_t content) { Note(Kind::kVault, vaultUUID, {content, 0}); }

@@ -41,6 +41,13 @@ void Note(Kind kind, std::string_view uuid, Versions versions);
 // Nothing while no record of it has been seen.
 std::optional<Versions> VersionsOf(Kind kind, std::string_view uuid);
 
+// What is known of a record that qx itself deleted: a version that no record reaches, so that every record of it,
+// every copy and every listing or overview that shows it is older, and the daemon, which keeps the highest, keeps it.
+inline constexpr uint32_t kDeleted = UINT32_MAX;
+void Forget(Kind kind, std::string_view uuid);
+// Those that this process forgot, in the order forgotten.
+std::vector<std::string> Forgotten(Kind kind);
+
 struct VaultVersions {
   uint32_t Content = 0;
   uint32_t Attr = 0;

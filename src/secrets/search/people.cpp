@@ -2,6 +2,7 @@
 
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
+#include "core/errors/errors.h"
 #include "core/uuid/uuid.h"
 #include "velmo/api/account.h"
 #include "velmo/api/groups.h"
@@ -38,8 +39,10 @@ Result<model::User> UserFromQuery(velmo::API& api, std::string_view query,
   query = text::TrimSpace(query);
   if (const std::string uuid = QX_TRY(userUUIDFromQuery(api, query)); !uuid.empty()) {
     const std::string_view foundAs = uuid == query ? std::string_view() : query;
-    model::User user = QX_TRY(api.Users().GetFound(uuid, foundAs, attributes));
-    if (!user.UUID.empty() && user.State != model::user_state::kDeleted) return user;
+    // One that qx deleted reads as not found.
+    Result<model::User> user = api.Users().GetFound(uuid, foundAs, attributes);
+    if (!user && !errors::Is(user, errors::kNotFound)) return user.error();
+    if (user && !user->UUID.empty() && user->State != model::user_state::kDeleted) return *std::move(user);
   }
   return Fail("{} isn't a user in this account. Specify the user with their UUID, email address, or name.",
               QuoteStart(query));

@@ -337,7 +337,22 @@ void TellKnown(daemon::Backend& daemon) {
   seen::Told(untold);
 }
 
-void Cache::TellKnown() { cache::TellKnown(*backend_); }
+// A vault that this process deleted keeps no copy, nor do the listings that show it: they could only be refused.
+void Cache::TellKnown() {
+  for (const std::string& vaultUUID : seen::Forgotten(seen::Kind::kVault)) {
+    if (const Result<std::string> stored = get(vaultKey(vaultUUID, "overview")); stored && !stored->empty()) {
+      model::VaultItemsResponse listing;
+      if (json::DecodeInto(*stored, listing)) {
+        for (const model::VaultItem& item : listing.Items) Ignore(remove(vaultKey(vaultUUID, "items/") + item.UUID));
+      }
+    }
+    for (const std::string_view name : {"vault", "opened", "overview", "versions"}) {
+      Ignore(remove(vaultKey(vaultUUID, name)));
+    }
+    Ignore(remove(vaultsKey()));
+  }
+  cache::TellKnown(*backend_);
+}
 
 Cache::Cache(std::unique_ptr<daemon::Backend> backend, OverviewPtr overview, std::string userUUID)
     : backend_(std::move(backend)), overview_(std::move(overview)), userUUID_(std::move(userUUID)) {}

@@ -36,6 +36,10 @@ class Client {
     return reply;
   }
 
+  // A change answered with "{}" (request::Asked::Change) costs one more request for each object that it changes, which
+  // reads its record back by ID through the gate; a deletion costs none. A read back that fails leaves the change as it
+  // is, and only the debug log says so.
+
   // Send for a write that may run into a deadlock on the service.
   Status SendRetryingDeadlocks(endpoint::Endpoint route) const;
 
@@ -49,14 +53,16 @@ class Client {
   using Sender = Status (Client::*)(endpoint::Endpoint, request::Out) const;
   Status send(endpoint::Endpoint route, request::Out out) const;
   Status sendLogged(endpoint::Endpoint route, request::Out out) const;
+  Status sendAndLearn(Sender sender, endpoint::Endpoint route, request::Out out) const;
+  void learn(const std::vector<request::Changed>& changes) const;
 
   template <class Reply>
   Result<Reply> receive(Sender sender, endpoint::Endpoint route) const {
     if constexpr (std::is_void_v<Reply>) {
-      return (this->*sender)(std::move(route), {});
+      return sendAndLearn(sender, std::move(route), {});
     } else {
       Reply reply{};
-      QX_TRY((this->*sender)(std::move(route), &reply));
+      QX_TRY(sendAndLearn(sender, std::move(route), &reply));
       return reply;
     }
   }

@@ -81,43 +81,53 @@ Endpoint NewGetUserPubKeysEndpoint(const std::vector<std::string>& userUUIDs) {
 Endpoint NewProposedEmailChangeEndpoint(std::string_view userUUID, std::string_view email) {
   return Route(kPost, "/api/v1/emailchange/propose")
       .JSON(ProposeEmailChangeRequest{std::string(userUUID), std::string(email)})
-      .Asks(request::Asked::Nothing(unchecked::kNotRead));
+      .Asks(request::Asked::Change(seen::Kind::kUser, {std::string(userUUID)}));
 }
 
 Endpoint NewChangeNameEndpoint(const model::Person& person) {
-  return Route(kPost, "/api/v1/person/name").JSON(person).Asks(request::Asked::Nothing(unchecked::kNotRead));
+  return Route(kPost, "/api/v1/person/name")
+      .JSON(person)
+      .Asks(request::Asked::Change(seen::Kind::kUser, {person.UUID}));
 }
 
 Endpoint NewChangePreferredLanguageEndpoint(const model::Person& person) {
-  return Route(kPost, "/api/v1/person/language").JSON(person).Asks(request::Asked::Nothing(unchecked::kNotRead));
+  return Route(kPost, "/api/v1/person/language")
+      .JSON(person)
+      .Asks(request::Asked::Change(seen::Kind::kUser, {person.UUID}));
 }
 
 Endpoint SuspendPeople(std::string_view personUUID, bool deauthorizeDevices, int64_t delay) {
   return Route(kPut, "/api/v2/people/suspend")
       .JSON(SuspendPersonRequest{{std::string(personUUID)}, deauthorizeDevices, delay})
-      .Asks(request::Asked::Nothing(unchecked::kNotRead));
+      .Asks(request::Asked::Change(seen::Kind::kUser, {std::string(personUUID)}));
 }
 
 Endpoint ReactivatePeople(std::string_view personUUID) {
-  return Route(kPut, "/api/v1/people/reactivate/{}", {personUUID}).Asks(request::Asked::Nothing(unchecked::kNotRead));
+  return Route(kPut, "/api/v1/people/reactivate/{}", {personUUID})
+      .Asks(request::Asked::Change(seen::Kind::kUser, {std::string(personUUID)}));
 }
 
 Endpoint ChangeFarwendMode(const std::vector<std::string>& userUUIDs, bool enable) {
   return Route(kPut, enable ? "/api/v1/people/enablefarwend" : "/api/v1/people/disablefarwend")
       .JSON(ChangeFarwendModePayload{userUUIDs})
-      .Asks(request::Asked::Nothing(unchecked::kNotRead));
+      .Asks(request::Asked::Change(seen::Kind::kUser, userUUIDs));
 }
 
 Endpoint NewBeginUserRecoveryEndpoint(const std::vector<std::string>& userUUIDs) {
-  return Route(kPut, "/api/v1/recover/begin/{}", {userUUIDs}).Asks(request::Asked::Nothing(unchecked::kNotRead));
+  return Route(kPut, "/api/v1/recover/begin/{}", {userUUIDs})
+      .Asks(request::Asked::Change(seen::Kind::kUser, userUUIDs));
 }
 
 Endpoint ConfirmPeople(const ActivatePersonRequest& request) {
-  return Route(kPut, "/api/v2/people/confirm").JSON(request).Asks(request::Asked::Nothing(unchecked::kNotRead));
+  return Route(kPut, "/api/v2/people/confirm")
+      .JSON(request)
+      .Asks(request::Asked::Change(seen::Kind::kUser, request.PeopleUUIDs));
 }
 
 Endpoint DeletePeople(const DeletePeopleRequest& request) {
-  return Route(kDelete, "/api/v3/people").JSON(request).Asks(request::Asked::Nothing(unchecked::kNotRead));
+  return Route(kDelete, "/api/v3/people")
+      .JSON(request)
+      .Asks(request::Asked::Deletion(seen::Kind::kUser, request.UUIDs));
 }
 
 Endpoint GetUsersMissingSigningKey() {
@@ -131,7 +141,7 @@ Endpoint BuildSigningKeyCache() {
 
 Endpoint SuspendProvisionedUser(std::string_view userUUID) {
   return Route(kPut, "/api/v2/provision/user/{}/suspend", {userUUID})
-      .Asks(request::Asked::Nothing(unchecked::kNotRead));
+      .Asks(request::Asked::Change(seen::Kind::kUser, {std::string(userUUID)}));
 }
 
 Endpoint CreateUserProvision(const model::ProvisionedUserRequest& request) {
@@ -146,13 +156,13 @@ Endpoint CreateUserProvision(const model::ProvisionedUserRequest& request) {
 Endpoint StartUserProvision(std::string_view userUUID, bool withToken) {
   return Route(kPut, "/api/v1/provision/user/{}/start", {userUUID})
       .Query("token", withToken ? "true" : "")
-      .Asks(request::Asked::Nothing(unchecked::kNotRead));
+      .Asks(request::Asked::Change(seen::Kind::kUser, {std::string(userUUID)}));
 }
 
 Endpoint CompleteUserProvision(std::string_view userUUID, const model::ProvisionedUserCompletionRequest& completion) {
   return Route(kPut, "/api/v1/provision/user/{}/complete", {userUUID})
       .JSON(completion)
-      .Asks(request::Asked::Nothing(unchecked::kNotRead));
+      .Asks(request::Asked::Change(seen::Kind::kUser, {std::string(userUUID)}));
 }
 
 Endpoint UserTransferableKeys(std::string_view userUUID) {
@@ -161,7 +171,9 @@ Endpoint UserTransferableKeys(std::string_view userUUID) {
 }
 
 Endpoint AcceptUserProvision(const model::AcceptProvisionRequest& request) {
-  return Route(kPost, "/api/v1/provision/user/accept").JSON(request).Asks(request::Asked::Nothing(unchecked::kNotRead));
+  return Route(kPost, "/api/v1/provision/user/accept")
+      .JSON(request)
+      .Asks(request::Asked::Nothing("the new user's own acceptance, before the user has a session to read it back"));
 }
 
 }  // namespace qx::endpoint

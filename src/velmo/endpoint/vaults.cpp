@@ -38,22 +38,23 @@ Endpoint GetVaultDefaultPermissionsPolicy() {
 }
 
 Endpoint CreateVault(const model::Vault& vault) {
-  return Route(kPost, "/api/v2/vault").JSON(vault).Asks(request::Asked::Nothing(unchecked::kNotRead));
+  return Route(kPost, "/api/v2/vault").JSON(vault).Asks(request::Asked::Nothing(unchecked::kMade));
 }
 
 Endpoint DeleteVault(std::string_view vaultUUID) {
-  return Route(kDelete, "/api/v4/vault/{}", {vaultUUID}).Asks(request::Asked::Nothing(unchecked::kNotRead));
+  return Route(kDelete, "/api/v4/vault/{}", {vaultUUID})
+      .Asks(request::Asked::Deletion(seen::Kind::kVault, {std::string(vaultUUID)}));
 }
 
 Endpoint UpdateVaultAttrs(const model::Vault& vault) {
   return Route(kPut, "/api/v1/vault/{}/attrs", {vault.UUID})
       .JSON(vault)
-      .Asks(request::Asked::Nothing(unchecked::kNotRead));
+      .Asks(request::Asked::Change(seen::Kind::kVault, {vault.UUID}));
 }
 
 Endpoint ChangeVaultFarwendMode(std::string_view vaultUUID, bool enable) {
   return Route(kPut, enable ? "/api/v1/vault/{}/enablefarwend" : "/api/v1/vault/{}/disablefarwend", {vaultUUID})
-      .Asks(request::Asked::Nothing(unchecked::kNotRead));
+      .Asks(request::Asked::Change(seen::Kind::kVault, {std::string(vaultUUID)}));
 }
 
 Endpoint GetIcons(std::string_view set) {
@@ -69,27 +70,27 @@ Endpoint GetTransferPersonalVault(std::string_view userUUID) {
 Endpoint AddVaultAccess(std::string_view vaultUUID, const std::vector<model::VaultAccess>& entries) {
   return Route(kPatch, "/api/v2/vault/{}/vaultaccess", {vaultUUID})
       .JSON(VaultAccessRequest{entries})
-      .Asks(request::Asked::Nothing(unchecked::kNotRead));
+      .Asks(request::Asked::Change(seen::Kind::kVault, {std::string(vaultUUID)}));
 }
 
 Endpoint UpdateUserVaultAccess(std::string_view vaultUUID, std::string_view userUUID, uint64_t acl) {
   return Route(kPatch, "/api/v1/acl/person/{}/{}/{}", {vaultUUID, userUUID, acl})
-      .Asks(request::Asked::Nothing(unchecked::kNotRead));
+      .Asks(request::Asked::Change(seen::Kind::kVault, {std::string(vaultUUID)}));
 }
 
 Endpoint RemoveUserVaultAccess(std::string_view vaultUUID, std::string_view userUUID) {
   return Route(kDelete, "/api/v1/vault/{}/person/{}", {vaultUUID, userUUID})
-      .Asks(request::Asked::Nothing(unchecked::kNotRead));
+      .Asks(request::Asked::Change(seen::Kind::kVault, {std::string(vaultUUID)}));
 }
 
 Endpoint UpdateGroupVaultAccess(std::string_view vaultUUID, std::string_view groupUUID, uint64_t acl) {
   return Route(kPatch, "/api/v2/acl/group/{}/{}/{}", {vaultUUID, groupUUID, acl})
-      .Asks(request::Asked::Nothing(unchecked::kNotRead));
+      .Asks(request::Asked::Change(seen::Kind::kVault, {std::string(vaultUUID)}));
 }
 
 Endpoint RemoveGroupVaultAccess(std::string_view vaultUUID, std::string_view groupUUID) {
   return Route(kDelete, "/api/v1/vault/{}/group/{}", {vaultUUID, groupUUID})
-      .Asks(request::Asked::Nothing(unchecked::kNotRead));
+      .Asks(request::Asked::Change(seen::Kind::kVault, {std::string(vaultUUID)}));
 }
 
 }  // namespace qx::endpoint

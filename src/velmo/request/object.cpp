@@ -6,6 +6,7 @@
 #include "base/text/quote.h"
 #include "base/text/strings.h"
 #include "base/text/unicode.h"
+#include "core/errors/errors.h"
 #include "platform/http/transport.h"
 #include "records/local/item.h"
 #include "records/model/group.h"
@@ -30,6 +31,10 @@ Status checkIdentity(std::string_view kind, std::string_view sent, std::string_v
 Status checkVersion(std::string_view what, std::string_view kind, uint32_t sent, uint32_t known,
                     std::optional<uint32_t> held = std::nullopt) {
   if (sent >= known) return {};
+  // What qx deleted reads as not found, which is what the service answers for it now.
+  if (known == seen::kDeleted) {
+    return WithContext(errors::GetError(errors::kNotFound), "the service answered with {}, which was deleted", what);
+  }
   constexpr std::string_view kFormat =
       "the service answered with an older version of {}: its {} version is {}, where {} is known";
   std::string text = fmt::format(kFormat, what, kind, sent, known);
@@ -156,6 +161,18 @@ Status checkFound(seen::Kind kind, std::string_view what, const Record& record, 
 Asked Asked::Nothing(std::string_view why) {
   Asked asked;
   asked.Unchecked = why;
+  return asked;
+}
+
+Asked Asked::Change(seen::Kind kind, std::vector<std::string> uuids) {
+  Asked asked = Nothing("a change answered with \"{}\", after which the object is read back");
+  asked.Changes.push_back({.Type = kind, .UUIDs = std::move(uuids)});
+  return asked;
+}
+
+Asked Asked::Deletion(seen::Kind kind, std::vector<std::string> uuids) {
+  Asked asked = Nothing("a deletion answered with \"{}\", after which the object is known as deleted");
+  asked.Changes.push_back({.Type = kind, .UUIDs = std::move(uuids), .Deleted = true});
   return asked;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/result/result.h"
+#include "records/seen/seen.h"
 
 namespace qx::local {
 struct DecryptedVaultItem;
@@ -35,6 +36,16 @@ struct SentMember {
   bool IfCarried = false;  // checked only where the reply carries it at all
 };
 
+// Objects that a name can find, which a change answered with "{}" changes. Once the service has taken the change, what
+// the process knows of each moves before the command goes on (api::Client): a deleted one is known as deleted
+// (seen::Forget), any other is read back by its ID, so that no reply from before the change finds it by a name that it
+// no longer carries. The daemon is told as the process ends.
+struct Changed {
+  seen::Kind Type = seen::Kind::kVault;
+  std::vector<std::string> UUIDs;
+  bool Deleted = false;
+};
+
 // What a route or a cache read asks for, and so what its record has to be. Every call says it, as a route takes one
 // from a factory below and nothing else makes one: Nothing says, with its reason, that the reply carries nothing to
 // check, such as a change answered with "{}".
@@ -50,8 +61,13 @@ struct Asked {
   std::vector<SentMember> Filter;        // of a listing by a filter: the values that each record's member is one of
   std::string SealedBy;                  // of a vault's item listing: the ID of the vault's key, where it is known
   std::optional<std::string> Unchecked;  // why the reply carries nothing to check; it is then only read
+  std::vector<Changed> Changes;          // of a change answered with "{}": the objects that a name can find in it
 
   static Asked Nothing(std::string_view why);
+  // A change answered with "{}" of objects that a name can find; nothing else may say that a change's reply is not
+  // read.
+  static Asked Change(seen::Kind kind, std::vector<std::string> uuids);
+  static Asked Deletion(seen::Kind kind, std::vector<std::string> uuids);
 
   static Asked Object(std::string_view uuid, std::string_view vaultUUID = {});
   static Asked Found(std::string_view uuid, std::string_view vaultUUID, std::string_view query);
