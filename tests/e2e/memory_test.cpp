@@ -15,8 +15,15 @@ TEST_F(MemoryTest, RunningOutEndsInOneLineNamingMemory) {
   SignIn();
   Box().Seed.AddLogin(Box().Shared, "Db", "admin", "hunter2");
   Ok({"environment", "create", "Staging"});
+  // Below the size at which the loader can map qx and its libraries, it is the loader that says so, before any of qx
+  // runs: the limits start where qx itself starts.
+  int least = 16;
+  while (Sh(fmt::format("prlimit --as={} qx --version", least << 20)).Code != 0) {
+    least += 4;
+    ASSERT_LE(least, 72) << "qx does not start even in 72 MiB";
+  }
   for (const char* command : {"qx read qx://Shared/Db/password", "qx environment list"}) {
-    for (int mebibytes = 16; mebibytes <= 72; mebibytes += 4) {
+    for (int mebibytes = least; mebibytes <= 72; mebibytes += 4) {
       const Outcome outcome = Sh(fmt::format("prlimit --as={} {}", mebibytes << 20, command));
       SCOPED_TRACE(fmt::format("{} in {} MiB", command, mebibytes));
       ASSERT_NE(outcome.Code, -1) << outcome;
