@@ -117,6 +117,10 @@ int main(int argc, char** argv) {
   // thread's arena keeps a large reply's buffer once its turn is over, and the peak grows with how the threads happen
   // to interleave. Blocks of a few MiB are mapped, and given back as they are freed.
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  // A thread's arena is first made writable as far as its first block and this pad, and past that grows a page per
+  // call to mprotect: some sixty calls in a warm read with the default of 128 KiB, none with this. Pages not touched
+  // take no memory.
+  mallopt(M_TOP_PAD, 1 << 20);
   sayWhenTheStackRunsOut();
   // A core dump or another process of the user could read the keys and secrets in our memory. A child is dumpable
   // again after its exec, as any process is.

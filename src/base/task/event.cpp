@@ -40,19 +40,61 @@ bool Event::WaitFor(time::Duration timeout) const {
   return state_->changed.wait_for(lock, timeout, [&] { return state_->set; });
 }
 
+namespace {
+
+// A thread whose work is done waits for the next, as a new one costs a clone and a stack, whose pages glibc gives back
+// as a thread ends: a read's report of the item's use would start one just after the TLS settings' has ended. One
+// waits at most; it is never destroyed, as it outlives the end of main.
+struct Idle {
+  std::mutex Mutex;
+  std::condition_variable Given;
+  bool Waiting = false;
+  std::function<void()> Next;
+};
+
+Idle& idle() {
+  static auto& instance = *new Idle;
+  return instance;
+}
+
+void serve(std::function<void()> job) {
+  Idle& waiting = idle();
+  while (true) {
+    std::exchange(job, nullptr)();
+    std::unique_lock lock(waiting.Mutex);
+    if (waiting.Waiting) return;
+    waiting.Waiting = true;
+    waiting.Given.wait(lock, [&] { return waiting.Next != nullptr; });
+    job = std::exchange(waiting.Next, nullptr);
+  }
+}
+
+}  // namespace
+
 Event Spawn(std::function<void()> work) {
-  // A thread inherits the signal mask of the one that starts it.
+  Event done;
+  std::function<void()> job = [done, work = std::move(work)]() mutable {
+    std::exchange(work, nullptr)();
+    done.Set();
+  };
+  {
+    Idle& waiting = idle();
+    const std::lock_guard lock(waiting.Mutex);
+    if (waiting.Waiting) {
+      waiting.Waiting = false;
+      waiting.Next = std::move(job);
+      waiting.Given.notify_one();
+      return done;
+    }
+  }
+
+  // A thread inherits the signal mask of the one that starts it, and keeps it from one work to the next.
   sigset_t all;
   sigset_t previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
-
-  Event done;
   try {
-    StartThread([done, work = std::move(work)]() mutable {
-      std::exchange(work, nullptr)();
-      done.Set();
-    }).detach();
+    StartThread([job = std::move(job)]() mutable { serve(std::move(job)); }).detach();
   } catch (const std::system_error& error) {
     // Under a limit on memory or on processes the system says only "Resource temporarily unavailable".
     const bool exhausted = error.code() == std::errc::resource_unavailable_try_again;

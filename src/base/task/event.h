@@ -23,7 +23,8 @@ class Event {
 };
 
 // Runs the work on a thread that nobody joins and that takes no signals; the event is set when it is done. The work may
-// still be running when the process ends, so it must own all that it touches.
+// still be running when the process ends, so it must own all that it touches. The thread may be one whose earlier work
+// is done, so its thread-local state is as that work left it.
 Event Spawn(std::function<void()> work);
 
 }  // namespace qx::task

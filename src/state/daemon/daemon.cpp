@@ -328,6 +328,7 @@ class Server {
 void keepMemorySmall() {
   mallopt(M_ARENA_MAX, 1);
   mallopt(M_MMAP_THRESHOLD, kMappedFrom);
+  mallopt(M_TOP_PAD, 128 << 10);  // glibc's own, as the larger pad of a command would stay behind each trim
 }
 
 // The daemon outlives its starter by up to a day, so it gets no token or other secret of the caller's: only what it

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -402,6 +403,47 @@ TEST(Task, AnExceptionOnTheCallersThreadWaitsForTheOthers) {
   };
   EXPECT_THROW((void)task::ForEach(2, 2, work), std::runtime_error);
   EXPECT_NE(helper, 1);
+}
+
+// Work given while other work runs gets a thread of its own; work given once some is done takes that thread, which
+// still takes no signals.
+TEST(Task, SpawnedWorkRunsAtOnceOnAThreadThatIsFreeOrANewOne) {
+  const auto threads = [] {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+      found.push_back(std::stoi(entry.path().filename()));
+    return found;
+  };
+  const std::vector<pid_t> before = threads();
+  const task::Event gate;
+  std::atomic<pid_t> held = 0;
+  std::atomic<pid_t> beside = 0;
+  const task::Event first = task::Spawn([&] {
+    held = gettid();
+    gate.Wait();
+  });
+  const task::Event second = task::Spawn([&] { beside = gettid(); });
+  ASSERT_TRUE(second.WaitFor(1min));
+  EXPECT_FALSE(first.IsSet());
+  gate.Set();
+  ASSERT_TRUE(first.WaitFor(1min));
+  EXPECT_NE(held.load(), beside.load());
+
+  bool reused = false;
+  bool masked = false;
+  for (int tries = 0; tries < 500 && !reused; ++tries) {
+    std::atomic<pid_t> ran = 0;
+    const task::Event third = task::Spawn([&] {
+      ran = gettid();
+      sigset_t blocked;
+      masked = pthread_sigmask(SIG_BLOCK, nullptr, &blocked) == 0 && sigismember(&blocked, SIGTERM) == 1;
+    });
+    ASSERT_TRUE(third.WaitFor(1min));
+    reused = ran == held || ran == beside || std::ranges::count(before, ran.load()) == 1;
+    if (!reused) std::this_thread::sleep_for(2ms);  // the thread had not yet come back for more
+  }
+  EXPECT_TRUE(reused);
+  EXPECT_TRUE(masked);
 }
 
 TEST(Task, CancellingAParentWakesItsChildren) {
