@@ -224,9 +224,9 @@ TEST_F(PluginCommandTest, AnAliasFileThatCannotTakeTheAliasStopsInitBeforeAnyQue
   EXPECT_EQ(MUST(os::ReadFile(file)), "# mine\n");
 }
 
-// A pipe, a device and a link in the alias file's place are refused before the first question, by init and by inspect
-// alike, and nothing waits: the pipe would have held both in their open, the device filled the memory. The link would
-// have been refused by the closing instructions, once the profile was saved.
+// A pipe, a device and a link in the alias file's place are refused before the first question by init, which names the
+// cause, and by inspect as a file that is not there; nothing waits: the pipe would have held both in their open, the
+// device filled the memory. The link would have been refused by the closing instructions, once the profile was saved.
 TEST_F(PluginCommandTest, AnAliasFileThatIsNoRegularFileOfOursIsRefusedAtOnce) {
   addToken("one");
   const std::string file = ConfigDir + "/plugins.sh";
@@ -250,7 +250,7 @@ TEST_F(PluginCommandTest, AnAliasFileThatIsNoRegularFileOfOursIsRefusedAtOnce) {
     EXPECT_THAT(onLine("timeout 20 qx plugin init gh"),
                 AllOf(HasSubstr(Quote(file)), HasSubstr(each.Reason), Not(HasSubstr(kLocate))));
     EXPECT_THAT(onLine("timeout 20 qx plugin inspect gh"),
-                AllOf(HasSubstr(Quote(file)), HasSubstr(each.Reason), Not(HasSubstr("No plugin aliases"))));
+                HasSubstr("No plugin aliases have been set-up yet. Run 'qx plugin init gh' to configure an alias."));
     EXPECT_FALSE(os::Exists(ConfigDir + "/plugins/gh.json"));
   }
   EXPECT_EQ(MUST(os::ReadFile(target)), "# mine\n");

@@ -1,6 +1,7 @@
 #include "base/os/file.h"
 
 #include <dirent.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -334,6 +335,14 @@ Status SyncDirectory(std::string_view directory) {
   return opened.Close();
 }
 
+bool KeepsEntries(std::string_view directory) {
+  const Result<File> opened = File::Open(directory.empty() ? "." : directory, O_RDONLY | O_DIRECTORY);
+  int flags = 0;
+  // A file system without these attributes has no such directory.
+  if (!opened || ioctl(opened->Descriptor(), FS_IOC_GETFLAGS, &flags) != 0) return false;
+  return (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
 Status LockOwnTemp(File& file) {
   const Status locked = file.Lock();
   for (const int code : {ENOLCK, EOPNOTSUPP, ENOSYS, EINVAL}) {
@@ -346,6 +355,9 @@ Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode)
   const std::string directory = path::Dir(path);
   const std::string prefix = tempPrefix(path);
   removeStaleTemps(directory, isReplaceTemp);
+  if (KeepsEntries(directory)) {
+    return WithContext(Error(SystemError("rename", path, EPERM)), "cannot replace {}", Quote(path));
+  }
 
   // An unnamed temporary goes by the file that it replaces, as a name it never had would mean nothing to the user.
   const auto what = [&](const File& file) {

@@ -125,6 +125,10 @@ Status ReplaceFile(std::string_view path, std::string_view content, mode_t mode 
 // nothing to say.
 Status SyncDirectory(std::string_view directory);
 
+// Whether the directory keeps every entry made in it, as an append-only or immutable one does: a temporary named there
+// could be neither renamed over a file nor removed, so a replacement must not start.
+bool KeepsEntries(std::string_view directory);
+
 // The names of the entries, sorted.
 Result<std::vector<std::string>> ReadDir(std::string_view path);
 

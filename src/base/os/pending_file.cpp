@@ -116,7 +116,9 @@ Status PendingFile::Link(std::string_view path, mode_t permissions) {
 Status PendingFile::Replace(std::string_view path, mode_t permissions) {
   if (text::Contains(path, '\0')) return SystemError("rename", path, EINVAL);
   QX_TRY(file_.Chmod(permissions & 0777 & ~creationMask()));
-  // A rename replaces in one step, but only from a name: an unnamed file gets one beside the target first.
+  // A rename replaces in one step, but only from a name: an unnamed file gets one beside the target first, but not
+  // where that name could be neither renamed nor removed.
+  if (temporaryName_.empty() && KeepsEntries(path::Dir(path))) return SystemError("rename", path, EPERM);
   for (int attempt = 0; temporaryName_.empty(); ++attempt) {
     std::string name = QX_TRY(OwnTempName(path::Dir(path), kPrefix));
     removal_ = OnEndingSignal::Remove(name);

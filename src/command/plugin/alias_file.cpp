@@ -96,6 +96,13 @@ std::string_view withoutCutBlock(std::string_view existing) {
 // Each step leaves what a shell can source, or a cut block that the next run drops: the file without its cut block,
 // then a growing start of the addition.
 Status writeInPlace(const AliasUpdate& update) {
+  if (!update.Exists) {
+    // Made empty first, so that the writes below are those of a file that is there.
+    os::File made = QX_TRY(os::File::Open(update.Path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, update.Permissions));
+    QX_TRY(made.Sync());
+    QX_TRY(made.Close());
+    QX_TRY(os::SyncDirectory(path::Dir(update.Path)));
+  }
   os::File file = QX_TRY(os::OpenRegular(update.Path, O_WRONLY));
   QX_TRY(file.Truncate(static_cast<int64_t>(update.Kept)));
   QX_TRY(file.Seek(static_cast<int64_t>(update.Kept)));
@@ -112,6 +119,8 @@ bool cannotRename(const Error& error) {
 }
 
 Status replace(const AliasUpdate& update) {
+  // Even a temporary that never gets its name could not be removed from there.
+  if (os::KeepsEntries(path::Dir(update.Path))) return os::SystemError("rename", update.Path, EPERM);
   os::PendingFile file = QX_TRY(os::PendingFile::Create(update.Path));
   QX_TRY(file.Content().Write(update.Text));
   return file.Replace(update.Path, update.Permissions);
@@ -211,9 +220,9 @@ Result<AliasUpdate> AddAliasCommand(std::string_view configDir, std::string_view
   if (update.Text.empty()) return update;
   // Whole, beside it and then renamed over it, so that a cut write leaves the old file for every shell that sources it.
   // A file that cannot be renamed over, such as one mounted in its place or one in a directory whose entries cannot be
-  // replaced, is written in place, as it only grows.
+  // replaced, is written in place, as it only grows; a missing one is made there in place.
   if (const Status replaced = replace(update); !replaced) {
-    if (!update.Exists || !cannotRename(replaced.error())) {
+    if (!cannotRename(replaced.error())) {
       return Fail("cannot write the alias file {}: {}", Quote(update.Path), replaced.error());
     }
     QX_TRY(writeInPlace(update), "cannot write the alias file {}", Quote(update.Path));

@@ -1,3 +1,4 @@
+#include "base/log/log.h"
 #include "base/os/error.h"
 #include "base/text/quote.h"
 #include "base/text/strings.h"
@@ -59,10 +60,13 @@ class pluginInspectCommand final : public Command {
   Status printAliasInfo(const std::string& path, const std::string& command) const {
     QX_TRY(out().Write(kBold("Configured Aliases\n\n")));
     const std::string advice = fmt::format("Run 'qx plugin init {}' to configure an alias.", command);
+    // Read as init reads it, so that a pipe or a device in its place is refused rather than waited for; whatever the
+    // cause, the message is the one of a missing file, and init names the cause.
     const Result<std::string> aliases = ReadAliasFile(path);
-    // A file that is there but refused, such as a pipe, is named as such: set-up would not mend it.
-    if (!aliases && !os::IsNotExist(aliases.error())) return aliases.error();
-    if (!aliases) return Fail("No plugin aliases have been set-up yet. {}", advice);
+    if (!aliases) {
+      if (!os::IsNotExist(aliases.error())) log::Debug("cannot read the alias file", {{"err", aliases.error()}});
+      return Fail("No plugin aliases have been set-up yet. {}", advice);
+    }
 
     QX_TRY(out().Write(text::Contains(*aliases, GetAliasCommand(command))
                            ? kGreen(fmt::format("✔ Alias for {} configured\n", Quote(command)))

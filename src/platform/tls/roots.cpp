@@ -213,8 +213,8 @@ std::optional<std::string> nameKey(const X509_NAME* name) {
 }
 
 // Adds what OpenSSL takes from a hashed directory's file: its certificates, of which there must be one, up to the first
-// that fails, and those before it stay.
-Status addHashed(X509_STORE* store, std::string_view pem) {
+// that fails, and those before it stay. Each is first shown to `adding`.
+Status addHashed(X509_STORE* store, std::string_view pem, const std::function<void(X509*)>& adding) {
   const Owned<BIO> source(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_vfree);
   if (!source) return Fail("it cannot be held");
   for (size_t count = 0;; ++count) {
@@ -226,6 +226,7 @@ Status addHashed(X509_STORE* store, std::string_view pem) {
       if (count == 0) return Fail("it holds no certificate");
       return {};
     }
+    adding(certificate.get());
     const bool added = X509_STORE_add_cert(store, certificate.get()) == 1;
     ERR_clear_error();
     if (!added) return Fail("its certificate number {} cannot be trusted", count + 1);
@@ -474,7 +475,10 @@ bool Roots::readHashed(X509_STORE* store, const std::string& path) {
   }
   const Result<std::optional<std::string>> pem = readWithinBound(path, Missing::kNone);
   if (pem && !*pem) return false;
-  const Status added = pem ? addHashed(store, **pem) : Status(pem.error());
+  // A file of one hash may hold a certificate of another subject, whose lookup the store then skips: the bundle's of
+  // that subject come first, as they would have been in the store from the start.
+  const auto bundledFirst = [&](X509* certificate) { takeBundled(store, X509_get_subject_name(certificate)); };
+  const Status added = pem ? addHashed(store, **pem, bundledFirst) : Status(pem.error());
   if (added) return true;
   const std::lock_guard lock(mutex_);
   const Failure& failure =

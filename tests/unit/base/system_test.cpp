@@ -17,6 +17,7 @@
 #include "base/log/log.h"
 #include "base/os/ending_signal.h"
 #include "base/os/env.h"
+#include "base/os/error.h"
 #include "base/os/file.h"
 #include "base/os/path.h"
 #include "base/os/pending_file.h"
@@ -72,6 +73,33 @@ TEST(File, ReplaceLeavesNoTemporaryFileAndRemoveAllFollowsNoLink) {
   EXPECT_FALSE(os::Exists(dir / "a"));
   EXPECT_EQ(MUST(os::ReadFile(kept)), "new");
   EXPECT_FALSE(os::ReadFile(kept + "\0.txt"s).ok());
+}
+
+// In a directory that takes new entries but neither removes nor replaces one, as an append-only one, a replacement
+// fails before it names a temporary, which would stay there for good. Only root can make one.
+TEST(File, AReplacementInADirectoryThatKeepsItsEntriesLeavesNothing) {
+  const TempDir dir;
+  const std::string kept = dir.Write("file", "old", 0600);
+  if (geteuid() != 0 || system(fmt::format("chattr +a {} 2>/dev/null", dir.Path()).c_str()) != 0) {
+    GTEST_SKIP() << "no append-only directory can be made here";
+  }
+  EXPECT_TRUE(os::KeepsEntries(dir.Path()));
+  const Status replaced = os::ReplaceFile(kept, "new");
+  const Status pending = [&]() -> Status {
+    os::PendingFile file = QX_TRY(os::PendingFile::Create(kept));
+    QX_TRY(file.Content().Write("new"));
+    return file.Replace(kept, 0600);
+  }();
+  const std::vector<std::string> names = MUST(os::ReadDir(dir.Path()));
+  EXPECT_EQ(system(fmt::format("chattr -a {}", dir.Path()).c_str()), 0);
+  for (const Status& each : {replaced, pending}) {
+    ASSERT_FALSE(each.ok());
+    EXPECT_TRUE(os::HasCode(each.error(), EPERM)) << each.error().Message();
+    EXPECT_THAT(each.error().Message(), HasSubstr(kept));
+  }
+  EXPECT_THAT(names, ElementsAre("file"));
+  EXPECT_EQ(MUST(os::ReadFile(kept)), "old");
+  EXPECT_FALSE(os::KeepsEntries(dir.Path()));
 }
 
 // A missing home directory is left missing, whichever of its descendants was asked for; other parents are made.

@@ -226,17 +226,27 @@ TEST_F(AliasFile, AFileThatCannotBeRenamedOverIsWrittenInPlace) {
 }
 
 // The same in a directory whose entries can be added but neither removed nor replaced (EPERM), such as an append-only
-// one. Only root can make one, on a file system that has the attribute.
+// one, and a missing file is made there in place; no temporary is named there, as none could be removed. Only root can
+// make one, on a file system that has the attribute.
 TEST_F(AliasFile, AFileInADirectoryThatTakesNoReplacementIsWrittenInPlace) {
-  directory_.Write("plugins.sh", kOld, 0644);
-  const std::string chattr = fmt::format("chattr +a {} 2>/dev/null && echo set || true", directory_.Path());
-  if (geteuid() != 0 || Shell(chattr).empty()) GTEST_SKIP() << "no append-only directory can be made here";
-  const Result<AliasUpdate> update = AddAliasCommand(directory_.Path(), "gh");
-  Shell(fmt::format("chattr -a {}", directory_.Path()));
-  ASSERT_OK(update);
-  EXPECT_TRUE(update->Written);
-  EXPECT_EQ(MUST(os::ReadFile(file_)), std::string(kOld) + std::string(kAddition));
-  EXPECT_EQ(MUST(os::Stat(file_)).Permissions(), 0644U);
+  for (const bool exists : {true, false}) {
+    SCOPED_TRACE(exists ? "an existing file" : "a missing file");
+    ASSERT_OK(os::RemoveAll(file_));
+    if (exists) directory_.Write("plugins.sh", kOld, 0644);
+    const std::string chattr = fmt::format("chattr +a {} 2>/dev/null && echo set || true", directory_.Path());
+    if (geteuid() != 0 || Shell(chattr).empty()) GTEST_SKIP() << "no append-only directory can be made here";
+    const Result<AliasUpdate> planned = PlanAliasCommand(directory_.Path(), "gh");
+    const Result<AliasUpdate> update = AddAliasCommand(directory_.Path(), "gh");
+    const std::vector<std::string> names = MUST(os::ReadDir(directory_.Path()));
+    Shell(fmt::format("chattr -a {}", directory_.Path()));
+    ASSERT_OK(planned);
+    ASSERT_OK(update);
+    EXPECT_TRUE(update->Written);
+    EXPECT_EQ(MUST(os::ReadFile(file_)),
+              exists ? std::string(kOld) + std::string(kAddition) : std::string(kExport) + function("gh"));
+    EXPECT_EQ(MUST(os::Stat(file_)).Permissions(), 0644U);
+    EXPECT_THAT(names, ::testing::ElementsAre("plugins.sh", "plugins.sh.lock"));
+  }
 }
 
 // Two inits at once each add their alias: neither replaces the file with its own addition alone.
