@@ -111,6 +111,9 @@ void PanicOutOfMemory() {
 
 }  // namespace qx
 
+// For the C that qx builds, which allocates too: the runtime of compiled modules.
+extern "C" [[noreturn]] void qx_panic_out_of_memory() { qx::PanicOutOfMemory(); }
+
 fmt::appender fmt::formatter<qx::Error>::format(const qx::Error& error, fmt::format_context& context) const {
   return formatter<fmt::string_view>::format(error.Message(), context);
 }

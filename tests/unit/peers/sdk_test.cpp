@@ -34,6 +34,30 @@ TEST(SDKCore, LoadsTheCompiledCoreAndReportsIt) {
   EXPECT_TRUE(FailsWith(LoadCore(ended), "failed to initialize plugin: context canceled"));
 }
 
+// A caller whose context ends first gets its error and loads nothing; the next one loads the process's core, which
+// every later caller shares.
+TEST(SDKCore, IsLoadedOnceForTheProcessByACallerThatWaits) {
+  static std::vector<std::string> events;
+  events.clear();
+  SetCoreEventHook([](const CoreEvent& event) { events.push_back(event.Message); });
+  const task::Context ended = task::Context().WithCancel();
+  ended.Cancel();
+  EXPECT_TRUE(FailsWith(GetSharedCore(ended), "context canceled"));
+  EXPECT_THAT(events, IsEmpty());
+  const CorePtr core = MUST(GetSharedCore());
+  EXPECT_EQ(MUST(GetSharedCore()), core);
+  SetCoreEventHook(nullptr);
+  EXPECT_THAT(events, ElementsAre("WASM core loaded (compiled at build time)"));
+}
+
+TEST(SDKCore, TakesOneSessionFunction) {
+  const auto session = [] { return std::string(R"({"status":"Error"})"); };
+  InitSessionInjection(session);
+  EXPECT_TRUE(IsGetSessionInjected());
+  EXPECT_EXIT(InitSessionInjection(session), testing::ExitedWithCode(2),
+              "InitSessionInjection must be called exactly once");
+}
+
 // The runtime of the compiled core keeps its state in globals, which the calls of one thread must not see changed by
 // those of another.
 TEST(SDKCore, CallsFromManyThreadsEachGetTheirOwnAnswer) {

@@ -1,6 +1,12 @@
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
+#include "base/os/checked_build.h"
 #include "base/os/file.h"
 #include "base/text/strings.h"
 #include "platform/wasm/compiled.h"
@@ -107,6 +113,29 @@ TEST(CompiledWasm, CallsOnManyThreadsEachSeeTheirOwnOutcome) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(wrong, 0);
+}
+
+// Grows the memory by 2 GiB with room for only 256 MiB more.
+[[noreturn]] void growWithin256MiB(Plugin& plugin) {
+  size_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const rlimit limit{.rlim_cur = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256 << 20),
+                     .rlim_max = RLIM_INFINITY};
+  if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(9);
+  Ignore(plugin.Call("grow half", ""));
+  std::_Exit(0);
+}
+
+// The runtime's allocations are qx's: one that fails stops qx, as anywhere. A memory of 4 GiB, whose size in bytes the
+// runtime holds in 32 bits, is refused, and the module keeps the memory that it had.
+TEST(CompiledWasm, AMemoryThatCannotGrowIsRefusedOrStopsQx) {
+  const auto plugin = MUST(Plugin::New({.Compiled = &modules::TestModuleProgram(), .WASI = true}));
+  EXPECT_EQ(MUST(plugin->Call("grow whole", "")), "GET");
+  EXPECT_TRUE(plugin->Memory(0, 65536));
+  EXPECT_FALSE(plugin->Memory(0, 65537));
+
+  if (os::kCheckedBuild) GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+  EXPECT_EXIT(growWithin256MiB(*plugin), testing::ExitedWithCode(EXIT_FAILURE), "out of memory");
 }
 
 }  // namespace
