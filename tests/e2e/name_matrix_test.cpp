@@ -697,6 +697,8 @@ std::vector<Row> vaultsRows() {
   return {
       {"vault get <1>", &kVaults, {"vault", "get", "{}"}},
       {"vault edit <1>", &kVaults, {"vault", "edit", "{}", "--description", "edited"}},
+      // Another route, which the check of what is known after each change runs too.
+      {"vault edit <1>", &kVaults, {"vault", "edit", "{}", "--farwend-mode", "on"}},
       {"vault delete <1>", &kVaults, {"vault", "delete", "{}"}},
       {"vault group list <1>", &kVaults, {"vault", "group", "list", "{}"}},
       {"vault user list <1>", &kVaults, {"vault", "user", "list", "{}"}},
