@@ -485,8 +485,11 @@ class NameMatrix : public QxTest {
     Findables found;
     for (const auto& [id, user] : state->Users) {
       const model::User& record = user.Record;
-      found["user/" + id] = {fmt::format("{} {} {} {}", record.Name, record.Email, record.State, record.AttrVersion),
-                             {record.AttrVersion, 0}};
+      // A service account's second version is its tokens', through which a token is found by name.
+      const uint32_t tokens = user.ServiceAccount ? user.ServiceAccount->TokensVersion : 0;
+      found["user/" + id] = {
+          fmt::format("{} {} {} {} {}", record.Name, record.Email, record.State, record.AttrVersion, tokens),
+          {record.AttrVersion, tokens}};
     }
     for (const auto& [id, group] : state->Groups) {
       found["group/" + id] = {fmt::format("{} {} {}", group.Name, group.State, group.AttrVersion),
@@ -650,9 +653,13 @@ const Fixture kServers{.Kind = names::kServer,
                        .ByID = {"connect", "server", "get", "{}"},
                        .Limited = true,
                        .Record = "GET /api/v1/serviceaccount/*"};
+// The tokens' listing is held to the tokens' version of the server's record, which the servers' listing holds: all
+// three from before a change of the server's tokens are given too.
 const Fixture kTokens{.Kind = names::kToken,
-                      .Routes = {"GET /api/v1/serviceaccount/*/tokens"},
-                      .Probe = {"connect", "token", "list", "--server", "Edge"}};
+                      .Routes = {"GET /api/v1/serviceaccount/*/tokens", "GET /api/v1/serviceaccounts"},
+                      .Probe = {"connect", "token", "list", "--server", "Edge"},
+                      .Limited = true,
+                      .Record = "GET /api/v1/serviceaccount/*"};
 const Fixture kEnvironments{.Kind = names::kEnvironment,
                             .Routes = {"GET /api/v1/environments"},
                             .Probe = {"environment", "get", "{}"},
@@ -690,6 +697,8 @@ std::vector<Row> vaultsRows() {
   return {
       {"vault get <1>", &kVaults, {"vault", "get", "{}"}},
       {"vault edit <1>", &kVaults, {"vault", "edit", "{}", "--description", "edited"}},
+      // Another route, which the check of what is known after each change runs too.
+      {"vault edit <1>", &kVaults, {"vault", "edit", "{}", "--farwend-mode", "on"}},
       {"vault delete <1>", &kVaults, {"vault", "delete", "{}"}},
       {"vault group list <1>", &kVaults, {"vault", "group", "list", "{}"}},
       {"vault user list <1>", &kVaults, {"vault", "user", "list", "{}"}},

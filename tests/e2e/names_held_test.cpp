@@ -222,7 +222,8 @@ TEST_F(NamesHeld, AnEnvironmentFromBeforeARenameIsRefusedOnceTheDaemonHasSeenANe
 }
 
 // The server's record and its tokens' listing, both from before a token was renamed, agree with each other; the
-// listing of servers read before them does not. Exactly one change behind them is enough, as two are.
+// listing of servers read before them does not, nor does the server's record that the rename read back, which the
+// daemon knows. Exactly one change behind them is enough, as two are.
 TEST_F(NamesHeld, AServersRecordAndTokensFromBeforeATokenRenameAreRefused) {
   for (const bool remade : {false, true}) {
     SCOPED_TRACE(remade ? "a token renamed, and another made under its name" : "a token renamed, and nothing else");
@@ -243,7 +244,7 @@ TEST_F(NamesHeld, AServersRecordAndTokensFromBeforeATokenRenameAreRefused) {
                            {"connect", "token", "edit", "ci", "--server", server, "--name", "x"}}) {
       const std::string service = Service();
       const Outcome outcome = Qx(command);
-      EXPECT_TRUE(Failed(outcome, "the service answered with an older record of ")) << outcome;
+      EXPECT_TRUE(Failed(outcome, "the service answered with an older ")) << outcome;
       EXPECT_EQ(outcome.Out, "");
       EXPECT_EQ(Service(), service) << text::Join(command, " ");
     }

@@ -2,10 +2,12 @@
 
 #include "base/log/log.h"
 #include "records/model/group.h"
+#include "records/model/service_account.h"
 #include "records/model/user.h"
 #include "records/model/vault.h"
 #include "velmo/endpoint/groups.h"
 #include "velmo/endpoint/people.h"
+#include "velmo/endpoint/service_accounts.h"
 #include "velmo/endpoint/vaults.h"
 
 namespace qx::api {
@@ -63,7 +65,10 @@ void Client::learn(const std::vector<request::Changed>& changes) const {
       switch (changed.Type) {
         case seen::Kind::kVault: read = readBack<model::Vault>(*this, endpoint::GetVault(uuid)); break;
         case seen::Kind::kGroup: read = readBack<model::Group>(*this, endpoint::GetGroup(uuid)); break;
-        case seen::Kind::kUser: read = readBack<model::User>(*this, endpoint::NewGetUserEndpoint(uuid)); break;
+        case seen::Kind::kUser:
+          read = changed.Tokens ? readBack<model::ServiceAccountUser>(*this, endpoint::FindServiceAccount(uuid, {}))
+                                : readBack<model::User>(*this, endpoint::NewGetUserEndpoint(uuid));
+          break;
         case seen::Kind::kEnvironment: break;
       }
       if (!read) log::Debug("the record changed could not be read back", {{"uuid", uuid}, {"err", read.error()}});

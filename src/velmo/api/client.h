@@ -36,9 +36,9 @@ class Client {
     return reply;
   }
 
-  // A change answered with "{}" (request::Asked::Change) costs one more request for each object that it changes, which
-  // reads its record back by ID through the gate; a deletion costs none. A read back that fails leaves the change as it
-  // is, and only the debug log says so.
+  // A change answered with "{}" (request::Asked::Change, TokensChange) costs one more request for each object that it
+  // changes, which reads its record back by ID through the gate; a deletion costs none. A read back that fails leaves
+  // the change as it is, and only the debug log says so.
 
   // Send for a write that may run into a deadlock on the service.
   Status SendRetryingDeadlocks(endpoint::Endpoint route) const;

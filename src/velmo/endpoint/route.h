@@ -30,9 +30,6 @@ namespace unchecked {
 // A change of nothing that a name finds, such as a device, a session or the account's settings. A change of an object
 // that a name finds says which (request::Asked::Change), so that what is known of it moves.
 inline constexpr std::string_view kNotRead = "a change of nothing that a name finds, whose reply is not read";
-// A change of a service account's tokens: a token is found by name through the tokens' listing, which the command holds
-// to the tokens' version of its server's record, read in the same command.
-inline constexpr std::string_view kTokenChange = "a change of a token, whose listing is held to its server's record";
 // A creation answered with "{}": no reply from before the change shows the object made.
 inline constexpr std::string_view kMade = "a creation answered with \"{}\", of an object that no earlier reply shows";
 inline constexpr std::string_view kAccountWide = "a record of the account as a whole, which names nothing sent";

@@ -38,7 +38,7 @@ Endpoint GetRateLimits(std::string_view uuid) {
 Endpoint RegisterServiceAccountToken(const model::RegisterServiceAccountTokenRequest& request) {
   return Route(kPost, "/api/v2/serviceaccounts/token")
       .JSON(request)
-      .Asks(request::Asked::Nothing(unchecked::kTokenChange));
+      .Asks(request::Asked::TokensChange(request.Subject));
 }
 
 Endpoint GetServiceAccountTokensByAccountUUID(std::string_view uuid) {
@@ -50,12 +50,12 @@ Endpoint UpdateServiceAccountTokenName(std::string_view serviceAccountUUID, std:
                                        std::string_view name) {
   return Route(kPatch, "/api/v1/serviceaccounts/{}/tokens/{}", {serviceAccountUUID, tokenID})
       .JSON(model::ChangeServiceAccountTokenNameRequest{std::string(name)})
-      .Asks(request::Asked::Nothing(unchecked::kTokenChange));
+      .Asks(request::Asked::TokensChange(serviceAccountUUID));
 }
 
 Endpoint RevokeServiceAccountToken(std::string_view serviceAccountUUID, std::string_view tokenID) {
   return Route(kDelete, "/api/v1/serviceaccounts/{}/tokens/{}", {serviceAccountUUID, tokenID})
-      .Asks(request::Asked::Nothing(unchecked::kTokenChange));
+      .Asks(request::Asked::TokensChange(serviceAccountUUID));
 }
 
 }  // namespace qx::endpoint

@@ -12,6 +12,7 @@
 #include "records/model/group.h"
 #include "records/model/item.h"
 #include "records/model/opened.h"
+#include "records/model/service_account.h"
 #include "records/model/user.h"
 #include "records/model/vault.h"
 #include "records/seen/seen.h"
@@ -173,6 +174,12 @@ Asked Asked::Change(seen::Kind kind, std::vector<std::string> uuids) {
 Asked Asked::Deletion(seen::Kind kind, std::vector<std::string> uuids) {
   Asked asked = Nothing("a deletion answered with \"{}\", after which the object is known as deleted");
   asked.Changes.push_back({.Type = kind, .UUIDs = std::move(uuids), .Deleted = true});
+  return asked;
+}
+
+Asked Asked::TokensChange(std::string_view serviceAccountUUID) {
+  Asked asked = Nothing("a change of a token answered with \"{}\", after which its account's record is read back");
+  asked.Changes.push_back({.Type = seen::Kind::kUser, .UUIDs = {std::string(serviceAccountUUID)}, .Tokens = true});
   return asked;
 }
 
@@ -342,6 +349,19 @@ Status Admit(const model::OpenedCopy& record, const Asked& asked) {
 Status Admit(const model::User& record, const Asked& asked) {
   if (asked.Creation) return checkCreated("user", record, asked);
   return checkFound(seen::Kind::kUser, "user", record, record.AttrVersion, asked);
+}
+
+// The tokens' version is the second that is known of a person, which only these records show.
+Status Admit(const model::ServiceAccountUser& record, const Asked& asked) {
+  QX_TRY(checkIdentity("user", record.UUID, asked.UUID));
+  if (const std::optional<seen::Versions> known = seen::VersionsOf(seen::Kind::kUser, asked.UUID)) {
+    const std::optional<seen::Versions> held = seen::HeldByDaemon(seen::Kind::kUser, asked.UUID);
+    QX_TRY(checkVersion(fmt::format("user {}", Quote(asked.UUID)), "tokens", record.TokensVersion, (*known)[1],
+                        held ? std::optional((*held)[1]) : std::nullopt));
+  }
+  QX_TRY(Admit(static_cast<const model::User&>(record), asked));
+  seen::Note(seen::Kind::kUser, asked.UUID, seen::Versions{record.AttrVersion, record.TokensVersion});
+  return {};
 }
 
 Status Admit(const std::vector<model::PartialUser>& record, const Asked& asked) {

@@ -16,6 +16,7 @@ struct BatchVaultItemResponse;
 struct Group;
 struct OpenedCopy;
 struct PartialUser;
+struct ServiceAccountUser;
 struct UpdateVaultItemsResponse;
 struct User;
 struct Vault;
@@ -44,6 +45,9 @@ struct Changed {
   seen::Kind Type = seen::Kind::kVault;
   std::vector<std::string> UUIDs;
   bool Deleted = false;
+  // A change of a service account's tokens, which are found by name through its tokens' version: its own record is
+  // read back, which shows that version, where a person's does not.
+  bool Tokens = false;
 };
 
 // What a route or a cache read asks for, and so what its record has to be. Every call says it, as a route takes one
@@ -68,6 +72,7 @@ struct Asked {
   // read.
   static Asked Change(seen::Kind kind, std::vector<std::string> uuids);
   static Asked Deletion(seen::Kind kind, std::vector<std::string> uuids);
+  static Asked TokensChange(std::string_view serviceAccountUUID);
 
   static Asked Object(std::string_view uuid, std::string_view vaultUUID = {});
   static Asked Found(std::string_view uuid, std::string_view vaultUUID, std::string_view query);
@@ -111,6 +116,9 @@ Status Admit(const std::vector<model::Vault>& record, const Asked& asked);
 // A person or a group: no older than any version of it seen, and, where a lookup found it by a name or an address
 // (Asked::Found), one that still answers to it.
 Status Admit(const model::User& record, const Asked& asked);
+// A service account's own record: a person's, and no older in its tokens' version either, which holds the listing of
+// its tokens through which a token is found by name.
+Status Admit(const model::ServiceAccountUser& record, const Asked& asked);
 // A listing of users by a filter: each user one that the filter names.
 Status Admit(const std::vector<model::PartialUser>& record, const Asked& asked);
 Status Admit(const model::Group& record, const Asked& asked);

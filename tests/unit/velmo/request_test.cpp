@@ -465,6 +465,32 @@ TEST_F(Pipeline, WithoutAnOverviewARecordIsHeldToWhatTheProcessHasSeen) {
   }
 }
 
+// A token is found by name through its service account's tokens' version, which only the account's own record shows: a
+// record of it at a lower one is refused, a person's record of it lowers nothing, and a change of a token reads the
+// account's record back.
+TEST_F(Pipeline, AServiceAccountsRecordIsHeldToItsTokensVersionToo) {
+  using namespace endpoint;
+  const auto account = [&](const char* text) {
+    reply({sealed(text)});
+    model::ServiceAccountUser record;
+    return bind(FindServiceAccount("tokens-sa", {})).DoEncrypted(&record);
+  };
+  EXPECT_OK(account(R"({"uuid":"tokens-sa","attrVersion":1,"tokensVersion":3})"));
+  EXPECT_TRUE(FailsWith(account(R"({"uuid":"tokens-sa","attrVersion":1,"tokensVersion":2})"),
+                        R"(older version of user "tokens-sa": its tokens version is 2, where 3 is known)"));
+  reply({sealed(R"({"uuid":"tokens-sa","attrVersion":2})")});
+  model::User person;
+  EXPECT_OK(bind(NewGetUserEndpoint("tokens-sa")).DoEncrypted(&person));
+  EXPECT_TRUE(FailsWith(account(R"({"uuid":"tokens-sa","attrVersion":2,"tokensVersion":2})"), "where 3 is known"));
+  EXPECT_OK(account(R"({"uuid":"tokens-sa","attrVersion":2,"tokensVersion":3})"));
+  for (const Endpoint& change :
+       {UpdateServiceAccountTokenName("tokens-sa", "t", "x"), RevokeServiceAccountToken("tokens-sa", "t")}) {
+    ASSERT_EQ(change.Asks.Changes.size(), 1U);
+    EXPECT_TRUE(change.Asks.Changes[0].Tokens);
+    EXPECT_EQ(change.Asks.Changes[0].UUIDs, std::vector<std::string>{"tokens-sa"});
+  }
+}
+
 // A call that says nothing of what its reply must show does not compile: an Asked comes only from its factories, an
 // Endpoint only with one, and a route becomes an Endpoint only through Asks.
 static_assert(!std::is_default_constructible_v<request::Asked>);
