@@ -56,6 +56,21 @@ struct Moved {
 
 TEST_F(NamesHeld, ACommandByNameRefusesTheObjectThatAListingFromBeforeARenameGives) {
   const std::string production = Box().Production.UUID;
+  // A Zivizer server renamed away, and another made under its name.
+  const auto serverRenamed = [this](const std::string& name, const std::string& renamed, std::vector<Args> commands) {
+    const auto make = [this, name] { Ok({"connect", "server", "create", name, "-f", "--vaults", "Production"}); };
+    return Moved{
+        .Route = "GET /api/v1/serviceaccounts",
+        .Make = make,
+        .Read = {"connect", "server", "list"},
+        .Move =
+            [this, make, name, renamed] {
+              Ok({"connect", "server", "edit", name, "--name", renamed});
+              make();
+            },
+        .Commands = std::move(commands),
+        .Message = fmt::format("found as \"{}\", with a service account that \"{}\" does not name", name, name)};
+  };
   const std::vector<Moved> cases = {
       {.Route = "GET /api/v1/environments",
        .Make =
@@ -80,25 +95,14 @@ TEST_F(NamesHeld, ACommandByNameRefusesTheObjectThatAListingFromBeforeARenameGiv
                     {"environment", "edit", "prod", "--name", "other", "--cache=false"},
                     {"environment", "delete", "prod", "--cache=false"}},
        .Message = "found as \"prod\", with an Environment that \"prod\" does not name"},
-      {.Route = "GET /api/v1/serviceaccounts",
-       .Make =
-           [this] {
-             Ok({"connect", "server", "create", "Dev", "-f", "--vaults", "Production"});
-           },
-       .Read = {"connect", "server", "list"},
-       .Move =
-           [this] {
-             Ok({"connect", "server", "edit", "Dev", "--name", "Old"});
-             Ok({"connect", "server", "create", "Dev", "-f", "--vaults", "Production"});
-           },
-       .Commands = {{"connect", "server", "get", "Dev"},
-                    {"connect", "token", "create", "T1", "--server", "Dev", "--vault", "Production"},
-                    {"connect", "token", "list", "--server", "Dev"},
-                    {"connect", "vault", "grant", "--server", "Dev", "--vault", production},
-                    {"connect", "group", "grant", "--server", "Dev", "--group", "Owners"},
-                    {"connect", "server", "edit", "Dev", "--name", "Other"},
-                    {"connect", "server", "delete", "Dev"}},
-       .Message = "found as \"Dev\", with a service account that \"Dev\" does not name"},
+      serverRenamed("Dev", "Old",
+                    {{"connect", "server", "get", "Dev"},
+                     {"connect", "token", "create", "T1", "--server", "Dev", "--vault", "Production"},
+                     {"connect", "token", "list", "--server", "Dev"},
+                     {"connect", "vault", "grant", "--server", "Dev", "--vault", production},
+                     {"connect", "group", "grant", "--server", "Dev", "--group", "Owners"},
+                     {"connect", "server", "edit", "Dev", "--name", "Other"},
+                     {"connect", "server", "delete", "Dev"}}),
       {.Route = "GET /api/v1/serviceaccounts",
        .Make =
            [this] {
@@ -146,22 +150,11 @@ TEST_F(NamesHeld, ACommandByNameRefusesTheObjectThatAListingFromBeforeARenameGiv
        .Message = "the service answered with an older listing of the tokens of ",
        .Remade = false},
       // A server's name is held exactly, as the lookup compares it: one renamed only in letter case is not found.
-      {.Route = "GET /api/v1/serviceaccounts",
-       .Make =
-           [this] {
-             Ok({"connect", "server", "create", "Ops", "-f", "--vaults", "Production"});
-           },
-       .Read = {"connect", "server", "list"},
-       .Move =
-           [this] {
-             Ok({"connect", "server", "edit", "Ops", "--name", "OPS"});
-             Ok({"connect", "server", "create", "Ops", "-f", "--vaults", "Production"});
-           },
-       .Commands = {{"connect", "server", "get", "Ops"},
-                    {"connect", "token", "create", "T2", "--server", "Ops", "--vault", "Production"},
-                    {"connect", "server", "edit", "Ops", "--name", "Other"},
-                    {"connect", "server", "delete", "Ops"}},
-       .Message = "found as \"Ops\", with a service account that \"Ops\" does not name"},
+      serverRenamed("Ops", "OPS",
+                    {{"connect", "server", "get", "Ops"},
+                     {"connect", "token", "create", "T2", "--server", "Ops", "--vault", "Production"},
+                     {"connect", "server", "edit", "Ops", "--name", "Other"},
+                     {"connect", "server", "delete", "Ops"}}),
   };
   for (const Moved& moved : cases) {
     SCOPED_TRACE(fmt::format("{}, {}", moved.Route, text::Join(moved.Commands.front(), " ")));
