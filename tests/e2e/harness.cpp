@@ -132,37 +132,42 @@ Outcome QxTest::run(const os::Command& command, std::string_view input) {
   return {output.Exit.Code, std::move(output.Stdout), std::move(output.Stderr)};
 }
 
-// By the directories in its environment rather than its PID file, which a new daemon may not have written yet. Only a
-// process that may trace others can read the environment of a daemon, so without that power the PID file has to do.
 std::string QxTest::FaultPreload() {
   return "LD_PRELOAD=" + path::Join(programDirectory(), "libqx_file_system_faults.so");
 }
 
-// A killed daemon holds its lock until it has died, and one starting in the background may come after the first look,
-// so the search goes on until it finds none alive: a daemon started next would otherwise find the lock held and leave.
-void QxTest::StopDaemon() {
+// By the directories in its environment rather than its PID file, which a new daemon may not have written yet. Only a
+// process that may trace others can read the environment of a daemon, so without that power the PID file has to do.
+std::vector<pid_t> QxTest::Daemons() const {
   const auto alive = [](const std::string& id) {
     const std::string stat = os::ReadFile(path::Join("/proc", id, "stat")).value_or("");
     const size_t name = stat.rfind(')');
     return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] != 'Z';
   };
-  for (int look = 0; look < 1000; ++look) {
-    const Result<int64_t> written =
-        text::ParseInt(os::ReadFile(Env["XDG_RUNTIME_DIR"] + "/qx-daemon.pid").value_or(""));
-    bool found = false;
-    for (const std::string& name : os::ReadDir("/proc").value_or({})) {
-      const Result<int64_t> id = text::ParseInt(name);
-      if (!id || !text::Contains(os::ReadFile(path::Join("/proc", name, "cmdline")).value_or(""), "daemon")) continue;
-      const std::string environment = os::ReadFile(path::Join("/proc", name, "environ")).value_or("");
-      // The PID file counts only where the environment cannot be read: a stale one may name another test's daemon.
-      if (!(text::Contains(environment, Root.Path() + "/") || (environment.empty() && written && *written == *id))) {
-        continue;
-      }
-      if (!alive(name)) continue;
-      kill(static_cast<pid_t>(*id), SIGKILL);
-      found = true;
+  const auto runtime = Env.find("XDG_RUNTIME_DIR");
+  const Result<int64_t> written =
+      text::ParseInt(runtime == Env.end() ? "" : os::ReadFile(runtime->second + "/qx-daemon.pid").value_or(""));
+  std::vector<pid_t> found;
+  for (const std::string& name : os::ReadDir("/proc").value_or({})) {
+    const Result<int64_t> id = text::ParseInt(name);
+    if (!id || !text::Contains(os::ReadFile(path::Join("/proc", name, "cmdline")).value_or(""), "daemon")) continue;
+    const std::string environment = os::ReadFile(path::Join("/proc", name, "environ")).value_or("");
+    // The PID file counts only where the environment cannot be read: a stale one may name another test's daemon.
+    if (!(text::Contains(environment, Root.Path() + "/") || (environment.empty() && written && *written == *id))) {
+      continue;
     }
-    if (!found) return;
+    if (alive(name)) found.push_back(static_cast<pid_t>(*id));
+  }
+  return found;
+}
+
+// A killed daemon holds its lock until it has died, and one starting in the background may come after the first look,
+// so the search goes on until it finds none alive: a daemon started next would otherwise find the lock held and leave.
+void QxTest::StopDaemon() {
+  for (int look = 0; look < 1000; ++look) {
+    const std::vector<pid_t> alive = Daemons();
+    if (alive.empty()) return;
+    for (const pid_t id : alive) kill(id, SIGKILL);
     usleep(10'000);
   }
   ADD_FAILURE() << "a daemon of this test outlived ten seconds of SIGKILL";

@@ -77,6 +77,8 @@ class QxTest : public ::testing::Test {
   // For a Terminal, or os::Process. The first word is the program; "qx" is ours.
   os::Command CommandOf(Args words) const;
 
+  // The cache daemons of this test that are alive, those still starting included.
+  std::vector<pid_t> Daemons() const;
   void StopDaemon();
 
   // What goes before qx in a script to preload the faults of tests/preload into it.

@@ -69,6 +69,11 @@ TEST_F(Readme, TheCacheDaemonIsWhereItSaysAndEndsAsItSays) {
   EXPECT_THAT(Ok({"daemon", "--help"}), HasSubstr(fmt::format("(default {}h0m0s)", (*idle)[1])));
   const auto stop = text::Pattern("`(kill [^`]*qx-daemon.pid[^`]*)`").Find(readme);
   ASSERT_TRUE(stop) << "the README no longer says how to end the daemon";
+  // The sign-in's daemon may still be on its way to the lock when the first command below starts another. The one that
+  // comes second could reach it only after the kill, and then serve, its files where the killed one's were.
+  const auto settled = [&] { return Daemons().size() == 1 && os::Lstat(Env["XDG_RUNTIME_DIR"] + "/qx-daemon.sock"); };
+  for (int look = 0; look < 600 && !settled(); ++look) usleep(50'000);
+  ASSERT_TRUE(settled()) << "the sign-in's daemons did not settle on one";
 
   const Outcome outcome = Sh(fmt::format(R"sh(set -e
     waitFor() {{ for _ in $(seq 400); do [ -s "$1" ] && [ -S "$2" ] && return; sleep 0.05; done; echo "no $1 or $2"; }}
