@@ -25,7 +25,8 @@ held_pid_file() {
   local id link file
   id=$(cat "$1" 2>/dev/null) && [[ $id =~ ^[1-9][0-9]*$ ]] && file=$(realpath -e "$1" 2>/dev/null) || return 0
   for link in /proc/"$id"/fd/*; do
-    [[ $(readlink "$link" 2>/dev/null) != "$file" ]] || { echo "$id" && return; }
+    # A bare return would give, in the EXIT trap, the status that the script ends with, and under -e end the trap.
+    [[ $(readlink "$link" 2>/dev/null) != "$file" ]] || { echo "$id" && return 0; }
   done
 }
 

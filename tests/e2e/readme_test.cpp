@@ -155,20 +155,27 @@ TEST_F(Readme, TheScratchHomeEndsItsOwnDaemonAndNoOther) {
     source {}
     ended() {{ [[ ! -e /proc/$1 || $(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null) == Z* ]]; }}
     out=$HOME
-    (enter_scratch_home
-     echo "$scratch" >"$out/scratch"
-     qx daemon --background
-     for _ in $(seq 400); do [[ -S $scratch/qx-daemon.sock && -s $scratch/qx-daemon.pid ]] && break; sleep 0.05; done
-     cat "$scratch/qx-daemon.pid" >"$out/daemon")
-    for _ in $(seq 400); do ended "$(cat "$out/daemon")" && break; sleep 0.05; done
-    ended "$(cat "$out/daemon")" && [[ ! -e $(cat "$out/scratch") ]] && echo "the daemon ended"
+    # Also when the script fails, as a benchmark over a limit does: out of a tested context, so that -e holds in it.
+    for code in 0 3; do
+      set +e
+      (set -e
+       enter_scratch_home
+       echo "$scratch" >"$out/scratch"
+       qx daemon --background
+       for _ in $(seq 400); do [[ -S $scratch/qx-daemon.sock && -s $scratch/qx-daemon.pid ]] && break; sleep 0.05; done
+       cat "$scratch/qx-daemon.pid" >"$out/daemon"
+       exit "$code")
+      set -e
+      for _ in $(seq 400); do ended "$(cat "$out/daemon")" && break; sleep 0.05; done
+      ended "$(cat "$out/daemon")" && [[ ! -e $(cat "$out/scratch") ]] && echo "the daemon ended after $code"
+    done
     sleep 60 &
     bystander=$!
     (enter_scratch_home && echo "$bystander" >"$scratch/qx-daemon.pid")
     ! ended "$bystander" && echo "the bystander lives"
     kill "$bystander")sh",
                                          text::ShellQuote(SourcePath("scripts/sandbox.sh"))));
-  EXPECT_EQ(outcome.Out, "the daemon ended\nthe bystander lives\n") << outcome;
+  EXPECT_EQ(outcome.Out, "the daemon ended after 0\nthe daemon ended after 3\nthe bystander lives\n") << outcome;
 }
 
 // As a developer tries it by hand: sourced in an interactive shell, where job control is on.
