@@ -271,12 +271,12 @@ TEST_F(Environments, TheCoreNeedsNoCacheAndLoadsLateAsWellAsEarly) {
   EXPECT_EQ(Qx({"run", "--environment", id, "--", "sh", "-c", "exit 7"}).Code, 7);
 
   const Outcome early = Qx({"environment", "list", "--debug"});
-  EXPECT_THAT(early.Err, AllOf(HasSubstr("WASM core loaded (compiled at build time)"), HasSubstr("core prewarmed")));
+  EXPECT_THAT(early.Err, AllOf(HasSubstr("WASM core loaded from compilation cache"), HasSubstr("core prewarmed")));
   Env["QX_SDK_DISABLE_PREWARM"] = "0";
   const Outcome late = Qx({"environment", "list", "--debug"});
   EXPECT_THAT(late.Out, HasSubstr("Staging"));
   EXPECT_THAT(late.Err,
-              AllOf(HasSubstr("core prewarm disabled by"), HasSubstr("WASM core loaded (compiled at build time)")));
+              AllOf(HasSubstr("core prewarm disabled by"), HasSubstr("WASM core loaded from compilation cache")));
   EXPECT_FALSE(os::Exists(cache_ / "torvane"));
 }
 

@@ -28,7 +28,7 @@ TEST(SDKCore, LoadsTheCompiledCoreAndReportsIt) {
   SetCoreEventHook([](const CoreEvent& event) { events.push_back(event.Message); });
   MUST(LoadCore({}));
   SetCoreEventHook(nullptr);
-  EXPECT_THAT(events, ElementsAre("WASM core loaded (compiled at build time)"));
+  EXPECT_THAT(events, ElementsAre("WASM core loaded from compilation cache"));
   const task::Context ended = task::Context().WithCancel();
   ended.Cancel();
   EXPECT_TRUE(FailsWith(LoadCore(ended), "failed to initialize plugin: context canceled"));
@@ -47,7 +47,7 @@ TEST(SDKCore, IsLoadedOnceForTheProcessByACallerThatWaits) {
   const CorePtr core = MUST(GetSharedCore());
   EXPECT_EQ(MUST(GetSharedCore()), core);
   SetCoreEventHook(nullptr);
-  EXPECT_THAT(events, ElementsAre("WASM core loaded (compiled at build time)"));
+  EXPECT_THAT(events, ElementsAre("WASM core loaded from compilation cache"));
 }
 
 TEST(SDKCore, TakesOneSessionFunction) {
