@@ -155,8 +155,9 @@ void WaitForWASMCacheSave() {
   const std::optional<task::Event> prewarm = latestPrewarm();
   // A command that never came to need the core does not wait for it.
   if (!process().sdkUsed && (!prewarm || !prewarm->IsSet())) return;
-  // The core is compiled into qx, so there is no cache to save, and only the early load to wait for.
-  if (prewarm && !prewarm->WaitFor(5s)) log::Debug("sdk: core prewarm still running at exit");
+  // The core is compiled into qx, so there is no cache to save, and only the early load to wait for. A load that
+  // outlasts the wait is left to the end of the process, unreported.
+  if (prewarm) prewarm->WaitFor(5s);
 }
 
 }  // namespace qx::sdk
