@@ -10,6 +10,7 @@
 #include "base/os/file.h"
 #include "base/text/strings.h"
 #include "platform/wasm/compiled.h"
+#include "platform/wasm/kernel.h"
 #include "platform/wasm/plugin.h"
 #include "sandbox/http/server.h"
 #include "support/testing.h"
@@ -63,12 +64,20 @@ TEST_P(Engines, AMisbehavingModuleFailsOnlyItsCall) {
            {"poll past", "out of bounds"},
            {"event past", "out of bounds"},
            {"take twice", "no block"},
+           {"call mistyped", "indirect call"},
+           {"call past table", "wasm error"},
            {"memory", "unknown function"},
        }) {
     EXPECT_TRUE(FailsWith(plugin->Call(name, "input"), message)) << name;
     EXPECT_EQ(MUST(plugin->Call("echo", name)), name);
   }
+  EXPECT_EQ(MUST(plugin->Call("greet", "")), "GET");
   EXPECT_TRUE(FailsWith(Plugin::New(Of({})), "unknown import wasi_snapshot_preview1."));
+  // A host function bound to an import of another type would read arguments that the module never gave.
+  std::vector<HostFunction> mistyped = WASIFunctions();
+  mistyped.at(0).Signature = "iii:i";
+  EXPECT_TRUE(FailsWith(Plugin::New(Of({.Functions = mistyped})),
+                        GetParam() ? "random_get is ii:i, not iii:i" : "import signature mismatch"));
   if (!GetParam()) {
     EXPECT_TRUE(FailsWith(Plugin::New({.Module = "no module"}), "invalid module"));
   }
