@@ -31,6 +31,7 @@
   (func (export "trap") unreachable)
   (func $deep (export "recurse") (call $deep))
   (func (export "exit") (call $exit (i32.const 3)))
+  (func (export "exit quietly") (call $output (call $input)) (call $exit (i32.const 0)) unreachable)
   (func (export "load past") (drop (i32.load (i32.const 65533))))
   (func (export "divide") (drop (i32.div_u (i32.const 1) (i32.const 0))))
   (func (export "read past") (drop (call $new (i32.const 65535) (i32.const 2))))

@@ -73,7 +73,7 @@ Result<std::string> Plugin::Call(std::string_view name, std::string input) {
   current_ = {.Input = std::move(input)};
   const Status ran = check(instance_->Call(name));
   Exchange done = std::exchange(current_, {});
-  QX_TRY(ran);
+  if (!done.Exited) QX_TRY(ran);
   if (done.Error) return Error(std::move(*done.Error));
   return std::move(done.Output);
 }

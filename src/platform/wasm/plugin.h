@@ -77,6 +77,7 @@ class Plugin {
     std::optional<std::string> Error;
     std::string LastFailure;  // of a BytesFunction
     int HTTPStatus = 0;
+    bool Exited = false;  // with code 0, which ends the call as a return would
     std::map<Block, std::string> Blocks;
   };
   Exchange& Current() { return current_; }

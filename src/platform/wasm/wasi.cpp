@@ -111,7 +111,11 @@ Result<uint64_t> pollOneoff(Plugin& plugin, Arguments arguments) {
   return kSuccess;
 }
 
-Result<uint64_t> procExit(Plugin&, Arguments arguments) { return Fail("the module exited with code {}", arguments[0]); }
+// Ends the call in any case. Only a code other than 0 fails it.
+Result<uint64_t> procExit(Plugin& plugin, Arguments arguments) {
+  plugin.Current().Exited = arguments[0] == 0;
+  return Fail("the module exited with code {}", arguments[0]);
+}
 
 }  // namespace
 

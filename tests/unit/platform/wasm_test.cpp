@@ -72,6 +72,7 @@ TEST_P(Engines, AMisbehavingModuleFailsOnlyItsCall) {
     EXPECT_EQ(MUST(plugin->Call("echo", name)), name);
   }
   EXPECT_EQ(MUST(plugin->Call("greet", "")), "GET");
+  EXPECT_EQ(MUST(plugin->Call("exit quietly", "done")), "done");
   EXPECT_TRUE(FailsWith(Plugin::New(Of({})), "unknown import wasi_snapshot_preview1."));
   // A host function bound to an import of another type would read arguments that the module never gave.
   std::vector<HostFunction> mistyped = WASIFunctions();
