@@ -108,12 +108,12 @@ TEST_P(Engines, HTTPStaysWithinTheAllowedHosts) {
 }
 
 // The compiled runtime's state is the process's: a trap on one thread must reach that thread's call alone.
-TEST(CompiledWasm, CallsOnManyThreadsEachSeeTheirOwnOutcome) {
+TEST_P(Engines, CallsOnManyThreadsEachSeeTheirOwnOutcome) {
   std::atomic<int> wrong = 0;
   std::vector<std::thread> threads;
   for (int i = 0; i < 4; ++i) {
     threads.emplace_back([&, i] {
-      const auto plugin = MUST(Plugin::New({.Compiled = &modules::TestModuleProgram(), .WASI = true}));
+      const auto plugin = MUST(Plugin::New(Of({.WASI = true})));
       for (int call = 0; call < 200; ++call) {
         const std::string input = fmt::format("{} {}", i, call);
         if ((call + i) % 2 == 0 && !FailsWith(plugin->Call("load past", input), "out of bounds")) ++wrong;
@@ -137,7 +137,8 @@ TEST(CompiledWasm, CallsOnManyThreadsEachSeeTheirOwnOutcome) {
 }
 
 // The runtime's allocations are qx's: one that fails stops qx, as anywhere. A memory of 4 GiB, whose size in bytes the
-// runtime holds in 32 bits, is refused, and the module keeps the memory that it had.
+// runtime holds in 32 bits, is refused, and the module keeps the memory that it had. The interpreter would grow it to
+// the whole 4 GiB, and fill them.
 TEST(CompiledWasm, AMemoryThatCannotGrowIsRefusedOrStopsQx) {
   const auto plugin = MUST(Plugin::New({.Compiled = &modules::TestModuleProgram(), .WASI = true}));
   EXPECT_EQ(MUST(plugin->Call("grow whole", "")), "GET");
