@@ -34,6 +34,8 @@
   (func (export "exit quietly") (call $output (call $input)) (call $exit (i32.const 0)) unreachable)
   (func (export "load past") (drop (i32.load (i32.const 65533))))
   (func (export "divide") (drop (i32.div_u (i32.const 1) (i32.const 0))))
+  (func (export "overflow") (drop (i32.div_s (i32.const -2147483648) (i32.const -1))))
+  (func (export "convert") (drop (i32.trunc_f64_s (f64.const nan))))
   (func (export "read past") (drop (call $new (i32.const 65535) (i32.const 2))))
   (func (export "read wrapping") (drop (call $new (i32.const -1) (i32.const 2))))
   (func (export "write past") (call $take (call $input) (i32.const 65535)))

@@ -53,6 +53,8 @@ TEST_P(Engines, AMisbehavingModuleFailsOnlyItsCall) {
            {"recurse", "call stack exhausted"},
            {"load past", "out of bounds"},
            {"divide", "integer divide by zero"},
+           {"overflow", "integer overflow"},
+           {"convert", "invalid conversion to integer"},
            {"exit", "exited with code 3"},
            {"read past", "out of bounds"},
            {"read wrapping", "out of bounds"},
