@@ -1,5 +1,6 @@
 #include "base/json/record.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/encoding/encoding.h"
@@ -16,6 +17,10 @@ Status readBase64(Reader& reader, std::string& bytes) {
   return {};
 }
 
+bool isASCII(std::string_view text) {
+  return std::ranges::all_of(text, [](char byte) { return (static_cast<unsigned char>(byte) & 0x80) == 0; });
+}
+
 Error inField(Error error, std::string_view key) {
   if (auto* mismatch = error.Outermost<TypeError>()) {
     mismatch->Path = mismatch->Path.empty() ? std::string(key) : fmt::format("{}.{}", key, mismatch->Path);
@@ -25,17 +30,7 @@ Error inField(Error error, std::string_view key) {
 
 }  // namespace
 
-Fields::Fields() = default;
-Fields::~Fields() = default;
-
-void Fields::add(std::string_view key, void* member, const Operations& operations, unsigned options) {
-  if ((options & kBase64) != 0 && &operations != &kOperations<std::string>) Panic("kBase64 needs a std::string");
-  const Field field{key, member, &operations, options, false};
-  if ((options & kRequired) != 0) ++required_;
-  if (size_ < kInline) {
-    inline_[size_++] = field;
-    return;
-  }
+void Fields::spill(const Field& field) {
   if (spilled_.empty()) spilled_.assign(inline_, inline_ + size_);
   spilled_.push_back(field);
   ++size_;
@@ -49,7 +44,10 @@ Fields::Field* Fields::find(std::string_view key) {
     next_ = at + 1;
     return &fields[at];
   }
+  // An unknown key is compared with every field: two ASCII names fold alike only at the same length.
+  const bool ascii = isASCII(key);
   for (Field& field : fields) {
+    if (ascii && field.Key.size() != key.size() && isASCII(field.Key)) continue;
     if (text::EqualFold(field.Key, key)) return &field;
   }
   return nullptr;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -89,14 +90,14 @@ inline constexpr Operations kOperations = {
     IsEmpty<T>,
 };
 
+// The table is made anew for each record read, as what Describe names may depend on the record: adding a field is
+// inline and touches only its own slot.
 class Fields {
  public:
-  Fields();
-  ~Fields();
-
   template <class T>
   void operator()(std::string_view key, T& member, unsigned options = 0) {
-    add(key, &member, kOperations<T>, options);
+    if (!std::is_same_v<T, std::string> && (options & kBase64) != 0) Panic("kBase64 needs a std::string");
+    add({key, &member, &kOperations<T>, options, false});
   }
 
   Status Read(Reader& reader);
@@ -107,14 +108,23 @@ class Fields {
     void* Member;
     const Operations* Ops;
     unsigned Options;
-    bool Given = false;
+    bool Given;
   };
   Status checkRequired();
-  void add(std::string_view key, void* member, const Operations& operations, unsigned options);
+  void add(const Field& field) {
+    if ((field.Options & kRequired) != 0) ++required_;
+    if (size_ < kInline) [[likely]] {
+      inline_[size_++] = field;
+      return;
+    }
+    spill(field);
+  }
+  void spill(const Field& field);
   Field* find(std::string_view key);
   std::span<Field> all() { return spilled_.empty() ? std::span(inline_, size_) : std::span(spilled_); }
 
-  // A record is read often and has few fields: they stay on the stack unless there are many.
+  // A record is read often and has few fields: they stay on the stack unless there are many. Slots past size_ are
+  // never read, and are left unset.
   static constexpr size_t kInline = 16;
   Field inline_[kInline];
   std::vector<Field> spilled_;
