@@ -7,18 +7,18 @@ namespace {
 
 using decryptedvaultitem::DocumentAttributes;
 
-// The part that the service's record and the decrypted item have in common.
+// The part that the service's record and the decrypted item have in common, moved from a record that is given up.
 template <class To, class From>
-To withIdentityOf(const From& item) {
+To withIdentityOf(From&& item) {
   return {
-      .UUID = item.UUID,
-      .TemplateUUID = item.TemplateUUID,
+      .UUID = std::forward<From>(item).UUID,
+      .TemplateUUID = std::forward<From>(item).TemplateUUID,
       .FaveIndex = item.FaveIndex,
-      .Scope = item.Scope,
-      .Trashed = item.Trashed,
+      .Scope = std::forward<From>(item).Scope,
+      .Trashed = std::forward<From>(item).Trashed,
       .CreatedAt = item.CreatedAt,
       .UpdatedAt = item.UpdatedAt,
-      .ChangerUUID = item.ChangerUUID,
+      .ChangerUUID = std::forward<From>(item).ChangerUUID,
       .ItemVersion = item.ItemVersion,
   };
 }
@@ -43,20 +43,33 @@ Result<std::vector<model::FileReference>> fileReferences(const DecryptedVaultIte
   return references;
 }
 
+// The identity is taken first, and only the sealed documents are read from the record after it.
+template <class Record>
+Result<DecryptedVaultItem> decrypt(const DecryptedVault& vault, Record&& item) {
+  auto decrypted = withIdentityOf<DecryptedVaultItem>(std::forward<Record>(item));
+  decrypted.VaultUUID = vault.UUID;
+  decrypted.VaultName = vault.Attrs.Name;
+  if (item.EncDetails) {
+    std::string details = QX_TRY(vault.Key.DecryptV1(*item.EncDetails));
+    decrypted.Details = QX_TRY(decryptedvaultitem::UnmarshalItemDetails(decrypted.TemplateUUID, std::move(details)));
+  }
+  if (!item.EncOverview) return crypto::ErrMissingMessage;
+  std::string overview = QX_TRY(vault.Key.DecryptV1(*item.EncOverview));
+  // Moved once, into its place: listings open every item.
+  Result<decryptedvaultitem::VaultItemOverview> read = decryptedvaultitem::UnmarshalOverview(std::move(overview));
+  if (!read) return read.error();
+  decrypted.Overview = std::move(*read);
+  return decrypted;
+}
+
 }  // namespace
 
 Result<DecryptedVaultItem> DecryptedVault::DecryptVaultItem(const model::VaultItem& item) const {
-  auto decrypted = withIdentityOf<DecryptedVaultItem>(item);
-  decrypted.VaultUUID = UUID;
-  decrypted.VaultName = Attrs.Name;
-  if (item.EncDetails) {
-    std::string details = QX_TRY(Key.DecryptV1(*item.EncDetails));
-    decrypted.Details = QX_TRY(decryptedvaultitem::UnmarshalItemDetails(item.TemplateUUID, std::move(details)));
-  }
-  if (!item.EncOverview) return crypto::ErrMissingMessage;
-  std::string overview = QX_TRY(Key.DecryptV1(*item.EncOverview));
-  decrypted.Overview = QX_TRY(decryptedvaultitem::UnmarshalOverview(std::move(overview)));
-  return decrypted;
+  return decrypt(*this, item);
+}
+
+Result<DecryptedVaultItem> DecryptedVault::DecryptVaultItem(model::VaultItem&& item) const {
+  return decrypt(*this, std::move(item));
 }
 
 Result<model::VaultItem> DecryptedVault::EncryptVaultItem(DecryptedVaultItem& item) const {

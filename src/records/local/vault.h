@@ -67,6 +67,8 @@ struct DecryptedVault : model::VaultInfo {
   Result<model::Vault> Encrypt() const;
 
   Result<DecryptedVaultItem> DecryptVaultItem(const model::VaultItem& item) const;
+  // The same, taking over what the item shares with the record.
+  Result<DecryptedVaultItem> DecryptVaultItem(model::VaultItem&& item) const;
   Result<model::VaultItem> EncryptVaultItem(DecryptedVaultItem& item) const;
 
   // New entries that let an accessor open this vault. They are not added to Access.

@@ -255,7 +255,8 @@ Result<Item> ItemFromQuery(velmo::API& api, std::string_view itemQuery, std::str
 
 Result<std::vector<Item>> AllItems(velmo::API& api) {
   const std::shared_ptr<const Vaults> vaults = QX_TRY(allVaults(api));
-  auto items = api.Items().MapFromVaults<Item>(*vaults, [](Item item) -> std::optional<Item> { return item; });
+  auto items =
+      api.Items().MapFromVaults<Item>(*vaults, [](Item&& item) -> std::optional<Item> { return std::move(item); });
   if (!items) return errors::Wrap(items.error(), "failed to get all items from all vaults");
   return items;
 }

@@ -38,7 +38,7 @@ Result<T> explainTimeout(Result<T> result, std::string_view what, const local::D
               Quote(vault.Attrs.Name));
 }
 
-std::optional<Item> whole(Item item) { return item; }
+std::optional<Item> whole(Item&& item) { return std::move(item); }
 
 }  // namespace
 
@@ -85,7 +85,7 @@ Result<std::vector<Item>> ItemAPI::GetAllFromVault(const local::DecryptedVault& 
 
 Result<std::vector<local::Listed>> ItemAPI::GetKeysFromVault(const local::DecryptedVault& vault,
                                                              const KeepListed& keep) const {
-  return MapFromVault<local::Listed>(vault, [&](Item item) -> std::optional<local::Listed> {
+  return MapFromVault<local::Listed>(vault, [&](const Item& item) -> std::optional<local::Listed> {
     local::Listed keys = item.Keys();
     if (keep && !keep(keys)) return std::nullopt;
     return keys;
@@ -123,7 +123,7 @@ Result<Item> ItemAPI::openAt(const Records& share, size_t index, const local::De
   } else {
     record = std::move(std::get<std::span<model::VaultItem>>(share)[index]);
   }
-  return vault.DecryptVaultItem(record);
+  return vault.DecryptVaultItem(std::move(record));
 }
 
 Result<std::vector<Item>> ItemAPI::openAll(std::span<model::VaultItem> records, const local::DecryptedVault& vault) {

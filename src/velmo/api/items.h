@@ -60,9 +60,9 @@ class ItemAPI final : public Resource {
   // Of each item of the listing, what `keep` makes of it, unless it gives nothing, in the listing's order. `keep` is
   // called on any thread as each item is opened, a share of the listing at a time, so that a large vault is held only
   // as what it makes of it; the daemon's copy is read as it is opened. Those of all vaults read the vaults' listings
-  // as GetAll does, and give the vaults' items in the vaults' order.
+  // as GetAll does, and give the vaults' items in the vaults' order. The item is `keep`'s to take or leave.
   template <class T>
-  using Keep = std::function<std::optional<T>(Item)>;
+  using Keep = std::function<std::optional<T>(Item&&)>;
   template <class T>
   Result<std::vector<T>> MapFromVault(const local::DecryptedVault& vault, const Keep<T>& keep) const;
   template <class T>
@@ -179,7 +179,9 @@ Status ItemAPI::keepShare(const Records& share, const local::DecryptedVault& vau
                           const Keep<T>& keep) {
   std::vector<std::optional<T>> opened(sizeOf(share));
   QX_TRY(task::ForEach(opened.size(), workersFor(opened.size()), [&](size_t index) -> Status {
-    opened[index] = keep(QX_TRY(openAt(share, index, vault)));
+    Result<Item> item = openAt(share, index, vault);
+    if (!item) return item.error();
+    opened[index] = keep(std::move(*item));  // not moved on the way: an item is large
     return {};
   }));
   for (std::optional<T>& one : opened) {
