@@ -52,6 +52,7 @@ TEST(JSON, RecordsSurviveReadingAndWriting) {
       {R"({"maybe":"","SIZE":9007199254740993})", R"({"name":"","size":9007199254740993,"list":null,"maybe":""})"},
       {R"({"size":-9223372036854775808})", R"({"name":"","size":-9223372036854775808,"list":null})"},
       {R"({"Name":"a","name":"b","NAME":"c","list":[null]})", R"({"name":"c","list":[{"small":0}]})"},
+      {R"({"\u017fIZE":5})", R"({"name":"","size":5,"list":null})"},  // a long s folds to the shorter "size"
       {R"({"weights":{"b":42.0,"a":1e-7},"blob":"AQ==","extra":{"z": 1.0, "a":[ ]}})",
        R"({"name":"","list":null,"weights":{"a":1e-7,"b":42},"blob":"AQ==","extra":{"z":1.0,"a":[]}})"},
   };
