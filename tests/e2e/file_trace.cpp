@@ -44,9 +44,14 @@ bool IsTemporary(std::string_view name) {
 }
 
 FileTrace::FileTrace(std::string_view trace, const std::string& workingDirectory) {
+  // Descriptors are the process's own: the same number in two processes of one trace names two files.
+  std::vector<std::string> processes;
   for (const std::string& line : text::Lines(trace)) {
-    const std::string_view call = text::TrimLeft(text::Cut(line, " ").After, " ");
-    if (!call.starts_with('<') && !call.starts_with("+++") && !call.starts_with("---")) calls_.emplace_back(call);
+    const text::Halves split = text::Cut(line, " ");
+    const std::string_view call = text::TrimLeft(split.After, " ");
+    if (call.starts_with('<') || call.starts_with("+++") || call.starts_with("---")) continue;
+    calls_.emplace_back(call);
+    processes.emplace_back(split.Before);
   }
   const std::string base = realPath(workingDirectory);
   const auto absolute = [&](const std::string& path) {
@@ -62,7 +67,7 @@ FileTrace::FileTrace(std::string_view trace, const std::string& workingDirectory
   std::map<std::string, bool> synced;                  // by identity: whether the last write was followed by a sync
   std::map<std::string, std::vector<size_t>> syncs;    // by identity and by path, when
   std::map<std::string, std::vector<size_t>> namings;  // by identity, when an unnamed file got a name
-  std::map<std::string, std::string> paths;            // by descriptor, as last seen
+  std::map<std::string, std::string> paths;            // by process and descriptor, as last seen
   struct Change {
     std::string Path;
     size_t At;
@@ -74,7 +79,8 @@ FileTrace::FileTrace(std::string_view trace, const std::string& workingDirectory
     const std::string name(call.substr(0, call.find('(')));
     const std::string_view arguments = call.substr(name.size());
     const std::string path = decoratedPath(arguments);
-    if (!path.empty()) paths[std::string(text::Cut(arguments.substr(1), "<").Before)] = path;
+    const auto descriptor = [&](std::string_view number) { return fmt::format("{} {}", processes[at], number); };
+    if (!path.empty()) paths[descriptor(text::Cut(arguments.substr(1), "<").Before)] = path;
     const bool succeeded = text::Contains(call, ") = 0");
     if (name == "write" || name == "pwrite64" || name == "writev") {
       synced[identity(path)] = false;
@@ -88,7 +94,7 @@ FileTrace::FileTrace(std::string_view trace, const std::string& workingDirectory
       std::string from = named.size() > 1 ? named[named.size() - 2] : "";
       const bool unnamed = from.starts_with("/proc/self/fd/") || from.empty();
       if (from.starts_with("/proc/self/fd/")) {
-        from = paths[from.substr(14)];
+        from = paths[descriptor(from.substr(14))];
       } else {
         from = from.empty() ? path : absolute(from);
       }
